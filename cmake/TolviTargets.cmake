@@ -1,0 +1,36 @@
+# tolvi_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per source folder; headers are included as "folder/Header.h".
+function(tolvi_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# tolvi_test(<name> SOURCES ... DEPS ... [X11])
+# A GoogleTest executable registered with CTest. Unit and widget tests run offscreen;
+# X11 tests use the display that scripts/test starts and never run in parallel with
+# each other, since they share that display's selections and keyboard.
+function(tolvi_test name)
+  cmake_parse_arguments(ARG "X11" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tolvi_test_support GTest::gtest GTest::gmock)
+  if(ARG_X11)
+    target_link_libraries(${name} PRIVATE tolvi_test_main_x11)
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS x11 RESOURCE_LOCK x11display TIMEOUT 120
+                 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  else()
+    target_link_libraries(${name} PRIVATE tolvi_test_main)
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS unit TIMEOUT 120
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

@@ -1,0 +1,45 @@
+#include "app/AppDelegate.h"
+
+#include "platform/DefaultsStore.h"
+#include "platform/linux/DesktopEntryDirectory.h"
+#include "system/SettingsStore.h"
+#include "system/TolviLog.h"
+#include "toaster/ToastManager.h"
+
+#include <exception>
+
+namespace tolvi {
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    // Toasts are off unless the user turned them on, now or under the older setting.
+    ToastManager::defaultIsEnabled = false;
+    ToastManager::migrateLegacyEnabledSetting(
+        QStringLiteral("tolvi.settings.showToastNotifications"), DefaultsStore::standard());
+
+    try {
+        runStartup();
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        TolviLog::error([&] { return QStringLiteral("Failed to start: ") + text; },
+                        QStringLiteral("AppDelegate"), LogCategories::appLifecycle);
+        fprintf(stderr, "Failed to start: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
+void AppDelegate::runStartup()
+{
+    m_applications = std::make_unique<DesktopEntryDirectory>();
+    m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
+}
+
+} // namespace tolvi

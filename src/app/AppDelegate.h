@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace tolvi {
+
+class DesktopEntryDirectory;
+class SettingsStore;
+
+// Builds the program's long-lived services at launch and keeps them for the whole run.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Returns false when start-up failed and the program must end.
+    bool applicationDidFinishLaunching();
+
+private:
+    void runStartup();
+
+    std::unique_ptr<DesktopEntryDirectory> m_applications;
+    std::unique_ptr<SettingsStore> m_settingsStore;
+};
+
+} // namespace tolvi

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tolvi {
+
+// The installed desktop applications, known by their desktop-entry ids
+// ("org.gnome.TextEditor"), which stand where other systems use bundle identifiers.
+class ApplicationDirectory
+{
+public:
+    struct Entry
+    {
+        QString desktopId;
+        QString localizedName;
+    };
+
+    virtual ~ApplicationDirectory() = default;
+    virtual bool isInstalled(const QString &desktopId) const = 0;
+    // The entry whose StartupWMClass or file name matches a window's WM_CLASS.
+    virtual std::optional<Entry> lookupByWmClass(const QString &instanceName,
+                                                 const QString &className) const = 0;
+};
+
+} // namespace tolvi

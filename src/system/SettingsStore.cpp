@@ -1,0 +1,133 @@
+#include "system/SettingsStore.h"
+
+#include "platform/ApplicationDirectory.h"
+#include "platform/DefaultsStore.h"
+
+namespace tolvi {
+
+namespace {
+
+QStringList sortedList(const QSet<QString> &set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(DefaultsStore &defaults, const ApplicationDirectory &applications,
+                             QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+    m_maxHistoryCount = defaults.integerIfInteger(maxHistoryCountKey).value_or(200);
+    m_maxHistoryAgeDays = defaults.integerIfInteger(maxHistoryAgeDaysKey).value_or(30);
+    m_masterKeyModifiers =
+        MasterKeyModifiers(int(defaults.integerIfInteger(masterKeyModifiersKey).value_or(1)));
+
+    const QStringList stored = defaults.stringArray(excludedAppBundleIDsKey).value_or(QStringList());
+    QSet<QString> excluded(stored.cbegin(), stored.cend());
+    if (!defaults.boolValue(hasAppliedDefaultExcludedAppsKey)) {
+        // The default exclusions enter the list once; one the user removes stays removed.
+        excluded.unite(defaultExcludedAppBundleIDs(applications));
+        defaults.setStringArray(excludedAppBundleIDsKey, sortedList(excluded));
+        defaults.setBool(hasAppliedDefaultExcludedAppsKey, true);
+    }
+    m_excludedAppBundleIDs = excluded;
+    m_hasCompletedOnboarding = defaults.boolValue(hasCompletedOnboardingKey);
+}
+
+QSet<QString> SettingsStore::defaultExcludedAppBundleIDs(const ApplicationDirectory &applications)
+{
+    QSet<QString> result{QStringLiteral("org.gnome.seahorse.Application")};
+    const QString passwordManager = QStringLiteral("org.keepassxc.KeePassXC");
+    if (applications.isInstalled(passwordManager))
+        result.insert(passwordManager);
+    return result;
+}
+
+void SettingsStore::setMaxHistoryCount(qint64 value)
+{
+    emit aboutToChange();
+    emit maxHistoryCountChanged(value);
+    m_maxHistoryCount = value;
+    m_defaults.setInteger(maxHistoryCountKey, value);
+}
+
+void SettingsStore::setMaxHistoryAgeDays(qint64 value)
+{
+    emit aboutToChange();
+    emit maxHistoryAgeDaysChanged(value);
+    m_maxHistoryAgeDays = value;
+    m_defaults.setInteger(maxHistoryAgeDaysKey, value);
+}
+
+void SettingsStore::setMasterKeyModifiers(MasterKeyModifiers value)
+{
+    emit aboutToChange();
+    emit masterKeyModifiersChanged(value);
+    m_masterKeyModifiers = value;
+    m_defaults.setInteger(masterKeyModifiersKey, value.rawValue);
+}
+
+void SettingsStore::setExcludedAppBundleIDs(const QSet<QString> &value)
+{
+    emit aboutToChange();
+    emit excludedAppBundleIDsChanged(value);
+    m_excludedAppBundleIDs = value;
+    m_defaults.setStringArray(excludedAppBundleIDsKey, sortedList(value));
+}
+
+void SettingsStore::setHasCompletedOnboarding(bool value)
+{
+    emit aboutToChange();
+    emit hasCompletedOnboardingChanged(value);
+    m_hasCompletedOnboarding = value;
+    m_defaults.setBool(hasCompletedOnboardingKey, value);
+}
+
+std::optional<double> SettingsStore::maxHistoryAgeInterval() const
+{
+    if (m_maxHistoryAgeDays < 1)
+        return std::nullopt;
+    return double(m_maxHistoryAgeDays) * 86400.0;
+}
+
+QMetaObject::Connection SettingsStore::subscribeMasterKeyModifiers(
+    QObject *context, std::function<void(MasterKeyModifiers)> handler)
+{
+    handler(m_masterKeyModifiers);
+    return connect(this, &SettingsStore::masterKeyModifiersChanged, context, std::move(handler));
+}
+
+QMetaObject::Connection SettingsStore::subscribeMaxHistoryCount(QObject *context,
+                                                                std::function<void(qint64)> handler)
+{
+    handler(m_maxHistoryCount);
+    return connect(this, &SettingsStore::maxHistoryCountChanged, context, std::move(handler));
+}
+
+QMetaObject::Connection
+SettingsStore::subscribeMaxHistoryAgeDays(QObject *context, std::function<void(qint64)> handler)
+{
+    handler(m_maxHistoryAgeDays);
+    return connect(this, &SettingsStore::maxHistoryAgeDaysChanged, context, std::move(handler));
+}
+
+QMetaObject::Connection SettingsStore::subscribeExcludedAppBundleIDs(
+    QObject *context, std::function<void(const QSet<QString> &)> handler)
+{
+    handler(m_excludedAppBundleIDs);
+    return connect(this, &SettingsStore::excludedAppBundleIDsChanged, context, std::move(handler));
+}
+
+QMetaObject::Connection
+SettingsStore::subscribeHasCompletedOnboarding(QObject *context, std::function<void(bool)> handler)
+{
+    handler(m_hasCompletedOnboarding);
+    return connect(this, &SettingsStore::hasCompletedOnboardingChanged, context,
+                   std::move(handler));
+}
+
+} // namespace tolvi

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "system/MasterKeyModifiers.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tolvi {
+
+class ApplicationDirectory;
+class DefaultsStore;
+
+// The user's general preferences, held in memory and written through to the defaults.
+// Each change is announced (aboutToChange, then the property's signal with the new value)
+// before the property holds it, so listeners must use the value they are given.
+class SettingsStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 maxHistoryCount READ maxHistoryCount WRITE setMaxHistoryCount NOTIFY
+                   maxHistoryCountChanged)
+    Q_PROPERTY(qint64 maxHistoryAgeDays READ maxHistoryAgeDays WRITE setMaxHistoryAgeDays NOTIFY
+                   maxHistoryAgeDaysChanged)
+    Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding WRITE
+                   setHasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
+
+public:
+    static inline const QString maxHistoryCountKey = QStringLiteral("tolvi.settings.maxHistoryCount");
+    static inline const QString maxHistoryAgeDaysKey =
+        QStringLiteral("tolvi.settings.maxHistoryAgeDays");
+    static inline const QString masterKeyModifiersKey =
+        QStringLiteral("tolvi.settings.masterKeyModifiers");
+    static inline const QString excludedAppBundleIDsKey =
+        QStringLiteral("tolvi.settings.excludedAppBundleIDs");
+    static inline const QString hasAppliedDefaultExcludedAppsKey =
+        QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps");
+    static inline const QString hasCompletedOnboardingKey =
+        QStringLiteral("tolvi.settings.hasCompletedOnboarding");
+
+    SettingsStore(DefaultsStore &defaults, const ApplicationDirectory &applications,
+                  QObject *parent = nullptr);
+
+    qint64 maxHistoryCount() const { return m_maxHistoryCount; }
+    qint64 maxHistoryAgeDays() const { return m_maxHistoryAgeDays; }
+    MasterKeyModifiers masterKeyModifiers() const { return m_masterKeyModifiers; }
+    QSet<QString> excludedAppBundleIDs() const { return m_excludedAppBundleIDs; }
+    bool hasCompletedOnboarding() const { return m_hasCompletedOnboarding; }
+
+    void setMaxHistoryCount(qint64 value);
+    void setMaxHistoryAgeDays(qint64 value);
+    void setMasterKeyModifiers(MasterKeyModifiers value);
+    void setExcludedAppBundleIDs(const QSet<QString> &value);
+    void setHasCompletedOnboarding(bool value);
+
+    // The retention period in seconds; none when the day count is below 1.
+    std::optional<double> maxHistoryAgeInterval() const;
+
+    // The applications excluded on a first launch: the keyring manager, and the password
+    // manager when it is installed. Computed afresh on every call.
+    static QSet<QString> defaultExcludedAppBundleIDs(const ApplicationDirectory &applications);
+
+    // Calls `handler` at once with the current value and then with every new one, for as
+    // long as `context` lives.
+    QMetaObject::Connection subscribeMasterKeyModifiers(
+        QObject *context, std::function<void(MasterKeyModifiers)> handler);
+    QMetaObject::Connection subscribeMaxHistoryCount(QObject *context,
+                                                     std::function<void(qint64)> handler);
+    QMetaObject::Connection subscribeMaxHistoryAgeDays(QObject *context,
+                                                       std::function<void(qint64)> handler);
+    QMetaObject::Connection subscribeExcludedAppBundleIDs(
+        QObject *context, std::function<void(const QSet<QString> &)> handler);
+    QMetaObject::Connection subscribeHasCompletedOnboarding(QObject *context,
+                                                            std::function<void(bool)> handler);
+
+signals:
+    void aboutToChange();
+    void maxHistoryCountChanged(qint64 value);
+    void maxHistoryAgeDaysChanged(qint64 value);
+    void masterKeyModifiersChanged(tolvi::MasterKeyModifiers value);
+    void excludedAppBundleIDsChanged(const QSet<QString> &value);
+    void hasCompletedOnboardingChanged(bool value);
+
+private:
+    DefaultsStore &m_defaults;
+    qint64 m_maxHistoryCount = 200;
+    qint64 m_maxHistoryAgeDays = 30;
+    MasterKeyModifiers m_masterKeyModifiers = MasterKeyModifiers::defaultSet();
+    QSet<QString> m_excludedAppBundleIDs;
+    bool m_hasCompletedOnboarding = false;
+};
+
+} // namespace tolvi

@@ -1,0 +1,118 @@
+// Reads and edits Tolvi's preferences from the command line, the way a user switches on
+// the logbook: tolvi-defaults write Logbook.isEnabled -bool true
+
+#include "platform/linux/JsonFileDefaultsStore.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <optional>
+
+using tolvi::JsonFileDefaultsStore;
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: tolvi-defaults read [KEY]\n"
+               "       tolvi-defaults write KEY -bool|-int|-float|-string VALUE\n"
+               "       tolvi-defaults write KEY -array VALUE...\n"
+               "       tolvi-defaults delete KEY\n",
+               stderr);
+    return 2;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "tolvi-defaults: %s\n", qPrintable(message));
+    return 1;
+}
+
+void print(const QJsonValue &value)
+{
+    QByteArray text;
+    if (value.isString())
+        text = value.toString().toUtf8();
+    else if (value.isArray())
+        text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else if (value.isObject())
+        text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented).trimmed();
+    else
+        // A scalar: wrap it so QJsonDocument writes it with JSON's spelling.
+        text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    std::printf("%s\n", text.constData());
+}
+
+std::optional<QJsonValue> parseValue(const QString &type, const QStringList &words)
+{
+    if (type == QLatin1String("-array"))
+        return QJsonArray::fromStringList(words);
+    if (words.size() != 1)
+        return std::nullopt;
+    const QString &word = words.first();
+    if (type == QLatin1String("-string"))
+        return QJsonValue(word);
+    if (type == QLatin1String("-bool")) {
+        const QString lower = word.toLower();
+        if (lower == QLatin1String("true") || lower == QLatin1String("yes") || lower == "1")
+            return QJsonValue(true);
+        if (lower == QLatin1String("false") || lower == QLatin1String("no") || lower == "0")
+            return QJsonValue(false);
+        return std::nullopt;
+    }
+    bool ok = false;
+    if (type == QLatin1String("-int")) {
+        const qint64 number = word.toLongLong(&ok);
+        return ok ? std::optional<QJsonValue>(QJsonValue(number)) : std::nullopt;
+    }
+    if (type == QLatin1String("-float")) {
+        const double number = word.toDouble(&ok);
+        return ok ? std::optional<QJsonValue>(QJsonValue(number)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty())
+        return usage();
+
+    JsonFileDefaultsStore store(JsonFileDefaultsStore::standardPath());
+    const QString &command = arguments.first();
+
+    if (command == QLatin1String("read")) {
+        if (arguments.size() == 1) {
+            print(store.snapshot());
+            return 0;
+        }
+        if (arguments.size() != 2)
+            return usage();
+        const auto value = store.object(arguments.at(1));
+        if (!value)
+            return fail(QStringLiteral("%1 is not set").arg(arguments.at(1)));
+        print(*value);
+        return 0;
+    }
+    if (command == QLatin1String("write")) {
+        if (arguments.size() < 3)
+            return usage();
+        const auto value = parseValue(arguments.at(2), arguments.mid(3));
+        if (!value)
+            return usage();
+        store.setObject(arguments.at(1), *value);
+        return 0;
+    }
+    if (command == QLatin1String("delete")) {
+        if (arguments.size() != 2)
+            return usage();
+        store.removeObject(arguments.at(1));
+        return 0;
+    }
+    return usage();
+}
