@@ -34,3 +34,27 @@ function(tolvi_test name)
                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
+
+# tolvi_folder_library(<name> [DEPS ...] [PRIVATE_DEPS ...])
+# The library of one source folder: every .h and .cpp below it.
+function(tolvi_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  tolvi_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# tolvi_test_folder(<prefix> DEPS ...)
+# The tests of one folder: *.cpp beside this file form <prefix>_tests (offscreen), and
+# x11/*.cpp form <prefix>_x11_tests (on the test display).
+function(tolvi_test_folder prefix)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB x11_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/x11/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/x11/*.h)
+  if(unit_sources)
+    tolvi_test(${prefix}_tests SOURCES ${unit_sources} DEPS ${ARG_DEPS})
+  endif()
+  if(x11_sources)
+    tolvi_test(${prefix}_x11_tests X11 SOURCES ${x11_sources} DEPS ${ARG_DEPS})
+  endif()
+endfunction()

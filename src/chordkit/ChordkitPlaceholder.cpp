@@ -1,0 +1,1 @@
+// The global-hotkey registry lives in this folder.

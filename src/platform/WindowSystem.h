@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tolvi {
+
+// An application window that was in front, identified the way the rest of the program
+// speaks of applications: its desktop-entry id ("bundle identifier") and display name.
+struct RunningApp
+{
+    quint32 window = 0;
+    qint64 pid = 0;
+    QString bundleId;
+    QString localizedName;
+    bool operator==(const RunningApp &) const = default;
+};
+
+class WindowSystem
+{
+public:
+    virtual ~WindowSystem() = default;
+    // The application in front, ignoring Tolvi's own windows; none when nothing is.
+    virtual std::optional<RunningApp> frontmostApp() const = 0;
+    // Brings the recorded window to the front; false when it is gone.
+    virtual bool activate(const RunningApp &app) = 0;
+};
+
+} // namespace tolvi
