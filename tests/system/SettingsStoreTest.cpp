@@ -1,0 +1,152 @@
+#include "platform/InMemoryDefaultsStore.h"
+#include "support/FakeApplicationDirectory.h"
+#include "system/SettingsStore.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+const QString keyring = QStringLiteral("org.gnome.seahorse.Application");
+const QString passwordManager = QStringLiteral("org.keepassxc.KeePassXC");
+
+QSet<QString> storedExcluded(const DefaultsStore &defaults)
+{
+    const QStringList list = defaults.stringArray(SettingsStore::excludedAppBundleIDsKey).value();
+    return QSet<QString>(list.cbegin(), list.cend());
+}
+
+class SettingsStoreTest : public ::testing::Test
+{
+protected:
+    InMemoryDefaultsStore defaults;
+    test::FakeApplicationDirectory applications;
+};
+
+TEST_F(SettingsStoreTest, FirstLaunchReadsDefaultsAndStoresTheDefaultExclusionsOnce)
+{
+    {
+        SettingsStore store(defaults, applications);
+        EXPECT_EQ(store.maxHistoryCount(), 200);
+        EXPECT_EQ(store.maxHistoryAgeDays(), 30);
+        EXPECT_EQ(store.masterKeyModifiers(), MasterKeyModifiers({MasterKeyModifiers::command}));
+        EXPECT_FALSE(store.hasCompletedOnboarding());
+        EXPECT_EQ(store.excludedAppBundleIDs(), QSet<QString>{keyring});
+    }
+    EXPECT_EQ(storedExcluded(defaults), QSet<QString>{keyring});
+    EXPECT_EQ(defaults.boolIfBool(SettingsStore::hasAppliedDefaultExcludedAppsKey), true);
+
+    // A later install of the password manager does not re-add anything.
+    applications.installed.insert(passwordManager);
+    SettingsStore again(defaults, applications);
+    EXPECT_EQ(again.excludedAppBundleIDs(), QSet<QString>{keyring});
+}
+
+TEST_F(SettingsStoreTest, ExclusionMergeRules)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QStringList> storedList;
+        std::optional<bool> appliedFlag;
+        bool passwordManagerInstalled;
+        QSet<QString> expected;
+    };
+    const Case cases[] = {
+        {"other id, no flag", QStringList{QStringLiteral("org.x.Y")}, std::nullopt, false,
+         {QStringLiteral("org.x.Y"), keyring}},
+        {"password manager installed", std::nullopt, std::nullopt, true,
+         {keyring, passwordManager}},
+        {"flag set, no list", std::nullopt, true, true, {}},
+        {"flag set, removed default stays removed", QStringList{QStringLiteral("org.x.Y")}, true,
+         false, {QStringLiteral("org.x.Y")}},
+        {"flag false merges", QStringList{}, false, false, {keyring}},
+    };
+    for (const Case &c : cases) {
+        InMemoryDefaultsStore store;
+        test::FakeApplicationDirectory apps;
+        if (c.passwordManagerInstalled)
+            apps.installed.insert(passwordManager);
+        if (c.storedList)
+            store.setStringArray(SettingsStore::excludedAppBundleIDsKey, *c.storedList);
+        if (c.appliedFlag)
+            store.setBool(SettingsStore::hasAppliedDefaultExcludedAppsKey, *c.appliedFlag);
+        const int writesBefore = store.writeCount();
+        SettingsStore settings(store, apps);
+        EXPECT_EQ(settings.excludedAppBundleIDs(), c.expected) << c.name;
+        if (c.appliedFlag == true) {
+            EXPECT_EQ(store.writeCount(), writesBefore) << c.name << ": nothing written back";
+        } else {
+            EXPECT_EQ(storedExcluded(store), c.expected) << c.name;
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, StrictIntegerReadsAndDerivedValues)
+{
+    struct Case
+    {
+        QJsonValue count;
+        QJsonValue days;
+        QJsonValue modifiers;
+        qint64 expectedCount;
+        std::optional<double> expectedInterval;
+        int expectedModifiers;
+        quint64 expectedFlags;
+    };
+    const Case cases[] = {
+        {QJsonValue(QStringLiteral("500")), QJsonValue(7), QJsonValue(12), 200, 604800.0, 12,
+         (1u << 18) | (1u << 17)},
+        {QJsonValue(0), QJsonValue(0), QJsonValue(0), 0, std::nullopt, 0, 0},
+        {QJsonValue(-5), QJsonValue(-3), QJsonValue(1.5), -5, std::nullopt, 1, 1u << 20},
+        {QJsonValue(true), QJsonValue(1), QJsonValue(16 + 2), 200, 86400.0, 18, 1u << 19},
+    };
+    for (const Case &c : cases) {
+        InMemoryDefaultsStore store;
+        store.setObject(SettingsStore::maxHistoryCountKey, c.count);
+        store.setObject(SettingsStore::maxHistoryAgeDaysKey, c.days);
+        store.setObject(SettingsStore::masterKeyModifiersKey, c.modifiers);
+        SettingsStore settings(store, applications);
+        EXPECT_EQ(settings.maxHistoryCount(), c.expectedCount);
+        EXPECT_EQ(settings.maxHistoryAgeInterval(), c.expectedInterval);
+        EXPECT_EQ(settings.masterKeyModifiers().rawValue, c.expectedModifiers);
+        EXPECT_EQ(settings.masterKeyModifiers().eventModifierFlags(), c.expectedFlags);
+    }
+}
+
+TEST_F(SettingsStoreTest, SettersPublishTheNewValueBeforeHoldingItAndAlwaysWrite)
+{
+    SettingsStore store(defaults, applications);
+    std::vector<std::pair<qint64, qint64>> seen; // (delivered, held at delivery)
+    QObject context;
+    store.subscribeMaxHistoryCount(&context, [&](qint64 value) {
+        seen.emplace_back(value, store.maxHistoryCount());
+    });
+    ASSERT_EQ(seen.size(), 1u); // the current value, at once
+    EXPECT_EQ(seen[0].first, 200);
+
+    QSignalSpy aboutToChange(&store, &SettingsStore::aboutToChange);
+    store.setMaxHistoryCount(-4); // stored unchanged, no clamping
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], std::make_pair(qint64(-4), qint64(200)));
+    EXPECT_EQ(store.maxHistoryCount(), -4);
+    EXPECT_EQ(defaults.integerIfInteger(SettingsStore::maxHistoryCountKey), -4);
+
+    const int writes = defaults.writeCount();
+    store.setMaxHistoryCount(-4);
+    EXPECT_EQ(defaults.writeCount(), writes + 1);
+    EXPECT_EQ(aboutToChange.count(), 2);
+
+    store.setMasterKeyModifiers(MasterKeyModifiers({MasterKeyModifiers::control,
+                                                    MasterKeyModifiers::shift}));
+    EXPECT_EQ(defaults.integerIfInteger(SettingsStore::masterKeyModifiersKey), 12);
+    store.setHasCompletedOnboarding(true);
+    EXPECT_EQ(defaults.boolIfBool(SettingsStore::hasCompletedOnboardingKey), true);
+    store.setExcludedAppBundleIDs({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(storedExcluded(defaults), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+} // namespace
+} // namespace tolvi
