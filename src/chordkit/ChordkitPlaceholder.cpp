@@ -1,1 +1,0 @@
-// The global-hotkey registry lives in this folder.
