@@ -1,0 +1,19 @@
+#include "platform/GlobalKeyGrabber.h"
+
+#include "platform/NullKeyGrabber.h"
+#include "platform/x11/X11KeyGrabber.h"
+
+#include <QGuiApplication>
+
+namespace tolvi {
+
+std::unique_ptr<GlobalKeyGrabber> GlobalKeyGrabber::createForApplication()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto grabber = X11KeyGrabber::create())
+            return grabber;
+    }
+    return std::make_unique<NullKeyGrabber>();
+}
+
+} // namespace tolvi

@@ -1,0 +1,22 @@
+#include "platform/x11/UsKeyboardLayout.h"
+
+#include "platform/x11/MacKeyTable.h"
+
+namespace tolvi {
+
+std::optional<int> UsKeyboardLayout::keyCodeForNativeScanCode(quint32 nativeScanCode) const
+{
+    if (const auto row = macKeyRowForX(nativeScanCode))
+        return row->macKeyCode;
+    return std::nullopt;
+}
+
+std::optional<QString> UsKeyboardLayout::unmodifiedCharacter(int keyCode) const
+{
+    const auto row = macKeyRowForMac(keyCode);
+    if (!row || row->usCharacter == 0)
+        return std::nullopt;
+    return QString(QChar::fromLatin1(row->usCharacter));
+}
+
+} // namespace tolvi

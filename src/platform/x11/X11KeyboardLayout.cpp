@@ -1,0 +1,124 @@
+#include "platform/x11/X11KeyboardLayout.h"
+
+#include "platform/x11/MacKeyTable.h"
+#include "platform/x11/UsKeyboardLayout.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace tolvi {
+namespace {
+
+struct KeymapDeleter
+{
+    void operator()(xkb_keymap *keymap) const { xkb_keymap_unref(keymap); }
+};
+struct ContextDeleter
+{
+    void operator()(xkb_context *context) const { xkb_context_unref(context); }
+};
+
+// The key that types "a" in ASCII layouts: a group whose letter keys type ASCII letters.
+constexpr xkb_keycode_t probeKeycode = 38;
+// Layout changes are rare; reading the keymap costs round trips. Read it at most this often.
+constexpr qint64 keymapLifetimeMs = 1000;
+
+} // namespace
+
+class X11KeyboardLayout::Private
+{
+public:
+    xcb_connection_t *connection = nullptr;
+    std::int32_t deviceId = -1;
+    std::unique_ptr<xkb_context, ContextDeleter> context;
+    mutable std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
+    mutable xkb_layout_index_t asciiGroup = 0;
+    mutable bool hasAsciiGroup = false;
+    mutable QElapsedTimer age;
+    UsKeyboardLayout us;
+
+    void refresh() const
+    {
+        if (keymap && age.isValid() && age.elapsed() < keymapLifetimeMs)
+            return;
+        age.start();
+        xkb_keymap *fresh = xkb_x11_keymap_new_from_device(context.get(), connection, deviceId,
+                                                           XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!fresh)
+            return; // keep the keymap we had
+        keymap.reset(fresh);
+        hasAsciiGroup = false;
+        const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(fresh, probeKeycode);
+        for (xkb_layout_index_t group = 0; group < groups; ++group) {
+            const xkb_keysym_t *syms = nullptr;
+            const int count =
+                xkb_keymap_key_get_syms_by_level(fresh, probeKeycode, group, 0, &syms);
+            if (count >= 1 && syms[0] >= 'a' && syms[0] <= 'z') {
+                asciiGroup = group;
+                hasAsciiGroup = true;
+                break;
+            }
+        }
+    }
+};
+
+X11KeyboardLayout::X11KeyboardLayout(std::unique_ptr<Private> d)
+    : d(std::move(d))
+{
+}
+
+X11KeyboardLayout::~X11KeyboardLayout() = default;
+
+std::unique_ptr<X11KeyboardLayout> X11KeyboardLayout::create()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return nullptr;
+    auto d = std::make_unique<Private>();
+    d->connection = x11->connection();
+    if (!xkb_x11_setup_xkb_extension(d->connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                     XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
+                                     nullptr, nullptr))
+        return nullptr;
+    d->deviceId = xkb_x11_get_core_keyboard_device_id(d->connection);
+    d->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (d->deviceId < 0 || !d->context)
+        return nullptr;
+    return std::unique_ptr<X11KeyboardLayout>(new X11KeyboardLayout(std::move(d)));
+}
+
+std::optional<int> X11KeyboardLayout::keyCodeForNativeScanCode(quint32 nativeScanCode) const
+{
+    return d->us.keyCodeForNativeScanCode(nativeScanCode);
+}
+
+std::optional<QString> X11KeyboardLayout::unmodifiedCharacter(int keyCode) const
+{
+    d->refresh();
+    const auto row = macKeyRowForMac(keyCode);
+    if (!row)
+        return std::nullopt;
+    if (!d->keymap || !d->hasAsciiGroup)
+        return d->us.unmodifiedCharacter(keyCode);
+    const xkb_keysym_t *syms = nullptr;
+    const int count =
+        xkb_keymap_key_get_syms_by_level(d->keymap.get(), row->xKeycode, d->asciiGroup, 0, &syms);
+    if (count < 1)
+        return std::nullopt;
+    char utf8[16] = {};
+    const int size = xkb_keysym_to_utf8(syms[0], utf8, sizeof utf8);
+    if (size <= 1)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(utf8, size - 1);
+    // Control characters (Return, Tab, Escape…) are not something to show.
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace tolvi
