@@ -1,0 +1,33 @@
+#include "system/NumberedPasteShortcut.h"
+
+#include "system/ShortcutNames.h"
+
+namespace tolvi::NumberedPasteShortcut {
+namespace {
+
+std::optional<Shortcut> shortcutForSlot(int slot, HotkeyRegistry &registry)
+{
+    if (slot < 1 || slot > int(ShortcutNames::numberedPasteSlots.size()))
+        return std::nullopt;
+    return registry.shortcut(ShortcutNames::numberedPasteSlots[slot - 1]);
+}
+
+} // namespace
+
+std::optional<QString> displayString(int slot, HotkeyRegistry &registry)
+{
+    const auto shortcut = shortcutForSlot(slot, registry);
+    if (!shortcut)
+        return std::nullopt;
+    return registry.displayText(*shortcut);
+}
+
+std::optional<quint64> modifierFlags(int slot, HotkeyRegistry &registry)
+{
+    const auto shortcut = shortcutForSlot(slot, registry);
+    if (!shortcut)
+        return std::nullopt;
+    return shortcut->modifierFlags();
+}
+
+} // namespace tolvi::NumberedPasteShortcut
