@@ -1,0 +1,85 @@
+#include "rowkit/DatabasePool.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <sqlite3.h>
+
+namespace tolvi {
+
+DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration configuration)
+    : m_path(path)
+    , m_configuration(configuration)
+    , m_observers(std::make_shared<ObserverRegistry>())
+{
+    m_writer = std::make_unique<Connection>(path, Connection::Mode::readWrite,
+                                            configuration.busyTimeout);
+    const std::string file = path.toStdString();
+
+    // SQLite quietly falls back to read-only when the file cannot be written; every write
+    // would then fail later, one by one. Refuse at once instead.
+    if (sqlite3_db_readonly(m_writer->handle(), "main") == 1) {
+        throw DatabaseError(SQLITE_READONLY, "the database file cannot be written", {}, file);
+    }
+
+    // The first statement reads the file's header, so this is where a file that is not a
+    // database is refused, before anything is written to it.
+    const QString journalMode = m_writer->textValue("PRAGMA journal_mode = WAL");
+    if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + file,
+                            "PRAGMA journal_mode = WAL", file);
+    }
+    m_writer->execute("PRAGMA synchronous = NORMAL");
+    m_writer->execute("PRAGMA foreign_keys = ON");
+    m_writer->trackChanges(
+        [this](const std::set<std::string> &tables) { commitDidChange(tables); });
+}
+
+DatabasePool::~DatabasePool() = default;
+
+DatabasePool::WriterAccess::WriterAccess(DatabasePool &pool)
+    : m_pool(pool)
+{
+    if (pool.m_writerBusy) {
+        throw DatabaseError(SQLITE_MISUSE, "database writes are not re-entrant", {},
+                            pool.m_path.toStdString());
+    }
+    pool.m_writerBusy = true;
+}
+
+Connection &DatabasePool::acquireReader()
+{
+    if (!m_idleReaders.empty()) {
+        Connection *reader = m_idleReaders.back();
+        m_idleReaders.pop_back();
+        return *reader;
+    }
+    if (int(m_readers.size()) >= m_configuration.maximumReaderCount) {
+        throw DatabaseError(SQLITE_BUSY, "all reader connections are in use", {},
+                            m_path.toStdString());
+    }
+    auto reader = std::make_unique<Connection>(m_path, Connection::Mode::readOnly,
+                                               m_configuration.busyTimeout);
+    reader->execute("PRAGMA foreign_keys = ON");
+    m_readers.push_back(std::move(reader));
+    return *m_readers.back();
+}
+
+void DatabasePool::releaseReader(Connection &reader)
+{
+    m_idleReaders.push_back(&reader);
+}
+
+void DatabasePool::commitDidChange(const std::set<std::string> &tables)
+{
+    m_observers->notify(tables);
+}
+
+void DatabasePool::post(QObject *context, std::function<void()> call)
+{
+    if (!context)
+        return; // the receiver is gone: nobody is left to deliver to
+    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+}
+
+} // namespace tolvi

@@ -1,0 +1,259 @@
+#include "rowkit/DatabasePool.h"
+#include "rowkit/Migrator.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+class DatabasePoolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pool = std::make_unique<DatabasePool>(folder.filePath("test.sqlite"));
+        pool->write([](Connection &db) {
+            db.execute("CREATE TABLE note (id INTEGER PRIMARY KEY, body TEXT NOT NULL);"
+                       "CREATE TABLE other (id INTEGER PRIMARY KEY)");
+        });
+    }
+
+    void addNote(const QString &body)
+    {
+        pool->write([&](Connection &db) { db.execute("INSERT INTO note (body) VALUES (?)", {body}); });
+    }
+
+    QStringList bodies(Connection &db)
+    {
+        QStringList result;
+        Statement statement(db, "SELECT body FROM note ORDER BY id");
+        StatementRun run(statement);
+        while (statement.step())
+            result << statement.row().text(0);
+        return result;
+    }
+
+    int noteCount() { return pool->read([](Connection &db) { return db.textValue("SELECT count(*) FROM note").toInt(); }); }
+
+    static void deliverQueued() { QCoreApplication::sendPostedEvents(); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<DatabasePool> pool;
+};
+
+TEST_F(DatabasePoolTest, writerAndReadersUseTheConfiguredPragmas)
+{
+    pool->writeWithoutTransaction([](Connection &db) {
+        EXPECT_EQ(db.textValue("PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(db.textValue("PRAGMA synchronous"), "1"); // NORMAL
+        EXPECT_EQ(db.textValue("PRAGMA foreign_keys"), "1");
+        EXPECT_EQ(db.textValue("PRAGMA busy_timeout"), "10000");
+    });
+    pool->read([](Connection &db) {
+        EXPECT_EQ(db.textValue("PRAGMA foreign_keys"), "1");
+        EXPECT_EQ(db.textValue("PRAGMA busy_timeout"), "10000");
+        EXPECT_EQ(db.mode(), Connection::Mode::readOnly);
+        try {
+            db.execute("INSERT INTO note (body) VALUES ('x')");
+            ADD_FAILURE() << "a reader wrote";
+        } catch (const DatabaseError &error) {
+            EXPECT_EQ(error.resultCode(), SQLITE_READONLY);
+        }
+    });
+}
+
+TEST_F(DatabasePoolTest, aFailedWriteRollsBackEverythingItDid)
+{
+    addNote("kept");
+    EXPECT_THROW(pool->write([](Connection &db) {
+        db.execute("INSERT INTO note (body) VALUES ('lost')");
+        throw std::runtime_error("caller gave up");
+    }),
+                 std::runtime_error);
+    try {
+        pool->write([](Connection &db) {
+            db.execute("INSERT INTO note (body) VALUES ('lost too')");
+            db.execute("INSERT INTO note (body) VALUES (?)", {nullptr});
+        });
+        ADD_FAILURE() << "NOT NULL was not enforced";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.resultCode(), SQLITE_CONSTRAINT);
+        EXPECT_EQ(error.extendedResultCode(), SQLITE_CONSTRAINT_NOTNULL);
+        EXPECT_EQ(error.sql(), "INSERT INTO note (body) VALUES (?)");
+        EXPECT_NE(error.message().find("NOT NULL"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("INSERT INTO note"), std::string::npos);
+    }
+    EXPECT_EQ(pool->read([&](Connection &db) { return bodies(db); }), QStringList{"kept"});
+    // The writer is usable again afterwards.
+    addNote("after");
+    EXPECT_EQ(noteCount(), 2);
+}
+
+TEST_F(DatabasePoolTest, misuseIsAnErrorNotACrash)
+{
+    EXPECT_THROW(pool->write([&](Connection &) { addNote("nested"); }), DatabaseError);
+    EXPECT_EQ(noteCount(), 0);
+    EXPECT_THROW(pool->read([](Connection &db) { db.execute("SELEC nonsense"); }), DatabaseError);
+    EXPECT_THROW(pool->read([](Connection &db) { db.execute("SELECT ?", {1, 2}); }), DatabaseError);
+}
+
+TEST_F(DatabasePoolTest, observationDeliversNowThenOnceAfterEveryCommitInOrder)
+{
+    std::vector<QStringList> seen;
+    DatabaseObservation observation = pool->observe<QStringList>(
+        {"note"}, [&](Connection &db) { return bodies(db); }, qApp,
+        [&](const QStringList &value) { seen.push_back(value); });
+    ASSERT_EQ(seen.size(), 1u); // at once, during the subscription
+    EXPECT_TRUE(seen[0].isEmpty());
+
+    addNote("a");
+    addNote("b");
+    pool->write([](Connection &db) { db.execute("UPDATE note SET body = body"); }); // same list
+    pool->write([](Connection &db) { db.execute("INSERT INTO other DEFAULT VALUES"); }); // not watched
+    pool->write([](Connection &db) { db.execute("UPDATE note SET body = 'x' WHERE id = 99"); }); // no row
+    pool->write([](Connection &db) { db.execute("DELETE FROM note"); }); // no WHERE, no trigger
+    EXPECT_EQ(seen.size(), 1u); // nothing arrives before the event loop runs
+    deliverQueued();
+    const std::vector<QStringList> expected = {{}, {"a"}, {"a", "b"}, {"a", "b"}, {}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(DatabasePoolTest, aCancelledObservationDeliversNothingMore)
+{
+    int deliveries = 0;
+    DatabaseObservation observation = pool->observe<int>(
+        {"note"}, [](Connection &) { return 0; }, qApp, [&](const int &) { ++deliveries; });
+    addNote("queued before the cancel");
+    observation.cancel();
+    addNote("after the cancel");
+    deliverQueued();
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_FALSE(observation.isActive());
+}
+
+TEST_F(DatabasePoolTest, aFailingFetchEndsTheObservationWithItsError)
+{
+    std::vector<int> values;
+    std::vector<int> errors;
+    bool failNext = false;
+    DatabaseObservation observation = pool->observe<int>(
+        {"note"},
+        [&](Connection &db) {
+            if (failNext)
+                db.execute("SELECT * FROM missing_table");
+            return 1;
+        },
+        qApp, [&](const int &value) { values.push_back(value); },
+        [&](const DatabaseError &error) { errors.push_back(error.resultCode()); });
+    failNext = true;
+    addNote("a");
+    failNext = false;
+    addNote("b");
+    deliverQueued();
+    EXPECT_EQ(values, std::vector<int>{1});
+    EXPECT_EQ(errors, std::vector<int>{SQLITE_ERROR});
+    EXPECT_FALSE(observation.isActive());
+
+    // An error in the first fetch arrives during the subscription.
+    errors.clear();
+    failNext = true;
+    DatabaseObservation failed = pool->observe<int>(
+        {"note"},
+        [&](Connection &db) {
+            db.execute("SELECT * FROM missing_table");
+            return 1;
+        },
+        qApp, [&](const int &) { ADD_FAILURE(); },
+        [&](const DatabaseError &error) { errors.push_back(error.resultCode()); });
+    EXPECT_EQ(errors, std::vector<int>{SQLITE_ERROR});
+    EXPECT_FALSE(failed.isActive());
+}
+
+TEST_F(DatabasePoolTest, anObservationOfNoTableNeverFetchesAgain)
+{
+    int fetches = 0;
+    DatabaseObservation observation = pool->observe<int>(
+        {}, [&](Connection &) { return ++fetches; }, qApp, [](const int &) {});
+    addNote("a");
+    deliverQueued();
+    EXPECT_EQ(fetches, 1);
+}
+
+class MigratorTest : public DatabasePoolTest
+{
+protected:
+    std::vector<std::string> applied()
+    {
+        return pool->read([](Connection &db) { return Migrator::appliedIdentifiers(db); });
+    }
+    bool hasTable(const char *name)
+    {
+        return pool->read([&](Connection &db) {
+            return db.textValue("SELECT count(*) FROM sqlite_master WHERE name = ?", {name}) == "1";
+        });
+    }
+};
+
+TEST_F(MigratorTest, appliesEachMigrationOnceInOrderAndStopsAtTheFirstFailure)
+{
+    std::vector<std::string> ran;
+    bool breakSecond = true;
+    Migrator migrator;
+    migrator.registerMigration("v1_one", [&](Connection &db) {
+        ran.push_back("v1_one");
+        db.execute("CREATE TABLE one (x)");
+    });
+    migrator.registerMigration("v2_two", [&](Connection &db) {
+        ran.push_back("v2_two");
+        db.execute("CREATE TABLE two (x)");
+        if (breakSecond)
+            db.execute("CREATE TABLE one (x)"); // already exists
+    });
+    migrator.registerMigration("v3_three", [&](Connection &db) {
+        ran.push_back("v3_three");
+        db.execute("CREATE TABLE three (x)");
+    });
+
+    EXPECT_THROW(migrator.migrate(*pool), DatabaseError);
+    EXPECT_EQ(applied(), std::vector<std::string>{"v1_one"});
+    EXPECT_TRUE(hasTable("one"));
+    EXPECT_FALSE(hasTable("two")); // rolled back whole
+    EXPECT_FALSE(hasTable("three"));
+    pool->writeWithoutTransaction(
+        [](Connection &db) { EXPECT_EQ(db.textValue("PRAGMA foreign_keys"), "1"); });
+
+    breakSecond = false;
+    ran.clear();
+    migrator.migrate(*pool);
+    EXPECT_EQ(ran, (std::vector<std::string>{"v2_two", "v3_three"}));
+    EXPECT_EQ(applied(), (std::vector<std::string>{"v1_one", "v2_two", "v3_three"}));
+    ran.clear();
+    migrator.migrate(*pool);
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(MigratorTest, aForeignKeyViolationFailsTheMigration)
+{
+    Migrator migrator;
+    migrator.registerMigration("v1_dangling", [](Connection &db) {
+        db.execute("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                   "CREATE TABLE child (parentId INTEGER REFERENCES parent(id));"
+                   "INSERT INTO child VALUES (42)");
+    });
+    try {
+        migrator.migrate(*pool);
+        ADD_FAILURE() << "the dangling reference was accepted";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.extendedResultCode(), SQLITE_CONSTRAINT_FOREIGNKEY);
+    }
+    EXPECT_TRUE(applied().empty());
+    EXPECT_FALSE(hasTable("child"));
+}
+
+} // namespace
+} // namespace tolvi
