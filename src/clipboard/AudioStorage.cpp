@@ -1,0 +1,20 @@
+#include "clipboard/AudioStorage.h"
+
+#include <QFileInfo>
+
+namespace tolvi {
+
+AudioStorage::AudioStorage(const QString &baseDirectory, Trash &trash)
+    : m_folder(baseDirectory, folderName, trash)
+{
+}
+
+AudioStorage::StoredAudio AudioStorage::store(const QString &sourcePath) const
+{
+    const QString fileName = newMediaFileStem() + u'.' + QFileInfo(sourcePath).suffix();
+    const QString copyPath = m_folder.absolutePath(m_folder.relativePath(fileName));
+    copyMediaFile(sourcePath, copyPath);
+    return StoredAudio{m_folder.relativePath(fileName), QFileInfo(copyPath).size()};
+}
+
+} // namespace tolvi

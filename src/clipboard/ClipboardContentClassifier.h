@@ -1,0 +1,35 @@
+#pragma once
+
+#include "clipboard/ClassifiedContent.h"
+
+#include <QSet>
+
+#include <optional>
+
+namespace tolvi {
+
+class PasteboardReading;
+
+// Decides what a pasteboard holds: one file (image, video, audio or other file), else
+// image data, else a URL, else text (link, colour, e-mail address, code or plain text).
+// Stateless; reads only through PasteboardReading.
+class ClipboardContentClassifier
+{
+public:
+    static const QSet<QString> &imageFileExtensions();
+    static const QSet<QString> &videoFileExtensions();
+    static const QSet<QString> &audioFileExtensions();
+    static const QSet<QString> &imagePasteboardTypes();
+    static const QSet<QString> &linkSchemes();
+
+    // None when the pasteboard holds nothing the history records. Once any file URL is
+    // offered the file reading is final: several files give none, even beside text.
+    std::optional<ClassifiedContent> classify(const PasteboardReading &pasteboard,
+                                              const FrontmostApp &frontmostApp) const;
+
+    // The URL that a copied text stands for, when it is a link: trimmed, without a space
+    // or line feed, parsed with a scheme among linkSchemes (any case).
+    static std::optional<QUrl> linkURL(const QString &text);
+};
+
+} // namespace tolvi

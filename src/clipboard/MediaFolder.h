@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <stdexcept>
+
+namespace tolvi {
+
+class Trash;
+
+// A storage could not write or copy a media file; carries the file system's reason.
+class StorageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One media folder ("Images", "Videos", "Audio") inside the data folder, and the
+// housekeeping the three storages share. Files leave it only through the Trash.
+class MediaFolder
+{
+public:
+    MediaFolder(QString baseDirectory, QString folderName, Trash &trash);
+
+    const QString &baseDirectory() const { return m_baseDirectory; }
+    const QString &folderName() const { return m_folderName; }
+    QString directory() const { return m_baseDirectory + u'/' + m_folderName; }
+    // "<folder>/<fileName>": the form stored in items and in keep sets.
+    QString relativePath(const QString &fileName) const { return m_folderName + u'/' + fileName; }
+    QString absolutePath(const QString &relativePath) const
+    {
+        return m_baseDirectory + u'/' + relativePath;
+    }
+
+    // Moves base directory + relative path to the Trash; every failure is ignored.
+    void deleteFile(const QString &relativePath) const;
+
+    // Moves every direct entry of the folder, hidden ones included, whose relative path is
+    // not in the keep set to the Trash. With a log service, says so through the log; a
+    // folder that cannot be listed is then a warning, else silently skipped.
+    void deleteOrphans(const QSet<QString> &keeping, const QString &logService = {}) const;
+
+    Trash &trash() const { return *m_trash; }
+
+private:
+    QString m_baseDirectory;
+    QString m_folderName;
+    Trash *m_trash;
+};
+
+// A fresh upper-case UUID, the stem of every stored media file name.
+QString newMediaFileStem();
+
+// Writes the bytes to the path (not atomically, as a plain file write); throws StorageError.
+void writeMediaFile(const QString &path, const QByteArray &bytes);
+
+// Copies a regular file; anything else (a FIFO, a device, a folder, a vanished file) is
+// refused without being opened, since opening a FIFO would block the poll forever.
+void copyMediaFile(const QString &source, const QString &destination);
+
+} // namespace tolvi

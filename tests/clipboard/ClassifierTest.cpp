@@ -1,0 +1,195 @@
+// What a pasteboard becomes: the privacy markers and the classifier's decision, as one
+// table over a fake pasteboard and a few real files.
+
+#include "clipboard/ClipboardContentClassifier.h"
+#include "clipboard/PrivacyPolicy.h"
+#include "support/FakePasteboard.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tolvi {
+namespace {
+
+using test::FakePasteboard;
+using Item = Pasteboard::Item;
+
+const FrontmostApp editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
+
+ClassifiedContent expected(ClassifiedContent content)
+{
+    content.sourceBundleID = editor.bundleID;
+    content.sourceAppName = editor.name;
+    return content;
+}
+
+Item text(const QString &value)
+{
+    return {PasteboardType::string, value.toUtf8()};
+}
+
+class ClassifierTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        writeFile(QStringLiteral("photo.JPG"), "jpeg bytes");
+        writeFile(QStringLiteral("clip.MOV"), "movie");
+        writeFile(QStringLiteral("notes.txt"), "notes");
+        writeFile(QStringLiteral("song.flac"), "sound");
+        ASSERT_EQ(::mkfifo(path(QStringLiteral("pipe.png")).toLocal8Bit().constData(), 0600), 0);
+    }
+    QString path(const QString &name) const { return dir.path() + u'/' + name; }
+    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Item> items;
+        QList<QUrl> files;
+        bool concealed;
+        std::optional<ClassifiedContent> result;
+    };
+    const QByteArray png("png bytes"), tiff("tiff bytes");
+    const Case cases[] = {
+        {"nothing at all", {}, {}, false, std::nullopt},
+        {"two files beside their names as text",
+         {text(QStringLiteral("a\nb"))},
+         {url(QStringLiteral("notes.txt")), url(QStringLiteral("song.flac"))},
+         false,
+         std::nullopt},
+        {"a folder is a file", {}, {QUrl::fromLocalFile(dir.path())}, false,
+         expected({.kind = ClipboardItemKind::file, .fileURLs = {QUrl::fromLocalFile(dir.path())}})},
+        {"image file, extension in any case",
+         {},
+         {url(QStringLiteral("photo.JPG"))},
+         false,
+         expected({.kind = ClipboardItemKind::image,
+                   .imageData = QByteArray("jpeg bytes"),
+                   .imageSourceFileName = QStringLiteral("photo.JPG")})},
+        {"unreadable image file is a file",
+         {},
+         {url(QStringLiteral("gone.png"))},
+         false,
+         expected({.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("gone.png"))}})},
+        {"a FIFO with an image name is never opened",
+         {},
+         {url(QStringLiteral("pipe.png"))},
+         false,
+         expected({.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("pipe.png"))}})},
+        {"video file", {}, {url(QStringLiteral("clip.MOV"))}, false,
+         expected({.kind = ClipboardItemKind::video, .fileURLs = {url(QStringLiteral("clip.MOV"))}})},
+        {"audio file", {}, {url(QStringLiteral("song.flac"))}, false,
+         expected({.kind = ClipboardItemKind::audio, .fileURLs = {url(QStringLiteral("song.flac"))}})},
+        {"other file", {}, {url(QStringLiteral("notes.txt"))}, false,
+         expected({.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("notes.txt"))}})},
+        {"PNG is preferred to TIFF",
+         {{PasteboardType::tiff, tiff}, {PasteboardType::png, png}},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::image, .imageData = png})},
+        {"TIFF alone", {{PasteboardType::tiff, tiff}}, {}, false,
+         expected({.kind = ClipboardItemKind::image, .imageData = tiff})},
+        {"JPEG bytes are never read: the text wins",
+         {{PasteboardType::jpeg, "jpeg"}, text(QStringLiteral("hello"))},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::text, .text = QStringLiteral("hello")})},
+        {"URL type is taken as it is, any scheme",
+         {{PasteboardType::url, "mailto:a@example.com"}},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::link,
+                   .text = QStringLiteral("mailto:a@example.com"),
+                   .url = QStringLiteral("mailto:a@example.com")})},
+        {"link text keeps its blanks, the URL does not",
+         {text(QStringLiteral("  https://example.com/x  "))},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::link,
+                   .text = QStringLiteral("  https://example.com/x  "),
+                   .url = QStringLiteral("https://example.com/x")})},
+        {"upper-case scheme is a link too",
+         {text(QStringLiteral("HTTPS://Example.COM/x"))},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::link,
+                   .text = QStringLiteral("HTTPS://Example.COM/x"),
+                   .url = QStringLiteral("https://example.com/x")})},
+        {"an inner space is no link",
+         {text(QStringLiteral("https://exa mple.com"))},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::text, .text = QStringLiteral("https://exa mple.com")})},
+        {"a host without a scheme is no link",
+         {text(QStringLiteral("example.com"))},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::text, .text = QStringLiteral("example.com")})},
+        {"colour", {text(QStringLiteral("#FF8800"))}, {}, false,
+         expected({.kind = ClipboardItemKind::color, .text = QStringLiteral("#FF8800")})},
+        {"e-mail address", {text(QStringLiteral("someone@example.com"))}, {}, false,
+         expected({.kind = ClipboardItemKind::email, .text = QStringLiteral("someone@example.com")})},
+        {"code",
+         {text(QStringLiteral("const f = (x) => x * 2;"))},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::code,
+                   .text = QStringLiteral("const f = (x) => x * 2;")})},
+        {"blanks and line feeds only", {text(QStringLiteral(" \n  \n"))}, {}, false, std::nullopt},
+        {"concealed password",
+         {text(QStringLiteral("hunter2")), {PasteboardType::concealed, "secret"}},
+         {},
+         true,
+         expected({.kind = ClipboardItemKind::text, .text = QStringLiteral("hunter2")})},
+        {"auto-generated copy",
+         {text(QStringLiteral("x")), {PasteboardType::autoGenerated, ""}},
+         {},
+         true,
+         expected({.kind = ClipboardItemKind::text, .text = QStringLiteral("x")})},
+    };
+
+    const ClipboardContentClassifier classifier;
+    const PrivacyPolicy privacy;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard pasteboard;
+        pasteboard.copy(c.items, c.files);
+        EXPECT_EQ(privacy.isConcealed(pasteboard), c.concealed);
+        const std::optional<ClassifiedContent> result = classifier.classify(pasteboard, editor);
+        ASSERT_EQ(result.has_value(), c.result.has_value());
+        if (result)
+            EXPECT_EQ(*result, *c.result)
+                << "kind " << rawValue(result->kind).toStdString() << " text "
+                << result->text.value_or(QString()).toStdString() << " url "
+                << result->url.value_or(QString()).toStdString();
+    }
+}
+
+TEST(PrivacyPolicyTest, ExclusionIsExactAndNeedsAKnownApplication)
+{
+    const PrivacyPolicy privacy;
+    const QSet<QString> excluded{QStringLiteral("org.keepassxc.KeePassXC")};
+    EXPECT_TRUE(privacy.isExcluded(QStringLiteral("org.keepassxc.KeePassXC"), excluded));
+    EXPECT_FALSE(privacy.isExcluded(QStringLiteral("org.keepassxc.keepassxc"), excluded));
+    EXPECT_FALSE(privacy.isExcluded(std::nullopt, excluded));
+    EXPECT_FALSE(privacy.isExcluded(std::nullopt, {QString()}));
+}
+
+} // namespace
+} // namespace tolvi

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/ImageCodec.h"
+#include "platform/VideoFrameExtractor.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+namespace tolvi::test {
+
+// Qt's own readers and writers: enough to tell PNG from anything else in these tests.
+class QtOnlyImageCodec final : public ImageCodec
+{
+public:
+    std::optional<QImage> decode(const QByteArray &bytes) const override
+    {
+        QImage image;
+        if (!image.loadFromData(bytes))
+            return std::nullopt;
+        return image;
+    }
+    std::optional<QImage> decodeFile(const QString &path) const override
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return decode(file.readAll());
+    }
+    std::optional<QByteArray> encodePng(const QImage &image) const override
+    {
+        return encode(image, "PNG", -1);
+    }
+    std::optional<QByteArray> encodeJpeg(const QImage &image, int quality) const override
+    {
+        return encode(image, "JPEG", quality);
+    }
+
+private:
+    static std::optional<QByteArray> encode(const QImage &image, const char *format, int quality)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, format, quality))
+            return std::nullopt;
+        return bytes;
+    }
+};
+
+// Gives the configured frame, or none as for a video that cannot be decoded.
+class FixedFrameExtractor final : public VideoFrameExtractor
+{
+public:
+    std::optional<QImage> frame;
+    mutable QString lastPath;
+    mutable double lastSeconds = -1;
+
+    std::optional<QImage> frameAt(const QString &path, double seconds, bool) const override
+    {
+        lastPath = path;
+        lastSeconds = seconds;
+        return frame;
+    }
+};
+
+inline QByteArray imageBytes(int width, int height, const char *format = "PNG")
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace tolvi::test
