@@ -1,0 +1,313 @@
+#include "DesignSystem/TolviThemeManager.h"
+
+#include "DesignSystem/TolviCustomThemeImporter.h"
+#include "DesignSystem/TolviPresetThemes.h"
+#include "DesignSystem/TolviThemeAppearanceFallback.h"
+#include "DesignSystem/TolviThemeHex.h"
+#include "platform/AppearanceSource.h"
+#include "platform/DefaultsStore.h"
+#include "platform/linux/DesktopAppearanceSource.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvi {
+
+namespace {
+
+TolviThemeManager *sharedOverride = nullptr;
+
+const TolviThemeDefinition &defaultTheme()
+{
+    return TolviPresetThemes::defaultTheme();
+}
+
+} // namespace
+
+TolviThemeManager::TolviThemeManager(DefaultsStore &defaults, AppearanceSource &appearance,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_appearance(appearance)
+{
+    loadCustomThemes();
+
+    const TolviThemeDefinition saved = storedSelection().value_or(defaultTheme());
+    m_current = TolviThemeAppearanceFallback::initialTheme(isDarkAppearance(), saved,
+                                                           defaultTheme());
+    m_resolvedLight = m_current.variant(false).merged(defaultTheme().variant(false));
+    m_resolvedDark = m_current.variant(true).merged(defaultTheme().variant(true));
+
+    // A hand-edited file may hold anything here; only a number in range is a translucency.
+    const auto stored = m_defaults.numberIfNumber(vibrancyTranslucencyKey);
+    if (stored && std::isfinite(*stored) && *stored >= 0 && *stored <= 1)
+        m_vibrancyTranslucency = *stored;
+
+    connect(&m_appearance, &AppearanceSource::changed, this,
+            &TolviThemeManager::appearanceChanged);
+}
+
+TolviThemeManager::~TolviThemeManager() = default;
+
+TolviThemeManager &TolviThemeManager::shared()
+{
+    if (sharedOverride)
+        return *sharedOverride;
+    static DesktopAppearanceSource appearance;
+    static TolviThemeManager manager(DefaultsStore::standard(), appearance);
+    return manager;
+}
+
+TolviThemeManager::SharedOverride::SharedOverride(TolviThemeManager &manager)
+    : m_previous(sharedOverride)
+{
+    sharedOverride = &manager;
+}
+
+TolviThemeManager::SharedOverride::~SharedOverride()
+{
+    sharedOverride = m_previous;
+}
+
+QList<TolviThemeDefinition> TolviThemeManager::installedThemes() const
+{
+    return TolviPresetThemes::all() + m_customThemes;
+}
+
+void TolviThemeManager::setVibrancyTranslucency(double value)
+{
+    m_vibrancyTranslucency = value;
+    m_defaults.setNumber(vibrancyTranslucencyKey, value);
+    emit vibrancyTranslucencyChanged();
+    emit changed();
+}
+
+double TolviThemeManager::vibrancyCardOpacity() const
+{
+    const double t = m_vibrancyTranslucency;
+    if (!std::isfinite(t))
+        return 1 - defaultVibrancyTranslucency;
+    return 1 - std::clamp(t, 0.0, 1.0);
+}
+
+bool TolviThemeManager::isDarkAppearance() const
+{
+    return m_appearance.isDark();
+}
+
+QString TolviThemeManager::effectiveAccentHex() const
+{
+    return colors(isDarkAppearance()).accent.value_or(systemAccentHex());
+}
+
+Rgba TolviThemeManager::effectiveAccentRgba() const
+{
+    return TolviThemeHex::components(effectiveAccentHex()).value_or(systemAccent());
+}
+
+QString TolviThemeManager::systemAccentHex() const
+{
+    return systemAccent().tolviHexString();
+}
+
+Rgba TolviThemeManager::systemAccent() const
+{
+    return Rgba::fromQColor(m_appearance.accentColor());
+}
+
+void TolviThemeManager::select(const TolviThemeDefinition &theme)
+{
+    if (!installedTheme(theme.id))
+        return;
+    m_defaults.setString(selectedThemeIDKey, theme.id);
+    apply(TolviThemeAppearanceFallback::initialTheme(isDarkAppearance(), theme, defaultTheme()));
+}
+
+TolviThemeDefinition TolviThemeManager::importCustomTheme(const QByteArray &json)
+{
+    TolviThemeDefinition theme = TolviCustomThemeImporter::make(json);
+    theme.name = uniqueThemeName(theme.name);
+    QList<TolviThemeDefinition> themes = m_customThemes;
+    themes.append(theme);
+    setCustomThemes(std::move(themes));
+    return theme;
+}
+
+TolviThemeDefinition TolviThemeManager::updateCustomTheme(const TolviThemeDefinition &edited,
+                                                          const QByteArray &json)
+{
+    const auto it = std::find_if(m_customThemes.cbegin(), m_customThemes.cend(),
+                                 [&](const auto &t) { return t.id == edited.id; });
+    if (it == m_customThemes.cend())
+        return importCustomTheme(json);
+    const qsizetype index = it - m_customThemes.cbegin();
+
+    TolviThemeDefinition theme = TolviCustomThemeImporter::make(json, edited.id);
+    theme.name = uniqueThemeName(theme.name, edited.id);
+    QList<TolviThemeDefinition> themes = m_customThemes;
+    themes[index] = theme;
+    setCustomThemes(std::move(themes));
+
+    // Also when the edited theme is the stored choice but the default theme stands in for
+    // it: an edit that adds the missing colour set shows at once, not at the next change
+    // of the appearance.
+    if (m_current.id == edited.id
+        || m_defaults.stringIfString(selectedThemeIDKey) == std::optional(edited.id))
+        apply(TolviThemeAppearanceFallback::initialTheme(isDarkAppearance(), theme,
+                                                         defaultTheme()));
+    return theme;
+}
+
+void TolviThemeManager::removeCustomTheme(const TolviThemeDefinition &theme)
+{
+    const auto it = std::find_if(m_customThemes.cbegin(), m_customThemes.cend(),
+                                 [&](const auto &t) { return t.id == theme.id; });
+    if (it == m_customThemes.cend())
+        return;
+    QList<TolviThemeDefinition> themes = m_customThemes;
+    themes.removeAt(it - m_customThemes.cbegin());
+    setCustomThemes(std::move(themes));
+
+    if (m_defaults.stringIfString(selectedThemeIDKey) == std::optional(theme.id))
+        m_defaults.removeObject(selectedThemeIDKey);
+    if (m_current.id == theme.id)
+        apply(defaultTheme());
+}
+
+QString TolviThemeManager::uniqueThemeName(const QString &name,
+                                           const std::optional<QString> &excludingID) const
+{
+    QSet<QString> taken;
+    for (const TolviThemeDefinition &theme : installedThemes()) {
+        if (excludingID && theme.id == *excludingID)
+            continue;
+        taken.insert(theme.name.toLower());
+    }
+    if (!taken.contains(name.toLower()))
+        return name;
+    for (qint64 n = 2;; ++n) {
+        const QString candidate = name + QLatin1Char(' ') + QString::number(n);
+        if (!taken.contains(candidate.toLower()))
+            return candidate;
+    }
+}
+
+Rgba TolviThemeManager::cachedColor(const QString &key, const std::function<Rgba()> &compute)
+{
+    const auto it = m_colorCache.constFind(key);
+    if (it != m_colorCache.constEnd())
+        return it.value();
+    const Rgba color = compute();
+    m_colorCache.insert(key, color);
+    return color;
+}
+
+void TolviThemeManager::subscribeCurrent(QObject *context,
+                                         std::function<void(const TolviThemeDefinition &)> fn)
+{
+    fn(m_current);
+    connect(this, &TolviThemeManager::currentChanged, context, [this, fn] { fn(m_current); });
+}
+
+void TolviThemeManager::subscribeCustomThemes(
+    QObject *context, std::function<void(const QList<TolviThemeDefinition> &)> fn)
+{
+    fn(m_customThemes);
+    connect(this, &TolviThemeManager::customThemesChanged, context,
+            [this, fn] { fn(m_customThemes); });
+}
+
+void TolviThemeManager::subscribeVibrancyTranslucency(QObject *context,
+                                                      std::function<void(double)> fn)
+{
+    fn(m_vibrancyTranslucency);
+    connect(this, &TolviThemeManager::vibrancyTranslucencyChanged, context,
+            [this, fn] { fn(m_vibrancyTranslucency); });
+}
+
+void TolviThemeManager::apply(const TolviThemeDefinition &theme)
+{
+    m_resolvedLight = theme.variant(false).merged(defaultTheme().variant(false));
+    m_resolvedDark = theme.variant(true).merged(defaultTheme().variant(true));
+    m_colorCache.clear();
+    m_current = theme;
+    emit currentChanged();
+    emit changed();
+}
+
+void TolviThemeManager::setCustomThemes(QList<TolviThemeDefinition> themes)
+{
+    m_customThemes = std::move(themes);
+    saveCustomThemes();
+    emit customThemesChanged();
+    emit changed();
+}
+
+void TolviThemeManager::saveCustomThemes()
+{
+    // A stored list this manager could not read is about to be replaced: keep its bytes.
+    if (m_unreadableCustomThemes) {
+        m_defaults.setObject(unreadableCustomThemesKey, *m_unreadableCustomThemes);
+        m_unreadableCustomThemes.reset();
+    }
+    m_defaults.setString(customThemesKey,
+                         QString::fromUtf8(TolviThemeDefinition::encodeList(m_customThemes)));
+}
+
+void TolviThemeManager::loadCustomThemes()
+{
+    const auto stored = m_defaults.object(customThemesKey);
+    if (!stored)
+        return;
+    if (stored->isString()) {
+        if (auto themes = TolviThemeDefinition::decodeList(stored->toString().toUtf8())) {
+            m_customThemes = *themes;
+            return;
+        }
+    }
+    // One bad entry makes the whole list unreadable; it shows as no imported themes.
+    m_unreadableCustomThemes = *stored;
+}
+
+std::optional<TolviThemeDefinition> TolviThemeManager::installedTheme(const QString &id) const
+{
+    for (const TolviThemeDefinition &theme : TolviPresetThemes::all()) {
+        if (theme.id == id)
+            return theme;
+    }
+    for (const TolviThemeDefinition &theme : m_customThemes) {
+        if (theme.id == id)
+            return theme;
+    }
+    return std::nullopt;
+}
+
+std::optional<TolviThemeDefinition> TolviThemeManager::storedSelection() const
+{
+    const auto id = m_defaults.stringIfString(selectedThemeIDKey);
+    if (!id)
+        return std::nullopt;
+    return installedTheme(*id);
+}
+
+void TolviThemeManager::refreshForAppearance()
+{
+    const auto saved = storedSelection();
+    if (!saved)
+        return;
+    if (auto theme = TolviThemeAppearanceFallback::resolve(isDarkAppearance(), m_current.id,
+                                                           *saved, defaultTheme()))
+        apply(*theme);
+}
+
+void TolviThemeManager::appearanceChanged()
+{
+    refreshForAppearance();
+    // Views redraw their appearance-dependent colours on this, even when the theme stayed.
+    QTimer::singleShot(0, this, [this] { emit changed(); });
+}
+
+} // namespace tolvi

@@ -1,0 +1,119 @@
+#include "DesignSystem/TolviVibrancyView.h"
+
+#include "DesignSystem/TolviTheme.h"
+#include "DesignSystem/TolviThemeManager.h"
+#include "platform/CompositorStatus.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tolvi {
+
+TolviVibrancyView::TolviVibrancyView(QWidget *parent)
+    : TolviVibrancyView(TolviThemeManager::shared(), CompositorStatus::forApplication(), parent)
+{
+}
+
+TolviVibrancyView::TolviVibrancyView(TolviThemeManager &manager, CompositorStatus &compositor,
+                                     QWidget *parent)
+    : QWidget(parent), m_manager(manager), m_compositor(compositor)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&m_manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
+}
+
+void TolviVibrancyView::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
+QColor tolviVibrancyFill(TolviThemeManager &manager, bool isDark, bool canShowThrough)
+{
+    Rgba card = TolviTheme::Background::card.resolve(manager, isDark);
+    if (manager.useVibrancy() && canShowThrough)
+        card = card.withOpacity(manager.vibrancyCardOpacity());
+    return card.toQColor();
+}
+
+bool tolviCanShowThrough(const QWidget *widget, CompositorStatus &compositor)
+{
+    return widget && widget->window()->testAttribute(Qt::WA_TranslucentBackground)
+        && compositor.isCompositing();
+}
+
+QColor TolviVibrancyView::fillColor() const
+{
+    return tolviVibrancyFill(m_manager, m_manager.isDarkAppearance(),
+                             tolviCanShowThrough(this, m_compositor));
+}
+
+void TolviVibrancyView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_cornerRadius <= 0) {
+        painter.fillRect(rect(), fillColor());
+        return;
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    painter.fillPath(shape, fillColor());
+}
+
+QRegion roundedRegion(const QRect &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+namespace {
+
+// Keeps the window mask in step with the window's size.
+class RoundedMask final : public QObject
+{
+public:
+    RoundedMask(QWidget *window, qreal radius) : QObject(window), m_radius(radius)
+    {
+        window->installEventFilter(this);
+        window->setMask(roundedRegion(window->rect(), m_radius));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto *window = static_cast<QWidget *>(watched);
+            window->setMask(roundedRegion(window->rect(), m_radius));
+        }
+        return false;
+    }
+
+private:
+    qreal m_radius;
+};
+
+} // namespace
+
+void shapeRoundedWindow(QWidget *window, qreal cornerRadius, CompositorStatus &compositor)
+{
+    if (!window)
+        return;
+    delete window->findChild<RoundedMask *>(QString(), Qt::FindDirectChildrenOnly);
+    if (compositor.isCompositing()) {
+        window->setAttribute(Qt::WA_TranslucentBackground, true);
+        window->clearMask();
+    } else {
+        window->setAttribute(Qt::WA_TranslucentBackground, false);
+        new RoundedMask(window, cornerRadius);
+    }
+}
+
+void shapeRoundedWindow(QWidget *window, qreal cornerRadius)
+{
+    shapeRoundedWindow(window, cornerRadius, CompositorStatus::forApplication());
+}
+
+} // namespace tolvi

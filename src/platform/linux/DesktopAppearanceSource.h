@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/AppearanceSource.h"
+
+#include <QDBusVariant>
+#include <QPalette>
+
+#include <optional>
+
+namespace tolvi {
+
+// The desktop's light or dark appearance, in this order: the XDG desktop portal's
+// "org.freedesktop.appearance" "color-scheme" (1 dark, 2 light, 0 no preference), followed
+// through its SettingChanged signal; else the lightness of the system palette (window
+// darker than its text means dark); else light. The accent is the system palette's
+// highlight colour. The palette is only read while the application has not set one of
+// its own, so a themed application palette never flips the appearance.
+class DesktopAppearanceSource : public AppearanceSource
+{
+    Q_OBJECT
+public:
+    explicit DesktopAppearanceSource(QObject *parent = nullptr);
+    ~DesktopAppearanceSource() override;
+
+    bool isDark() const override { return m_isDark; }
+    QColor accentColor() const override;
+
+private slots:
+    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void readPortal();
+    void setPortalScheme(std::optional<uint> scheme);
+    void captureSystemPalette();
+    void update();
+
+    // 1 dark, 2 light; nothing when the portal gave no preference or no answer.
+    std::optional<uint> m_portalScheme;
+    std::optional<QPalette> m_systemPalette;
+    bool m_isDark = false;
+};
+
+} // namespace tolvi
