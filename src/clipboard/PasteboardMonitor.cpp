@@ -1,0 +1,201 @@
+#include "clipboard/PasteboardMonitor.h"
+
+#include "clipboard/ContentHasher.h"
+#include "clipboard/MediaPath.h"
+#include "database/ClipboardRepository.h"
+#include "models/ClipboardFormatting.h"
+#include "platform/Clock.h"
+#include "platform/Pasteboard.h"
+
+namespace tolvi {
+
+PasteboardMonitor::PasteboardMonitor(
+    PasteboardReading &pasteboard, ClipboardContentClassifier classifier,
+    ClipboardRepository &repository, ImageStorage imageStorage, VideoStorage videoStorage,
+    AudioStorage audioStorage, std::shared_ptr<OwnWriteTracker> ownWriteTracker,
+    PrivacyPolicy privacyPolicy, FrontmostAppProvider frontmostAppProvider,
+    ExcludedBundleIDsProvider excludedBundleIDsProvider, ItemCapturedCallback onItemCaptured,
+    Clock &clock, Scheduler &scheduler)
+    : m_pasteboard(pasteboard)
+    , m_classifier(classifier)
+    , m_repository(repository)
+    , m_imageStorage(std::move(imageStorage))
+    , m_videoStorage(std::move(videoStorage))
+    , m_audioStorage(std::move(audioStorage))
+    , m_ownWriteTracker(ownWriteTracker ? std::move(ownWriteTracker)
+                                        : std::make_shared<OwnWriteTracker>())
+    , m_privacyPolicy(privacyPolicy)
+    , m_frontmostAppProvider(std::move(frontmostAppProvider))
+    , m_excludedBundleIDsProvider(std::move(excludedBundleIDsProvider))
+    , m_onItemCaptured(std::move(onItemCaptured))
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_lastChangeCount(pasteboard.changeCount())
+{
+}
+
+PasteboardMonitor::~PasteboardMonitor() = default;
+
+void PasteboardMonitor::start(double interval)
+{
+    m_timer.reset();
+    // The timer belongs to the monitor, so it cannot outlive it. A poll runs to its end on
+    // the GUI thread before the next tick is looked at: polls never overlap.
+    m_timer = m_scheduler.every(Scheduler::fromSeconds(interval), [this] { pollOnce(); });
+}
+
+void PasteboardMonitor::stop()
+{
+    m_timer.reset();
+}
+
+std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
+{
+    const qint64 changeCount = m_pasteboard.changeCount();
+    if (changeCount == m_lastChangeCount)
+        return std::nullopt;
+    m_lastChangeCount = changeCount;
+
+    // From here on any failure just ends this poll: the change has been seen.
+    try {
+        if (m_ownWriteTracker->consumeIfMatches(changeCount))
+            return std::nullopt;
+        if (m_privacyPolicy.isConcealed(m_pasteboard))
+            return std::nullopt;
+
+        const FrontmostApp app = m_frontmostAppProvider ? m_frontmostAppProvider() : FrontmostApp{};
+        const QSet<QString> excluded =
+            m_excludedBundleIDsProvider ? m_excludedBundleIDsProvider() : QSet<QString>{};
+        if (m_privacyPolicy.isExcluded(app.bundleID, excluded))
+            return std::nullopt;
+
+        const std::optional<ClassifiedContent> content = m_classifier.classify(m_pasteboard, app);
+        if (!content)
+            return std::nullopt;
+
+        const ClipboardItem built = buildItem(*content);
+        const ClipboardItem stored = m_repository.insertOrBumpDuplicate(built);
+        discardDuplicateMedia(built, stored);
+        if (m_onItemCaptured)
+            m_onItemCaptured(stored);
+        return stored;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) const
+{
+    const QDateTime now = m_clock.now();
+    ClipboardItem item{.kind = content.kind,
+                       .sourceBundleID = content.sourceBundleID,
+                       .sourceAppName = content.sourceAppName,
+                       .isPinned = false,
+                       .createdAt = now,
+                       .lastCopiedAt = now};
+    const QString text = content.text.value_or(QString());
+
+    switch (content.kind) {
+    case ClipboardItemKind::text:
+    case ClipboardItemKind::code:
+        item.textContent = text;
+        item.previewTitle = ClipboardFormatting::truncatedPreview(text, previewTitleMaxLength);
+        item.contentHash = ContentHasher::sha256(text);
+        item.byteSize = text.toUtf8().size();
+        break;
+    case ClipboardItemKind::color:
+    case ClipboardItemKind::email:
+        item.textContent = text;
+        item.previewTitle = text;
+        item.contentHash = ContentHasher::sha256(text);
+        item.byteSize = text.toUtf8().size();
+        break;
+    case ClipboardItemKind::link: {
+        const QString link = content.url ? *content.url : text;
+        item.textContent = content.text;
+        item.url = link;
+        item.previewTitle = hostOrWhole(link);
+        item.contentHash = ContentHasher::sha256(link);
+        item.byteSize = link.toUtf8().size();
+        break;
+    }
+    case ClipboardItemKind::file: {
+        if (content.fileURLs.isEmpty())
+            return item; // the classifier never gives a file without its URL
+        const QString path = content.fileURLs.front().toLocalFile();
+        item.textContent = path;
+        item.previewTitle = lastPathComponent(path);
+        item.contentHash = ContentHasher::sha256(path);
+        item.byteSize = path.toUtf8().size();
+        break;
+    }
+    case ClipboardItemKind::image: {
+        if (!content.imageData)
+            throw ClassificationError::missingImageData;
+        const ImageStorage::StoredImage stored =
+            m_imageStorage.store(*content.imageData, thumbnailMaxDimension);
+        item.imageRelativePath = stored.relativePath;
+        item.thumbnailRelativePath = stored.thumbnailRelativePath;
+        item.previewTitle = content.imageSourceFileName.value_or(QStringLiteral("Image"));
+        // The bytes as copied, before conversion: the same picture copied again matches.
+        item.contentHash = ContentHasher::sha256(*content.imageData);
+        item.byteSize = stored.byteSize;
+        break;
+    }
+    case ClipboardItemKind::video: {
+        if (content.fileURLs.isEmpty())
+            throw ClassificationError::missingVideoFile;
+        const QString path = content.fileURLs.front().toLocalFile();
+        const VideoStorage::StoredVideo stored = m_videoStorage.store(path);
+        item.videoRelativePath = stored.relativePath;
+        item.thumbnailRelativePath = stored.thumbnailRelativePath;
+        item.previewTitle = lastPathComponent(path);
+        item.contentHash = ContentHasher::sha256(path + u'|' + QString::number(stored.byteSize));
+        item.byteSize = stored.byteSize;
+        break;
+    }
+    case ClipboardItemKind::audio: {
+        if (content.fileURLs.isEmpty())
+            throw ClassificationError::missingAudioFile;
+        const QString path = content.fileURLs.front().toLocalFile();
+        const AudioStorage::StoredAudio stored = m_audioStorage.store(path);
+        item.audioRelativePath = stored.relativePath;
+        item.previewTitle = lastPathComponent(path);
+        item.contentHash = ContentHasher::sha256(path + u'|' + QString::number(stored.byteSize));
+        item.byteSize = stored.byteSize;
+        break;
+    }
+    }
+    return item;
+}
+
+void PasteboardMonitor::discardDuplicateMedia(const ClipboardItem &built,
+                                              const ClipboardItem &stored) const
+{
+    // When the repository kept an older row, the files just written for this copy belong
+    // to no item: they go to the Trash, the older row's files stay.
+    switch (built.kind) {
+    case ClipboardItemKind::image:
+        if (built.imageRelativePath && built.imageRelativePath != stored.imageRelativePath) {
+            m_imageStorage.deleteFile(*built.imageRelativePath);
+            if (built.thumbnailRelativePath)
+                m_imageStorage.deleteFile(*built.thumbnailRelativePath);
+        }
+        break;
+    case ClipboardItemKind::video:
+        if (built.videoRelativePath && built.videoRelativePath != stored.videoRelativePath) {
+            m_videoStorage.deleteFile(*built.videoRelativePath);
+            if (built.thumbnailRelativePath)
+                m_videoStorage.deleteFile(*built.thumbnailRelativePath);
+        }
+        break;
+    case ClipboardItemKind::audio:
+        if (built.audioRelativePath && built.audioRelativePath != stored.audioRelativePath)
+            m_audioStorage.deleteFile(*built.audioRelativePath);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tolvi

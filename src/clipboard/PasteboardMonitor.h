@@ -1,0 +1,90 @@
+#pragma once
+
+#include "clipboard/AudioStorage.h"
+#include "clipboard/ClassifiedContent.h"
+#include "clipboard/ClipboardContentClassifier.h"
+#include "clipboard/ImageStorage.h"
+#include "clipboard/OwnWriteTracker.h"
+#include "clipboard/PrivacyPolicy.h"
+#include "clipboard/VideoStorage.h"
+#include "models/ClipboardItem.h"
+
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolvi {
+
+class ClipboardRepository;
+class Clock;
+class PasteboardReading;
+class ScheduledCall;
+class Scheduler;
+
+// Building an item from classified content found something missing. Never leaves the
+// monitor: the poll simply records nothing.
+enum class ClassificationError { missingImageData, missingVideoFile, missingAudioFile };
+
+// The capture pipeline. On a repeating timer it compares the pasteboard's change counter
+// with the one it saw last; when it moved it skips the history's own write, concealed
+// copies and excluded applications, classifies what is left, stores its media, hashes it
+// and lets the repository insert it or refresh the stored duplicate.
+class PasteboardMonitor
+{
+public:
+    using FrontmostAppProvider = std::function<FrontmostApp()>;
+    using ExcludedBundleIDsProvider = std::function<QSet<QString>()>;
+    using ItemCapturedCallback = std::function<void(const ClipboardItem &)>;
+
+    static constexpr double thumbnailMaxDimension = 240;
+    static constexpr qsizetype previewTitleMaxLength = 120;
+
+    // Remembers the pasteboard's current change count: what is on the pasteboard when the
+    // monitor is made is never recorded. A null tracker becomes a fresh one, which then
+    // filters nothing since no writer knows it. Does not start polling.
+    PasteboardMonitor(PasteboardReading &pasteboard, ClipboardContentClassifier classifier,
+                      ClipboardRepository &repository, ImageStorage imageStorage,
+                      VideoStorage videoStorage, AudioStorage audioStorage,
+                      std::shared_ptr<OwnWriteTracker> ownWriteTracker, PrivacyPolicy privacyPolicy,
+                      FrontmostAppProvider frontmostAppProvider,
+                      ExcludedBundleIDsProvider excludedBundleIDsProvider,
+                      ItemCapturedCallback onItemCaptured, Clock &clock, Scheduler &scheduler);
+    ~PasteboardMonitor();
+    PasteboardMonitor(const PasteboardMonitor &) = delete;
+    PasteboardMonitor &operator=(const PasteboardMonitor &) = delete;
+
+    // Polls every `interval` seconds from now on, replacing a running timer.
+    void start(double interval);
+    void stop();
+    bool isRunning() const { return m_timer != nullptr; }
+
+    // One poll: the stored (inserted or refreshed) item, or none when nothing was stored.
+    // Each change of the counter is looked at exactly once, whatever happens to it.
+    std::optional<ClipboardItem> pollOnce();
+
+    const std::shared_ptr<OwnWriteTracker> &ownWriteTracker() const { return m_ownWriteTracker; }
+
+private:
+    ClipboardItem buildItem(const ClassifiedContent &content) const; // throws
+    void discardDuplicateMedia(const ClipboardItem &built, const ClipboardItem &stored) const;
+
+    PasteboardReading &m_pasteboard;
+    ClipboardContentClassifier m_classifier;
+    ClipboardRepository &m_repository;
+    ImageStorage m_imageStorage;
+    VideoStorage m_videoStorage;
+    AudioStorage m_audioStorage;
+    std::shared_ptr<OwnWriteTracker> m_ownWriteTracker;
+    PrivacyPolicy m_privacyPolicy;
+    FrontmostAppProvider m_frontmostAppProvider;
+    ExcludedBundleIDsProvider m_excludedBundleIDsProvider;
+    ItemCapturedCallback m_onItemCaptured;
+    Clock &m_clock;
+    Scheduler &m_scheduler;
+    std::unique_ptr<ScheduledCall> m_timer;
+    qint64 m_lastChangeCount;
+};
+
+} // namespace tolvi

@@ -1,0 +1,271 @@
+#include "clipboard/ClipboardPasteboardWriter.h"
+#include "clipboard/ContentHasher.h"
+#include "clipboard/PasteboardMonitor.h"
+#include "InMemoryClipboardRepository.h"
+#include "MediaFixtures.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeTime.h"
+#include "support/RecordingTrash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+using Item = Pasteboard::Item;
+
+class PasteboardMonitorTest : public ::testing::Test
+{
+protected:
+    PasteboardMonitorTest() { pasteboard.copyText(QStringLiteral("there before the monitor")); }
+
+    PasteboardMonitor &monitor()
+    {
+        if (!m_monitor)
+            m_monitor = std::make_unique<PasteboardMonitor>(
+                pasteboard, ClipboardContentClassifier(), repository, images, videos, audio,
+                tracker, PrivacyPolicy(),
+                [this] {
+                    ++frontmostCalls;
+                    return front;
+                },
+                [this] { return excluded; },
+                [this](const ClipboardItem &item) { captured.append(item); }, time, time);
+        return *m_monitor;
+    }
+    QString sourceFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.path() + QStringLiteral("/src/") + name;
+        QDir().mkpath(dir.path() + QStringLiteral("/src"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    QStringList filesIn(const QString &folder) const
+    {
+        return QDir(base + u'/' + folder).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+    QString base = dir.path() + QStringLiteral("/data");
+    FakeTime time;
+    FakePasteboard pasteboard;
+    InMemoryClipboardRepository repository{time};
+    RecordingTrash trash{dir.path() + QStringLiteral("/trash")};
+    QtOnlyImageCodec codec;
+    FixedFrameExtractor frames;
+    ImageStorage images{base, codec, trash};
+    VideoStorage videos{base, frames, codec, trash};
+    AudioStorage audio{base, trash};
+    std::shared_ptr<OwnWriteTracker> tracker = std::make_shared<OwnWriteTracker>();
+    FrontmostApp front{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
+    QSet<QString> excluded;
+    int frontmostCalls = 0;
+    QList<ClipboardItem> captured;
+
+private:
+    std::unique_ptr<PasteboardMonitor> m_monitor;
+};
+
+TEST_F(PasteboardMonitorTest, APollWithoutChangeReadsNothingAndStartingContentIsNeverRecorded)
+{
+    monitor();
+    const int reads = pasteboard.contentReads();
+    EXPECT_FALSE(monitor().pollOnce());
+    EXPECT_EQ(pasteboard.contentReads(), reads);
+    EXPECT_EQ(frontmostCalls, 0);
+    EXPECT_TRUE(repository.fetchAll().isEmpty());
+}
+
+TEST_F(PasteboardMonitorTest, BuildsEachKindWithItsTitleHashAndSize)
+{
+    const QString notes = sourceFile(QStringLiteral("notes.txt"), "n");
+    const QString beach = sourceFile(QStringLiteral("beach.heic"), imageBytes(40, 20, "JPEG"));
+    const QByteArray shot = imageBytes(30, 30);
+    const QString longText = QString(130, u'a');
+    struct Case
+    {
+        std::vector<Item> items;
+        QList<QUrl> files;
+        ClipboardItemKind kind;
+        QString title;
+        QString hashed;
+        qint64 byteSize; // -1: that of the stored media file
+    };
+    const Case cases[] = {
+        {{{PasteboardType::string, "  x\n\ny  "}}, {}, ClipboardItemKind::text,
+         QStringLiteral("x  y"), QStringLiteral("  x\n\ny  "), 8},
+        {{{PasteboardType::string, longText.toUtf8()}}, {}, ClipboardItemKind::text,
+         QString(120, u'a') + QStringLiteral("…"), longText, 130},
+        {{{PasteboardType::string, "#FF8800"}}, {}, ClipboardItemKind::color,
+         QStringLiteral("#FF8800"), QStringLiteral("#FF8800"), 7},
+        {{{PasteboardType::string, " https://Example.com/a "}}, {}, ClipboardItemKind::link,
+         QStringLiteral("example.com"), QStringLiteral("https://example.com/a"), 21},
+        {{{PasteboardType::url, "mailto:a@example.com"}}, {}, ClipboardItemKind::link,
+         QStringLiteral("mailto:a@example.com"), QStringLiteral("mailto:a@example.com"), 20},
+        {{}, {QUrl::fromLocalFile(notes)}, ClipboardItemKind::file, QStringLiteral("notes.txt"),
+         notes, notes.toUtf8().size()},
+        {{}, {QUrl::fromLocalFile(beach)}, ClipboardItemKind::image, QStringLiteral("beach.heic"),
+         QString(), -1},
+        {{{PasteboardType::png, shot}}, {}, ClipboardItemKind::image, QStringLiteral("Image"),
+         QString(), -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        monitor();
+        time.advance(1s);
+        pasteboard.copy(c.items, c.files);
+        const std::optional<ClipboardItem> item = monitor().pollOnce();
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->id);
+        EXPECT_EQ(item->kind, c.kind);
+        EXPECT_EQ(item->previewTitle, c.title);
+        EXPECT_EQ(item->sourceBundleID, front.bundleID);
+        EXPECT_EQ(item->sourceAppName, front.name);
+        EXPECT_EQ(item->createdAt, time.now());
+        EXPECT_EQ(item->lastCopiedAt, time.now());
+        EXPECT_FALSE(item->isPinned);
+        if (c.kind == ClipboardItemKind::image) {
+            // The hash is over the bytes as copied; the stored file is their PNG form.
+            const QByteArray copied = c.files.isEmpty() ? shot : imageBytes(40, 20, "JPEG");
+            EXPECT_EQ(item->contentHash, ContentHasher::sha256(copied));
+            ASSERT_TRUE(item->imageRelativePath);
+            EXPECT_EQ(item->byteSize, QFileInfo(base + u'/' + *item->imageRelativePath).size());
+            EXPECT_TRUE(QFileInfo::exists(base + u'/' + *item->thumbnailRelativePath));
+        } else {
+            EXPECT_EQ(item->contentHash, ContentHasher::sha256(c.hashed));
+            EXPECT_EQ(item->byteSize, c.byteSize);
+            // Text keeps every blank as copied.
+            if (!c.items.empty() && c.items.front().type == PasteboardType::string)
+                EXPECT_EQ(item->textContent, QString::fromUtf8(c.items.front().bytes));
+        }
+        EXPECT_EQ(captured.last(), *item);
+    }
+    EXPECT_EQ(repository.fetchAll().size(), std::size(cases));
+}
+
+TEST_F(PasteboardMonitorTest, ARepeatedCopyRefreshesTheRowAndTrashesTheNewMedia)
+{
+    monitor();
+    pasteboard.copyText(QStringLiteral("hello"));
+    const std::optional<ClipboardItem> first = monitor().pollOnce();
+    time.advance(60s);
+    front = {QStringLiteral("org.example.Other"), QStringLiteral("Other")};
+    pasteboard.copyText(QStringLiteral("hello"));
+    const std::optional<ClipboardItem> second = monitor().pollOnce();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->id, first->id);
+    EXPECT_EQ(second->createdAt, first->createdAt);
+    EXPECT_EQ(second->lastCopiedAt, time.now());
+    EXPECT_EQ(second->sourceAppName, QStringLiteral("Other"));
+    EXPECT_EQ(captured.size(), 2); // the refresh is told too
+
+    // The same screenshot twice: one row, one pair of files; the second pair is trashed.
+    const QByteArray shot = imageBytes(50, 50);
+    pasteboard.copy({{PasteboardType::png, shot}});
+    const std::optional<ClipboardItem> image = monitor().pollOnce();
+    pasteboard.copy({{PasteboardType::png, shot}});
+    ASSERT_TRUE(monitor().pollOnce());
+    EXPECT_EQ(filesIn(QStringLiteral("Images")).size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(base + u'/' + *image->imageRelativePath));
+    EXPECT_EQ(trash.trashed.size(), 2);
+
+    // A video copied twice from one place: its second copy and thumbnail go; after a change
+    // of size it is new content.
+    frames.frame = QImage(16, 16, QImage::Format_RGB32);
+    const QString clip = sourceFile(QStringLiteral("clip.mp4"), "frames");
+    for (int i = 0; i < 2; ++i) {
+        pasteboard.copy({}, {QUrl::fromLocalFile(clip)});
+        ASSERT_TRUE(monitor().pollOnce());
+    }
+    EXPECT_EQ(filesIn(QStringLiteral("Videos")).size(), 2);
+    EXPECT_EQ(trash.trashed.size(), 4);
+    sourceFile(QStringLiteral("clip.mp4"), "more frames");
+    pasteboard.copy({}, {QUrl::fromLocalFile(clip)});
+    const std::optional<ClipboardItem> changed = monitor().pollOnce();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->byteSize, 11);
+    EXPECT_EQ(repository.fetchAll().size(), 4);
+}
+
+TEST_F(PasteboardMonitorTest, SkipsOwnWritesConcealedCopiesAndExcludedApplications)
+{
+    ClipboardPasteboardWriter writer(images, videos, audio, tracker);
+    monitor();
+    ClipboardItem ours{.kind = ClipboardItemKind::text, .textContent = QStringLiteral("ours")};
+    ASSERT_TRUE(writer.write(ours, pasteboard));
+    EXPECT_FALSE(monitor().pollOnce());
+    pasteboard.copyText(QStringLiteral("theirs"));
+    EXPECT_TRUE(monitor().pollOnce());
+
+    pasteboard.copy({{PasteboardType::string, "hunter2"}, {PasteboardType::concealed, "secret"}});
+    EXPECT_FALSE(monitor().pollOnce());
+
+    excluded = {QStringLiteral("org.example.Editor")};
+    pasteboard.copyText(QStringLiteral("from an excluded app"));
+    EXPECT_FALSE(monitor().pollOnce());
+    EXPECT_FALSE(monitor().pollOnce());
+    // The list is asked at every copy, so a change counts from the next one.
+    excluded.clear();
+    pasteboard.copyText(QStringLiteral("allowed again"));
+    EXPECT_TRUE(monitor().pollOnce());
+
+    // Several files: nothing, and the change is not looked at again.
+    pasteboard.copy({}, {QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))});
+    EXPECT_FALSE(monitor().pollOnce());
+    EXPECT_FALSE(monitor().pollOnce());
+
+    QStringList texts;
+    for (const ClipboardItem &item : repository.fetchAll())
+        texts.append(*item.textContent);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("allowed again"), QStringLiteral("theirs")}));
+}
+
+TEST_F(PasteboardMonitorTest, AFailedStoreEndsThePollAndTheNextCopyIsRecorded)
+{
+    monitor();
+    repository.failInserts = true;
+    pasteboard.copy({{PasteboardType::png, imageBytes(20, 20)}});
+    EXPECT_FALSE(monitor().pollOnce());
+    EXPECT_TRUE(captured.isEmpty());
+    // The files written before the failure stay until the retention sweep takes them.
+    EXPECT_EQ(filesIn(QStringLiteral("Images")).size(), 2);
+    repository.failInserts = false;
+    EXPECT_FALSE(monitor().pollOnce()); // the failed change is not retried
+
+    QDir(base + QStringLiteral("/Audio")).removeRecursively(); // the store now fails
+    pasteboard.copy({}, {QUrl::fromLocalFile(sourceFile(QStringLiteral("a.mp3"), "x"))});
+    EXPECT_FALSE(monitor().pollOnce());
+
+    pasteboard.copyText(QStringLiteral("next"));
+    EXPECT_TRUE(monitor().pollOnce());
+}
+
+TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilStopped)
+{
+    monitor().start(0.4);
+    pasteboard.copyText(QStringLiteral("one"));
+    time.advance(399ms);
+    EXPECT_TRUE(captured.isEmpty());
+    time.advance(1ms);
+    EXPECT_EQ(captured.size(), 1);
+
+    monitor().start(0.4); // a restart replaces the timer rather than adding one
+    EXPECT_EQ(time.pendingCount(), 1);
+    monitor().stop();
+    pasteboard.copyText(QStringLiteral("two"));
+    time.advance(2s);
+    EXPECT_EQ(captured.size(), 1);
+}
+
+} // namespace
+} // namespace tolvi
