@@ -1,0 +1,65 @@
+#include "platform/x11/XcbSupport.h"
+
+#include <QGuiApplication>
+
+#include <cstring>
+
+namespace tolvi::xcb {
+
+xcb_connection_t *qtConnection()
+{
+    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->connection() : nullptr;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *connection)
+{
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    return screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name, bool onlyIfExists)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::optional<QByteArray> property(xcb_connection_t *connection, xcb_window_t window,
+                                   xcb_atom_t property, xcb_atom_t type)
+{
+    if (window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE)
+        return std::nullopt;
+    // Window-manager and application properties are short; 64 KiB bounds a hostile one.
+    constexpr uint32_t maxLongs = 16384;
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, false, window, property, type, 0, maxLongs),
+        nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return std::nullopt;
+    if (type != XCB_ATOM_ANY && reply->type != type)
+        return std::nullopt;
+    const int length = xcb_get_property_value_length(reply.get());
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+}
+
+std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window_t window,
+                                        xcb_atom_t property, xcb_atom_t type)
+{
+    const std::optional<QByteArray> value = xcb::property(connection, window, property, type);
+    if (!value || value->size() < int(sizeof(quint32)))
+        return std::nullopt;
+    quint32 result = 0;
+    std::memcpy(&result, value->constData(), sizeof result);
+    return result;
+}
+
+bool isOwnWindow(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    return window != XCB_WINDOW_NONE
+           && (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+} // namespace tolvi::xcb

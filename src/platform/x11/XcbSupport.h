@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace tolvi::xcb {
+
+// Replies and errors of xcb are malloc'ed; this owns one.
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template<typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Qt's own connection to the display, or null when the program does not run on xcb.
+xcb_connection_t *qtConnection();
+xcb_window_t rootWindow(xcb_connection_t *connection);
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name, bool onlyIfExists = false);
+
+// A window property's raw value; none when the window or the property is missing, or the
+// property has another type than asked (XCB_ATOM_ANY accepts every type).
+std::optional<QByteArray> property(xcb_connection_t *connection, xcb_window_t window,
+                                   xcb_atom_t property, xcb_atom_t type = XCB_ATOM_ANY);
+std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window_t window,
+                                        xcb_atom_t property, xcb_atom_t type);
+
+// Whether the window was created by this connection (XIDs carry the client's id base).
+bool isOwnWindow(xcb_connection_t *connection, xcb_window_t window);
+
+} // namespace tolvi::xcb
