@@ -1,0 +1,129 @@
+#include "database/ClipboardItemRecord.h"
+
+#include "models/DatabaseDate.h"
+
+#include <sqlite3.h>
+
+namespace tolvi::ClipboardItemRecord {
+namespace {
+
+// Field positions in clipboardItemColumnNames.
+enum Field {
+    id, kind, textContent, url, imageRelativePath, thumbnailRelativePath, videoRelativePath,
+    audioRelativePath, previewTitle, sourceBundleID, sourceAppName, contentHash, byteSize,
+    isPinned, pinnedAt, createdAt, lastCopiedAt
+};
+
+// Short ASCII values (kinds, dates) are read through a stack buffer: a fetch of the whole
+// history decodes three of them per row, and a heap string each would dominate it.
+template <typename Parse>
+auto withUtf16(std::string_view utf8, Parse &&parse)
+{
+    char16_t buffer[40];
+    bool ascii = utf8.size() <= std::size(buffer);
+    for (std::size_t i = 0; ascii && i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        ascii = byte < 0x80;
+        buffer[i] = byte;
+    }
+    if (ascii)
+        return parse(QStringView(buffer, qsizetype(utf8.size())));
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return parse(QStringView(text));
+}
+
+std::optional<QString> optionalText(const Row &row, int column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.text(column);
+}
+
+} // namespace
+
+std::vector<ColumnValue> columns(const ClipboardItem &item)
+{
+    const auto date = [](const QDateTime &value) { return DatabaseValue(DatabaseDate::toText(value)); };
+    return {
+        {"id", item.id},
+        {"kind", rawValue(item.kind)},
+        {"textContent", item.textContent},
+        {"url", item.url},
+        {"imageRelativePath", item.imageRelativePath},
+        {"thumbnailRelativePath", item.thumbnailRelativePath},
+        {"videoRelativePath", item.videoRelativePath},
+        {"audioRelativePath", item.audioRelativePath},
+        {"previewTitle", item.previewTitle.isNull() ? QStringLiteral("") : item.previewTitle},
+        {"sourceBundleID", item.sourceBundleID},
+        {"sourceAppName", item.sourceAppName},
+        {"contentHash", item.contentHash.isNull() ? QStringLiteral("") : item.contentHash},
+        {"byteSize", qint64(item.byteSize)},
+        {"isPinned", item.isPinned},
+        {"pinnedAt", item.pinnedAt ? date(*item.pinnedAt) : DatabaseValue()},
+        {"createdAt", date(item.createdAt)},
+        {"lastCopiedAt", date(item.lastCopiedAt)},
+    };
+}
+
+Decoder::Decoder(const Statement &statement)
+    : m_sql(statement.sql())
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i] = statement.requireColumn(clipboardItemColumnNames[i]);
+}
+
+ClipboardItem Decoder::operator()(const Row &row) const
+{
+    const auto column = [&](Field field) { return m_columns[field]; };
+    const auto failure = [&](Field field, const char *type) {
+        const std::string_view value = row.utf8(column(field));
+        const std::string shown =
+            row.isNull(column(field)) ? "NULL" : "\"" + std::string(value.substr(0, 80)) + "\"";
+        return DatabaseError(SQLITE_MISMATCH,
+                             std::string("could not decode ") + type + " from database value " +
+                                 shown + " - column: \"" + clipboardItemColumnNames[field] + "\"",
+                             m_sql);
+    };
+    const auto requireText = [&](Field field) {
+        if (row.isNull(column(field)))
+            throw failure(field, "String");
+        return row.text(column(field));
+    };
+    const auto date = [&](Field field) {
+        const auto parsed = withUtf16(row.utf8(column(field)), [](QStringView text) {
+            return DatabaseDate::fromText(text);
+        });
+        if (!parsed || row.isNull(column(field)))
+            throw failure(field, "Date");
+        return *parsed;
+    };
+
+    ClipboardItem item;
+    if (!row.isNull(column(id)))
+        item.id = row.int64(column(id));
+    const auto decodedKind = withUtf16(row.utf8(column(kind)), [](QStringView text) {
+        return clipboardItemKindFromRawValue(text);
+    });
+    if (!decodedKind || row.isNull(column(kind)))
+        throw failure(kind, "ClipboardItemKind");
+    item.kind = *decodedKind;
+    item.textContent = optionalText(row, column(textContent));
+    item.url = optionalText(row, column(url));
+    item.imageRelativePath = optionalText(row, column(imageRelativePath));
+    item.thumbnailRelativePath = optionalText(row, column(thumbnailRelativePath));
+    item.videoRelativePath = optionalText(row, column(videoRelativePath));
+    item.audioRelativePath = optionalText(row, column(audioRelativePath));
+    item.previewTitle = requireText(previewTitle);
+    item.sourceBundleID = optionalText(row, column(sourceBundleID));
+    item.sourceAppName = optionalText(row, column(sourceAppName));
+    item.contentHash = requireText(contentHash);
+    item.byteSize = row.int64(column(byteSize));
+    item.isPinned = row.boolean(column(isPinned));
+    if (!row.isNull(column(pinnedAt)))
+        item.pinnedAt = date(pinnedAt);
+    item.createdAt = date(createdAt);
+    item.lastCopiedAt = date(lastCopiedAt);
+    return item;
+}
+
+} // namespace tolvi::ClipboardItemRecord

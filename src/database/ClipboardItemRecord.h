@@ -1,0 +1,34 @@
+#pragma once
+
+#include "models/ClipboardItem.h"
+#include "rowkit/RowMapping.h"
+
+#include <array>
+#include <vector>
+
+namespace tolvi {
+
+// How a ClipboardItem maps to a row of `clipboard_item`: each field to the column of its
+// name; the kind as its raw text, isPinned as 0 or 1, dates as DatabaseDate text.
+namespace ClipboardItemRecord {
+
+// The seventeen columns with the item's values, in field order (an absent id is NULL).
+std::vector<ColumnValue> columns(const ClipboardItem &item);
+
+// Reads items from the rows of one statement; the column positions are looked up once.
+class Decoder
+{
+public:
+    // Throws a DatabaseError when the statement lacks one of the seventeen columns.
+    explicit Decoder(const Statement &statement);
+    // Throws a DatabaseError (SQLITE_MISMATCH) for a value that is no valid field value:
+    // an unknown kind, a date that does not read as one, NULL in a required column.
+    ClipboardItem operator()(const Row &row) const;
+
+private:
+    std::array<int, 17> m_columns{};
+    std::string m_sql;
+};
+
+} // namespace ClipboardItemRecord
+} // namespace tolvi

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "models/ClipboardItem.h"
+#include "rowkit/DatabaseObservation.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tolvi {
+
+using ClipboardItemList = QList<ClipboardItem>;
+// Subscribe on the GUI thread: the current list arrives during subscribe(), later lists
+// through the event loop, an error ends the subscription.
+using ClipboardItemListPublisher = ObservationPublisher<ClipboardItemList>;
+
+// The clipboard history store. Every list comes in the history order: pinned items first,
+// the earliest pin first, then the rest, the most recently copied first. Every failure is
+// a DatabaseError, and a failed write leaves the history as it was.
+class ClipboardRepository
+{
+public:
+    virtual ~ClipboardRepository() = default;
+
+    // The whole history, now and after every committed change.
+    virtual ClipboardItemListPublisher observeAll() = 0;
+    // The items holding every word of `query` (whole words, in the title, text or link),
+    // now and after every committed change. A query without a word gives one empty list.
+    virtual ClipboardItemListPublisher search(const QString &query) = 0;
+    // Stores a captured item, or, when an item with the same content hash is stored,
+    // refreshes that one's last copy time and source instead. Returns the stored item.
+    virtual ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) = 0;
+    // Pinning stamps the pin time with now (again, when already pinned).
+    virtual void setPinned(qint64 id, bool pinned) = 0;
+    // Removes one item; an id that matches nothing is no error. (`delete` is taken in C++.)
+    virtual void deleteItem(qint64 id) = 0;
+    virtual void deleteAll(bool keepingPinned) = 0;
+    // Removes the unpinned items last copied more than `maxAge` seconds ago (when given),
+    // then every unpinned item beyond the `maxCount` most recently copied (0 removes all
+    // unpinned items, a negative count keeps them). Pinned items are never removed.
+    virtual void runRetentionSweep(qint64 maxCount, std::optional<double> maxAge) = 0;
+    virtual ClipboardItemList fetchAll() = 0;
+};
+
+} // namespace tolvi

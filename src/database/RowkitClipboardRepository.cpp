@@ -1,0 +1,175 @@
+#include "database/RowkitClipboardRepository.h"
+
+#include "database/ClipboardItemRecord.h"
+#include "models/DatabaseDate.h"
+#include "platform/Clock.h"
+#include "rowkit/FtsPattern.h"
+
+#include <cmath>
+
+namespace tolvi {
+namespace {
+
+#define HISTORY_ORDER "isPinned DESC, CASE WHEN isPinned THEN pinnedAt END ASC, lastCopiedAt DESC"
+
+constexpr const char *fetchAllSQL = "SELECT * FROM clipboard_item ORDER BY " HISTORY_ORDER;
+constexpr const char *searchSQL = "SELECT clipboard_item.*\n"
+                                  "FROM clipboard_item\n"
+                                  "JOIN clipboard_item_fts ON clipboard_item.rowid = "
+                                  "clipboard_item_fts.rowid\n"
+                                  "WHERE clipboard_item_fts MATCH ?\n"
+                                  "ORDER BY " HISTORY_ORDER;
+constexpr const char *duplicateSQL = "SELECT * FROM \"clipboard_item\" WHERE \"contentHash\" = ? "
+                                     "ORDER BY \"lastCopiedAt\" DESC LIMIT 1";
+constexpr const char *setPinnedSQL =
+    "UPDATE clipboard_item SET isPinned = ?, pinnedAt = ? WHERE id = ?";
+constexpr const char *deleteSQL = "DELETE FROM \"clipboard_item\" WHERE \"id\" = ?";
+constexpr const char *deleteUnpinnedSQL = "DELETE FROM \"clipboard_item\" WHERE \"isPinned\" = 0";
+constexpr const char *deleteEverythingSQL = "DELETE FROM \"clipboard_item\"";
+constexpr const char *pruneByAgeSQL =
+    "DELETE FROM clipboard_item WHERE isPinned = 0 AND lastCopiedAt < ?";
+constexpr const char *pruneByCountSQL = "DELETE FROM clipboard_item\n"
+                                        "WHERE isPinned = 0\n"
+                                        "  AND id NOT IN (\n"
+                                        "    SELECT id FROM clipboard_item\n"
+                                        "    WHERE isPinned = 0\n"
+                                        "    ORDER BY lastCopiedAt DESC\n"
+                                        "    LIMIT ?\n"
+                                        "  )";
+
+#undef HISTORY_ORDER
+
+ClipboardItemList fetchItems(Connection &db, const char *sql, StatementArguments arguments)
+{
+    Statement &statement = db.cachedStatement(sql);
+    const ClipboardItemRecord::Decoder decode(statement);
+    return RowMapping::fetchAll(statement, std::move(arguments), decode);
+}
+
+// The instant `seconds` before `now`, held inside the dates the database can store. None
+// for an age that is not a number: no item is older than that.
+std::optional<QDateTime> cutoff(const QDateTime &now, double seconds)
+{
+    if (std::isnan(seconds))
+        return std::nullopt;
+    constexpr double limit = 400.0 * 365 * 86400 * 1000 * 30; // beyond year 0...9999 either way
+    const double ms = std::clamp(seconds * 1000.0, -limit, limit);
+    return now.addMSecs(-qint64(ms));
+}
+
+} // namespace
+
+RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database)
+    : RowkitClipboardRepository(database, Clock::system())
+{
+}
+
+RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database,
+                                                     const Clock &clock)
+    : m_dbWriter(database.dbWriter())
+    , m_clock(clock)
+{
+}
+
+ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
+                                                              StatementArguments arguments)
+{
+    std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
+    return ClipboardItemListPublisher(
+        [weakPool, sql = std::move(sql), arguments = std::move(arguments)](
+            QObject *context, ClipboardItemListPublisher::OnValue onValue,
+            ClipboardItemListPublisher::OnError onError) -> DatabaseObservation {
+            const auto pool = weakPool.lock();
+            if (!pool)
+                return {};
+            return pool->observe<ClipboardItemList>(
+                {ClipboardItem::databaseTableName},
+                [sql, arguments](Connection &db) { return fetchItems(db, sql.c_str(), arguments); },
+                context, std::move(onValue), std::move(onError));
+        });
+}
+
+ClipboardItemListPublisher RowkitClipboardRepository::observeAll()
+{
+    return observe(fetchAllSQL, {});
+}
+
+ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query)
+{
+    const std::optional<std::string> pattern = FtsPattern::matchingAllTokens(query);
+    if (!pattern) {
+        // Nothing to look for: one empty list, and since nothing was read, no change can
+        // make it different.
+        return ClipboardItemListPublisher(
+            [](QObject *, ClipboardItemListPublisher::OnValue onValue,
+               ClipboardItemListPublisher::OnError) {
+                onValue({});
+                return DatabaseObservation();
+            });
+    }
+    return observe(searchSQL, {*pattern});
+}
+
+ClipboardItem RowkitClipboardRepository::insertOrBumpDuplicate(const ClipboardItem &item)
+{
+    return m_dbWriter->write([&](Connection &db) {
+        Statement &lookup = db.cachedStatement(duplicateSQL);
+        const ClipboardItemRecord::Decoder decode(lookup);
+        std::optional<ClipboardItem> stored =
+            RowMapping::fetchOne(lookup, {item.contentHash}, decode);
+        if (stored) {
+            stored->lastCopiedAt = item.lastCopiedAt;
+            stored->sourceBundleID = item.sourceBundleID;
+            stored->sourceAppName = item.sourceAppName;
+            RowMapping::update(db, ClipboardItem::databaseTableName,
+                               ClipboardItemRecord::columns(*stored), "id");
+            return *stored;
+        }
+        ClipboardItem inserted = item;
+        inserted.id = RowMapping::insert(db, ClipboardItem::databaseTableName,
+                                         ClipboardItemRecord::columns(item));
+        return inserted;
+    });
+}
+
+void RowkitClipboardRepository::setPinned(qint64 id, bool pinned)
+{
+    const DatabaseValue pinnedAt =
+        pinned ? DatabaseValue(DatabaseDate::toText(m_clock.now())) : DatabaseValue();
+    m_dbWriter->write([&](Connection &db) {
+        db.cachedStatement(setPinnedSQL).execute({pinned, pinnedAt, id});
+    });
+}
+
+void RowkitClipboardRepository::deleteItem(qint64 id)
+{
+    m_dbWriter->write([&](Connection &db) { db.cachedStatement(deleteSQL).execute({id}); });
+}
+
+void RowkitClipboardRepository::deleteAll(bool keepingPinned)
+{
+    m_dbWriter->write([&](Connection &db) {
+        db.cachedStatement(keepingPinned ? deleteUnpinnedSQL : deleteEverythingSQL).execute();
+    });
+}
+
+void RowkitClipboardRepository::runRetentionSweep(qint64 maxCount, std::optional<double> maxAge)
+{
+    const QDateTime now = m_clock.now();
+    m_dbWriter->write([&](Connection &db) {
+        if (maxAge) {
+            if (const auto before = cutoff(now, *maxAge)) {
+                // Bound as the stored date text: a number would compare below every date.
+                db.cachedStatement(pruneByAgeSQL).execute({DatabaseDate::toText(*before)});
+            }
+        }
+        db.cachedStatement(pruneByCountSQL).execute({maxCount});
+    });
+}
+
+ClipboardItemList RowkitClipboardRepository::fetchAll()
+{
+    return m_dbWriter->read([](Connection &db) { return fetchItems(db, fetchAllSQL, {}); });
+}
+
+} // namespace tolvi

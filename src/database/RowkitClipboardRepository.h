@@ -1,0 +1,37 @@
+#pragma once
+
+#include "database/AppDatabase.h"
+#include "database/ClipboardRepository.h"
+
+#include <memory>
+
+namespace tolvi {
+
+class Clock;
+
+// The history store on the history database. It keeps no state of its own: every call
+// reads or writes the database, each write in one transaction.
+class RowkitClipboardRepository final : public ClipboardRepository
+{
+public:
+    explicit RowkitClipboardRepository(const AppDatabase &database);
+    // `clock` gives "now" for pin times and the age limit.
+    RowkitClipboardRepository(const AppDatabase &database, const Clock &clock);
+
+    ClipboardItemListPublisher observeAll() override;
+    ClipboardItemListPublisher search(const QString &query) override;
+    ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override;
+    void setPinned(qint64 id, bool pinned) override;
+    void deleteItem(qint64 id) override;
+    void deleteAll(bool keepingPinned) override;
+    void runRetentionSweep(qint64 maxCount, std::optional<double> maxAge) override;
+    ClipboardItemList fetchAll() override;
+
+private:
+    ClipboardItemListPublisher observe(std::string sql, StatementArguments arguments);
+
+    std::shared_ptr<DatabasePool> m_dbWriter;
+    const Clock &m_clock;
+};
+
+} // namespace tolvi

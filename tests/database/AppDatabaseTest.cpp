@@ -1,0 +1,339 @@
+#include "database/AppDatabase.h"
+#include "database/RowkitClipboardRepository.h"
+#include "models/DemoMode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace tolvi {
+namespace {
+
+using Rows = std::vector<std::vector<QString>>;
+
+// Every row of `sql` as text, NULL as "NULL".
+Rows query(Connection &db, const char *sql)
+{
+    Rows rows;
+    Statement statement(db, sql);
+    StatementRun run(statement);
+    while (statement.step()) {
+        std::vector<QString> row;
+        for (int i = 0; i < statement.columnCount(); ++i)
+            row.push_back(statement.row().isNull(i) ? QStringLiteral("NULL") : statement.row().text(i));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Rows query(const QString &path, const char *sql)
+{
+    Connection db(path, Connection::Mode::readOnly, std::chrono::milliseconds(1000));
+    return query(db, sql);
+}
+
+const std::vector<std::string> allMigrations = {
+    "v1_createClipboardItem", "v2_fts", "v3_video", "v4_audio", "v5_backfillEmailKind",
+    "v6_backfillCodeKind", "v7_recheckCodeKind", "v8_pinnedAt"};
+
+std::vector<std::string> appliedMigrations(const QString &path)
+{
+    Connection db(path, Connection::Mode::readOnly, std::chrono::milliseconds(1000));
+    return Migrator::appliedIdentifiers(db);
+}
+
+// The schema as an older release left it, written by hand.
+constexpr const char *schemaV1 = R"sql(
+CREATE TABLE rowkit_migrations (identifier TEXT NOT NULL PRIMARY KEY);
+CREATE TABLE clipboard_item (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, textContent TEXT, url TEXT,
+  imageRelativePath TEXT, thumbnailRelativePath TEXT, previewTitle TEXT NOT NULL,
+  sourceBundleID TEXT, sourceAppName TEXT, contentHash TEXT NOT NULL,
+  byteSize INTEGER NOT NULL DEFAULT 0, isPinned BOOLEAN NOT NULL DEFAULT 0,
+  createdAt DATETIME NOT NULL, lastCopiedAt DATETIME NOT NULL);
+CREATE INDEX clipboard_item_on_contentHash ON clipboard_item(contentHash);
+CREATE INDEX idx_clipboard_lastCopiedAt ON clipboard_item(lastCopiedAt);
+INSERT INTO rowkit_migrations VALUES ('v1_createClipboardItem');
+)sql";
+
+constexpr const char *schemaV2toV4 = R"sql(
+CREATE VIRTUAL TABLE clipboard_item_fts USING fts5(previewTitle, textContent, url,
+  content='clipboard_item', content_rowid='id');
+CREATE TRIGGER __clipboard_item_fts_ai AFTER INSERT ON clipboard_item BEGIN
+  INSERT INTO clipboard_item_fts(rowid, previewTitle, textContent, url)
+  VALUES (new.id, new.previewTitle, new.textContent, new.url);
+END;
+CREATE TRIGGER __clipboard_item_fts_ad AFTER DELETE ON clipboard_item BEGIN
+  INSERT INTO clipboard_item_fts(clipboard_item_fts, rowid, previewTitle, textContent, url)
+  VALUES ('delete', old.id, old.previewTitle, old.textContent, old.url);
+END;
+CREATE TRIGGER __clipboard_item_fts_au AFTER UPDATE ON clipboard_item BEGIN
+  INSERT INTO clipboard_item_fts(clipboard_item_fts, rowid, previewTitle, textContent, url)
+  VALUES ('delete', old.id, old.previewTitle, old.textContent, old.url);
+  INSERT INTO clipboard_item_fts(rowid, previewTitle, textContent, url)
+  VALUES (new.id, new.previewTitle, new.textContent, new.url);
+END;
+ALTER TABLE clipboard_item ADD COLUMN videoRelativePath TEXT;
+ALTER TABLE clipboard_item ADD COLUMN audioRelativePath TEXT;
+INSERT INTO rowkit_migrations VALUES ('v2_fts'), ('v3_video'), ('v4_audio');
+)sql";
+
+void writeFixture(const QString &path, std::initializer_list<const char *> scripts)
+{
+    Connection db(path, Connection::Mode::readWrite, std::chrono::milliseconds(1000));
+    for (const char *script : scripts)
+        db.execute(script);
+}
+
+class AppDatabaseTest : public ::testing::Test
+{
+protected:
+    QString path() const { return folder.filePath(QStringLiteral("tolvi.sqlite")); }
+    QTemporaryDir folder;
+};
+
+TEST_F(AppDatabaseTest, aFreshFileGetsExactlyTheHistorySchema)
+{
+    AppDatabase database(path());
+    EXPECT_EQ(appliedMigrations(path()), allMigrations);
+
+    const Rows objects = query(path(), "SELECT type, name, tbl_name FROM sqlite_master "
+                                       "WHERE name NOT LIKE 'clipboard_item_fts_%' ORDER BY type, name");
+    const Rows expectedObjects = {
+        {"index", "clipboard_item_on_contentHash", "clipboard_item"},
+        {"index", "idx_clipboard_lastCopiedAt", "clipboard_item"},
+        {"index", "sqlite_autoindex_rowkit_migrations_1", "rowkit_migrations"},
+        {"table", "clipboard_item", "clipboard_item"},
+        {"table", "clipboard_item_fts", "clipboard_item_fts"},
+        {"table", "rowkit_migrations", "rowkit_migrations"},
+        {"table", "sqlite_sequence", "sqlite_sequence"},
+        {"trigger", "__clipboard_item_fts_ad", "clipboard_item"},
+        {"trigger", "__clipboard_item_fts_ai", "clipboard_item"},
+        {"trigger", "__clipboard_item_fts_au", "clipboard_item"},
+    };
+    EXPECT_EQ(objects, expectedObjects);
+
+    // name, declared type, NOT NULL, default, primary key: in file order.
+    const Rows columns = query(path(), "SELECT name, type, \"notnull\", dflt_value, pk "
+                                       "FROM pragma_table_info('clipboard_item')");
+    const Rows expectedColumns = {
+        {"id", "INTEGER", "0", "NULL", "1"},
+        {"kind", "TEXT", "1", "NULL", "0"},
+        {"textContent", "TEXT", "0", "NULL", "0"},
+        {"url", "TEXT", "0", "NULL", "0"},
+        {"imageRelativePath", "TEXT", "0", "NULL", "0"},
+        {"thumbnailRelativePath", "TEXT", "0", "NULL", "0"},
+        {"previewTitle", "TEXT", "1", "NULL", "0"},
+        {"sourceBundleID", "TEXT", "0", "NULL", "0"},
+        {"sourceAppName", "TEXT", "0", "NULL", "0"},
+        {"contentHash", "TEXT", "1", "NULL", "0"},
+        {"byteSize", "INTEGER", "1", "0", "0"},
+        {"isPinned", "BOOLEAN", "1", "0", "0"},
+        {"createdAt", "DATETIME", "1", "NULL", "0"},
+        {"lastCopiedAt", "DATETIME", "1", "NULL", "0"},
+        {"videoRelativePath", "TEXT", "0", "NULL", "0"},
+        {"audioRelativePath", "TEXT", "0", "NULL", "0"},
+        {"pinnedAt", "DATETIME", "0", "NULL", "0"},
+    };
+    EXPECT_EQ(columns, expectedColumns);
+
+    const Rows fts = query(path(), "SELECT sql FROM sqlite_master WHERE name = 'clipboard_item_fts'");
+    ASSERT_EQ(fts.size(), 1u);
+    for (const char *part : {"fts5", "previewTitle, textContent, url", "content='clipboard_item'",
+                             "content_rowid='id'"})
+        EXPECT_TRUE(fts[0][0].contains(QLatin1String(part))) << part;
+    EXPECT_FALSE(fts[0][0].contains(QLatin1String("tokenize")));
+
+    // Opening again runs nothing and changes nothing.
+    AppDatabase again(path());
+    EXPECT_EQ(appliedMigrations(path()), allMigrations);
+}
+
+TEST_F(AppDatabaseTest, defaultDatabaseURLMakesThePrivateDataFolder)
+{
+    const QString dataFolder = DemoMode::supportDirectory(false);
+    ASSERT_FALSE(QDir(dataFolder).exists());
+    const QString url = AppDatabase::defaultDatabaseURL();
+    EXPECT_EQ(url, dataFolder + QStringLiteral("/tolvi.sqlite"));
+    EXPECT_EQ(QFile::permissions(dataFolder) & 0x0077, 0); // nothing for group or others
+    AppDatabase database(url);
+    EXPECT_TRUE(QFile::exists(url));
+}
+
+TEST_F(AppDatabaseTest, aDatabaseAtMigration4IsBackfilledWithTheDetectors)
+{
+    writeFixture(path(), {schemaV1, schemaV2toV4, R"sql(
+INSERT INTO clipboard_item (kind, textContent, url, previewTitle, contentHash, isPinned, createdAt, lastCopiedAt) VALUES
+  ('text', 'ann@example.com', NULL, 'ann', 'h1', 0, '2024-01-01 10:00:00.000', '2024-01-01 10:00:00.000'),
+  ('text', '  if (a) {
+    b();
+  }', NULL, 'if', 'h2', 0, '2024-01-01 10:00:01.000', '2024-01-01 10:00:01.000'),
+  ('code', 'just words', NULL, 'words', 'h3', 0, '2024-01-01 10:00:02.000', '2024-01-01 10:00:02.000'),
+  ('text', 'plain pinned note', NULL, 'pinned', 'h4', 1, '2024-01-01 10:00:03.000', '2024-02-02 08:30:00.250'),
+  ('link', 'bob@example.com', 'bob@example.com', 'link', 'h5', 0, '2024-01-01 10:00:04.000', '2024-01-01 10:00:04.000'),
+  ('text', '#!/bin/sh
+echo hi', NULL, 'script', 'h6', 0, '2024-01-01 10:00:05.000', '2024-01-01 10:00:05.000');
+)sql"});
+
+    AppDatabase database(path());
+    EXPECT_EQ(appliedMigrations(path()), allMigrations);
+    const Rows rows = query(path(), "SELECT kind, pinnedAt FROM clipboard_item ORDER BY id");
+    const Rows expected = {
+        {"email", "NULL"},
+        {"code", "NULL"},
+        {"text", "NULL"},
+        {"text", "2024-02-02 08:30:00.250"},
+        {"link", "NULL"}, // only text rows are looked at
+        {"code", "NULL"},
+    };
+    EXPECT_EQ(rows, expected);
+    // The full-text entries were rewritten with the same texts by the update trigger.
+    EXPECT_EQ(query(path(), "SELECT rowid FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'words'"),
+              Rows{{"3"}});
+    EXPECT_EQ(query(path(), "SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'example'"),
+              Rows{{"2"}});
+}
+
+TEST_F(AppDatabaseTest, rowsStoredBeforeTheIndexExistedAreFoundAfterIt)
+{
+    writeFixture(path(), {schemaV1, R"sql(
+INSERT INTO clipboard_item (kind, textContent, previewTitle, contentHash, createdAt, lastCopiedAt)
+VALUES ('text', 'remember the milk', 'remember', 'h1', '2024-01-01 10:00:00.000', '2024-01-01 10:00:00.000');
+)sql"});
+    AppDatabase database(path());
+    RowkitClipboardRepository repository(database);
+    ClipboardItemList found;
+    auto subscription = repository.search(QStringLiteral("MILK")).subscribe(
+        nullptr, [&](const ClipboardItemList &items) { found = items; });
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].previewTitle, QStringLiteral("remember"));
+}
+
+TEST_F(AppDatabaseTest, aFailedMigrationKeepsTheEarlierOnesAndTheFileReadable)
+{
+    // Someone else's table under the index's name: v2 must fail, not adopt it.
+    writeFixture(path(), {schemaV1, R"sql(
+CREATE TABLE clipboard_item_fts (note TEXT);
+INSERT INTO clipboard_item (kind, textContent, previewTitle, contentHash, createdAt, lastCopiedAt)
+VALUES ('text', 'still here', 'kept', 'h1', '2024-01-01 10:00:00.000', '2024-01-01 10:00:00.000');
+)sql"});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            AppDatabase database(path());
+            ADD_FAILURE() << "the migration succeeded over a foreign table";
+        } catch (const DatabaseError &error) {
+            EXPECT_EQ(error.resultCode(), SQLITE_ERROR);
+            EXPECT_NE(error.message().find("already exists"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(path().toStdString()), std::string::npos);
+        }
+        EXPECT_EQ(appliedMigrations(path()), std::vector<std::string>{"v1_createClipboardItem"});
+        EXPECT_EQ(query(path(), "SELECT count(*) FROM pragma_table_info('clipboard_item') "
+                                "WHERE name = 'videoRelativePath'"),
+                  Rows{{"0"}});
+        EXPECT_EQ(query(path(), "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), Rows{{"0"}});
+        EXPECT_EQ(query(path(), "SELECT textContent FROM clipboard_item"), Rows{{"still here"}});
+    }
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+TEST_F(AppDatabaseTest, aFileThatIsNoDatabaseIsRefusedAndLeftAlone)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"text file", QByteArray("these are my notes, not a database\n").repeated(200)},
+        {"random bytes", QByteArray(8192, '\xA5')},
+        {"damaged header", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xFF')},
+    };
+    for (const Case &c : cases) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        try {
+            AppDatabase database(path());
+            ADD_FAILURE() << c.name << " was opened";
+        } catch (const DatabaseError &error) {
+            EXPECT_EQ(error.resultCode(), SQLITE_NOTADB) << c.name << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(path().toStdString()), std::string::npos);
+        }
+        EXPECT_EQ(contents(path()), c.bytes) << c.name;
+        EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-wal"))) << c.name;
+    }
+}
+
+TEST_F(AppDatabaseTest, aFolderOrNoPathWhereTheFileShouldBeIsRefused)
+{
+    ASSERT_TRUE(QDir().mkpath(path()));
+    try {
+        AppDatabase database(path());
+        ADD_FAILURE() << "a folder was opened";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.resultCode(), SQLITE_CANTOPEN) << error.what();
+        EXPECT_NE(std::string(error.what()).find(path().toStdString()), std::string::npos);
+    }
+    EXPECT_TRUE(QDir(path()).isEmpty());
+    EXPECT_THROW(AppDatabase{QString()}, DatabaseError);
+}
+
+// Opens a read-only file; returns the error's code, or 0 when it opened.
+int openReadOnlyFile(const QString &path)
+{
+    try {
+        AppDatabase database(path);
+    } catch (const DatabaseError &error) {
+        return std::string(error.what()).find(path.toStdString()) == std::string::npos
+                   ? -1
+                   : error.resultCode();
+    }
+    return 0;
+}
+
+TEST_F(AppDatabaseTest, aReadOnlyFileIsRefusedAndLeftAlone)
+{
+    writeFixture(path(), {schemaV1}); // an older database that would need migrating
+    const QByteArray before = contents(path());
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    if (geteuid() == 0) {
+        // File modes do not bind root: try as an ordinary user in a child process.
+        const QString file = path();
+        EXPECT_EXIT(
+            {
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    _exit(100);
+                _exit(openReadOnlyFile(file));
+            },
+            ::testing::ExitedWithCode(SQLITE_READONLY), "");
+    } else {
+        EXPECT_EQ(openReadOnlyFile(path()), SQLITE_READONLY);
+    }
+    EXPECT_EQ(contents(path()), before);
+    EXPECT_EQ(appliedMigrations(path()), std::vector<std::string>{"v1_createClipboardItem"});
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+} // namespace tolvi

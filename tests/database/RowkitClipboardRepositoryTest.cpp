@@ -1,0 +1,318 @@
+#include "database/RowkitClipboardRepository.h"
+#include "support/FakeTime.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+class RepositoryTest : public ::testing::Test
+{
+protected:
+    RepositoryTest()
+        : database(folder.filePath(QStringLiteral("tolvi.sqlite")))
+        , repository(database, time)
+    {
+    }
+
+    // A captured text item, copied `secondsAgo` before the fake now.
+    ClipboardItem textItem(const QString &text, double secondsAgo = 0,
+                           const QString &hash = QString())
+    {
+        const QDateTime at = time.now().addMSecs(-qint64(secondsAgo * 1000));
+        return ClipboardItem{.kind = ClipboardItemKind::text,
+                             .textContent = text,
+                             .previewTitle = text.left(120),
+                             .sourceBundleID = QStringLiteral("org.example.Editor"),
+                             .sourceAppName = QStringLiteral("Editor"),
+                             .contentHash = hash.isEmpty() ? text : hash,
+                             .byteSize = text.toUtf8().size(),
+                             .createdAt = at,
+                             .lastCopiedAt = at};
+    }
+
+    qint64 store(const QString &text, double secondsAgo = 0)
+    {
+        return *repository.insertOrBumpDuplicate(textItem(text, secondsAgo)).id;
+    }
+
+    QStringList titles(const ClipboardItemList &items)
+    {
+        QStringList result;
+        for (const ClipboardItem &item : items)
+            result << item.previewTitle;
+        return result;
+    }
+    QStringList history() { return titles(repository.fetchAll()); }
+
+    QStringList searchOnce(const QString &query)
+    {
+        QStringList found;
+        auto subscription = repository.search(query).subscribe(
+            nullptr, [&](const ClipboardItemList &items) { found = titles(items); },
+            [&](const DatabaseError &error) { ADD_FAILURE() << error.what(); });
+        return found;
+    }
+
+    int rawCount(const char *sql)
+    {
+        return database.dbWriter()->read([&](Connection &db) { return db.textValue(sql).toInt(); });
+    }
+
+    static void deliverQueued() { QCoreApplication::sendPostedEvents(); }
+
+    QTemporaryDir folder;
+    test::FakeTime time;
+    AppDatabase database;
+    RowkitClipboardRepository repository;
+};
+
+TEST_F(RepositoryTest, aStoredItemReadsBackEqualWithDatesAsUtcText)
+{
+    ClipboardItem item = textItem(QStringLiteral("hello"));
+    item.kind = ClipboardItemKind::link;
+    item.url = QStringLiteral("https://example.com");
+    item.thumbnailRelativePath = QStringLiteral("Images/X_thumb.png");
+    item.sourceAppName.reset();
+    item.createdAt = QDateTime::fromString(QStringLiteral("2024-03-01T12:34:56.789+01:00"), Qt::ISODateWithMs);
+    const ClipboardItem stored = repository.insertOrBumpDuplicate(item);
+    ASSERT_TRUE(stored.id.has_value());
+    item.id = stored.id;
+    EXPECT_EQ(stored, item);
+    ASSERT_EQ(repository.fetchAll().size(), 1);
+    EXPECT_EQ(repository.fetchAll()[0], item);
+    EXPECT_EQ(database.dbWriter()->read([](Connection &db) {
+        return db.textValue("SELECT createdAt FROM clipboard_item");
+    }),
+              QStringLiteral("2024-03-01 11:34:56.789"));
+}
+
+TEST_F(RepositoryTest, capturingStoredContentRefreshesTheNewestItemWithThatHash)
+{
+    const ClipboardItem first = repository.insertOrBumpDuplicate(textItem(QStringLiteral("same"), 60));
+    store(QStringLiteral("other"), 30);
+
+    // Same hash, other kind, title, media and source: only the time and source change.
+    ClipboardItem again = textItem(QStringLiteral("ignored title"), 0, QStringLiteral("same"));
+    again.kind = ClipboardItemKind::image;
+    again.imageRelativePath = QStringLiteral("Images/NEW.png");
+    again.sourceBundleID = QStringLiteral("org.example.Browser");
+    again.sourceAppName.reset();
+    const ClipboardItem bumped = repository.insertOrBumpDuplicate(again);
+
+    ClipboardItem expected = first;
+    expected.lastCopiedAt = again.lastCopiedAt;
+    expected.sourceBundleID = QStringLiteral("org.example.Browser");
+    expected.sourceAppName.reset(); // an absent source clears the stored one
+    EXPECT_EQ(bumped, expected);
+    const ClipboardItemList all = repository.fetchAll();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0], expected); // first among the unpinned now
+    EXPECT_EQ(all[1].previewTitle, QStringLiteral("other"));
+    EXPECT_EQ(searchOnce(QStringLiteral("same")), QStringList{"same"}); // index kept in step
+}
+
+TEST_F(RepositoryTest, aPinnedDuplicateKeepsItsPlaceInThePinnedBlock)
+{
+    const qint64 a = store(QStringLiteral("a"), 50);
+    const qint64 b = store(QStringLiteral("b"), 40);
+    store(QStringLiteral("c"), 30);
+    repository.setPinned(a, true);
+    time.advanceSeconds(1);
+    repository.setPinned(b, true);
+    EXPECT_EQ(history(), (QStringList{"a", "b", "c"}));
+
+    time.advanceSeconds(1);
+    const ClipboardItem bumped = repository.insertOrBumpDuplicate(textItem(QStringLiteral("a")));
+    EXPECT_TRUE(bumped.isPinned);
+    EXPECT_EQ(history(), (QStringList{"a", "b", "c"}));
+
+    // Pinning again stamps a new pin time: a moves to the end of the pinned block.
+    repository.setPinned(a, true);
+    EXPECT_EQ(history(), (QStringList{"b", "a", "c"}));
+    // Unpinned, b goes back among the others by its last copy time (40 s ago, before c).
+    repository.setPinned(b, false);
+    EXPECT_EQ(history(), (QStringList{"a", "c", "b"}));
+    const ClipboardItemList all = repository.fetchAll();
+    EXPECT_FALSE(all[2].pinnedAt.has_value());
+    EXPECT_EQ(all[0].pinnedAt, time.now());
+}
+
+TEST_F(RepositoryTest, searchMatchesEveryWholeTokenAcrossTheIndexedTexts)
+{
+    store(QStringLiteral("hello there"));
+    ClipboardItem link = textItem(QStringLiteral("foo fighters"));
+    link.kind = ClipboardItemKind::link;
+    link.url = QStringLiteral("https://bar.example.org/path");
+    repository.insertOrBumpDuplicate(link);
+    store(QStringLiteral("write an e-mail"));
+    store(QStringLiteral("Café crème"));
+    store(QStringLiteral("NEAR the AND gate"));
+
+    struct Case
+    {
+        const char *query;
+        QStringList hits;
+    };
+    const Case cases[] = {
+        {"Hello", {"hello there"}},
+        {"hel", {}},                              // no prefix matching
+        {"foo bar", {"foo fighters"}},            // one token in the text, one in the link
+        {"foo hello", {}},                        // every token must match
+        {"e-mail", {"write an e-mail"}},          // split at the hyphen: e, mail
+        {"CAFE", {"Café crème"}},                 // the index folds case and accents
+        {"crème", {"Café crème"}},
+        {"  ", {}},
+        {"?!", {}},
+        {"\"unbalanced", {}},
+        {"NEAR(gate)", {"NEAR the AND gate"}},    // syntax becomes words: near, gate
+        {"NEAR(gate, 2)", {}},                    // ... and 2, which no item holds
+        {"and OR", {}},
+        {"gate AND", {"NEAR the AND gate"}},
+        {"*", {}},
+        {"org:path", {"foo fighters"}},
+        {"-hello", {"hello there"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(searchOnce(QString::fromUtf8(c.query)), c.hits) << "query: " << c.query;
+}
+
+TEST_F(RepositoryTest, observationsPublishTheCurrentListThenEveryCommitInOrder)
+{
+    std::vector<QStringList> all;
+    std::vector<QStringList> searched;
+    std::vector<QStringList> blank;
+    auto allSubscription = repository.observeAll().subscribe(
+        qApp, [&](const ClipboardItemList &items) { all.push_back(titles(items)); });
+    auto searchSubscription = repository.search(QStringLiteral("apple")).subscribe(
+        qApp, [&](const ClipboardItemList &items) { searched.push_back(titles(items)); });
+    auto blankSubscription = repository.search(QStringLiteral(" ?! ")).subscribe(
+        qApp, [&](const ClipboardItemList &items) { blank.push_back(titles(items)); });
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_EQ(blank, std::vector<QStringList>{{}});
+
+    const qint64 apple = store(QStringLiteral("apple pie"), 10);
+    store(QStringLiteral("banana"), 5);
+    repository.setPinned(apple, true);
+    repository.setPinned(4242, true); // matches no row: no change, no delivery
+    repository.deleteAll(false);
+    deliverQueued();
+
+    const std::vector<QStringList> expectedAll = {
+        {}, {"apple pie"}, {"banana", "apple pie"}, {"apple pie", "banana"}, {}};
+    EXPECT_EQ(all, expectedAll);
+    EXPECT_EQ(searched.size(), expectedAll.size());
+    EXPECT_EQ(searched.back(), QStringList{});
+    EXPECT_EQ(searched[1], QStringList{"apple pie"});
+    EXPECT_EQ(blank.size(), 1u); // nothing was read, so nothing re-publishes
+}
+
+TEST_F(RepositoryTest, anUndecodableRowFailsTheFetchAndEndsTheObservation)
+{
+    store(QStringLiteral("fine"));
+    std::vector<int> errors;
+    auto subscription = repository.observeAll().subscribe(
+        qApp, [](const ClipboardItemList &) {},
+        [&](const DatabaseError &error) { errors.push_back(error.resultCode()); });
+    database.dbWriter()->write([](Connection &db) { db.execute("UPDATE clipboard_item SET kind = 'Text'"); });
+    deliverQueued();
+    EXPECT_EQ(errors, std::vector<int>{SQLITE_MISMATCH});
+    EXPECT_FALSE(subscription.isActive());
+    try {
+        repository.fetchAll();
+        ADD_FAILURE() << "the unknown kind was decoded";
+    } catch (const DatabaseError &error) {
+        EXPECT_NE(error.message().find("\"Text\""), std::string::npos) << error.what();
+        EXPECT_NE(error.message().find("kind"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(RepositoryTest, retentionPrunesUnpinnedItemsByAgeThenCount)
+{
+    const auto fill = [&] {
+        repository.deleteAll(false);
+        for (int i = 0; i < 250; ++i) // i = 0 is the newest; 210 and up are 31 days old
+            store(QStringLiteral("item %1").arg(i), i < 210 ? i * 60 : 31 * 86400 + i);
+        for (int i = 0; i < 5; ++i) {
+            const qint64 id = store(QStringLiteral("pinned %1").arg(i), 40 * 86400);
+            repository.setPinned(id, true);
+        }
+    };
+    const auto unpinned = [&] { return rawCount("SELECT count(*) FROM clipboard_item WHERE isPinned = 0"); };
+    const auto pinned = [&] { return rawCount("SELECT count(*) FROM clipboard_item WHERE isPinned = 1"); };
+    const auto oldest = [&] {
+        return database.dbWriter()->read([](Connection &db) {
+            return db.textValue("SELECT textContent FROM clipboard_item WHERE isPinned = 0 "
+                                "ORDER BY lastCopiedAt LIMIT 1");
+        });
+    };
+
+    fill();
+    repository.runRetentionSweep(200, std::nullopt);
+    EXPECT_EQ(unpinned(), 200);
+    EXPECT_EQ(oldest(), QStringLiteral("item 199"));
+    EXPECT_EQ(pinned(), 5);
+
+    fill();
+    repository.runRetentionSweep(1000, 30 * 86400.0); // age alone, count far away
+    EXPECT_EQ(unpinned(), 210);
+    EXPECT_EQ(oldest(), QStringLiteral("item 209"));
+    EXPECT_EQ(pinned(), 5);
+
+    repository.runRetentionSweep(-1, std::nullopt); // negative count keeps all
+    EXPECT_EQ(unpinned(), 210);
+    repository.runRetentionSweep(0, std::nullopt);
+    EXPECT_EQ(unpinned(), 0);
+    EXPECT_EQ(pinned(), 5);
+    repository.runRetentionSweep(0, std::numeric_limits<double>::quiet_NaN()); // no crash
+    repository.runRetentionSweep(0, 1e300);
+    EXPECT_EQ(pinned(), 5);
+}
+
+TEST_F(RepositoryTest, deletingKeepsTheIndexInStepAndNeverReusesIds)
+{
+    const qint64 pinnedId = store(QStringLiteral("pinned words"), 20);
+    repository.setPinned(pinnedId, true);
+    const qint64 newest = store(QStringLiteral("loose words"), 10);
+
+    repository.deleteItem(newest);
+    repository.deleteItem(987654); // nothing to delete: no error
+    EXPECT_EQ(searchOnce(QStringLiteral("words")), QStringList{"pinned words"});
+    EXPECT_GT(store(QStringLiteral("fresh")), newest);
+
+    repository.deleteAll(true);
+    EXPECT_EQ(history(), QStringList{"pinned words"});
+    repository.deleteAll(true); // only pinned items: nothing changes
+    EXPECT_EQ(history(), QStringList{"pinned words"});
+    repository.deleteAll(false);
+    EXPECT_TRUE(history().isEmpty());
+    EXPECT_EQ(rawCount("SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'words'"), 0);
+    EXPECT_EQ(rawCount("SELECT count(*) FROM clipboard_item_fts_docsize"), 0);
+}
+
+TEST_F(RepositoryTest, aFiftyMegabyteTextStoresSearchesAndDeletes)
+{
+    QString huge;
+    huge.reserve(50 * 1024 * 1024);
+    const QString line = QStringLiteral("lorem ipsum dolor sit amet 0123456789 ");
+    while (huge.size() < 50 * 1024 * 1024)
+        huge += line;
+    huge += QStringLiteral("needle");
+    ClipboardItem item = textItem(huge, 0, QStringLiteral("huge"));
+    item.previewTitle = QStringLiteral("huge");
+    const qint64 id = *repository.insertOrBumpDuplicate(item).id;
+    EXPECT_EQ(searchOnce(QStringLiteral("NEEDLE dolor")), QStringList{"huge"});
+    repository.insertOrBumpDuplicate(item); // the bump re-indexes the whole text
+    EXPECT_EQ(repository.fetchAll()[0].textContent->size(), huge.size());
+    repository.deleteItem(id);
+    EXPECT_TRUE(searchOnce(QStringLiteral("needle")).isEmpty());
+    EXPECT_TRUE(history().isEmpty());
+}
+
+} // namespace
+} // namespace tolvi
