@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "database/AppDatabase.h"
+#include "database/RowkitClipboardRepository.h"
 #include "platform/DefaultsStore.h"
 #include "platform/linux/DesktopEntryDirectory.h"
 #include "system/SettingsStore.h"
@@ -38,6 +40,10 @@ bool AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::runStartup()
 {
+    // The history comes first: opening and migrating it throws when the file is unusable,
+    // and nothing else may start on a history it cannot keep.
+    m_database = std::make_unique<AppDatabase>(AppDatabase::defaultDatabaseURL());
+    m_repository = std::make_unique<RowkitClipboardRepository>(*m_database);
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
 }

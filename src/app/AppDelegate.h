@@ -6,7 +6,9 @@
 
 namespace tolvi {
 
+class AppDatabase;
 class DesktopEntryDirectory;
+class RowkitClipboardRepository;
 class SettingsStore;
 
 // Builds the program's long-lived services at launch and keeps them for the whole run.
@@ -23,6 +25,8 @@ public:
 private:
     void runStartup();
 
+    std::unique_ptr<AppDatabase> m_database;
+    std::unique_ptr<RowkitClipboardRepository> m_repository;
     std::unique_ptr<DesktopEntryDirectory> m_applications;
     std::unique_ptr<SettingsStore> m_settingsStore;
 };
