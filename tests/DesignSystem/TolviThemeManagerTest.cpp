@@ -1,0 +1,257 @@
+#include "DesignSystem/TolviCustomThemeImporter.h"
+#include "DesignSystem/TolviPresetThemes.h"
+#include "DesignSystem/TolviTheme.h"
+#include "DesignSystem/TolviThemeManager.h"
+#include "FakeAppearanceSource.h"
+#include "platform/InMemoryDefaultsStore.h"
+#include "platform/linux/JsonFileDefaultsStore.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace tolvi;
+using tolvi::test::FakeAppearanceSource;
+
+namespace {
+
+QByteArray themeJson(const QString &name, const char *sets = R"("dark": {"accent": "#FF0000"})")
+{
+    return QStringLiteral(R"({"name": "%1", %2})").arg(name, QLatin1String(sets)).toUtf8();
+}
+
+class ThemeManagerTest : public ::testing::Test
+{
+protected:
+    InMemoryDefaultsStore defaults;
+    FakeAppearanceSource appearance{false, QColor(0x30, 0x8C, 0xC6)};
+};
+
+} // namespace
+
+TEST_F(ThemeManagerTest, FirstLaunchShowsTheDefaultThemeAndWritesNothing)
+{
+    TolviThemeManager manager(defaults, appearance);
+    EXPECT_EQ(manager.current(), TolviPresetThemes::defaultTheme());
+    EXPECT_TRUE(manager.customThemes().isEmpty());
+    EXPECT_EQ(manager.vibrancyTranslucency(), 0.7);
+    EXPECT_EQ(manager.installedThemes().size(), 20);
+    EXPECT_EQ(defaults.writeCount(), 0);
+}
+
+TEST_F(ThemeManagerTest, ImportedNamesAreMadeUniqueAgainstEveryInstalledTheme)
+{
+    TolviThemeManager manager(defaults, appearance);
+    EXPECT_EQ(manager.importCustomTheme(themeJson("dracula")).name, QStringLiteral("dracula 2"));
+    EXPECT_EQ(manager.importCustomTheme(themeJson("dracula")).name, QStringLiteral("dracula 3"));
+    EXPECT_EQ(manager.importCustomTheme(themeJson("Mine")).name, QStringLiteral("Mine"));
+    EXPECT_EQ(manager.importCustomTheme(themeJson("MINE")).name, QStringLiteral("MINE 2"));
+    // Importing does not select.
+    EXPECT_EQ(manager.current().id, QStringLiteral("default"));
+
+    TolviThemeManager reopened(defaults, appearance);
+    EXPECT_EQ(reopened.customThemes(), manager.customThemes());
+    EXPECT_EQ(reopened.installedThemes().size(), 24);
+}
+
+TEST_F(ThemeManagerTest, DarkOnlySelectionWaitsForTheDarkAppearance)
+{
+    TolviThemeManager manager(defaults, appearance);
+    manager.select(TolviPresetThemes::nord());
+    EXPECT_EQ(defaults.stringIfString(TolviThemeManager::selectedThemeIDKey),
+              std::optional(QStringLiteral("nord")));
+    EXPECT_EQ(manager.current().id, QStringLiteral("default"));
+
+    QSignalSpy changed(&manager, &TolviThemeManager::changed);
+    QSignalSpy currentChanged(&manager, &TolviThemeManager::currentChanged);
+    appearance.setDark(true);
+    EXPECT_EQ(manager.current().id, QStringLiteral("nord"));
+    EXPECT_EQ(currentChanged.count(), 1);
+    const int beforeTurn = changed.count();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), beforeTurn + 1);
+
+    // Back to light: the default theme again, the stored choice untouched. The queued
+    // notification is sent even when the theme stays.
+    appearance.setDark(false);
+    EXPECT_EQ(manager.current().id, QStringLiteral("default"));
+    manager.select(TolviPresetThemes::github());
+    changed.clear();
+    appearance.setDark(true);
+    EXPECT_EQ(manager.current().id, QStringLiteral("github"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(defaults.stringIfString(TolviThemeManager::selectedThemeIDKey),
+              std::optional(QStringLiteral("github")));
+}
+
+TEST_F(ThemeManagerTest, ASavedDarkOnlyThemeStartsAsDefaultInLight)
+{
+    defaults.setString(TolviThemeManager::selectedThemeIDKey, QStringLiteral("dracula"));
+    EXPECT_EQ(TolviThemeManager(defaults, appearance).current().id, QStringLiteral("default"));
+    appearance.setDark(true);
+    EXPECT_EQ(TolviThemeManager(defaults, appearance).current().id, QStringLiteral("dracula"));
+    defaults.setString(TolviThemeManager::selectedThemeIDKey, QStringLiteral("gone"));
+    EXPECT_EQ(TolviThemeManager(defaults, appearance).current().id, QStringLiteral("default"));
+}
+
+TEST_F(ThemeManagerTest, RefusedImportOrUpdateChangesNothing)
+{
+    TolviThemeManager manager(defaults, appearance);
+    const auto mine = manager.importCustomTheme(themeJson("Mine"));
+    manager.select(mine);
+    const auto storedBefore = defaults.object(TolviThemeManager::customThemesKey);
+    const int writesBefore = defaults.writeCount();
+
+    EXPECT_THROW(manager.importCustomTheme("{\"name\": \"x\"}"), TolviCustomThemeImportError);
+    EXPECT_THROW(manager.updateCustomTheme(mine, "not json"), TolviCustomThemeImportError);
+    EXPECT_EQ(defaults.writeCount(), writesBefore);
+    EXPECT_EQ(defaults.object(TolviThemeManager::customThemesKey), storedBefore);
+    EXPECT_EQ(manager.customThemes(), QList{mine});
+    EXPECT_EQ(manager.current(), TolviPresetThemes::defaultTheme()); // light, dark-only theme
+}
+
+TEST_F(ThemeManagerTest, UpdateKeepsIdAndOwnNameAndReappliesTheShownTheme)
+{
+    appearance.setDark(true);
+    TolviThemeManager manager(defaults, appearance);
+    const auto mine = manager.importCustomTheme(themeJson("Mine"));
+    manager.importCustomTheme(themeJson("Other"));
+    manager.select(mine);
+
+    const auto edited = manager.updateCustomTheme(mine, themeJson("Mine", R"("dark": {"accent": "#00FF00"})"));
+    EXPECT_EQ(edited.id, mine.id);
+    EXPECT_EQ(edited.name, QStringLiteral("Mine"));
+    EXPECT_EQ(manager.current(), edited);
+    EXPECT_EQ(manager.resolvedDark().accent, std::optional(QStringLiteral("#00FF00")));
+
+    EXPECT_EQ(manager.updateCustomTheme(edited, themeJson("other")).name, QStringLiteral("other 2"));
+    EXPECT_EQ(manager.customThemes().size(), 2);
+
+    // An id no longer installed imports a new theme.
+    TolviThemeDefinition stale = mine;
+    stale.id = QStringLiteral("custom.GONE");
+    const auto added = manager.updateCustomTheme(stale, themeJson("Fresh"));
+    EXPECT_NE(added.id, stale.id);
+    EXPECT_EQ(manager.customThemes().size(), 3);
+}
+
+TEST_F(ThemeManagerTest, EditAddingTheMissingSetShowsTheStoredChoiceAtOnce)
+{
+    TolviThemeManager manager(defaults, appearance);
+    const auto mine = manager.importCustomTheme(themeJson("Mine"));
+    manager.select(mine);
+    ASSERT_EQ(manager.current().id, QStringLiteral("default"));
+
+    manager.updateCustomTheme(mine, themeJson("Mine", R"("light": {"accent": "#0000FF"})"));
+    EXPECT_EQ(manager.current().id, mine.id);
+    EXPECT_EQ(manager.resolvedLight().accent, std::optional(QStringLiteral("#0000FF")));
+}
+
+TEST_F(ThemeManagerTest, RemovingTheSelectedThemeFallsBackToDefault)
+{
+    appearance.setDark(true);
+    TolviThemeManager manager(defaults, appearance);
+    const auto first = manager.importCustomTheme(themeJson("First"));
+    const auto second = manager.importCustomTheme(themeJson("Second"));
+    manager.select(first);
+
+    manager.removeCustomTheme(second);
+    EXPECT_EQ(manager.current().id, first.id);
+    EXPECT_TRUE(defaults.contains(TolviThemeManager::selectedThemeIDKey));
+
+    manager.removeCustomTheme(first);
+    EXPECT_FALSE(defaults.contains(TolviThemeManager::selectedThemeIDKey));
+    EXPECT_EQ(manager.current().id, QStringLiteral("default"));
+    EXPECT_TRUE(manager.customThemes().isEmpty());
+    EXPECT_EQ(TolviThemeManager(defaults, appearance).customThemes().size(), 0);
+
+    const int writes = defaults.writeCount();
+    manager.removeCustomTheme(first); // no longer there
+    manager.select(first);            // not installed
+    EXPECT_EQ(defaults.writeCount(), writes);
+}
+
+TEST_F(ThemeManagerTest, TranslucencyPersistsAndUnusableValuesReadAsDefault)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    {
+        JsonFileDefaultsStore file(path);
+        TolviThemeManager manager(file, appearance);
+        manager.setVibrancyTranslucency(0.3);
+    }
+    JsonFileDefaultsStore file(path);
+    EXPECT_EQ(TolviThemeManager(file, appearance).vibrancyTranslucency(), 0.3);
+
+    const QJsonValue unusable[] = {QJsonValue(std::numeric_limits<double>::quiet_NaN()),
+                                   QJsonValue(-0.1), QJsonValue(1.5), QJsonValue("0.3"),
+                                   QJsonValue(true), QJsonValue(QJsonValue::Null)};
+    for (const QJsonValue &value : unusable) {
+        defaults.setObject(TolviThemeManager::vibrancyTranslucencyKey, value);
+        TolviThemeManager manager(defaults, appearance);
+        EXPECT_EQ(manager.vibrancyTranslucency(), 0.7) << value.toVariant().toString().toStdString();
+        EXPECT_NEAR(manager.vibrancyCardOpacity(), 0.3, 1e-12);
+    }
+}
+
+TEST_F(ThemeManagerTest, UnreadableStoredListIsKeptBeforeItIsReplaced)
+{
+    const QString stored = QStringLiteral(
+        R"([{"id":"custom.A","name":"Kept","useVibrancy":true,"dark":{}},)"
+        R"({"id":"custom.B","name":"No vibrancy key"}])");
+    defaults.setString(TolviThemeManager::customThemesKey, stored);
+    const int writes = defaults.writeCount();
+
+    TolviThemeManager manager(defaults, appearance);
+    EXPECT_TRUE(manager.customThemes().isEmpty());
+    EXPECT_EQ(defaults.writeCount(), writes);
+
+    manager.importCustomTheme(themeJson("New"));
+    EXPECT_EQ(defaults.stringIfString(TolviThemeManager::unreadableCustomThemesKey),
+              std::optional(stored));
+    manager.importCustomTheme(themeJson("Newer"));
+    EXPECT_EQ(defaults.stringIfString(TolviThemeManager::unreadableCustomThemesKey),
+              std::optional(stored));
+    EXPECT_EQ(TolviThemeManager(defaults, appearance).customThemes().size(), 2);
+
+    // Not even a string: kept as it was.
+    InMemoryDefaultsStore other;
+    other.setObject(TolviThemeManager::customThemesKey, QJsonValue(42));
+    TolviThemeManager fromNumber(other, appearance);
+    fromNumber.importCustomTheme(themeJson("New"));
+    EXPECT_EQ(other.object(TolviThemeManager::unreadableCustomThemesKey), QJsonValue(42));
+}
+
+TEST_F(ThemeManagerTest, ColourCacheEmptiesOnlyWhenAThemeIsApplied)
+{
+    TolviThemeManager manager(defaults, appearance);
+    TolviTheme::TextColor::accent.resolve(manager, true);
+    EXPECT_TRUE(manager.hasCachedColor(QStringLiteral("accent#dark")));
+
+    appearance.setDark(true); // nothing to apply: the default theme stays
+    EXPECT_TRUE(manager.hasCachedColor(QStringLiteral("accent#dark")));
+
+    manager.select(manager.current()); // applying again empties it
+    EXPECT_FALSE(manager.hasCachedColor(QStringLiteral("accent#dark")));
+}
+
+TEST_F(ThemeManagerTest, EffectiveAccentFollowsTheThemeElseTheSystem)
+{
+    TolviThemeManager manager(defaults, appearance);
+    EXPECT_EQ(manager.effectiveAccentHex(), QStringLiteral("#308CC6"));
+    EXPECT_EQ(manager.effectiveAccentColor(), QColor(0x30, 0x8C, 0xC6));
+
+    manager.select(TolviPresetThemes::solarized());
+    EXPECT_EQ(manager.effectiveAccentHex(), QStringLiteral("#268BD2"));
+
+    const auto bad = manager.importCustomTheme(themeJson("Bad", R"("light": {}, "dark": {})"));
+    manager.select(bad);
+    appearance.setAccentColor(QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(manager.effectiveAccentHex(), QStringLiteral("#112233"));
+    EXPECT_EQ(manager.effectiveAccentRgba(), *Rgba::fromTolviColorCode(QStringLiteral("#123")));
+}
