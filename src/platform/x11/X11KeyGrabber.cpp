@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <set>
 
 namespace tolvi {
 namespace {
@@ -55,9 +54,12 @@ public:
     uint16_t superMask = XCB_MOD_MASK_4;
     uint16_t altMask = XCB_MOD_MASK_1;
     std::map<HotKeyChord, XGrab> held;
-    // Keys whose press we took and whose release we have not seen: a further press of one of
-    // them is the server's auto-repeat.
-    std::set<xcb_keycode_t> down;
+    // Time stamp of the last release we saw, per key. The server repeats a held key as a
+    // release and a press with one time stamp (Qt's connection does not ask for XKB's
+    // detectable auto-repeat, and Qt tells repeats apart the same way); no hand releases and
+    // presses a key within one millisecond. Once we have given the keyboard back, each
+    // repeated press activates our passive grab again, so we do see them.
+    std::map<xcb_keycode_t, xcb_timestamp_t> lastRelease;
     PressHandler handler;
     // Queued calls are delivered through this object, so none runs after the grabber is gone.
     QObject receiver;
@@ -183,13 +185,14 @@ bool X11KeyGrabber::Private::nativeEventFilter(const QByteArray &eventType, void
     if (key->event != root)
         return false;
     if (type == XCB_KEY_RELEASE) {
-        down.erase(key->detail);
+        lastRelease[key->detail] = key->time;
         return true;
     }
     // Any client may send a key event to any window: only the server's own presses count.
     if (event->response_type & 0x80)
         return true;
-    const bool isRepeat = !down.insert(key->detail).second;
+    const auto released = lastRelease.find(key->detail);
+    const bool isRepeat = released != lastRelease.end() && released->second == key->time;
     // The passive grab holds the whole keyboard until the key goes up. Give it back now, so
     // that keys the handler posts (the paste chord) reach the focused window, not us.
     xcb_ungrab_keyboard(connection, key->time);
