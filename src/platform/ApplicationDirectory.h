@@ -19,6 +19,12 @@ public:
 
     virtual ~ApplicationDirectory() = default;
     virtual bool isInstalled(const QString &desktopId) const = 0;
+    // The installed entry with this id, for its display name.
+    virtual std::optional<Entry> entry(const QString &desktopId) const
+    {
+        Q_UNUSED(desktopId);
+        return std::nullopt;
+    }
     // The entry whose StartupWMClass or file name matches a window's WM_CLASS.
     virtual std::optional<Entry> lookupByWmClass(const QString &instanceName,
                                                  const QString &className) const = 0;

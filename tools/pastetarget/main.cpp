@@ -1,7 +1,9 @@
 // pastetarget: a small window with one text field, the target of paste tests.
 //
-//   pastetarget [--desktop-file ID] [--title TITLE]
+//   pastetarget [--title TITLE] [--gtk-application-id ID] [--kde-desktop-file ID]
 //
+// The two ids are set as the window properties that GTK and KDE applications carry (Qt sets
+// neither), so tests can see how the frontmost application is named.
 // Prints "window <id>" once shown and focused, "text: <text>" on SIGUSR1, and the same
 // line when the window closes or on SIGTERM, after which it exits.
 
@@ -12,7 +14,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +30,25 @@ void onSignal(int signal)
 {
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void setUtf8Property(WId window, const char *name, const QString &value)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t *c = x11->connection();
+    auto atom = [c](const char *atomName) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, uint16_t(std::strlen(atomName)), atomName), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return result;
+    };
+    const QByteArray bytes = value.toUtf8();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window), atom(name),
+                        atom("UTF8_STRING"), 8, uint32_t(bytes.size()), bytes.constData());
+    xcb_flush(c);
 }
 
 class TargetWindow : public QWidget
@@ -61,12 +85,16 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QString title = QStringLiteral("pastetarget");
+    QString gtkApplicationId;
+    QString kdeDesktopFile;
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); ++i) {
-        if (arguments.at(i) == QLatin1String("--desktop-file"))
-            QGuiApplication::setDesktopFileName(arguments.at(++i));
-        else if (arguments.at(i) == QLatin1String("--title"))
+        if (arguments.at(i) == QLatin1String("--title"))
             title = arguments.at(++i);
+        else if (arguments.at(i) == QLatin1String("--gtk-application-id"))
+            gtkApplicationId = arguments.at(++i);
+        else if (arguments.at(i) == QLatin1String("--kde-desktop-file"))
+            kdeDesktopFile = arguments.at(++i);
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
@@ -86,6 +114,10 @@ int main(int argc, char **argv)
             QCoreApplication::quit();
     });
 
+    if (!gtkApplicationId.isEmpty())
+        setUtf8Property(window.winId(), "_GTK_APPLICATION_ID", gtkApplicationId);
+    if (!kdeDesktopFile.isEmpty())
+        setUtf8Property(window.winId(), "_KDE_NET_WM_DESKTOP_FILE", kdeDesktopFile);
     window.show();
     window.activateWindow();
     window.field()->setFocus();

@@ -70,6 +70,15 @@ bool DesktopEntryDirectory::isInstalled(const QString &desktopId) const
 }
 
 std::optional<ApplicationDirectory::Entry>
+DesktopEntryDirectory::entry(const QString &desktopId) const
+{
+    const QString path = entryPath(desktopId);
+    if (path.isEmpty())
+        return std::nullopt;
+    return Entry{desktopId, readDesktopFile(path).localizedName};
+}
+
+std::optional<ApplicationDirectory::Entry>
 DesktopEntryDirectory::lookupByWmClass(const QString &instanceName, const QString &className) const
 {
     const QStringList folders =

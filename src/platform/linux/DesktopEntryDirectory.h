@@ -9,6 +9,7 @@ class DesktopEntryDirectory final : public ApplicationDirectory
 {
 public:
     bool isInstalled(const QString &desktopId) const override;
+    std::optional<Entry> entry(const QString &desktopId) const override;
     std::optional<Entry> lookupByWmClass(const QString &instanceName,
                                          const QString &className) const override;
 };
