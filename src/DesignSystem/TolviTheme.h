@@ -148,7 +148,7 @@ inline constexpr Spring instant = Spring::fromResponse(0.18, 0.9);
 template <const Spring &S>
 QEasingCurve springCurve()
 {
-    QEasingCurve curve(QEasingCurve::Custom);
+    QEasingCurve curve;
     curve.setCustomType(+[](qreal progress) -> qreal {
         static const double duration = S.settlingDuration();
         return S.value(progress * duration);
