@@ -63,6 +63,10 @@ public:
     PressHandler handler;
     // Queued calls are delivered through this object, so none runs after the grabber is gone.
     QObject receiver;
+    // Qt's connection closes with the application; a grabber that outlives it (the registry
+    // of the process is destroyed after main returns) must not touch the connection then.
+    // Its grabs went away with the connection.
+    QPointer<QCoreApplication> application = QCoreApplication::instance();
 
     std::array<uint16_t, 4> lockVariants() const
     {
@@ -231,7 +235,9 @@ X11KeyGrabber::X11KeyGrabber(std::unique_ptr<Private> d)
 
 X11KeyGrabber::~X11KeyGrabber()
 {
-    QCoreApplication::instance()->removeNativeEventFilter(d.get());
+    if (!d->application)
+        return;
+    d->application->removeNativeEventFilter(d.get());
     for (const auto &[chord, grab] : d->held)
         d->ungrabVariants(grab);
 }
@@ -255,6 +261,8 @@ std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create()
 
 bool X11KeyGrabber::grab(HotKeyChord chord)
 {
+    if (!d->application)
+        return false;
     if (d->held.count(chord))
         return true;
     const auto grab = d->translate(chord);
@@ -268,6 +276,8 @@ bool X11KeyGrabber::grab(HotKeyChord chord)
 
 void X11KeyGrabber::ungrab(HotKeyChord chord)
 {
+    if (!d->application)
+        return;
     const auto it = d->held.find(chord);
     if (it == d->held.end())
         return;
@@ -277,6 +287,8 @@ void X11KeyGrabber::ungrab(HotKeyChord chord)
 
 bool X11KeyGrabber::isHeldElsewhere(HotKeyChord chord)
 {
+    if (!d->application)
+        return false;
     if (d->held.count(chord))
         return false;
     const auto grab = d->translate(chord);
