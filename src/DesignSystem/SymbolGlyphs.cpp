@@ -152,7 +152,6 @@ QPainterPath path(const QString &name)
     if (!glyph)
         return {};
     QPainterPath result = glyph->build();
-    result.setFillRule(Qt::WindingFill);
     built.insert(name, result);
     return result;
 }

@@ -165,7 +165,7 @@ TolviBanner::TolviBanner(TolviBannerStyle style, std::optional<QString> dismissK
     stack->setContentsMargins(look.padding, look.padding, look.padding, look.padding);
     stack->addWidget(new BannerSymbol(style, manager, this), 0, Qt::AlignTop);
     if (m_content)
-        stack->addWidget(m_content, 1, Qt::AlignTop | Qt::AlignLeft);
+        stack->addWidget(m_content, 1, Qt::AlignTop);
     else
         stack->addStretch(1);
     if (m_dismissKey) {

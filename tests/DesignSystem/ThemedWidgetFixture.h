@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesignSystem/TolviPresetThemes.h"
+#include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FakeAppearanceSource.h"
 #include "platform/CompositorStatus.h"
@@ -104,6 +105,19 @@ inline std::unique_ptr<QWidget> makeHost(const QColor &background)
     host->setPalette(palette);
     host->setAutoFillBackground(true);
     return host;
+}
+
+// Whether some pixel of the area shows the colour (a glyph's solid part).
+inline bool anyPixelNear(const QImage &image, const QRect &logicalArea, const QColor &colour,
+                         int tolerance = 3)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRect area(QRectF(QRectF(logicalArea).topLeft() * ratio, QRectF(logicalArea).size() * ratio).toRect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.valid(x, y) && near(image.pixelColor(x, y), colour, tolerance))
+                return true;
+    return false;
 }
 
 inline QColor pixelAt(const QImage &image, QPointF logical)

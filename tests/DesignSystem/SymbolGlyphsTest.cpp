@@ -1,0 +1,80 @@
+#include "DesignSystem/SymbolGlyphs.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+// The names the shared views draw. Each must exist, fit its box, and leave something
+// uncovered inside (a cut-out or an outline), else it would read as a plain blob.
+TEST(SymbolGlyphs, EveryNamedSymbolIsDrawnInsideItsBoxInTheTint)
+{
+    const char *const names[] = {"checkmark.circle", "checkmark.circle.fill", "exclamationmark.circle",
+                                 "exclamationmark.triangle.fill", "info.circle.fill",
+                                 "lightbulb.fill", "xmark"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const QString symbol = QString::fromLatin1(name);
+        ASSERT_TRUE(SymbolGlyphs::contains(symbol));
+        const QRectF bounds = SymbolGlyphs::path(symbol).boundingRect();
+        EXPECT_GE(bounds.left(), 0);
+        EXPECT_GE(bounds.top(), 0);
+        EXPECT_LE(bounds.right(), SymbolGlyphs::unitBox);
+        EXPECT_LE(bounds.bottom(), SymbolGlyphs::unitBox);
+        EXPECT_GT(bounds.width(), 40);
+
+        const QImage image = SymbolGlyphs::pixmap(symbol, 40, QColor(10, 200, 30)).toImage();
+        int inked = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (image.pixelColor(x, y) == QColor(10, 200, 30))
+                    ++inked;
+        EXPECT_GT(inked, 40);
+        EXPECT_LT(inked, 40 * 40 * 3 / 4);
+    }
+}
+
+TEST(SymbolGlyphs, AnUnknownNameDrawsNothing)
+{
+    EXPECT_FALSE(SymbolGlyphs::contains(QStringLiteral("star.fill")));
+    const QImage image = SymbolGlyphs::pixmap(QStringLiteral("star.fill"), 16, Qt::red).toImage();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(image.pixelColor(x, y).alpha(), 0);
+}
+
+} // namespace
+} // namespace tolvi
+
+#ifdef TOLVI_GALLERY_DIR
+#include <QDir>
+
+namespace tolvi {
+namespace {
+
+// A sheet of every glyph, large and at the sizes the views use, for people to look at.
+TEST(SymbolGlyphs, GallerySheet)
+{
+    const QStringList names = {"checkmark.circle", "checkmark.circle.fill", "exclamationmark.circle",
+                               "exclamationmark.triangle.fill", "info.circle.fill", "lightbulb.fill",
+                               "xmark"};
+    QPixmap sheet(names.size() * 72, 72 + 24);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int i = 0; i < names.size(); ++i) {
+        SymbolGlyphs::paint(painter, names[i], QRectF(i * 72 + 4, 4, 64, 64), Qt::black);
+        SymbolGlyphs::paint(painter, names[i], QRectF(i * 72 + 4, 74, 13, 13), Qt::black);
+        SymbolGlyphs::paint(painter, names[i], QRectF(i * 72 + 24, 74, 16, 16), Qt::black);
+        SymbolGlyphs::paint(painter, names[i], QRectF(i * 72 + 48, 74, 8, 8), Qt::black);
+    }
+    painter.end();
+    QDir().mkpath(QStringLiteral(TOLVI_GALLERY_DIR));
+    EXPECT_TRUE(sheet.save(QStringLiteral(TOLVI_GALLERY_DIR "/symbols.png")));
+}
+
+} // namespace
+} // namespace tolvi
+#endif
