@@ -219,9 +219,10 @@ void HotkeyRegistry::syncGrabs()
         const bool taken = m_grabber.grab(chord);
         if (!taken) {
             // The name keeps its stored shortcut; it simply never fires.
-            std::printf("Chordkit: could not register the shortcut with key code %d and "
-                        "modifiers %d: the desktop refused it\n",
-                        chord.keyCode, chord.carbonModifiers);
+            const QString text = displayText(Shortcut{chord.keyCode, chord.carbonModifiers});
+            std::printf("Chordkit: could not register the shortcut %s (key code %d, modifiers "
+                        "%d): the desktop refused it\n",
+                        qPrintable(text), chord.keyCode, chord.carbonModifiers);
             std::fflush(stdout);
         }
         m_grabs.emplace(chord, taken);

@@ -47,7 +47,8 @@ public:
     HotkeyRegistry &operator=(const HotkeyRegistry &) = delete;
 
     // The registry of the process, over the standard defaults, the default notification
-    // centre, the desktop's key grabber and the current keyboard layout; made on first use.
+    // centre, the desktop's key grabber and the current keyboard layout; made on first use,
+    // which must come after the QApplication is made (it picks the desktop's grabber then).
     static HotkeyRegistry &shared();
 
     // Makes the name known: when nothing at all is stored under its key and it has a default,
