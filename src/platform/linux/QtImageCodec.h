@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/ImageCodec.h"
+
+namespace tolvi {
+
+// Qt's image readers and writers, plus libheif for HEIC/HEIF, which Qt cannot read.
+// Decoding allows images up to allocationLimitMiB of pixel memory: Qt's default of 128 MiB
+// turns a 16-bit 8K screenshot (253 MiB) into "undecodable", while a file that claims
+// absurd dimensions is still refused before any memory is taken.
+class QtImageCodec final : public ImageCodec
+{
+public:
+    static constexpr int allocationLimitMiB = 512;
+
+    std::optional<QImage> decode(const QByteArray &bytes) const override;
+    // Reads only regular files: a FIFO or device path is refused, never opened for reading.
+    std::optional<QImage> decodeFile(const QString &path) const override;
+    std::optional<QByteArray> encodePng(const QImage &image) const override;
+    std::optional<QByteArray> encodeJpeg(const QImage &image, int quality) const override;
+};
+
+} // namespace tolvi

@@ -1,0 +1,304 @@
+// Image decoding and encoding, video frames, the Trash, and the regular-file guard that
+// keeps media code away from FIFOs and devices.
+
+#include "platform/linux/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/FreedesktopTrash.h"
+#include "platform/linux/QtImageCodec.h"
+#include "platform/linux/RegularFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <libheif/heif.h>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
+using namespace tolvi;
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setCompression(1);
+    writer.write(image);
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A real PNG whose header then claims other dimensions, with a valid checksum.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png = encoded(image, "png");
+    // Signature (8), IHDR length (4), "IHDR" (4), width and height (8).
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const quint32 crc = crc32(png.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// One second of 64×48 video at 25 frames per second: red until 0.48 s, then blue, with a
+// key frame every 10 frames so that reading at 0.5 s needs a seek and some decoding.
+bool writeTestVideo(const QString &path, int counterClockwiseRotation)
+{
+    const QByteArray name = QFile::encodeName(path);
+    AVFormatContext *out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "mp4", name.constData()) < 0)
+        return false;
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVStream *stream = avformat_new_stream(out, nullptr);
+    AVCodecContext *encoder = avcodec_alloc_context3(codec);
+    encoder->width = 64;
+    encoder->height = 48;
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->time_base = {1, 25};
+    encoder->framerate = {25, 1};
+    encoder->gop_size = 10;
+    encoder->max_b_frames = 0;
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    bool ok = avcodec_open2(encoder, codec, nullptr) >= 0
+              && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
+    stream->time_base = encoder->time_base;
+    if (ok && counterClockwiseRotation != 0) {
+        auto *matrix = reinterpret_cast<int32_t *>(
+            av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        av_display_rotation_set(matrix, counterClockwiseRotation);
+    }
+    ok = ok && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0
+         && avformat_write_header(out, nullptr) >= 0;
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    frame->format = encoder->pix_fmt;
+    frame->width = encoder->width;
+    frame->height = encoder->height;
+    ok = ok && av_frame_get_buffer(frame, 0) >= 0;
+    const auto writePackets = [&] {
+        while (avcodec_receive_packet(encoder, packet) == 0) {
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            ok = ok && av_interleaved_write_frame(out, packet) >= 0;
+        }
+    };
+    for (int i = 0; ok && i < 25; ++i) {
+        av_frame_make_writable(frame);
+        const bool blue = i >= 12;
+        const int yuv[3] = {blue ? 41 : 81, blue ? 240 : 90, blue ? 110 : 240};
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? frame->height : frame->height / 2;
+            for (int y = 0; y < rows; ++y)
+                memset(frame->data[plane] + y * frame->linesize[plane], yuv[plane],
+                       size_t(plane == 0 ? frame->width : frame->width / 2));
+        }
+        frame->pts = i;
+        ok = avcodec_send_frame(encoder, frame) >= 0;
+        writePackets();
+    }
+    avcodec_send_frame(encoder, nullptr);
+    writePackets();
+    ok = ok && av_write_trailer(out) >= 0;
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&encoder);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok;
+}
+
+class MediaTest : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString makeFifo(const QString &name) const
+    {
+        const QString fifo = path(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        return fifo;
+    }
+
+    QTemporaryDir dir;
+    QtImageCodec codec;
+    FfmpegVideoFrameExtractor extractor;
+};
+
+} // namespace
+
+TEST_F(MediaTest, BytesThatAreNoImageDecodeToNothing)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QByteArray png = encoded(image, "png");
+    const QByteArray cases[] = {
+        {},
+        "not an image",
+        png.left(png.size() / 2),          // cut short
+        QByteArray(1000, '\0'),
+        QByteArray("\0\0\0\x18" "ftypheic", 12), // a HEIF header and nothing else
+        pngClaiming(100000, 100000),       // 40 GB of pixels claimed by a few bytes
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.left(16).toHex().toStdString());
+        EXPECT_EQ(codec.decode(bytes), std::nullopt);
+    }
+}
+
+// Qt's default limit of 128 MiB would refuse this image; a 16-bit 8K screenshot is real.
+TEST_F(MediaTest, DecodesAnEightKScreenshotWithSixteenBitChannels)
+{
+    QImage shot(7680, 4320, QImage::Format_RGBA64);
+    shot.fill(QColor(20, 40, 60));
+    const QByteArray png = encoded(shot, "png");
+    shot = QImage();
+    ASSERT_FALSE(png.isEmpty());
+    const std::optional<QImage> decoded = codec.decode(png);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->size(), QSize(7680, 4320));
+    EXPECT_EQ(decoded->pixelColor(100, 100).rgb(), QColor(20, 40, 60).rgb());
+}
+
+TEST_F(MediaTest, EncodesPngAndJpegThatDecodeAgain)
+{
+    QImage image(30, 20, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const std::optional<QByteArray> png = codec.encodePng(image);
+    ASSERT_TRUE(png && png->startsWith("\x89PNG"));
+    EXPECT_EQ(codec.decode(*png)->size(), QSize(30, 20));
+
+    const std::optional<QByteArray> jpeg = codec.encodeJpeg(image, 80);
+    ASSERT_TRUE(jpeg && jpeg->startsWith("\xff\xd8"));
+    const QImage decoded = *codec.decode(*jpeg);
+    EXPECT_EQ(decoded.size(), QSize(30, 20));
+    EXPECT_GT(qGray(decoded.pixel(15, 10)), 240) << "transparency becomes white";
+
+    EXPECT_EQ(codec.encodePng(QImage()), std::nullopt);
+}
+
+TEST_F(MediaTest, DecodesHeic)
+{
+    heif_encoder *encoder = nullptr;
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                            &heif_context_free);
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code
+        != heif_error_Ok)
+        GTEST_SKIP() << "libheif has no HEVC encoder here to make a sample";
+    heif_image *image = nullptr;
+    heif_image_create(64, 32, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, 64, 32, 8);
+    int stride = 0;
+    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            plane[y * stride + x * 3] = 200;
+            plane[y * stride + x * 3 + 1] = 30;
+            plane[y * stride + x * 3 + 2] = 30;
+        }
+    heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr);
+    heif_encoder_release(encoder);
+    heif_image_release(image);
+    heif_writer writer{1, [](heif_context *, const void *data, size_t size, void *userdata) {
+                           static_cast<QByteArray *>(userdata)->append(
+                               static_cast<const char *>(data), qsizetype(size));
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    QByteArray heic;
+    ASSERT_EQ(heif_context_write(context.get(), &writer, &heic).code, heif_error_Ok);
+
+    const std::optional<QImage> decoded = codec.decode(heic);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->size(), QSize(64, 32));
+    EXPECT_GT(qRed(decoded->pixel(32, 16)), 150);
+}
+
+TEST_F(MediaTest, FilesAreReadOnlyWhenRegular)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(writeFile(path("photo.png"), encoded(image, "png")));
+    ASSERT_TRUE(QFile::link(path("photo.png"), path("link.png")));
+    const QString fifo = makeFifo("pipe.png");
+
+    EXPECT_TRUE(codec.decodeFile(path("photo.png")).has_value());
+    EXPECT_TRUE(codec.decodeFile(path("link.png")).has_value()) << "a link to a file is fine";
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &refused : {fifo, QStringLiteral("/dev/zero"), path("missing.png"),
+                                   dir.path()}) {
+        SCOPED_TRACE(refused.toStdString());
+        EXPECT_EQ(codec.decodeFile(refused), std::nullopt);
+        EXPECT_EQ(RegularFile::readAll(refused), std::nullopt);
+        EXPECT_EQ(extractor.frameAt(refused, 0.5, true), std::nullopt);
+    }
+    EXPECT_LT(timer.elapsed(), 2000) << "nothing waited on the FIFO";
+}
+
+TEST_F(MediaTest, VideoFrameAtATimeTurnedAsTheVideoSays)
+{
+    ASSERT_TRUE(writeTestVideo(path("plain.mp4"), 0));
+    ASSERT_TRUE(writeTestVideo(path("portrait.mp4"), 90));
+
+    const std::optional<QImage> start = extractor.frameAt(path("plain.mp4"), 0.0, true);
+    const std::optional<QImage> half = extractor.frameAt(path("plain.mp4"), 0.5, true);
+    ASSERT_TRUE(start && half);
+    EXPECT_EQ(half->size(), QSize(64, 48));
+    EXPECT_GT(qRed(start->pixel(32, 24)), qBlue(start->pixel(32, 24))) << "red before 0.48 s";
+    EXPECT_GT(qBlue(half->pixel(32, 24)), qRed(half->pixel(32, 24))) << "blue from 0.48 s";
+
+    EXPECT_EQ(extractor.frameAt(path("portrait.mp4"), 0.5, true)->size(), QSize(48, 64));
+    EXPECT_EQ(extractor.frameAt(path("portrait.mp4"), 0.5, false)->size(), QSize(64, 48));
+    EXPECT_TRUE(extractor.frameAt(path("plain.mp4"), 30.0, true).has_value())
+        << "past the end: the last frame";
+
+    ASSERT_TRUE(writeFile(path("broken.mp4"), "not a video at all"));
+    EXPECT_EQ(extractor.frameAt(path("broken.mp4"), 0.5, true), std::nullopt);
+}
+
+TEST_F(MediaTest, TrashKeepsWhatItMoves)
+{
+    FreedesktopTrash trash;
+    ASSERT_TRUE(writeFile(path("old.png"), "bytes"));
+    EXPECT_TRUE(trash.moveToTrash(path("old.png")));
+    EXPECT_FALSE(QFile::exists(path("old.png")));
+    const QString trashFiles =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+    EXPECT_FALSE(QDir(trashFiles).entryList({"old*.png"}, QDir::Files).isEmpty());
+
+    EXPECT_FALSE(trash.moveToTrash(path("never-there.png")));
+    EXPECT_FALSE(trash.moveToTrash(QString()));
+}
