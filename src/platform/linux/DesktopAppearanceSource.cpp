@@ -48,20 +48,30 @@ std::optional<uint> schemeOf(QVariant value)
 } // namespace
 
 DesktopAppearanceSource::DesktopAppearanceSource(QObject *parent)
+    : DesktopAppearanceSource(sessionBusAvailable()
+                                  ? std::optional(QDBusConnection::sessionBus())
+                                  : std::nullopt,
+                              parent)
+{
+}
+
+DesktopAppearanceSource::DesktopAppearanceSource(const std::optional<QDBusConnection> &bus,
+                                                 QObject *parent)
     : AppearanceSource(parent)
+    , m_bus(bus)
 {
     captureSystemPalette();
     if (qGuiApp)
         qGuiApp->installEventFilter(this);
     update();
-    if (sessionBusAvailable()) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected()) {
-            bus.connect(portalService, portalPath, settingsInterface,
-                        QStringLiteral("SettingChanged"), this,
-                        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-            readPortal();
-        }
+    if (m_bus && m_bus->isConnected()) {
+        // The slot's QDBusVariant parameter must be a known type before QtDBus parses the
+        // slot's signature, or the connection is silently refused.
+        qRegisterMetaType<QDBusVariant>();
+        m_bus->connect(portalService, portalPath, settingsInterface,
+                       QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        readPortal();
     }
 }
 
@@ -84,7 +94,7 @@ void DesktopAppearanceSource::readPortal()
                                                           QStringLiteral("Read"));
     message << appearanceGroup << colorSchemeKey;
     auto *watcher = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(message, 2000), this);
+        m_bus->asyncCall(message, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher *call) {
                 call->deleteLater();

@@ -2,6 +2,7 @@
 
 #include "platform/AppearanceSource.h"
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QPalette>
 
@@ -19,7 +20,10 @@ class DesktopAppearanceSource : public AppearanceSource
 {
     Q_OBJECT
 public:
+    // Over the session bus, when there is one.
     explicit DesktopAppearanceSource(QObject *parent = nullptr);
+    // Over the given bus; nothing asks the portal when `bus` is nothing.
+    DesktopAppearanceSource(const std::optional<QDBusConnection> &bus, QObject *parent = nullptr);
     ~DesktopAppearanceSource() override;
 
     bool isDark() const override { return m_isDark; }
@@ -36,6 +40,7 @@ private:
     void update();
 
     // 1 dark, 2 light; nothing when the portal gave no preference or no answer.
+    std::optional<QDBusConnection> m_bus;
     std::optional<uint> m_portalScheme;
     std::optional<QPalette> m_systemPalette;
     bool m_isDark = false;
