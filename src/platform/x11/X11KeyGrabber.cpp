@@ -221,6 +221,9 @@ bool X11KeyGrabber::Private::nativeEventFilter(const QByteArray &eventType, void
     QMetaObject::invokeMethod(
         &receiver,
         [this, chord] {
+            // One round trip: the server has handled the ungrab before the handler's work.
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
+                                                nullptr));
             if (handler)
                 handler(chord);
         },
