@@ -127,6 +127,16 @@ const QMimeData *X11Pasteboard::current() const
     return m_clipboard->mimeData(QClipboard::Clipboard);
 }
 
+const QStringList &X11Pasteboard::formats() const
+{
+    if (m_formatsChangeCount != m_changeCount) {
+        const QMimeData *mime = current();
+        m_formats = mime ? mime->formats() : QStringList();
+        m_formatsChangeCount = m_changeCount;
+    }
+    return m_formats;
+}
+
 QStringList X11Pasteboard::types() const
 {
     const QMimeData *mime = current();
@@ -137,7 +147,7 @@ QStringList X11Pasteboard::types() const
         if (!types.contains(type))
             types.append(type);
     };
-    for (const QString &format : mime->formats()) {
+    for (const QString &format : formats()) {
         if (const QString *type = typeForMime(format))
             add(*type);
         else if (isMarkerType(format))
@@ -157,7 +167,7 @@ const X11Pasteboard::UrlLists &X11Pasteboard::urlLists() const
         return *m_urlLists;
     UrlLists lists;
     if (const QMimeData *mime = current()) {
-        const QStringList formats = mime->formats();
+        const QStringList &formats = this->formats();
         QList<QUrl> listed;
         // Through QMimeData: it also reads a browser's UTF-16 text/x-moz-url, which Qt
         // presents as text/uri-list.
@@ -191,7 +201,7 @@ std::optional<QString> X11Pasteboard::string(const QString &type) const
         const QMimeData *mime = current();
         if (!mime)
             return std::nullopt;
-        const QStringList formats = mime->formats();
+        const QStringList &formats = this->formats();
         if (formats.contains(plainTextMime) || formats.contains(QLatin1String("UTF8_STRING")))
             return mime->text();
         if (formats.contains(QLatin1String("text/plain;charset=utf-8")))
@@ -226,7 +236,7 @@ std::optional<QByteArray> X11Pasteboard::data(const QString &type) const
     const QMimeData *mime = current();
     if (!mime)
         return std::nullopt;
-    const QStringList formats = mime->formats();
+    const QStringList &formats = this->formats();
     QString target = imageMimeFor(type);
     if (type == PasteboardType::concealed && !formats.contains(type))
         target = QString::fromLatin1(passwordManagerHint);

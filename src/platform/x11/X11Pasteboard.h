@@ -47,6 +47,7 @@ private:
 
     void onClipboardChanged(int mode);
     const QMimeData *current() const;
+    const QStringList &formats() const;
     const UrlLists &urlLists() const;
     bool publish(QMimeData *mime);
     bool ownsSelection();
@@ -68,6 +69,10 @@ private:
     // Every write and clear starts a new generation; a repair of an older one is void.
     quint64 m_writeGeneration = 0;
     bool m_repairPending = false;
+    // The offered targets are asked for once per change: an owner that never answers costs
+    // Qt's transfer timeout once, not once for every question a poll asks.
+    mutable QStringList m_formats;
+    mutable qint64 m_formatsChangeCount = -1;
     // URL lists are read once per change: types(), fileURLs() and string() all need them.
     mutable std::optional<UrlLists> m_urlLists;
     mutable qint64 m_urlListsChangeCount = -1;

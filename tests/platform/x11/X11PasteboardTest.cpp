@@ -3,12 +3,16 @@
 #include "X11ClientProcess.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <xcb/xcb.h>
 
 using namespace tolvi;
 using namespace tolvi::test;
@@ -203,4 +207,35 @@ TEST_F(X11PasteboardTest, WriteTakesTheSelectionBackWhenTheServerRefusedIt)
     settle();
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("ours"));
     EXPECT_GE(pasteboard.changeCount(), before + 1);
+}
+
+// A client that takes the selection and then never answers (hung, or stopped in a debugger).
+TEST_F(X11PasteboardTest, AnOwnerThatNeverAnswersCostsOneTimeoutAndNothingElse)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> hung(connection,
+                                                                          &xcb_disconnect);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_intern_atom_reply_t *clipboard = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr);
+    const qint64 before = pasteboard.changeCount();
+    xcb_set_selection_owner(connection, window, clipboard->atom, XCB_CURRENT_TIME);
+    free(clipboard);
+    xcb_flush(connection);
+    ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() > before; }));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(pasteboard.types().isEmpty());
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), std::nullopt);
+    EXPECT_EQ(pasteboard.data(PasteboardType::png), std::nullopt);
+    EXPECT_TRUE(pasteboard.fileURLs().isEmpty());
+    EXPECT_LT(timer.elapsed(), 7000) << "Qt's transfer timeout (5 s), once";
+
+    copyWithClipfeed({"text/plain=the next copy"});
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("the next copy"));
 }
