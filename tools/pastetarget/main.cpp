@@ -109,9 +109,10 @@ int main(int argc, char **argv)
         char byte = 0;
         if (::read(signalPipe[0], &byte, 1) != 1)
             return;
-        window.printText();
         if (byte == SIGTERM)
-            QCoreApplication::quit();
+            window.close(); // prints the text, then the last window closed ends the program
+        else
+            window.printText();
     });
 
     if (!gtkApplicationId.isEmpty())
