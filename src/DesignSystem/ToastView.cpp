@@ -187,6 +187,9 @@ void ToastView::animateVisible(bool visible)
         m_slide->setEasingCurve(TolviTheme::Motion::springCurve<spring>());
         connect(m_slide, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant &value) { setPresentation(value.toReal()); });
+        // The spring ends within 0.1 % of its target; land on it exactly.
+        connect(m_slide, &QVariantAnimation::finished, this,
+                [this] { setPresentation(m_slide->endValue().toReal()); });
     }
     m_slide->stop();
     m_slide->setStartValue(m_presentation);

@@ -3,7 +3,6 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
@@ -22,6 +21,29 @@ constexpr int titleInset = 12;
 constexpr qreal buttonRadius = 6;
 // A disabled prominent button keeps its colour but fades, as the platform draws it.
 constexpr qreal disabledOpacity = 0.4;
+
+// The platform's separator: a 1-px line of the label colour at low opacity.
+class SeparatorLine final : public QWidget
+{
+public:
+    SeparatorLine(TolviThemeManager &manager, QWidget *parent) : QWidget(parent), m_manager(manager)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(&m_manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const bool isDark = m_manager.isDarkAppearance();
+        painter.fillRect(rect(), isDark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26));
+    }
+
+private:
+    TolviThemeManager &m_manager;
+};
 
 } // namespace
 
@@ -82,10 +104,7 @@ TolviModalFooter::TolviModalFooter(const QString &saveTitle, bool saveDisabled,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(new SeparatorLine(manager, this));
 
     auto *rowWidget = new QWidget(this);
     rowWidget->setFixedHeight(rowHeight);
