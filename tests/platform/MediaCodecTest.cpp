@@ -94,16 +94,16 @@ bool writeTestVideo(const QString &path, int counterClockwiseRotation)
     encoder->max_b_frames = 0;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(encoder, codec, nullptr) >= 0
-              && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
+    bool ok = avcodec_open2(encoder, codec, nullptr) >= 0 &&
+              avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
     stream->time_base = encoder->time_base;
     if (ok && counterClockwiseRotation != 0) {
         auto *matrix = reinterpret_cast<int32_t *>(
             av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
         av_display_rotation_set(matrix, counterClockwiseRotation);
     }
-    ok = ok && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0
-         && avformat_write_header(out, nullptr) >= 0;
+    ok = ok && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
     AVFrame *frame = av_frame_alloc();
     AVPacket *packet = av_packet_alloc();
     frame->format = encoder->pix_fmt;
@@ -168,10 +168,12 @@ TEST_F(MediaTest, BytesThatAreNoImageDecodeToNothing)
     const QByteArray cases[] = {
         {},
         "not an image",
-        png.left(png.size() / 2),          // cut short
+        png.left(png.size() / 2), // cut short
         QByteArray(1000, '\0'),
-        QByteArray("\0\0\0\x18" "ftypheic", 12), // a HEIF header and nothing else
-        pngClaiming(100000, 100000),       // 40 GB of pixels claimed by a few bytes
+        QByteArray("\0\0\0\x18"
+                   "ftypheic",
+                   12),              // a HEIF header and nothing else
+        pngClaiming(100000, 100000), // 40 GB of pixels claimed by a few bytes
     };
     for (const QByteArray &bytes : cases) {
         SCOPED_TRACE(bytes.left(16).toHex().toStdString());
@@ -214,9 +216,9 @@ TEST_F(MediaTest, DecodesHeic)
 {
     heif_encoder *encoder = nullptr;
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                            &heif_context_free);
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code
-        != heif_error_Ok)
+                                                                              &heif_context_free);
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
+        heif_error_Ok)
         GTEST_SKIP() << "libheif has no HEVC encoder here to make a sample";
     heif_image *image = nullptr;
     heif_image_create(64, 32, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
@@ -258,8 +260,8 @@ TEST_F(MediaTest, FilesAreReadOnlyWhenRegular)
     EXPECT_TRUE(codec.decodeFile(path("link.png")).has_value()) << "a link to a file is fine";
     QElapsedTimer timer;
     timer.start();
-    for (const QString &refused : {fifo, QStringLiteral("/dev/zero"), path("missing.png"),
-                                   dir.path()}) {
+    for (const QString &refused :
+         {fifo, QStringLiteral("/dev/zero"), path("missing.png"), dir.path()}) {
         SCOPED_TRACE(refused.toStdString());
         EXPECT_EQ(codec.decodeFile(refused), std::nullopt);
         EXPECT_EQ(RegularFile::readAll(refused), std::nullopt);

@@ -85,8 +85,10 @@ struct Decoder
 // Clockwise degrees that the display matrix (or, in older files, the "rotate" tag) asks for.
 double rotationOf(const AVStream *stream)
 {
-    if (const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
-        const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    if (const uint8_t *matrix =
+            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+        const double counterClockwise =
+            av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
         return std::isnan(counterClockwise) ? 0.0 : -counterClockwise;
     }
     if (const AVDictionaryEntry *tag = av_dict_get(stream->metadata, "rotate", nullptr, 0))
@@ -98,9 +100,9 @@ std::optional<QImage> toImage(const AVFrame *frame)
 {
     if (frame->width <= 0 || frame->height <= 0)
         return std::nullopt;
-    SwsContext *scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
-                                        frame->width, frame->height, AV_PIX_FMT_RGBA,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
+    SwsContext *scaler =
+        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                       frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler)
         return std::nullopt;
     QImage image(frame->width, frame->height, QImage::Format_RGBA8888);
@@ -161,8 +163,8 @@ std::optional<QImage> FfmpegVideoFrameExtractor::frameAt(const QString &path, do
         return std::nullopt;
     const AVStream *stream = d.format->streams[streamIndex];
     d.codec = avcodec_alloc_context3(codec);
-    if (!d.codec || avcodec_parameters_to_context(d.codec, stream->codecpar) < 0
-        || avcodec_open2(d.codec, codec, nullptr) < 0)
+    if (!d.codec || avcodec_parameters_to_context(d.codec, stream->codecpar) < 0 ||
+        avcodec_open2(d.codec, codec, nullptr) < 0)
         return std::nullopt;
 
     const double timeBase = av_q2d(stream->time_base);

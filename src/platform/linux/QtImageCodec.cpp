@@ -20,10 +20,10 @@ constexpr qint64 allocationLimitBytes = qint64(QtImageCodec::allocationLimitMiB)
 
 bool isHeif(const QByteArray &bytes)
 {
-    return bytes.size() >= 12
-           && heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                  int(qMin<qsizetype>(bytes.size(), 64)))
-                  == heif_filetype_yes_supported;
+    return bytes.size() >= 12 &&
+           heif_check_filetype(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                               int(qMin<qsizetype>(bytes.size(), 64))) ==
+               heif_filetype_yes_supported;
 }
 
 std::optional<QImage> decodeHeif(const QByteArray &bytes)
@@ -35,12 +35,10 @@ std::optional<QImage> decodeHeif(const QByteArray &bytes)
     Q_UNUSED(initialised);
 
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                            &heif_context_free);
-    if (!context
-        || heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
-                                                      size_t(bytes.size()), nullptr)
-                   .code
-               != heif_error_Ok)
+                                                                              &heif_context_free);
+    if (!context || heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
+                                                               size_t(bytes.size()), nullptr)
+                            .code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle *rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
@@ -56,11 +54,10 @@ std::optional<QImage> decodeHeif(const QByteArray &bytes)
     // The default options apply the stored rotation and mirroring, as photo viewers do.
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                           heif_chroma_interleaved_RGBA, nullptr)
-            .code
-        != heif_error_Ok)
+            .code != heif_error_Ok)
         return std::nullopt;
     const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage,
-                                                                          &heif_image_release);
+                                                                           &heif_image_release);
     int stride = 0;
     const uint8_t *plane =
         heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);

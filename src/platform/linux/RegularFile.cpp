@@ -12,8 +12,8 @@ namespace tolvi::RegularFile {
 bool isRegularFile(const QString &path)
 {
     struct stat status;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &status) == 0
-           && S_ISREG(status.st_mode);
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 Descriptor::~Descriptor()
@@ -39,8 +39,8 @@ Descriptor open(const QString &path)
         return {};
     // O_NONBLOCK: should a FIFO have been swapped in after the check, opening it does not
     // wait for a writer; the check below then refuses it.
-    Descriptor file(::open(QFile::encodeName(path).constData(),
-                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status;
     if (!file.isValid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return {};

@@ -96,15 +96,13 @@ bool isWebUrl(const QUrl &url)
 } // namespace
 
 X11Pasteboard::X11Pasteboard(QClipboard *clipboard, QObject *parent)
-    : QObject(parent)
-    , m_clipboard(clipboard)
+    : QObject(parent), m_clipboard(clipboard)
 {
     connect(m_clipboard, &QClipboard::changed, this,
             [this](QClipboard::Mode mode) { onClipboardChanged(int(mode)); });
 }
 
-X11Pasteboard::X11Pasteboard()
-    : X11Pasteboard(QGuiApplication::clipboard())
+X11Pasteboard::X11Pasteboard() : X11Pasteboard(QGuiApplication::clipboard())
 {
 }
 
@@ -227,8 +225,8 @@ std::optional<QString> X11Pasteboard::string(const QString &type) const
 
 std::optional<QByteArray> X11Pasteboard::data(const QString &type) const
 {
-    if (type == PasteboardType::string || type == PasteboardType::url
-        || type == PasteboardType::fileUrl) {
+    if (type == PasteboardType::string || type == PasteboardType::url ||
+        type == PasteboardType::fileUrl) {
         if (const std::optional<QString> text = string(type))
             return text->toUtf8();
         return std::nullopt;
@@ -336,8 +334,7 @@ bool X11Pasteboard::ownsSelection()
     if (!connection)
         return m_clipboard->ownsClipboard();
     const xcb::Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, clipboardAtom(connection)),
-        nullptr));
+        connection, xcb_get_selection_owner(connection, clipboardAtom(connection)), nullptr));
     if (!reply || !xcb::isOwnWindow(connection, reply->owner))
         return false;
     m_ownerWindow = reply->owner;
@@ -374,8 +371,7 @@ void X11Pasteboard::retakeSelection()
     }
     if (owner == XCB_WINDOW_NONE)
         return;
-    xcb_set_selection_owner(connection, owner, clipboardAtom(connection),
-                            XCB_CURRENT_TIME);
+    xcb_set_selection_owner(connection, owner, clipboardAtom(connection), XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
 

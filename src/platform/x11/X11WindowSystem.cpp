@@ -32,8 +32,7 @@ QString desktopIdFromFileProperty(QString value)
 
 X11WindowSystem::X11WindowSystem(const ApplicationDirectory &directory,
                                  xcb_connection_t *connection)
-    : m_directory(directory)
-    , m_connection(connection)
+    : m_directory(directory), m_connection(connection)
 {
     m_cacheAge.start();
 }
@@ -47,9 +46,12 @@ const X11WindowSystem::Atoms &X11WindowSystem::atoms() const
 {
     if (!m_atoms) {
         xcb_connection_t *c = connection();
-        m_atoms = Atoms{xcb::atom(c, "_NET_ACTIVE_WINDOW"), xcb::atom(c, "_NET_SUPPORTING_WM_CHECK"),
-                        xcb::atom(c, "WM_STATE"),           xcb::atom(c, "_GTK_APPLICATION_ID"),
-                        xcb::atom(c, "_KDE_NET_WM_DESKTOP_FILE"), xcb::atom(c, "_NET_WM_PID"),
+        m_atoms = Atoms{xcb::atom(c, "_NET_ACTIVE_WINDOW"),
+                        xcb::atom(c, "_NET_SUPPORTING_WM_CHECK"),
+                        xcb::atom(c, "WM_STATE"),
+                        xcb::atom(c, "_GTK_APPLICATION_ID"),
+                        xcb::atom(c, "_KDE_NET_WM_DESKTOP_FILE"),
+                        xcb::atom(c, "_NET_WM_PID"),
                         xcb::atom(c, "UTF8_STRING")};
     }
     return *m_atoms;
@@ -83,10 +85,9 @@ xcb_window_t X11WindowSystem::frontmostWindow(xcb_connection_t *connection) cons
     // The focus may be on a child of the application's window; its top-level window is the
     // one with WM_STATE (or, before a window manager ever ran, with WM_CLASS).
     xcb_window_t window = focus->focus;
-    for (int depth = 0; depth < maxWalkUp && window != root && window != XCB_WINDOW_NONE;
-         ++depth) {
-        if (xcb::property(connection, window, atoms().wmState)
-            || xcb::property(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
+    for (int depth = 0; depth < maxWalkUp && window != root && window != XCB_WINDOW_NONE; ++depth) {
+        if (xcb::property(connection, window, atoms().wmState) ||
+            xcb::property(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
             return window;
         const xcb::Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
@@ -154,8 +155,8 @@ bool X11WindowSystem::activate(const RunningApp &app)
     xcb_connection_t *c = connection();
     if (!c || app.window == 0)
         return false;
-    const xcb::Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, app.window), nullptr));
+    const xcb::Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, app.window), nullptr));
     if (!attributes)
         return false; // the window is gone
     const xcb_window_t root = xcb::rootWindow(c);

@@ -58,8 +58,8 @@ std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window
 bool isOwnWindow(xcb_connection_t *connection, xcb_window_t window)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection);
-    return window != XCB_WINDOW_NONE
-           && (window & ~setup->resource_id_mask) == setup->resource_id_base;
+    return window != XCB_WINDOW_NONE &&
+           (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
 } // namespace tolvi::xcb

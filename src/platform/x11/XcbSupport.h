@@ -17,8 +17,7 @@ struct FreeDeleter
 {
     void operator()(void *p) const { std::free(p); }
 };
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // Qt's own connection to the display, or null when the program does not run on xcb.
 xcb_connection_t *qtConnection();

@@ -3,8 +3,8 @@
 #include "X11ClientProcess.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -48,7 +48,10 @@ protected:
         EXPECT_EQ(pasteboard.changeCount(), before + 1) << "one copy is one change";
     }
 
-    static void settle() { waitUntil([] { return false; }, 200); }
+    static void settle()
+    {
+        waitUntil([] { return false; }, 200);
+    }
 
     QTemporaryDir dir;
     X11Pasteboard pasteboard;
@@ -85,7 +88,8 @@ TEST_F(X11PasteboardTest, PngAndTiffAreBothOfferedWithTheirOwnBytes)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    copyWithClipfeed({"image/png=@" + dir.filePath("a.png"), "image/tiff=@" + dir.filePath("a.tiff")});
+    copyWithClipfeed(
+        {"image/png=@" + dir.filePath("a.png"), "image/tiff=@" + dir.filePath("a.tiff")});
     const QStringList types = pasteboard.types();
     EXPECT_TRUE(types.contains(PasteboardType::png));
     EXPECT_TRUE(types.contains(PasteboardType::tiff));
@@ -106,8 +110,8 @@ TEST_F(X11PasteboardTest, FileAndWebUrlsFromTheirTargets)
         std::optional<QString> link;
     };
     const Case cases[] = {
-        {{"text/uri-list=# comment\r\n" + a.toString(QUrl::FullyEncoded) + "\r\n"
-          + b.toString(QUrl::FullyEncoded) + "\r\n"},
+        {{"text/uri-list=# comment\r\n" + a.toString(QUrl::FullyEncoded) + "\r\n" +
+          b.toString(QUrl::FullyEncoded) + "\r\n"},
          {a, b},
          std::nullopt},
         {{"x-special/gnome-copied-files=copy\n" + a.toString(QUrl::FullyEncoded),
@@ -133,7 +137,8 @@ TEST_F(X11PasteboardTest, FileAndWebUrlsFromTheirTargets)
     const qint64 before = pasteboard.changeCount();
     const QString link = QStringLiteral("https://example.org/page\nThe page title");
     X11ClientProcess browser(
-        QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-t", "text/x-moz-url", "-i"},
+        QStringLiteral("xclip"),
+        {"-quiet", "-selection", "clipboard", "-t", "text/x-moz-url", "-i"},
         QByteArray(reinterpret_cast<const char *>(link.utf16()), link.size() * 2));
     ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() > before; }));
     EXPECT_EQ(pasteboard.string(PasteboardType::url), QStringLiteral("https://example.org/page"));
@@ -143,8 +148,8 @@ TEST_F(X11PasteboardTest, FileAndWebUrlsFromTheirTargets)
 TEST_F(X11PasteboardTest, CopyByXclipAndTheOwnerLeaving)
 {
     const qint64 before = pasteboard.changeCount();
-    X11ClientProcess xclip(QStringLiteral("xclip"),
-                           {"-quiet", "-selection", "clipboard", "-i"}, "héllo from xclip");
+    X11ClientProcess xclip(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-i"},
+                           "héllo from xclip");
     ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() == before + 1; }));
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("héllo from xclip"));
 
@@ -171,8 +176,7 @@ TEST_F(X11PasteboardTest, OwnWritesCountOnceAndOtherClientsPasteThem)
     const QUrl file = QUrl::fromLocalFile(dir.filePath("clip.mov"));
     ASSERT_TRUE(pasteboard.writeFileURLs({file}));
     EXPECT_EQ(pasteboard.fileURLs(), QList<QUrl>{file});
-    EXPECT_EQ(pasteFromClipboard("x-special/gnome-copied-files"),
-              "copy\n" + file.toEncoded());
+    EXPECT_EQ(pasteFromClipboard("x-special/gnome-copied-files"), "copy\n" + file.toEncoded());
 
     const qint64 cleared = pasteboard.clearContents();
     EXPECT_EQ(cleared, pasteboard.changeCount());
@@ -187,8 +191,8 @@ TEST_F(X11PasteboardTest, WriteTakesTheSelectionBackWhenTheServerRefusedIt)
     settle();
     static bool refused = false;
     refused = false;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &message) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
             if (message.contains(QLatin1String("Cannot set X11 selection owner")))
                 refused = true;
         });
@@ -215,13 +219,13 @@ TEST_F(X11PasteboardTest, AnOwnerThatNeverAnswersCostsOneTimeoutAndNothingElse)
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(connection));
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> hung(connection,
-                                                                          &xcb_disconnect);
+                                                                            &xcb_disconnect);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_intern_atom_reply_t *clipboard = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr);
+    xcb_intern_atom_reply_t *clipboard =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr);
     const qint64 before = pasteboard.changeCount();
     xcb_set_selection_owner(connection, window, clipboard->atom, XCB_CURRENT_TIME);
     free(clipboard);

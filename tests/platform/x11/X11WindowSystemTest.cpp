@@ -1,5 +1,5 @@
-#include "platform/linux/DesktopEntryDirectory.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "platform/linux/DesktopEntryDirectory.h"
 
 #include "X11ClientProcess.h"
 
@@ -92,15 +92,35 @@ TEST_F(X11WindowSystemTest, NamesTheFrontmostApplicationByItsDesktopEntry)
         QString name;
     };
     const Case cases[] = {
-        {"StartupWMClass", {}, "org.example.PasteTarget.desktop",
-         "Name=Paste Target\nStartupWMClass=pastetarget", "org.example.PasteTarget", "Paste Target"},
-        {"file name", {"-name", "other"}, "pastetarget.desktop", "Name=By Its File Name",
-         "pastetarget", "By Its File Name"},
-        {"_GTK_APPLICATION_ID", {"--gtk-application-id", "org.example.Gtk"},
-         "org.example.Gtk.desktop", "Name=Gtk Editor", "org.example.Gtk", "Gtk Editor"},
-        {"_KDE_NET_WM_DESKTOP_FILE", {"--kde-desktop-file", "org.example.Kde"},
-         "org.example.Kde.desktop", "Name=Kde Editor", "org.example.Kde", "Kde Editor"},
-        {"no entry", {"-name", "unknown"}, "unrelated.desktop", "Name=Unrelated", "pastetarget",
+        {"StartupWMClass",
+         {},
+         "org.example.PasteTarget.desktop",
+         "Name=Paste Target\nStartupWMClass=pastetarget",
+         "org.example.PasteTarget",
+         "Paste Target"},
+        {"file name",
+         {"-name", "other"},
+         "pastetarget.desktop",
+         "Name=By Its File Name",
+         "pastetarget",
+         "By Its File Name"},
+        {"_GTK_APPLICATION_ID",
+         {"--gtk-application-id", "org.example.Gtk"},
+         "org.example.Gtk.desktop",
+         "Name=Gtk Editor",
+         "org.example.Gtk",
+         "Gtk Editor"},
+        {"_KDE_NET_WM_DESKTOP_FILE",
+         {"--kde-desktop-file", "org.example.Kde"},
+         "org.example.Kde.desktop",
+         "Name=Kde Editor",
+         "org.example.Kde",
+         "Kde Editor"},
+        {"no entry",
+         {"-name", "unknown"},
+         "unrelated.desktop",
+         "Name=Unrelated",
+         "pastetarget",
          "pastetarget"},
     };
     for (const Case &c : cases) {
@@ -167,7 +187,7 @@ TEST_F(X11WindowSystemTest, WithoutWindowManagerTheFocusedWindowIsFrontmost)
     xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
     ASSERT_FALSE(xcb_connection_has_error(connection));
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owner(connection,
-                                                                           &xcb_disconnect);
+                                                                             &xcb_disconnect);
     writeDesktopEntry("org.example.PasteTarget.desktop",
                       "Name=Paste Target\nStartupWMClass=pastetarget");
     X11WindowSystem windows(directory, connection);
