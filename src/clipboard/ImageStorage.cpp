@@ -15,6 +15,12 @@ ImageStorage::ImageStorage(const QString &baseDirectory, const ImageCodec &codec
 
 namespace {
 
+bool isPng(const QByteArray &bytes)
+{
+    static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
+    return bytes.startsWith(QByteArrayView(signature, 8));
+}
+
 // The scaled copy of the image, or nothing when the image has no area.
 std::optional<QImage> thumbnailOf(const QImage &image, double maxDimension)
 {
@@ -44,10 +50,12 @@ ImageStorage::StoredImage ImageStorage::store(const QByteArray &data,
     const QString fileName = stem + QStringLiteral(".png");
     const QString thumbnailName = stem + QStringLiteral("_thumb.png");
 
-    // Undecodable bytes are kept unchanged: the item still keeps what was copied.
+    // Undecodable bytes are kept unchanged: the item still keeps what was copied. Bytes
+    // that already are a PNG which decodes are kept as they are too: encoding the decoded
+    // pixels again would give the same picture and cost most of a screenshot's capture time.
     const std::optional<QImage> image = m_codec->decode(data);
     QByteArray stored = data;
-    if (image) {
+    if (image && !isPng(data)) {
         if (std::optional<QByteArray> png = m_codec->encodePng(*image))
             stored = std::move(*png);
     }

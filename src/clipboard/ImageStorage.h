@@ -33,8 +33,8 @@ public:
     QString imagesDirectory() const { return m_folder.directory(); }
     const ImageCodec &codec() const { return *m_codec; }
 
-    // Stores the image as PNG (bytes that do not decode are kept as they are, under the
-    // same name) with a thumbnail whose longer side is at most thumbnailMaxDimension
+    // Stores the image as PNG (a PNG that decodes, and bytes that do not decode, are kept
+    // as they are, under the same name) with a thumbnail whose longer side is at most thumbnailMaxDimension
     // pixels, never enlarged. The thumbnail path is returned even when none could be made.
     // Throws StorageError when the image or its thumbnail cannot be written.
     StoredImage store(const QByteArray &data, double thumbnailMaxDimension) const;

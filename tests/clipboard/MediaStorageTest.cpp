@@ -67,6 +67,8 @@ TEST_F(MediaStorageTest, ImagesAreStoredAsPngWithAThumbnailNeverEnlarged)
         EXPECT_EQ(stored.thumbnailRelativePath,
                   QStringLiteral("Images/") + stem + QStringLiteral("_thumb.png"));
         EXPECT_EQ(QImageReader(at(stored.relativePath)).format(), "png");
+        // A PNG is kept byte for byte; anything else is converted.
+        EXPECT_EQ(readAll(at(stored.relativePath)) == c.bytes, c.bytes.startsWith("\x89PNG"));
         EXPECT_EQ(stored.byteSize, QFileInfo(at(stored.relativePath)).size());
         QImageReader thumbnail(at(stored.thumbnailRelativePath));
         EXPECT_EQ(thumbnail.format(), "png");

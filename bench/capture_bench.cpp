@@ -1,0 +1,200 @@
+// The capture pipeline on a real X display, from the moment the selection changed to the
+// committed row: the time of one PasteboardMonitor::pollOnce() after another client took
+// the clipboard (the poll interval comes on top). Also the cost of a poll with no change.
+// Needs DISPLAY (scripts/bench runs it under the test display when one is set), xclip and
+// a writable temporary folder; the data folder and the Trash are private to the run.
+
+#include "clipboard/AudioStorage.h"
+#include "clipboard/ImageStorage.h"
+#include "clipboard/PasteboardMonitor.h"
+#include "clipboard/VideoStorage.h"
+#include "database/AppDatabase.h"
+#include "database/RowkitClipboardRepository.h"
+#include "platform/Clock.h"
+#include "platform/linux/DesktopEntryDirectory.h"
+#include "platform/linux/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/FreedesktopTrash.h"
+#include "platform/linux/QtImageCodec.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11WindowSystem.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+using namespace tolvi;
+
+namespace {
+
+struct Pipeline
+{
+    Pipeline()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+        QDir().mkpath(dataFolder());
+        database = std::make_unique<AppDatabase>(dataFolder() + QStringLiteral("/tolvi.sqlite"));
+        repository = std::make_unique<RowkitClipboardRepository>(*database);
+        windows = std::make_unique<X11WindowSystem>(applications);
+        monitor = std::make_unique<PasteboardMonitor>(
+            pasteboard, ClipboardContentClassifier(), *repository,
+            ImageStorage(dataFolder(), codec, trash),
+            VideoStorage(dataFolder(), frames, codec, trash), AudioStorage(dataFolder(), trash),
+            std::make_shared<OwnWriteTracker>(), PrivacyPolicy(),
+            [this] {
+                const std::optional<RunningApp> app = windows->frontmostApp();
+                return app ? FrontmostApp{app->bundleId, app->localizedName} : FrontmostApp{};
+            },
+            [] { return QSet<QString>{}; }, nullptr, Clock::system(), Scheduler::mainThread());
+    }
+    QString dataFolder() const { return home.path() + QStringLiteral("/data/Tolvi"); }
+
+    // Another client takes the clipboard with these bytes; returns once the adapter saw it.
+    bool offer(const QByteArray &bytes, const QString &target)
+    {
+        const qint64 before = pasteboard.changeCount();
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-t"), target, QStringLiteral("-i")});
+        xclip.write(bytes);
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(30000);
+        QElapsedTimer waited;
+        waited.start();
+        while (pasteboard.changeCount() == before && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return pasteboard.changeCount() != before;
+    }
+
+    QTemporaryDir home;
+    QtImageCodec codec;
+    FreedesktopTrash trash;
+    FfmpegVideoFrameExtractor frames;
+    DesktopEntryDirectory applications;
+    X11Pasteboard pasteboard;
+    std::unique_ptr<AppDatabase> database;
+    std::unique_ptr<RowkitClipboardRepository> repository;
+    std::unique_ptr<X11WindowSystem> windows;
+    std::unique_ptr<PasteboardMonitor> monitor;
+};
+
+Pipeline &pipeline()
+{
+    static Pipeline instance;
+    return instance;
+}
+
+// A screenshot-like picture: a desktop gradient, windows, text and some noise, so that it
+// compresses like a real screen rather than like a flat colour.
+QByteArray screenshot(int width, int height, int variant)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient desktop(0, 0, width, height);
+    desktop.setColorAt(0, QColor(40, 60, 110));
+    desktop.setColorAt(1, QColor(150, 80, 120));
+    painter.fillRect(image.rect(), desktop);
+    QRandomGenerator random(variant);
+    for (int w = 0; w < 12; ++w) {
+        const QRect window(random.bounded(width - 800), random.bounded(height - 600),
+                           400 + random.bounded(1200), 300 + random.bounded(900));
+        painter.fillRect(window, QColor(245, 245, 245));
+        painter.fillRect(window.adjusted(0, 0, 0, -window.height() + 32), QColor(210, 210, 215));
+        painter.setPen(Qt::black);
+        for (int line = 0; line < window.height() / 18 - 3; ++line)
+            painter.drawText(window.left() + 12, window.top() + 56 + line * 18,
+                             QStringLiteral("Line %1 of some text in a window, variant %2 — %3")
+                                 .arg(line)
+                                 .arg(variant)
+                                 .arg(random.generate()));
+    }
+    painter.end();
+    for (int i = 0; i < 20000; ++i)
+        image.setPixel(random.bounded(width), random.bounded(height), random.generate());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void BM_PollWithoutChange(benchmark::State &state)
+{
+    PasteboardMonitor &monitor = *pipeline().monitor;
+    monitor.pollOnce();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(monitor.pollOnce());
+}
+BENCHMARK(BM_PollWithoutChange);
+
+// Each iteration: new content on the clipboard (not timed), then one timed poll.
+void captureBenchmark(benchmark::State &state, const QString &target,
+                      const std::function<QByteArray(int)> &content)
+{
+    Pipeline &p = pipeline();
+    int variant = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray data = content(++variant);
+        bytes = data.size();
+        if (!p.offer(data, target)) {
+            state.SkipWithError("the clipboard change never arrived");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<ClipboardItem> item = p.monitor->pollOnce();
+        const auto end = std::chrono::steady_clock::now();
+        if (!item) {
+            state.SkipWithError("nothing was stored");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["content_MB"] = double(bytes) / 1e6;
+}
+
+void BM_CaptureText1MB(benchmark::State &state)
+{
+    captureBenchmark(state, QStringLiteral("UTF8_STRING"), [](int variant) {
+        QByteArray text;
+        text.reserve(1 << 20);
+        const QByteArray line = "The quick brown fox jumps over the lazy dog, line ";
+        for (int i = 0; text.size() < (1 << 20) - 64; ++i)
+            text += line + QByteArray::number(variant) + '.' + QByteArray::number(i) + '\n';
+        return text;
+    });
+}
+BENCHMARK(BM_CaptureText1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_CaptureScreenshot4K(benchmark::State &state)
+{
+    captureBenchmark(state, QStringLiteral("image/png"),
+                     [](int variant) { return screenshot(3840, 2160, variant); });
+}
+BENCHMARK(BM_CaptureScreenshot4K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "capture_bench: needs an X display (DISPLAY)\n");
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,236 @@
+// The real program recording real copies on the test display: copies made by other X
+// clients become rows and media files, duplicates refresh, excluded applications and
+// password-hinted copies are skipped, and a quick-paste shortcut pastes into a window.
+
+#include "support/ProgramUnderTest.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tolvi {
+namespace {
+
+class CaptureEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The retention sweep's debug line comes right after the monitor started polling.
+        program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.isEnabled"),
+                          QStringLiteral("-bool"), QStringLiteral("true")});
+        program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"),
+                          QStringLiteral("-int"), QStringLiteral("0")});
+    }
+    void TearDown() override
+    {
+        for (auto &helper : helpers) {
+            helper->kill();
+            helper->waitForFinished(3000);
+        }
+        program.stop(SIGTERM);
+    }
+
+    void startProgram()
+    {
+        program.start();
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
+            << program.standardError().toStdString();
+    }
+    QString dataFolder() const { return program.home().dataHome() + QStringLiteral("/Tolvi"); }
+
+    QStringList query(const QString &sql) const
+    {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {QStringLiteral("-batch"), QStringLiteral("-noheader"),
+                      dataFolder() + QStringLiteral("/tolvi.sqlite"), sql});
+        sqlite.waitForFinished(10000);
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    bool waitForRows(int count, int timeoutMs = 5000) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return query(QStringLiteral("SELECT count(*) FROM clipboard_item"))
+                       == QStringList{QString::number(count)};
+            },
+            timeoutMs);
+    }
+
+    // Copies as another application would. xclip stays in the background as the owner.
+    void xclip(const QByteArray &bytes, const QString &target = QStringLiteral("UTF8_STRING"))
+    {
+        QProcess process;
+        process.start(QStringLiteral("xclip"), {QStringLiteral("-selection"),
+                                                QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                target, QStringLiteral("-i")});
+        process.write(bytes);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(10000));
+    }
+    // A helper that owns the selection with several targets at once.
+    void clipfeed(const QStringList &parts)
+    {
+        auto &process = startHelper(QStringLiteral(CLIPFEED_BINARY),
+                                    QStringList{QStringLiteral("--seconds"), QStringLiteral("30")}
+                                        + parts);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outputOf(process).contains("ready"); }, 10000));
+    }
+    QProcess &startHelper(const QString &binary, const QStringList &arguments)
+    {
+        helpers.push_back(std::make_unique<QProcess>());
+        QProcess &process = *helpers.back();
+        process.start(binary, arguments);
+        process.waitForStarted(10000);
+        return process;
+    }
+    QByteArray outputOf(QProcess &process)
+    {
+        outputs[&process] += process.readAllStandardOutput();
+        return outputs[&process];
+    }
+    QProcess &pasteTarget(const QString &applicationId)
+    {
+        QProcess &target = startHelper(
+            QStringLiteral(PASTETARGET_BINARY),
+            {QStringLiteral("--title"), QStringLiteral("paste target"),
+             QStringLiteral("--gtk-application-id"), applicationId});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outputOf(target).contains("window "); }, 10000));
+        QTest::qWait(300); // let the window manager finish focusing it
+        return target;
+    }
+    QString writeImage(const QString &name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        const QString path = program.home().path() + u'/' + name;
+        image.save(path);
+        return path;
+    }
+    QStringList imagesFolder() const
+    {
+        return QDir(dataFolder() + QStringLiteral("/Images")).entryList(QDir::Files);
+    }
+    QStringList trashedFiles() const
+    {
+        return QDir(program.home().dataHome() + QStringLiteral("/Trash/files"))
+            .entryList(QDir::Files);
+    }
+
+    test::ProgramUnderTest program;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    std::map<QProcess *, QByteArray> outputs;
+};
+
+TEST_F(CaptureEndToEndTest, TextCopiesBecomeRowsAndARepeatRefreshesTheRow)
+{
+    startProgram();
+    xclip("  x\n\ny  ");
+    ASSERT_TRUE(waitForRows(1));
+    EXPECT_EQ(query(QStringLiteral("SELECT kind, hex(textContent), previewTitle FROM clipboard_item")),
+              QStringList{QStringLiteral("text|2020780A0A792020|x  y")});
+
+    xclip("hello");
+    ASSERT_TRUE(waitForRows(2));
+    QTest::qWait(50);
+    xclip("hello");
+    // The repeat moves the row's last copy time on and adds nothing.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return query(QStringLiteral("SELECT createdAt < lastCopiedAt FROM clipboard_item "
+                                        "WHERE textContent = 'hello'"))
+                   == QStringList{QStringLiteral("1")};
+        },
+        5000));
+    EXPECT_TRUE(waitForRows(2, 0));
+}
+
+TEST_F(CaptureEndToEndTest, ImagesArriveAsPngWithThumbnailAndDuplicatesGoToTheTrash)
+{
+    startProgram();
+    const QString png = writeImage(QStringLiteral("shot.png"), 1000, 500);
+    const QString tiff = writeImage(QStringLiteral("shot.tiff"), 1000, 500);
+    clipfeed({QStringLiteral("image/tiff=@") + tiff, QStringLiteral("image/png=@") + png});
+    ASSERT_TRUE(waitForRows(1));
+    const QStringList row = query(QStringLiteral(
+        "SELECT kind, previewTitle, imageRelativePath, thumbnailRelativePath FROM clipboard_item"));
+    ASSERT_EQ(row.size(), 1);
+    const QStringList fields = row.front().split(u'|');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[0], QStringLiteral("image"));
+    EXPECT_EQ(fields[1], QStringLiteral("Image"));
+    EXPECT_EQ(QImage(dataFolder() + u'/' + fields[2]).size(), QSize(1000, 500));
+    EXPECT_EQ(QImage(dataFolder() + u'/' + fields[3]).size(), QSize(240, 120));
+
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    xclip(file.readAll(), QStringLiteral("image/png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trashedFiles().size() == 2; }, 5000))
+        << trashedFiles().join(u' ').toStdString();
+    EXPECT_EQ(imagesFolder().size(), 2);
+    EXPECT_TRUE(waitForRows(1, 0));
+}
+
+TEST_F(CaptureEndToEndTest, PasswordHintedCopiesAndExcludedApplicationsAreNeverStored)
+{
+    program.defaults({QStringLiteral("write"), QStringLiteral("tolvi.settings.excludedAppBundleIDs"),
+                      QStringLiteral("-array"), QStringLiteral("org.example.Vault")});
+    program.defaults({QStringLiteral("write"),
+                      QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps"),
+                      QStringLiteral("-bool"), QStringLiteral("true")});
+    startProgram();
+
+    clipfeed({QStringLiteral("text/plain=hunter2"), QStringLiteral("x-kde-passwordManagerHint=secret")});
+    const QString png = writeImage(QStringLiteral("secret.png"), 20, 20);
+    clipfeed({QStringLiteral("image/png=@") + png, QStringLiteral("x-kde-passwordManagerHint=secret")});
+
+    QProcess &vault = pasteTarget(QStringLiteral("org.example.Vault"));
+    xclip("copied in the vault");
+    QTest::qWait(1200);
+    vault.terminate();
+    vault.waitForFinished(5000);
+    QTest::qWait(300);
+
+    // The monitor was polling all along: the next ordinary copy is recorded.
+    xclip("ordinary");
+    ASSERT_TRUE(waitForRows(1));
+    EXPECT_EQ(query(QStringLiteral("SELECT textContent FROM clipboard_item")),
+              QStringList{QStringLiteral("ordinary")});
+    EXPECT_TRUE(imagesFolder().isEmpty());
+}
+
+TEST_F(CaptureEndToEndTest, QuickPastePastesIntoTheFrontWindowWhileTheModifierIsHeld)
+{
+    startProgram();
+    xclip("zebra");
+    ASSERT_TRUE(waitForRows(1));
+    const QStringList before = query(QStringLiteral("SELECT id, lastCopiedAt FROM clipboard_item"));
+
+    QProcess &target = pasteTarget(QStringLiteral("org.example.Target"));
+    // Super stands for Command: the default quick-paste modifier set.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("super")});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("1")});
+    const bool pasted = QTest::qWaitFor(
+        [&] {
+            ::kill(pid_t(target.processId()), SIGUSR1);
+            QTest::qWait(100);
+            return outputOf(target).contains("text: zebra");
+        },
+        5000);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("super")});
+    EXPECT_TRUE(pasted) << outputOf(target).toStdString() << program.standardOutput().toStdString();
+
+    // The paste-back's own write is not recorded again.
+    QTest::qWait(1000);
+    EXPECT_EQ(query(QStringLiteral("SELECT id, lastCopiedAt FROM clipboard_item")), before);
+}
+
+} // namespace
+} // namespace tolvi
