@@ -145,19 +145,25 @@ TEST_F(X11PasteboardTest, FileAndWebUrlsFromTheirTargets)
     EXPECT_TRUE(pasteboard.fileURLs().isEmpty());
 }
 
-TEST_F(X11PasteboardTest, CopyByXclipAndTheOwnerLeaving)
+// Each text target alone, as clients other than Qt's offer them; then the owner leaves.
+TEST_F(X11PasteboardTest, TextCopiedByXclipUnderEachTextTargetAndTheOwnerLeaving)
 {
-    const qint64 before = pasteboard.changeCount();
-    X11ClientProcess xclip(QStringLiteral("xclip"), {"-quiet", "-selection", "clipboard", "-i"},
-                           "héllo from xclip");
-    ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() == before + 1; }));
-    EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("héllo from xclip"));
+    for (const char *target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}) {
+        SCOPED_TRACE(target);
+        const qint64 before = pasteboard.changeCount();
+        X11ClientProcess xclip(QStringLiteral("xclip"),
+                               {"-quiet", "-selection", "clipboard", "-t", target, "-i"},
+                               "héllo from xclip");
+        ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() == before + 1; }));
+        EXPECT_EQ(pasteboard.types(), QStringList{PasteboardType::string});
+        EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("héllo from xclip"));
 
-    // The owner quits: the clipboard is empty now, and that is a change too.
-    xclip.process().terminate();
-    ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() == before + 2; }));
-    EXPECT_TRUE(pasteboard.types().isEmpty());
-    EXPECT_EQ(pasteboard.string(PasteboardType::string), std::nullopt);
+        // The owner quits: the clipboard is empty now, and that is a change too.
+        xclip.process().terminate();
+        ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() == before + 2; }));
+        EXPECT_TRUE(pasteboard.types().isEmpty());
+        EXPECT_EQ(pasteboard.string(PasteboardType::string), std::nullopt);
+    }
 }
 
 TEST_F(X11PasteboardTest, OwnWritesCountOnceAndOtherClientsPasteThem)
