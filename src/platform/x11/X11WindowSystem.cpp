@@ -2,13 +2,16 @@
 
 #include "platform/x11/XcbSupport.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <cstring>
 
 namespace tolvi {
 
 namespace {
 
-constexpr qint64 cacheLifetimeMs = 60'000;
 // A window's ancestry is shallow; the bound guards against a tree that changes under us.
 constexpr int maxWalkUp = 64;
 
@@ -34,7 +37,6 @@ X11WindowSystem::X11WindowSystem(const ApplicationDirectory &directory,
                                  xcb_connection_t *connection)
     : m_directory(directory), m_connection(connection)
 {
-    m_cacheAge.start();
 }
 
 xcb_connection_t *X11WindowSystem::connection() const
@@ -139,9 +141,17 @@ std::optional<RunningApp> X11WindowSystem::frontmostApp() const
 std::optional<ApplicationDirectory::Entry>
 X11WindowSystem::entryForWmClass(const QString &instance, const QString &className) const
 {
-    if (m_cacheAge.elapsed() > cacheLifetimeMs) {
+    QString stamp;
+    for (const QString &folder :
+         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QFileInfo info(folder);
+        stamp += folder + QLatin1Char('=') +
+                 QString::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1) +
+                 QLatin1Char('\n');
+    }
+    if (stamp != m_cacheStamp) {
         m_wmClassCache.clear();
-        m_cacheAge.restart();
+        m_cacheStamp = stamp;
     }
     const QString key = instance + QLatin1Char('\n') + className;
     auto it = m_wmClassCache.constFind(key);

@@ -3,7 +3,6 @@
 #include "platform/ApplicationDirectory.h"
 #include "platform/WindowSystem.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 
 #include <xcb/xcb.h>
@@ -48,10 +47,10 @@ private:
     const ApplicationDirectory &m_directory;
     xcb_connection_t *m_connection;
     mutable std::optional<Atoms> m_atoms;
-    // Reading every desktop file on each copy would be slow; installed applications change
-    // rarely, so a lookup is kept for a minute.
+    // Reading every desktop file on each copy would be slow. A lookup is kept until an
+    // application folder changes (an application installed or removed).
     mutable QHash<QString, std::optional<ApplicationDirectory::Entry>> m_wmClassCache;
-    mutable QElapsedTimer m_cacheAge;
+    mutable QString m_cacheStamp;
 };
 
 } // namespace tolvi

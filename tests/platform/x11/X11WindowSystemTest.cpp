@@ -205,3 +205,20 @@ TEST_F(X11WindowSystemTest, WithoutWindowManagerTheFocusedWindowIsFrontmost)
     EXPECT_EQ(windows.frontmostApp()->bundleId, QStringLiteral("org.example.PasteTarget"));
     EXPECT_EQ(windows.frontmostApp()->pid, target.pid);
 }
+
+TEST_F(X11WindowSystemTest, AnApplicationInstalledLaterIsKnownAtTheNextLookup)
+{
+    const X11WindowSystem windows(directory);
+    TargetWindow target({});
+    activateWithXdotool(target.window);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto app = windows.frontmostApp();
+        return app && app->window == target.window;
+    }));
+    EXPECT_EQ(windows.frontmostApp()->bundleId, QStringLiteral("pastetarget"));
+
+    writeDesktopEntry("org.example.Later.desktop",
+                      "Name=Installed Later\nStartupWMClass=pastetarget");
+    EXPECT_EQ(windows.frontmostApp()->bundleId, QStringLiteral("org.example.Later"));
+    EXPECT_EQ(windows.frontmostApp()->localizedName, QStringLiteral("Installed Later"));
+}
