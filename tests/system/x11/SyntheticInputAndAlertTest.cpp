@@ -118,7 +118,7 @@ TEST(SyntheticInput, PasteChordPastesIntoTheFocusedWindowDespiteHeldModifiers)
 int runAlertAndPress(const QString &button, bool *wasActive, QString *defaultButton)
 {
     QTimer::singleShot(0, [=] {
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }, 3000);
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
