@@ -1,20 +1,62 @@
 #include "app/AppDelegate.h"
 
+#include "clipboard/ClipboardPasteboardWriter.h"
+#include "clipboard/DemoData.h"
+#include "clipboard/HistoryRetention.h"
+#include "clipboard/OwnWriteTracker.h"
+#include "clipboard/PasteBackCoordinator.h"
+#include "clipboard/PasteboardMonitor.h"
 #include "database/AppDatabase.h"
 #include "database/RowkitClipboardRepository.h"
+#include "models/DemoMode.h"
+#include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "platform/linux/DesktopEntryDirectory.h"
+#include "platform/linux/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/FreedesktopTrash.h"
+#include "platform/linux/QtImageCodec.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11SyntheticInput.h"
+#include "platform/x11/X11WindowSystem.h"
+#include "system/AccessibilityPermission.h"
 #include "system/NumberedShortcutsController.h"
 #include "system/PanelToggleShortcut.h"
 #include "system/SettingsStore.h"
 #include "system/TolviLog.h"
 #include "toaster/ToastManager.h"
 
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <exception>
+#include <limits>
 
 namespace tolvi {
+
+namespace {
+using namespace std::chrono_literals;
+constexpr double pasteboardPollInterval = 0.4;
+constexpr std::chrono::milliseconds retentionInterval = 1800s;
+constexpr double copiedToastDuration = 2.5;
+
+// A failed start must not pass for a running program that does nothing: the reason goes to
+// standard error always, and to the user in a message box wherever windows can be shown.
+void reportStartupFailure(const std::exception &error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    TolviLog::error([&] { return QStringLiteral("Failed to start: ") + text; },
+                    QStringLiteral("AppDelegate"), LogCategories::appLifecycle);
+    fprintf(stderr, "Failed to start: %s\n", error.what());
+    fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return; // nobody could see or dismiss the box
+    QMessageBox::critical(nullptr, QStringLiteral("Tolvi"),
+                          QStringLiteral("Tolvi could not open its history in %1.\n\n%2")
+                              .arg(AppDatabase::defaultDatabaseURL(), text));
+}
+} // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
@@ -30,13 +72,13 @@ bool AppDelegate::applicationDidFinishLaunching()
     ToastManager::migrateLegacyEnabledSetting(
         QStringLiteral("tolvi.settings.showToastNotifications"), DefaultsStore::standard());
 
+    // Every demonstration launch starts from fresh sample data.
+    DemoMode::reset();
+
     try {
         runStartup();
     } catch (const std::exception &error) {
-        const QString text = QString::fromUtf8(error.what());
-        TolviLog::error([&] { return QStringLiteral("Failed to start: ") + text; },
-                        QStringLiteral("AppDelegate"), LogCategories::appLifecycle);
-        fprintf(stderr, "Failed to start: %s\n", error.what());
+        reportStartupFailure(error);
         return false;
     }
     return true;
@@ -50,8 +92,87 @@ void AppDelegate::runStartup()
     m_repository = std::make_unique<RowkitClipboardRepository>(*m_database);
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
+    startClipboardEngine();
+
+    m_pasteItemAtIndex = [this](int index) { pasteItemAtIndex(index); };
     m_shortcutController = std::make_unique<NumberedShortcutsController>();
     bindGlobalShortcuts();
+
+    m_monitor->start(pasteboardPollInterval);
+    performRetentionSweep();
+    m_retentionTimer =
+        Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
+}
+
+void AppDelegate::startClipboardEngine()
+{
+    m_ownWriteTracker = std::make_shared<OwnWriteTracker>();
+    const QString dataFolder = DemoMode::supportDirectory();
+    m_imageCodec = std::make_unique<QtImageCodec>();
+    m_trash = std::make_unique<FreedesktopTrash>();
+    m_videoFrames = std::make_unique<FfmpegVideoFrameExtractor>();
+    m_imageStorage.emplace(dataFolder, *m_imageCodec, *m_trash);
+    m_videoStorage.emplace(dataFolder, *m_videoFrames, *m_imageCodec, *m_trash);
+    m_audioStorage.emplace(dataFolder, *m_trash);
+
+    if (DemoMode::isOn())
+        DemoData::seed(*m_repository, *m_imageStorage, Clock::system().now());
+
+    m_pasteboard = std::make_unique<X11Pasteboard>();
+    m_windowSystem = std::make_unique<X11WindowSystem>(*m_applications);
+    X11WindowSystem *windows = m_windowSystem.get();
+    const QPointer<SettingsStore> settings(m_settingsStore.get());
+    m_monitor = std::make_unique<PasteboardMonitor>(
+        *m_pasteboard, ClipboardContentClassifier(), *m_repository, *m_imageStorage,
+        *m_videoStorage, *m_audioStorage, m_ownWriteTracker, PrivacyPolicy(),
+        [windows] {
+            const std::optional<RunningApp> app = windows->frontmostApp();
+            if (!app)
+                return FrontmostApp{};
+            auto nonEmpty = [](const QString &text) {
+                return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+            };
+            return FrontmostApp{nonEmpty(app->bundleId), nonEmpty(app->localizedName)};
+        },
+        [settings] { return settings ? settings->excludedAppBundleIDs() : QSet<QString>{}; },
+        [](const ClipboardItem &) {
+            ToastManager::shared().success(QStringLiteral("Copied"), copiedToastDuration);
+        },
+        Clock::system(), Scheduler::mainThread());
+
+    // The writer reads media from storages of its own on the same data folder.
+    ClipboardPasteboardWriter writer(ImageStorage(dataFolder, *m_imageCodec, *m_trash),
+                                     VideoStorage(dataFolder, *m_videoFrames, *m_imageCodec, *m_trash),
+                                     AudioStorage(dataFolder, *m_trash), m_ownWriteTracker);
+    m_pasteBackCoordinator = std::make_unique<PasteBackCoordinator>(
+        std::move(writer), *m_pasteboard, *m_windowSystem, X11SyntheticInput::shared(),
+        PasteBackCoordinator::Permission{
+            [] { return AccessibilityPermission::isTrusted(); },
+            [](const QString &text) { AccessibilityPermission::presentAccessDeniedAlert(text); }},
+        Scheduler::mainThread());
+}
+
+void AppDelegate::performRetentionSweep()
+{
+    const qint64 count = m_settingsStore->maxHistoryCount();
+    HistoryRetention::sweep(count == 0 ? std::numeric_limits<qint64>::max() : count,
+                            m_settingsStore->maxHistoryAgeInterval(), *m_repository,
+                            *m_imageStorage, *m_videoStorage, *m_audioStorage);
+}
+
+void AppDelegate::pasteItemAtIndex(int index)
+{
+    // The application in front is taken before anything of ours can come forward.
+    const std::optional<RunningApp> frontmost = m_pasteBackCoordinator->captureFrontmostApp();
+    ClipboardItemList items;
+    try {
+        items = m_repository->fetchAll();
+    } catch (const std::exception &) {
+        return; // nothing to paste from; the shortcut simply does nothing
+    }
+    if (index < 0 || index >= items.size())
+        return;
+    m_pasteBackCoordinator->pasteBack(items.at(index), frontmost);
 }
 
 void AppDelegate::bindGlobalShortcuts()

@@ -1,17 +1,31 @@
 #pragma once
 
+#include "clipboard/AudioStorage.h"
+#include "clipboard/ImageStorage.h"
+#include "clipboard/VideoStorage.h"
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tolvi {
 
 class AppDatabase;
 class DesktopEntryDirectory;
+class FfmpegVideoFrameExtractor;
+class FreedesktopTrash;
 class NumberedShortcutsController;
+class OwnWriteTracker;
+class PasteBackCoordinator;
+class PasteboardMonitor;
+class QtImageCodec;
 class RowkitClipboardRepository;
+class ScheduledCall;
 class SettingsStore;
+class X11Pasteboard;
+class X11WindowSystem;
 
 // Builds the program's long-lived services at launch and keeps them for the whole run.
 class AppDelegate : public QObject
@@ -26,12 +40,34 @@ public:
 
 private:
     void runStartup();
+    void startClipboardEngine();
     void bindGlobalShortcuts();
+    // One sweep with the limits stored now: a count of 0 is no limit, and so is an age
+    // below one day.
+    void performRetentionSweep();
+    void pasteItemAtIndex(int index);
+
+    // What the media storages stand on; declared first so that they go last.
+    std::unique_ptr<QtImageCodec> m_imageCodec;
+    std::unique_ptr<FreedesktopTrash> m_trash;
+    std::unique_ptr<FfmpegVideoFrameExtractor> m_videoFrames;
 
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<RowkitClipboardRepository> m_repository;
     std::unique_ptr<DesktopEntryDirectory> m_applications;
     std::unique_ptr<SettingsStore> m_settingsStore;
+
+    // The clipboard engine: one tracker shared by the monitor and the writer, so the
+    // history's own writes back to the clipboard are not recorded again.
+    std::shared_ptr<OwnWriteTracker> m_ownWriteTracker;
+    std::optional<ImageStorage> m_imageStorage;
+    std::optional<VideoStorage> m_videoStorage;
+    std::optional<AudioStorage> m_audioStorage;
+    std::unique_ptr<X11Pasteboard> m_pasteboard;
+    std::unique_ptr<X11WindowSystem> m_windowSystem;
+    std::unique_ptr<PasteboardMonitor> m_monitor;
+    std::unique_ptr<PasteBackCoordinator> m_pasteBackCoordinator;
+    std::unique_ptr<ScheduledCall> m_retentionTimer;
     std::unique_ptr<NumberedShortcutsController> m_shortcutController;
 
     // What a quick-paste slot does: paste the history item at that 0-based index of the list

@@ -2,8 +2,8 @@
 
 #include "models/ClipboardFormatting.h"
 #include "platform/Pasteboard.h"
+#include "platform/linux/RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace tolvi {
@@ -54,21 +54,6 @@ const QSet<QString> &ClipboardContentClassifier::linkSchemes()
 
 namespace {
 
-// The whole file, but only a regular one: a FIFO or a device that merely carries an
-// image name would block the poll forever, so it counts as unreadable.
-std::optional<QByteArray> readRegularFile(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 ClassifiedContent withSource(ClassifiedContent content, const FrontmostApp &app)
 {
     content.sourceBundleID = app.bundleID;
@@ -81,7 +66,9 @@ std::optional<ClassifiedContent> classifyFile(const QUrl &url)
     const QString path = url.toLocalFile();
     const QString extension = QFileInfo(path).suffix().toLower();
     if (ClipboardContentClassifier::imageFileExtensions().contains(extension)) {
-        if (std::optional<QByteArray> bytes = readRegularFile(path)) {
+        // Only a regular file is read: a FIFO or a device that merely carries an image
+        // name would block the poll forever, so it counts as unreadable.
+        if (std::optional<QByteArray> bytes = RegularFile::readAll(path)) {
             ClassifiedContent content{.kind = ClipboardItemKind::image, .imageData = *bytes};
             content.imageSourceFileName = url.fileName();
             return content;

@@ -2,9 +2,8 @@
 
 #include "models/ClipboardItem.h"
 #include "platform/Pasteboard.h"
+#include "platform/linux/RegularFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace tolvi {
 
@@ -19,23 +18,6 @@ ClipboardPasteboardWriter::ClipboardPasteboardWriter(ImageStorage imageStorage,
                                         : std::make_shared<OwnWriteTracker>())
 {
 }
-
-namespace {
-
-std::optional<QByteArray> readStoredFile(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
-} // namespace
 
 bool ClipboardPasteboardWriter::write(const ClipboardItem &item, Pasteboard &pasteboard) const
 {
@@ -68,7 +50,7 @@ bool ClipboardPasteboardWriter::writeByKind(const ClipboardItem &item, Pasteboar
         if (!item.imageRelativePath)
             return false;
         const std::optional<QByteArray> bytes =
-            readStoredFile(m_imageStorage.baseDirectory() + u'/' + *item.imageRelativePath);
+            RegularFile::readAll(m_imageStorage.baseDirectory() + u'/' + *item.imageRelativePath);
         if (!bytes)
             return false;
         return pasteboard.write({{PasteboardType::png, *bytes}});

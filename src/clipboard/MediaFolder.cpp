@@ -1,6 +1,7 @@
 #include "clipboard/MediaFolder.h"
 
 #include "platform/Trash.h"
+#include "platform/linux/RegularFile.h"
 #include "system/TolviLog.h"
 
 #include <QDir>
@@ -78,14 +79,34 @@ void writeMediaFile(const QString &path, const QByteArray &bytes)
 
 void copyMediaFile(const QString &source, const QString &destination)
 {
-    const QFileInfo info(source);
-    if (!info.isFile())
+    const RegularFile::Descriptor descriptor = RegularFile::open(source);
+    if (!descriptor.isValid())
         throw StorageError(
-            QStringLiteral("cannot copy %1: not a regular file").arg(source).toStdString());
-    QFile file(source);
-    if (!file.copy(destination))
+            QStringLiteral("cannot copy %1: not a readable regular file").arg(source).toStdString());
+    QFile input;
+    if (!input.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw StorageError(
-            QStringLiteral("cannot copy %1: %2").arg(source, file.errorString()).toStdString());
+            QStringLiteral("cannot copy %1: %2").arg(source, input.errorString()).toStdString());
+    QFile output(destination);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw StorageError(
+            QStringLiteral("cannot write %1: %2").arg(destination, output.errorString()).toStdString());
+    // Copied in pieces: a video is never held in memory whole.
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = input.read(buffer.data(), buffer.size());
+        if (read < 0 || (read > 0 && output.write(buffer.constData(), read) != read)) {
+            const QString reason = read < 0 ? input.errorString() : output.errorString();
+            output.remove();
+            throw StorageError(QStringLiteral("cannot copy %1: %2").arg(source, reason).toStdString());
+        }
+        if (read == 0)
+            break;
+    }
+    if (!output.flush()) {
+        output.remove();
+        throw StorageError(QStringLiteral("cannot write %1").arg(destination).toStdString());
+    }
 }
 
 } // namespace tolvi
