@@ -168,7 +168,9 @@ Rgba Rgba::tolviContrastingForeground() const
 
 QString Rgba::tolviHexString() const
 {
-    const auto byte = [](double channel) { return int(std::lround(clampedChannel(channel) * 255)); };
+    const auto byte = [](double channel) {
+        return int(std::lround(clampedChannel(channel) * 255));
+    };
     return QStringLiteral("#%1%2%3")
         .arg(byte(r), 2, 16, QLatin1Char('0'))
         .arg(byte(g), 2, 16, QLatin1Char('0'))

@@ -48,8 +48,8 @@ std::optional<TolviCustomThemeImport> TolviCustomThemeImport::fromJson(const QBy
         return std::nullopt;
     TolviCustomThemeImport import;
     import.name = name.toString();
-    if (!decodeOptionalSet(object, QStringLiteral("light"), import.light)
-        || !decodeOptionalSet(object, QStringLiteral("dark"), import.dark))
+    if (!decodeOptionalSet(object, QStringLiteral("light"), import.light) ||
+        !decodeOptionalSet(object, QStringLiteral("dark"), import.dark))
         return std::nullopt;
     return import;
 }
@@ -74,9 +74,9 @@ QString TolviCustomThemeImportError::errorDescription() const
     case Kind::noVariants:
         return QStringLiteral("The theme needs at least a \"light\" or \"dark\" color set.");
     case Kind::invalidHex:
-        return QStringLiteral("Invalid hex color in \"") + m_variant + QStringLiteral("\": ")
-               + m_fields.join(QStringLiteral(", "))
-               + QStringLiteral(". Colors must be #RRGGBB or #RRGGBBAA.");
+        return QStringLiteral("Invalid hex color in \"") + m_variant + QStringLiteral("\": ") +
+               m_fields.join(QStringLiteral(", ")) +
+               QStringLiteral(". Colors must be #RRGGBB or #RRGGBBAA.");
     }
     return {};
 }
@@ -104,8 +104,7 @@ TolviThemeDefinition make(const QByteArray &json, const std::optional<QString> &
             throw TolviCustomThemeImportError::invalidHex(QStringLiteral("dark"), invalid);
     }
     TolviThemeDefinition theme;
-    theme.id = id ? *id
-                  : idPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    theme.id = id ? *id : idPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     theme.name = name;
     theme.useVibrancy = true;
     theme.light = import->light;

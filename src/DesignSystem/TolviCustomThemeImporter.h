@@ -37,8 +37,7 @@ public:
     static TolviCustomThemeImportError invalidJSON() { return {Kind::invalidJSON, {}, {}}; }
     static TolviCustomThemeImportError missingName() { return {Kind::missingName, {}, {}}; }
     static TolviCustomThemeImportError noVariants() { return {Kind::noVariants, {}, {}}; }
-    static TolviCustomThemeImportError invalidHex(const QString &variant,
-                                                  const QStringList &fields)
+    static TolviCustomThemeImportError invalidHex(const QString &variant, const QStringList &fields)
     {
         return {Kind::invalidHex, variant, fields};
     }

@@ -114,25 +114,85 @@ const QList<TolviThemeDefinition> &all()
     return themes;
 }
 
-const TolviThemeDefinition &defaultTheme() { return all()[0]; }
-const TolviThemeDefinition &catppuccin() { return all()[1]; }
-const TolviThemeDefinition &catppuccinFrappe() { return all()[2]; }
-const TolviThemeDefinition &catppuccinMacchiato() { return all()[3]; }
-const TolviThemeDefinition &dracula() { return all()[4]; }
-const TolviThemeDefinition &nord() { return all()[5]; }
-const TolviThemeDefinition &tokyoNight() { return all()[6]; }
-const TolviThemeDefinition &solarized() { return all()[7]; }
-const TolviThemeDefinition &gruvbox() { return all()[8]; }
-const TolviThemeDefinition &oneDark() { return all()[9]; }
-const TolviThemeDefinition &monokai() { return all()[10]; }
-const TolviThemeDefinition &rosePine() { return all()[11]; }
-const TolviThemeDefinition &everforest() { return all()[12]; }
-const TolviThemeDefinition &github() { return all()[13]; }
-const TolviThemeDefinition &nightOwl() { return all()[14]; }
-const TolviThemeDefinition &palenight() { return all()[15]; }
-const TolviThemeDefinition &synthwave84() { return all()[16]; }
-const TolviThemeDefinition &kanagawa() { return all()[17]; }
-const TolviThemeDefinition &ayu() { return all()[18]; }
-const TolviThemeDefinition &horizon() { return all()[19]; }
+const TolviThemeDefinition &defaultTheme()
+{
+    return all()[0];
+}
+const TolviThemeDefinition &catppuccin()
+{
+    return all()[1];
+}
+const TolviThemeDefinition &catppuccinFrappe()
+{
+    return all()[2];
+}
+const TolviThemeDefinition &catppuccinMacchiato()
+{
+    return all()[3];
+}
+const TolviThemeDefinition &dracula()
+{
+    return all()[4];
+}
+const TolviThemeDefinition &nord()
+{
+    return all()[5];
+}
+const TolviThemeDefinition &tokyoNight()
+{
+    return all()[6];
+}
+const TolviThemeDefinition &solarized()
+{
+    return all()[7];
+}
+const TolviThemeDefinition &gruvbox()
+{
+    return all()[8];
+}
+const TolviThemeDefinition &oneDark()
+{
+    return all()[9];
+}
+const TolviThemeDefinition &monokai()
+{
+    return all()[10];
+}
+const TolviThemeDefinition &rosePine()
+{
+    return all()[11];
+}
+const TolviThemeDefinition &everforest()
+{
+    return all()[12];
+}
+const TolviThemeDefinition &github()
+{
+    return all()[13];
+}
+const TolviThemeDefinition &nightOwl()
+{
+    return all()[14];
+}
+const TolviThemeDefinition &palenight()
+{
+    return all()[15];
+}
+const TolviThemeDefinition &synthwave84()
+{
+    return all()[16];
+}
+const TolviThemeDefinition &kanagawa()
+{
+    return all()[17];
+}
+const TolviThemeDefinition &ayu()
+{
+    return all()[18];
+}
+const TolviThemeDefinition &horizon()
+{
+    return all()[19];
+}
 
 } // namespace tolvi::TolviPresetThemes

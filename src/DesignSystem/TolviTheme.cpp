@@ -41,6 +41,7 @@ struct TokenSpec
     bool contrastCorrected;
 };
 
+// clang-format off
 constexpr TokenSpec tokenSpecs[] = {
     {Token::backgroundWindow, u"backgroundWindow", Field::backgroundWindow, Fallback::window, 0, false},
     {Token::backgroundCard, u"backgroundCard", Field::backgroundCard, Fallback::card, 0, false},
@@ -59,6 +60,7 @@ constexpr TokenSpec tokenSpecs[] = {
     {Token::categoryEmail, u"categoryEmail", Field::categoryEmail, Fallback::categoryHue, 157.5, false},
     {Token::categoryCode, u"categoryCode", Field::categoryCode, Fallback::categoryHue, 337.5, false},
 };
+// clang-format on
 
 const TokenSpec &specOf(Token token)
 {
@@ -137,9 +139,8 @@ double Spring::value(double t) const
     if (zeta < 1) {
         const double omegaD = omega0 * std::sqrt(1 - zeta * zeta);
         const double envelope = std::exp(-zeta * omega0 * t);
-        return 1
-               - envelope
-                     * (std::cos(omegaD * t) + zeta * omega0 / omegaD * std::sin(omegaD * t));
+        return 1 -
+               envelope * (std::cos(omegaD * t) + zeta * omega0 / omegaD * std::sin(omegaD * t));
     }
     if (zeta == 1)
         return 1 - std::exp(-omega0 * t) * (1 + omega0 * t);
@@ -176,8 +177,8 @@ Rgba TolviThemedColor::resolve(bool isDark) const
 Rgba TolviThemedColor::resolve(TolviThemeManager &manager, bool isDark) const
 {
     const TokenSpec &spec = specOf(token);
-    const QString key = QString::fromUtf16(spec.keyBase)
-                        + (isDark ? QStringLiteral("#dark") : QStringLiteral("#light"));
+    const QString key = QString::fromUtf16(spec.keyBase) +
+                        (isDark ? QStringLiteral("#dark") : QStringLiteral("#light"));
     const Rgba color = manager.cachedColor(key, [&] { return compute(spec, manager, isDark); });
     // The opacity of the selection fills comes on top of the shared "accent" entry.
     return opacity == 1 ? color : color.withOpacity(opacity);

@@ -145,8 +145,7 @@ inline constexpr Spring instant = Spring::fromResponse(0.18, 0.9);
 
 // An easing curve that follows the spring over its settling duration; animate with
 // springDurationMs<S>(). S must be a constant Spring with static storage.
-template <const Spring &S>
-QEasingCurve springCurve()
+template <const Spring &S> QEasingCurve springCurve()
 {
     QEasingCurve curve;
     curve.setCustomType(+[](qreal progress) -> qreal {
@@ -155,8 +154,7 @@ QEasingCurve springCurve()
     });
     return curve;
 }
-template <const Spring &S>
-int springDurationMs()
+template <const Spring &S> int springDurationMs()
 {
     static const int ms = int(std::ceil(S.settlingDuration() * 1000));
     return ms;
@@ -178,6 +176,8 @@ using Token = TolviThemedColor::Token;
 
 namespace Background {
 inline constexpr TolviThemedColor window{Token::backgroundWindow};
+// The same colour, for window backgrounds (a palette's Window role).
+inline constexpr TolviThemedColor windowNSColor = window;
 inline constexpr TolviThemedColor card{Token::backgroundCard};
 inline constexpr TolviThemedColor selectedCard{Token::accent, 0.1};
 inline constexpr TolviThemedColor selectedRow{Token::accent, 0.85};

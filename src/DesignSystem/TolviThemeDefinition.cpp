@@ -59,8 +59,8 @@ std::optional<TolviThemeDefinition> TolviThemeDefinition::fromJson(const QJsonOb
     theme.id = id.toString();
     theme.name = name.toString();
     theme.useVibrancy = useVibrancy.toBool();
-    if (!decodeOptionalSet(object, QStringLiteral("light"), theme.light)
-        || !decodeOptionalSet(object, QStringLiteral("dark"), theme.dark))
+    if (!decodeOptionalSet(object, QStringLiteral("light"), theme.light) ||
+        !decodeOptionalSet(object, QStringLiteral("dark"), theme.dark))
         return std::nullopt;
     return theme;
 }

@@ -29,15 +29,13 @@ const TolviThemeDefinition &defaultTheme()
 
 TolviThemeManager::TolviThemeManager(DefaultsStore &defaults, AppearanceSource &appearance,
                                      QObject *parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_appearance(appearance)
+    : QObject(parent), m_defaults(defaults), m_appearance(appearance)
 {
     loadCustomThemes();
 
     const TolviThemeDefinition saved = storedSelection().value_or(defaultTheme());
-    m_current = TolviThemeAppearanceFallback::initialTheme(isDarkAppearance(), saved,
-                                                           defaultTheme());
+    m_current =
+        TolviThemeAppearanceFallback::initialTheme(isDarkAppearance(), saved, defaultTheme());
     m_resolvedLight = m_current.variant(false).merged(defaultTheme().variant(false));
     m_resolvedDark = m_current.variant(true).merged(defaultTheme().variant(true));
 
@@ -46,8 +44,7 @@ TolviThemeManager::TolviThemeManager(DefaultsStore &defaults, AppearanceSource &
     if (stored && std::isfinite(*stored) && *stored >= 0 && *stored <= 1)
         m_vibrancyTranslucency = *stored;
 
-    connect(&m_appearance, &AppearanceSource::changed, this,
-            &TolviThemeManager::appearanceChanged);
+    connect(&m_appearance, &AppearanceSource::changed, this, &TolviThemeManager::appearanceChanged);
 }
 
 TolviThemeManager::~TolviThemeManager() = default;
@@ -154,10 +151,10 @@ TolviThemeDefinition TolviThemeManager::updateCustomTheme(const TolviThemeDefini
     // Also when the edited theme is the stored choice but the default theme stands in for
     // it: an edit that adds the missing colour set shows at once, not at the next change
     // of the appearance.
-    if (m_current.id == edited.id
-        || m_defaults.stringIfString(selectedThemeIDKey) == std::optional(edited.id))
-        apply(TolviThemeAppearanceFallback::initialTheme(isDarkAppearance(), theme,
-                                                         defaultTheme()));
+    if (m_current.id == edited.id ||
+        m_defaults.stringIfString(selectedThemeIDKey) == std::optional(edited.id))
+        apply(
+            TolviThemeAppearanceFallback::initialTheme(isDarkAppearance(), theme, defaultTheme()));
     return theme;
 }
 
@@ -298,8 +295,8 @@ void TolviThemeManager::refreshForAppearance()
     const auto saved = storedSelection();
     if (!saved)
         return;
-    if (auto theme = TolviThemeAppearanceFallback::resolve(isDarkAppearance(), m_current.id,
-                                                           *saved, defaultTheme()))
+    if (auto theme = TolviThemeAppearanceFallback::resolve(isDarkAppearance(), m_current.id, *saved,
+                                                           defaultTheme()))
         apply(*theme);
 }
 

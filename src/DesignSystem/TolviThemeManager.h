@@ -29,8 +29,8 @@ class DefaultsStore;
 class TolviThemeManager : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(double vibrancyTranslucency READ vibrancyTranslucency WRITE
-                   setVibrancyTranslucency NOTIFY vibrancyTranslucencyChanged)
+    Q_PROPERTY(double vibrancyTranslucency READ vibrancyTranslucency WRITE setVibrancyTranslucency
+                   NOTIFY vibrancyTranslucencyChanged)
 
 public:
     static inline const QString selectedThemeIDKey =

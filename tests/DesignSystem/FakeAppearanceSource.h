@@ -10,8 +10,7 @@ class FakeAppearanceSource : public AppearanceSource
     Q_OBJECT
 public:
     explicit FakeAppearanceSource(bool dark = false, QColor accent = QColor(0x30, 0x8C, 0xC6))
-        : m_dark(dark)
-        , m_accent(accent)
+        : m_dark(dark), m_accent(accent)
     {
     }
 

@@ -1,7 +1,7 @@
+#include "DesignSystem/TolviThemeManager.h"
 #include "DesignSystem/TolviCustomThemeImporter.h"
 #include "DesignSystem/TolviPresetThemes.h"
 #include "DesignSystem/TolviTheme.h"
-#include "DesignSystem/TolviThemeManager.h"
 #include "FakeAppearanceSource.h"
 #include "platform/InMemoryDefaultsStore.h"
 #include "platform/linux/JsonFileDefaultsStore.h"
@@ -123,13 +123,15 @@ TEST_F(ThemeManagerTest, UpdateKeepsIdAndOwnNameAndReappliesTheShownTheme)
     manager.importCustomTheme(themeJson("Other"));
     manager.select(mine);
 
-    const auto edited = manager.updateCustomTheme(mine, themeJson("Mine", R"("dark": {"accent": "#00FF00"})"));
+    const auto edited =
+        manager.updateCustomTheme(mine, themeJson("Mine", R"("dark": {"accent": "#00FF00"})"));
     EXPECT_EQ(edited.id, mine.id);
     EXPECT_EQ(edited.name, QStringLiteral("Mine"));
     EXPECT_EQ(manager.current(), edited);
     EXPECT_EQ(manager.resolvedDark().accent, std::optional(QStringLiteral("#00FF00")));
 
-    EXPECT_EQ(manager.updateCustomTheme(edited, themeJson("other")).name, QStringLiteral("other 2"));
+    EXPECT_EQ(manager.updateCustomTheme(edited, themeJson("other")).name,
+              QStringLiteral("other 2"));
     EXPECT_EQ(manager.customThemes().size(), 2);
 
     // An id no longer installed imports a new theme.
@@ -189,21 +191,25 @@ TEST_F(ThemeManagerTest, TranslucencyPersistsAndUnusableValuesReadAsDefault)
     EXPECT_EQ(TolviThemeManager(file, appearance).vibrancyTranslucency(), 0.3);
 
     const QJsonValue unusable[] = {QJsonValue(std::numeric_limits<double>::quiet_NaN()),
-                                   QJsonValue(-0.1), QJsonValue(1.5), QJsonValue("0.3"),
-                                   QJsonValue(true), QJsonValue(QJsonValue::Null)};
+                                   QJsonValue(-0.1),
+                                   QJsonValue(1.5),
+                                   QJsonValue("0.3"),
+                                   QJsonValue(true),
+                                   QJsonValue(QJsonValue::Null)};
     for (const QJsonValue &value : unusable) {
         defaults.setObject(TolviThemeManager::vibrancyTranslucencyKey, value);
         TolviThemeManager manager(defaults, appearance);
-        EXPECT_EQ(manager.vibrancyTranslucency(), 0.7) << value.toVariant().toString().toStdString();
+        EXPECT_EQ(manager.vibrancyTranslucency(), 0.7)
+            << value.toVariant().toString().toStdString();
         EXPECT_NEAR(manager.vibrancyCardOpacity(), 0.3, 1e-12);
     }
 }
 
 TEST_F(ThemeManagerTest, UnreadableStoredListIsKeptBeforeItIsReplaced)
 {
-    const QString stored = QStringLiteral(
-        R"([{"id":"custom.A","name":"Kept","useVibrancy":true,"dark":{}},)"
-        R"({"id":"custom.B","name":"No vibrancy key"}])");
+    const QString stored =
+        QStringLiteral(R"([{"id":"custom.A","name":"Kept","useVibrancy":true,"dark":{}},)"
+                       R"({"id":"custom.B","name":"No vibrancy key"}])");
     defaults.setString(TolviThemeManager::customThemesKey, stored);
     const int writes = defaults.writeCount();
 

@@ -103,9 +103,9 @@ TEST(ThemeModel, AppearanceFallbackGivesWayToTheDefaultTheme)
     // Nothing to do when the theme it would pick has the current id, whatever else differs.
     auto renamed = darkOnly;
     renamed.name = QStringLiteral("Renamed");
-    EXPECT_EQ(TolviThemeAppearanceFallback::resolve(true, QStringLiteral("night"), renamed,
-                                                    defaultTheme),
-              std::nullopt);
+    EXPECT_EQ(
+        TolviThemeAppearanceFallback::resolve(true, QStringLiteral("night"), renamed, defaultTheme),
+        std::nullopt);
     EXPECT_EQ(TolviThemeAppearanceFallback::resolve(false, QStringLiteral("night"), darkOnly,
                                                     defaultTheme)
                   ->id,
@@ -137,7 +137,8 @@ TEST(ThemeModel, ListRoundTripsAndOneBadEntrySpoilsIt)
 {
     auto withBoth = theme(QStringLiteral("custom.A"), true, true);
     withBoth.name = QStringLiteral("Rosé '84");
-    const QList<TolviThemeDefinition> themes{withBoth, theme(QStringLiteral("custom.B"), false, true)};
+    const QList<TolviThemeDefinition> themes{withBoth,
+                                             theme(QStringLiteral("custom.B"), false, true)};
     const QByteArray bytes = TolviThemeDefinition::encodeList(themes);
     EXPECT_EQ(TolviThemeDefinition::decodeList(bytes), std::optional(themes));
     // Only present fields and sets are written.

@@ -1,5 +1,5 @@
-#include "DesignSystem/TolviPresetThemes.h"
 #include "DesignSystem/TolviTheme.h"
+#include "DesignSystem/TolviPresetThemes.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FakeAppearanceSource.h"
 #include "platform/InMemoryDefaultsStore.h"
@@ -21,7 +21,8 @@ protected:
     {
         defaults.setString(
             TolviThemeManager::customThemesKey,
-            QStringLiteral(R"([{"id":"custom.T","name":"T","useVibrancy":true,"light":%1,"dark":%2}])")
+            QStringLiteral(
+                R"([{"id":"custom.T","name":"T","useVibrancy":true,"light":%1,"dark":%2}])")
                 .arg(lightJson, darkJson));
         defaults.setString(TolviThemeManager::selectedThemeIDKey, QStringLiteral("custom.T"));
     }
@@ -67,14 +68,15 @@ TEST_F(ThemedColours, CategoryFallbacksTurnTheSystemAccentHue)
         TolviThemedColor colour;
         double hue;
     } cases[] = {
-        {T::Category::text, 0.6},     {T::Category::link, 0.85},    {T::Category::image, 0.1},
-        {T::Category::file, 0.35},    {T::Category::video, 0.725},  {T::Category::audio, 0.225},
-        {T::Category::color, 0.475},  {T::Category::email, 0.0375}, {T::Category::code, 0.5375},
+        {T::Category::text, 0.6},    {T::Category::link, 0.85},    {T::Category::image, 0.1},
+        {T::Category::file, 0.35},   {T::Category::video, 0.725},  {T::Category::audio, 0.225},
+        {T::Category::color, 0.475}, {T::Category::email, 0.0375}, {T::Category::code, 0.5375},
     };
     for (const auto &c : cases) {
         for (bool dark : {false, true}) {
             const QColor colour = c.colour.resolve(m, dark).toQColor();
-            EXPECT_NEAR(colour.hsvHueF(), c.hue, 0.002) << TolviThemedColor::keyBase(c.colour.token).toStdString();
+            EXPECT_NEAR(colour.hsvHueF(), c.hue, 0.002)
+                << TolviThemedColor::keyBase(c.colour.token).toStdString();
             EXPECT_NEAR(colour.hsvSaturationF(), 0.65, 0.005);
             EXPECT_NEAR(colour.valueF(), 0.78, 0.005);
         }
@@ -90,7 +92,8 @@ TEST_F(ThemedColours, CategoryFallbacksTurnTheSystemAccentHue)
 
 TEST_F(ThemedColours, AccentFieldColoursAccentAndTextCategoryWithTheirOwnFallbacks)
 {
-    useStoredTheme(QStringLiteral(R"({"accent":"#FF0000"})"), QStringLiteral(R"({"accent":"blue"})"));
+    useStoredTheme(QStringLiteral(R"({"accent":"#FF0000"})"),
+                   QStringLiteral(R"({"accent":"blue"})"));
     TolviThemeManager m(defaults, appearance);
     ASSERT_EQ(m.current().id, QStringLiteral("custom.T"));
     EXPECT_EQ(T::TextColor::accent.resolve(m, false), (Rgba{1, 0, 0, 1}));
@@ -130,7 +133,10 @@ TEST_F(ThemedColours, ResolvedColoursStayCachedUntilTheNextApply)
 {
     TolviThemeManager m(defaults, appearance);
     int computed = 0;
-    const auto counting = [&] { ++computed; return Rgba{0.5, 0.5, 0.5, 1}; };
+    const auto counting = [&] {
+        ++computed;
+        return Rgba{0.5, 0.5, 0.5, 1};
+    };
     m.cachedColor(QStringLiteral("probe#light"), counting);
     m.cachedColor(QStringLiteral("probe#light"), counting);
     EXPECT_EQ(computed, 1);
@@ -147,7 +153,8 @@ TEST_F(ThemedColours, ResolvedColoursStayCachedUntilTheNextApply)
 
 TEST_F(ThemedColours, OnSelectedRowContrastsWithTheAccent)
 {
-    useStoredTheme(QStringLiteral(R"({"accent":"#0A2A6E"})"), QStringLiteral(R"({"accent":"#FFEE88"})"));
+    useStoredTheme(QStringLiteral(R"({"accent":"#0A2A6E"})"),
+                   QStringLiteral(R"({"accent":"#FFEE88"})"));
     TolviThemeManager m(defaults, appearance);
     EXPECT_EQ(T::TextColor::onSelectedRow(m, false), Rgba::white());
     EXPECT_EQ(T::TextColor::onSelectedRow(m, true), Rgba::black());
@@ -186,5 +193,7 @@ TEST(DesignTokens, SpringsSettleAndPanelCurvesAreTheBezierCurves)
     EXPECT_GT(enter.valueForProgress(0.5), 0.5);
     EXPECT_LT(exit.valueForProgress(0.5), 0.5);
     EXPECT_NEAR(enter.valueForProgress(1), 1, 1e-6);
-    EXPECT_GT(std::abs(enter.valueForProgress(0.25) - QEasingCurve(QEasingCurve::OutQuad).valueForProgress(0.25)), 0.01);
+    EXPECT_GT(std::abs(enter.valueForProgress(0.25) -
+                       QEasingCurve(QEasingCurve::OutQuad).valueForProgress(0.25)),
+              0.01);
 }

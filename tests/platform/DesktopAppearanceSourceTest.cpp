@@ -81,8 +81,8 @@ TEST(DesktopAppearance, FollowsThePortalColourScheme)
     QDBusConnection portalBus = bus.connect(QStringLiteral("fake-portal"));
     FakePortal portal;
     portal.scheme = 1;
-    ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                         &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                         QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
     DesktopAppearanceSource source(bus.connect(QStringLiteral("appearance-source")));

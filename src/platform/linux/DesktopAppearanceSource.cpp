@@ -32,8 +32,8 @@ bool sessionBusAvailable()
 // The portal wraps the value in one or two variants depending on its version.
 std::optional<uint> schemeOf(QVariant value)
 {
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>()
-                        && value.userType() == qMetaTypeId<QDBusVariant>();
+    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() &&
+                        value.userType() == qMetaTypeId<QDBusVariant>();
          ++depth)
         value = value.value<QDBusVariant>().variant();
     if (value.userType() == qMetaTypeId<QDBusArgument>())
@@ -48,17 +48,15 @@ std::optional<uint> schemeOf(QVariant value)
 } // namespace
 
 DesktopAppearanceSource::DesktopAppearanceSource(QObject *parent)
-    : DesktopAppearanceSource(sessionBusAvailable()
-                                  ? std::optional(QDBusConnection::sessionBus())
-                                  : std::nullopt,
+    : DesktopAppearanceSource(sessionBusAvailable() ? std::optional(QDBusConnection::sessionBus())
+                                                    : std::nullopt,
                               parent)
 {
 }
 
 DesktopAppearanceSource::DesktopAppearanceSource(const std::optional<QDBusConnection> &bus,
                                                  QObject *parent)
-    : AppearanceSource(parent)
-    , m_bus(bus)
+    : AppearanceSource(parent), m_bus(bus)
 {
     captureSystemPalette();
     if (qGuiApp)
@@ -89,12 +87,10 @@ void DesktopAppearanceSource::readPortal()
 {
     // Asked without blocking: the portal may be started on demand. Until it answers, the
     // palette decides.
-    QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                          settingsInterface,
-                                                          QStringLiteral("Read"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     message << appearanceGroup << colorSchemeKey;
-    auto *watcher = new QDBusPendingCallWatcher(
-        m_bus->asyncCall(message, 2000), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher *call) {
                 call->deleteLater();
@@ -145,8 +141,8 @@ void DesktopAppearanceSource::update()
     if (m_portalScheme) {
         dark = *m_portalScheme == 1;
     } else if (m_systemPalette) {
-        dark = m_systemPalette->color(QPalette::Window).lightnessF()
-               < m_systemPalette->color(QPalette::WindowText).lightnessF();
+        dark = m_systemPalette->color(QPalette::Window).lightnessF() <
+               m_systemPalette->color(QPalette::WindowText).lightnessF();
     }
     if (dark == m_isDark)
         return;
