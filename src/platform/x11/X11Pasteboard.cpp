@@ -333,8 +333,8 @@ bool X11Pasteboard::ownsSelection()
     xcb_connection_t *connection = xcb::qtConnection();
     if (!connection)
         return m_clipboard->ownsClipboard();
-    const xcb::Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, clipboardAtom(connection)), nullptr));
+    const auto reply = xcb::reply(connection, xcb_get_selection_owner_reply,
+                                  xcb_get_selection_owner(connection, clipboardAtom(connection)));
     if (!reply || !xcb::isOwnWindow(connection, reply->owner))
         return false;
     m_ownerWindow = reply->owner;
@@ -354,8 +354,8 @@ void X11Pasteboard::retakeSelection()
     xcb_window_t owner = m_ownerWindow;
     if (owner == XCB_WINDOW_NONE) {
         const xcb_window_t root = xcb::rootWindow(connection);
-        const xcb::Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr));
+        const auto tree =
+            xcb::reply(connection, xcb_query_tree_reply, xcb_query_tree(connection, root));
         if (!tree)
             return;
         const xcb_window_t *children = xcb_query_tree_children(tree.get());

@@ -15,10 +15,8 @@ namespace {
 // A window's ancestry is shallow; the bound guards against a tree that changes under us.
 constexpr int maxWalkUp = 64;
 
-QString utf8Property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
-                     xcb_atom_t type)
+QString utf8Text(const std::optional<QByteArray> &value)
 {
-    const std::optional<QByteArray> value = xcb::property(connection, window, property, type);
     return value ? QString::fromUtf8(*value).remove(QChar(0)).trimmed() : QString();
 }
 
@@ -73,15 +71,11 @@ bool X11WindowSystem::hasWindowManager(xcb_connection_t *connection) const
     return self && *self == *check;
 }
 
-xcb_window_t X11WindowSystem::frontmostWindow(xcb_connection_t *connection) const
+xcb_window_t X11WindowSystem::focusedTopLevelWindow(xcb_connection_t *connection) const
 {
     const xcb_window_t root = xcb::rootWindow(connection);
-    if (hasWindowManager(connection)) {
-        return xcb::cardinalProperty(connection, root, atoms().activeWindow, XCB_ATOM_WINDOW)
-            .value_or(XCB_WINDOW_NONE);
-    }
-    const xcb::Reply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const auto focus =
+        xcb::reply(connection, xcb_get_input_focus_reply, xcb_get_input_focus(connection));
     if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
         return XCB_WINDOW_NONE;
     // The focus may be on a child of the application's window; its top-level window is the
@@ -91,8 +85,8 @@ xcb_window_t X11WindowSystem::frontmostWindow(xcb_connection_t *connection) cons
         if (xcb::property(connection, window, atoms().wmState) ||
             xcb::property(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
             return window;
-        const xcb::Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        const auto tree =
+            xcb::reply(connection, xcb_query_tree_reply, xcb_query_tree(connection, window));
         if (!tree)
             return XCB_WINDOW_NONE;
         window = tree->parent;
@@ -100,19 +94,68 @@ xcb_window_t X11WindowSystem::frontmostWindow(xcb_connection_t *connection) cons
     return XCB_WINDOW_NONE;
 }
 
+// Every question is asked before the first answer is awaited: a poll that saw a copy asks
+// this once, and each round trip to the display counts.
 std::optional<RunningApp> X11WindowSystem::frontmostApp() const
 {
     xcb_connection_t *c = connection();
     if (!c)
         return std::nullopt;
-    const xcb_window_t window = frontmostWindow(c);
-    if (window == XCB_WINDOW_NONE || xcb::isOwnWindow(c, window))
+    const Atoms &a = atoms();
+    const xcb_window_t root = xcb::rootWindow(c);
+
+    const auto checkCookie = xcb::requestProperty(c, root, a.supportingWmCheck, XCB_ATOM_WINDOW);
+    const auto activeCookie = xcb::requestProperty(c, root, a.activeWindow, XCB_ATOM_WINDOW);
+    const std::optional<quint32> check =
+        xcb::firstCardinal(xcb::takeProperty(c, checkCookie, XCB_ATOM_WINDOW));
+    xcb_window_t window = xcb::firstCardinal(xcb::takeProperty(c, activeCookie, XCB_ATOM_WINDOW))
+                              .value_or(XCB_WINDOW_NONE);
+
+    struct Cookies
+    {
+        xcb_get_property_cookie_t wmClass, pid, gtkId, kdeFile;
+    };
+    const auto request = [&](xcb_window_t w) {
+        return Cookies{xcb::requestProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+                       xcb::requestProperty(c, w, a.wmPid, XCB_ATOM_CARDINAL),
+                       xcb::requestProperty(c, w, a.gtkApplicationId, a.utf8String),
+                       xcb::requestProperty(c, w, a.kdeDesktopFile, a.utf8String)};
+    };
+    // An EWMH window manager names a child window of its own on the root window, and that
+    // window names itself too; a stale property left by a manager that has gone does not.
+    bool managed = false;
+    std::optional<Cookies> cookies;
+    if (check && *check != XCB_WINDOW_NONE) {
+        const auto selfCookie =
+            xcb::requestProperty(c, *check, a.supportingWmCheck, XCB_ATOM_WINDOW);
+        if (window != XCB_WINDOW_NONE)
+            cookies = request(window);
+        managed = xcb::firstCardinal(xcb::takeProperty(c, selfCookie, XCB_ATOM_WINDOW)) == *check;
+    }
+    if (!managed) {
+        if (cookies) // answers about a window that is not the frontmost one after all
+            for (const auto &cookie :
+                 {cookies->wmClass, cookies->pid, cookies->gtkId, cookies->kdeFile})
+                xcb_discard_reply(c, cookie.sequence);
+        window = focusedTopLevelWindow(c);
+        cookies.reset();
+        if (window != XCB_WINDOW_NONE)
+            cookies = request(window);
+    }
+    if (!cookies)
+        return std::nullopt;
+    const std::optional<QByteArray> wmClass =
+        xcb::takeProperty(c, cookies->wmClass, XCB_ATOM_STRING);
+    const std::optional<quint32> pid =
+        xcb::firstCardinal(xcb::takeProperty(c, cookies->pid, XCB_ATOM_CARDINAL));
+    const std::optional<QByteArray> gtkId = xcb::takeProperty(c, cookies->gtkId, a.utf8String);
+    const std::optional<QByteArray> kdeFile = xcb::takeProperty(c, cookies->kdeFile, a.utf8String);
+    if (xcb::isOwnWindow(c, window))
         return std::nullopt;
 
     QString instance;
     QString className;
-    if (const std::optional<QByteArray> wmClass =
-            xcb::property(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+    if (wmClass) {
         const QList<QByteArray> parts = wmClass->split('\0');
         instance = QString::fromLocal8Bit(parts.value(0));
         className = QString::fromLocal8Bit(parts.value(1));
@@ -120,13 +163,11 @@ std::optional<RunningApp> X11WindowSystem::frontmostApp() const
 
     RunningApp app;
     app.window = window;
-    app.pid = xcb::cardinalProperty(c, window, atoms().wmPid, XCB_ATOM_CARDINAL).value_or(0);
-
+    app.pid = pid.value_or(0);
     std::optional<ApplicationDirectory::Entry> entry;
-    QString desktopId = utf8Property(c, window, atoms().gtkApplicationId, atoms().utf8String);
+    QString desktopId = utf8Text(gtkId);
     if (desktopId.isEmpty())
-        desktopId = desktopIdFromFileProperty(
-            utf8Property(c, window, atoms().kdeDesktopFile, atoms().utf8String));
+        desktopId = desktopIdFromFileProperty(utf8Text(kdeFile));
     if (!desktopId.isEmpty()) {
         entry = m_directory.entry(desktopId);
     } else {
@@ -165,8 +206,8 @@ bool X11WindowSystem::activate(const RunningApp &app)
     xcb_connection_t *c = connection();
     if (!c || app.window == 0)
         return false;
-    const xcb::Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, app.window), nullptr));
+    const auto attributes =
+        xcb::reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, app.window));
     if (!attributes)
         return false; // the window is gone
     const xcb_window_t root = xcb::rootWindow(c);

@@ -40,7 +40,7 @@ private:
     xcb_connection_t *connection() const;
     const Atoms &atoms() const;
     bool hasWindowManager(xcb_connection_t *connection) const;
-    xcb_window_t frontmostWindow(xcb_connection_t *connection) const;
+    xcb_window_t focusedTopLevelWindow(xcb_connection_t *connection) const;
     std::optional<ApplicationDirectory::Entry> entryForWmClass(const QString &instance,
                                                                const QString &className) const;
 

@@ -20,22 +20,25 @@ xcb_window_t rootWindow(xcb_connection_t *connection)
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name, bool onlyIfExists)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(std::strlen(name)), name),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    const auto answer =
+        xcb::reply(connection, xcb_intern_atom_reply,
+                   xcb_intern_atom(connection, onlyIfExists, uint16_t(std::strlen(name)), name));
+    return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-std::optional<QByteArray> property(xcb_connection_t *connection, xcb_window_t window,
-                                   xcb_atom_t property, xcb_atom_t type)
+// Window-manager and application properties are short; 64 KiB bounds a hostile one.
+constexpr uint32_t maxPropertyLongs = 16384;
+
+xcb_get_property_cookie_t requestProperty(xcb_connection_t *connection, xcb_window_t window,
+                                          xcb_atom_t property, xcb_atom_t type)
 {
-    if (window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE)
-        return std::nullopt;
-    // Window-manager and application properties are short; 64 KiB bounds a hostile one.
-    constexpr uint32_t maxLongs = 16384;
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, false, window, property, type, 0, maxLongs),
-        nullptr));
+    return xcb_get_property(connection, false, window, property, type, 0, maxPropertyLongs);
+}
+
+std::optional<QByteArray> takeProperty(xcb_connection_t *connection,
+                                       xcb_get_property_cookie_t cookie, xcb_atom_t type)
+{
+    const auto reply = xcb::reply(connection, xcb_get_property_reply, cookie);
     if (!reply || reply->type == XCB_ATOM_NONE)
         return std::nullopt;
     if (type != XCB_ATOM_ANY && reply->type != type)
@@ -44,15 +47,27 @@ std::optional<QByteArray> property(xcb_connection_t *connection, xcb_window_t wi
     return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
 }
 
-std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window_t window,
-                                        xcb_atom_t property, xcb_atom_t type)
+std::optional<QByteArray> property(xcb_connection_t *connection, xcb_window_t window,
+                                   xcb_atom_t property, xcb_atom_t type)
 {
-    const std::optional<QByteArray> value = xcb::property(connection, window, property, type);
+    if (window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE)
+        return std::nullopt;
+    return takeProperty(connection, requestProperty(connection, window, property, type), type);
+}
+
+std::optional<quint32> firstCardinal(const std::optional<QByteArray> &value)
+{
     if (!value || value->size() < int(sizeof(quint32)))
         return std::nullopt;
     quint32 result = 0;
     std::memcpy(&result, value->constData(), sizeof result);
     return result;
+}
+
+std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window_t window,
+                                        xcb_atom_t property, xcb_atom_t type)
+{
+    return firstCardinal(xcb::property(connection, window, property, type));
 }
 
 bool isOwnWindow(xcb_connection_t *connection, xcb_window_t window)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -19,6 +20,17 @@ struct FreeDeleter
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// The reply to a request, or none. An error (a window that has gone, say) is an expected
+// answer here and is dropped, instead of reaching Qt's event queue as an X error.
+template <typename ReplyFunction, typename Cookie>
+auto reply(xcb_connection_t *connection, ReplyFunction function, Cookie cookie)
+{
+    xcb_generic_error_t *error = nullptr;
+    auto *answer = function(connection, cookie, &error);
+    std::free(error);
+    return Reply<std::remove_pointer_t<decltype(answer)>>(answer);
+}
+
 // Qt's own connection to the display, or null when the program does not run on xcb.
 xcb_connection_t *qtConnection();
 xcb_window_t rootWindow(xcb_connection_t *connection);
@@ -29,6 +41,13 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name, bool onlyIfExist
 // property has another type than asked (XCB_ATOM_ANY accepts every type).
 std::optional<QByteArray> property(xcb_connection_t *connection, xcb_window_t window,
                                    xcb_atom_t property, xcb_atom_t type = XCB_ATOM_ANY);
+// The same in two steps, so that several requests travel in one round trip.
+xcb_get_property_cookie_t requestProperty(xcb_connection_t *connection, xcb_window_t window,
+                                          xcb_atom_t property, xcb_atom_t type = XCB_ATOM_ANY);
+std::optional<QByteArray> takeProperty(xcb_connection_t *connection,
+                                       xcb_get_property_cookie_t cookie,
+                                       xcb_atom_t type = XCB_ATOM_ANY);
+std::optional<quint32> firstCardinal(const std::optional<QByteArray> &value);
 std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window_t window,
                                         xcb_atom_t property, xcb_atom_t type);
 
