@@ -38,10 +38,7 @@ constexpr int f12KeyCode = 111;
 
 HotkeyRegistry::HotkeyRegistry(DefaultsStore &defaults, NotificationBus &bus,
                                GlobalKeyGrabber &grabber, const KeyboardLayout &layout)
-    : m_defaults(defaults)
-    , m_bus(bus)
-    , m_grabber(grabber)
-    , m_layout(layout)
+    : m_defaults(defaults), m_bus(bus), m_grabber(grabber), m_layout(layout)
 {
     m_grabber.setPressHandler([this](HotKeyChord chord) { handlePress(chord); });
 }
@@ -188,8 +185,8 @@ void HotkeyRegistry::handlePress(HotKeyChord chord)
 
 void HotkeyRegistry::registerName(const ShortcutName &name)
 {
-    if (std::find(m_registeredNames.begin(), m_registeredNames.end(), name)
-        == m_registeredNames.end())
+    if (std::find(m_registeredNames.begin(), m_registeredNames.end(), name) ==
+        m_registeredNames.end())
         m_registeredNames.push_back(name);
 }
 

@@ -18,6 +18,8 @@ struct NamedKey
     Qt::Key qtKey;
 };
 
+// One key per row, as the table it is.
+// clang-format off
 constexpr std::array<NamedKey, 35> namedKeys{{
     {36, u"↩", u"\r", Qt::Key_Return},
     {76, u"⌅", u"\r", Qt::Key_Enter},
@@ -55,6 +57,7 @@ constexpr std::array<NamedKey, 35> namedKeys{{
     {80, u"F19", u"", Qt::Key_F19},
     {90, u"F20", u"", Qt::Key_F20},
 }};
+// clang-format on
 
 struct ModifierSymbol
 {

@@ -27,8 +27,8 @@ struct MenuKeyEquivalent
 
 namespace ShortcutText {
 
-// The symbols of the modifiers in the order ⌃ ⌥ ⇧ ⌘ 🌐︎ (⌘ stands for the Super key), then the
-// key: a fixed mark for a named key (↩, ⎋, ⇥, ⌫, arrows, F1-F20, "Space"), else the character
+// The symbols of the modifiers in the order ⌃ ⌥ ⇧ ⌘ 🌐︎ (⌘ stands for the Super key), then
+// the key: a fixed mark for a named key (↩, ⎋, ⇥, ⌫, arrows, F1-F20, "Space"), else the character
 // the layout types for the key without modifiers, in upper case, or U+FFFD when it types none.
 QString displayText(const Shortcut &shortcut, const KeyboardLayout &layout);
 // The modifier symbols alone, in the same order.

@@ -16,8 +16,8 @@ std::optional<int> intMember(const QJsonObject &object, const QString &member)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<qint64>(number)) || number < INT_MIN
-        || number > INT_MAX)
+    if (number != static_cast<double>(static_cast<qint64>(number)) || number < INT_MIN ||
+        number > INT_MAX)
         return std::nullopt;
     return static_cast<int>(number);
 }

@@ -40,7 +40,6 @@ protected:
         return defaults.object(StoredShortcut::key(name));
     }
 
-
     InMemoryDefaultsStore defaults;
     NotificationBus bus;
     UsKeyboardLayout layout;
@@ -84,11 +83,11 @@ TEST_F(HotkeyRegistryTest, ClearedShortcutStaysClearedAcrossRestarts)
 TEST_F(HotkeyRegistryTest, AnnouncesEveryStoredChangeButNotAClearOfNothing)
 {
     QStringList names;
-    auto subscription = bus.observe(HotkeyRegistry::shortcutByNameDidChange,
-                                    [&](const Notification &n) {
-                                        EXPECT_EQ(n.object, nullptr);
-                                        names << n.userInfo.value(QStringLiteral("name")).toString();
-                                    });
+    auto subscription =
+        bus.observe(HotkeyRegistry::shortcutByNameDidChange, [&](const Notification &n) {
+            EXPECT_EQ(n.object, nullptr);
+            names << n.userInfo.value(QStringLiteral("name")).toString();
+        });
     registry->setShortcut(commandOne, slot1);
     registry->setShortcut(commandOne, slot1);
     registry->clearShortcut(slot1);
@@ -201,8 +200,8 @@ TEST_F(HotkeyRegistryTest, ShortcutFromKeyEventUsesThePhysicalKeyAndFourModifier
                           Qt::ShiftModifier | Qt::MetaModifier | Qt::KeypadModifier, 55, 0, 0);
     EXPECT_EQ(registry->shortcutFromKeyEvent(&press), shiftCommandV);
     // On another layout the same key types something else; the shortcut stays the key's.
-    const QKeyEvent other(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, 24,
-                          0, 0);
+    const QKeyEvent other(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, 24, 0,
+                          0);
     EXPECT_EQ(registry->shortcutFromKeyEvent(&other), (Shortcut{12, 0x1000 | 0x800}));
     const QMouseEvent click(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton,
                             Qt::LeftButton, Qt::NoModifier);

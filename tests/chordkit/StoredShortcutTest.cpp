@@ -1,5 +1,5 @@
-#include "chordkit/ShortcutText.h"
 #include "chordkit/StoredShortcut.h"
+#include "chordkit/ShortcutText.h"
 #include "platform/x11/UsKeyboardLayout.h"
 
 #include <QJsonObject>
@@ -43,10 +43,8 @@ TEST(StoredShortcutTest, DecodesOnlyAStringHoldingBothIntegerMembers)
         {"member missing", QJsonValue(R"({"carbonKeyCode":9})"), std::nullopt},
         {"member as string", QJsonValue(R"({"carbonKeyCode":"9","carbonModifiers":768})"),
          std::nullopt},
-        {"fraction", QJsonValue(R"({"carbonKeyCode":9.5,"carbonModifiers":768})"),
-         std::nullopt},
-        {"beyond int", QJsonValue(R"({"carbonKeyCode":1e12,"carbonModifiers":768})"),
-         std::nullopt},
+        {"fraction", QJsonValue(R"({"carbonKeyCode":9.5,"carbonModifiers":768})"), std::nullopt},
+        {"beyond int", QJsonValue(R"({"carbonKeyCode":1e12,"carbonModifiers":768})"), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,9 +61,8 @@ TEST(ShortcutTest, KeepsOnlyTheFiveModifiers)
     using namespace EventModifierFlag;
     const quint64 capsLock = quint64(1) << 16;
     const quint64 numericPad = quint64(1) << 21;
-    const Shortcut all =
-        Shortcut::fromEventFlags(9, control | option | shift | command | function | capsLock |
-                                        numericPad);
+    const Shortcut all = Shortcut::fromEventFlags(9, control | option | shift | command | function |
+                                                         capsLock | numericPad);
     EXPECT_EQ(all.carbonModifiers, 0x1000 + 0x800 + 0x200 + 0x100 + 0x20000);
     EXPECT_EQ(all.modifierFlags(), control | option | shift | command | function);
     EXPECT_EQ(Shortcut::fromCarbon(9, 768 | 0x400 | 1).carbonModifiers, 768);

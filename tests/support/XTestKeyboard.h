@@ -23,8 +23,7 @@ public:
     static constexpr xcb_keycode_t capsLock = 66;
     static constexpr xcb_keycode_t numLock = 77;
 
-    XTestKeyboard()
-        : m_connection(xcb_connect(nullptr, nullptr))
+    XTestKeyboard() : m_connection(xcb_connect(nullptr, nullptr))
     {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     }
@@ -49,7 +48,10 @@ public:
         sync();
     }
     // Waits until the server has handled everything sent so far.
-    void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void sync()
+    {
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
 
     // A passive grab of this client on the root window; true when the server granted it.
     bool grabKey(xcb_keycode_t key, uint16_t modifiers)
@@ -63,11 +65,11 @@ public:
     // Whether this client could take the whole keyboard now (nobody else holds it).
     bool keyboardIsFree()
     {
-        auto *reply = xcb_grab_keyboard_reply(
-            m_connection,
-            xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                              XCB_GRAB_MODE_ASYNC),
-            nullptr);
+        auto *reply =
+            xcb_grab_keyboard_reply(m_connection,
+                                    xcb_grab_keyboard(m_connection, 0, m_root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
         const bool free_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(reply);
         xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);

@@ -61,8 +61,7 @@ TEST_F(QuickPasteShortcutsTest, ModifierSetDecidesTheSlotChords)
     const Case cases[] = {
         {MasterKeyModifiers{MasterKeyModifiers::option, MasterKeyModifiers::shift},
          R"({"carbonKeyCode":20,"carbonModifiers":2560})", QStringLiteral("⌥⇧3")},
-        {MasterKeyModifiers(), R"({"carbonKeyCode":20,"carbonModifiers":0})",
-         QStringLiteral("3")},
+        {MasterKeyModifiers(), R"({"carbonKeyCode":20,"carbonModifiers":0})", QStringLiteral("3")},
         {MasterKeyModifiers(15), R"({"carbonKeyCode":20,"carbonModifiers":6912})",
          QStringLiteral("⌃⌥⇧⌘3")},
     };
@@ -77,10 +76,9 @@ TEST_F(QuickPasteShortcutsTest, ModifierSetDecidesTheSlotChords)
 TEST_F(QuickPasteShortcutsTest, EveryApplyAnnouncesAllNineSlots)
 {
     QStringList names;
-    auto subscription = bus.observe(HotkeyRegistry::shortcutByNameDidChange,
-                                    [&](const Notification &n) {
-                                        names << n.userInfo.value("name").toString();
-                                    });
+    auto subscription =
+        bus.observe(HotkeyRegistry::shortcutByNameDidChange,
+                    [&](const Notification &n) { names << n.userInfo.value("name").toString(); });
     controller.applyMasterKey(MasterKeyModifiers::defaultSet());
     controller.applyMasterKey(MasterKeyModifiers::defaultSet());
     ASSERT_EQ(names.size(), 18);

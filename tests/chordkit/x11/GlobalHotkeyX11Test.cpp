@@ -7,10 +7,10 @@
 #include "platform/NotificationBus.h"
 #include "platform/x11/UsKeyboardLayout.h"
 #include "platform/x11/X11KeyGrabber.h"
+#include "support/XTestKeyboard.h"
 #include "system/NumberedShortcutsController.h"
 #include "system/PanelToggleShortcut.h"
 #include "system/ShortcutNames.h"
-#include "support/XTestKeyboard.h"
 
 #include <QEventLoop>
 #include <QTest>

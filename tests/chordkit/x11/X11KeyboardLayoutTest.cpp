@@ -1,5 +1,5 @@
-#include "chordkit/ShortcutText.h"
 #include "platform/x11/X11KeyboardLayout.h"
+#include "chordkit/ShortcutText.h"
 
 #include <gtest/gtest.h>
 
