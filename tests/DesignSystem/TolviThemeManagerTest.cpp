@@ -261,3 +261,22 @@ TEST_F(ThemeManagerTest, EffectiveAccentFollowsTheThemeElseTheSystem)
     EXPECT_EQ(manager.effectiveAccentHex(), QStringLiteral("#112233"));
     EXPECT_EQ(manager.effectiveAccentRgba(), *Rgba::fromTolviColorCode(QStringLiteral("#123")));
 }
+
+TEST_F(ThemeManagerTest, SubscribersGetTheValueAtOnceThenEachChangeWhileTheirContextLives)
+{
+    TolviThemeManager manager(defaults, appearance);
+    QStringList currentIDs;
+    QList<double> translucencies;
+    {
+        QObject context;
+        manager.subscribeCurrent(
+            &context, [&](const TolviThemeDefinition &theme) { currentIDs << theme.id; });
+        manager.subscribeVibrancyTranslucency(&context, [&](double t) { translucencies << t; });
+        manager.select(TolviPresetThemes::github());
+        manager.setVibrancyTranslucency(0.5);
+    }
+    manager.select(TolviPresetThemes::ayu());
+    manager.setVibrancyTranslucency(0.1);
+    EXPECT_EQ(currentIDs, QStringList({"default", "github"}));
+    EXPECT_EQ(translucencies, QList<double>({0.7, 0.5}));
+}
