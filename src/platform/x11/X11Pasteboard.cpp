@@ -115,7 +115,7 @@ void X11Pasteboard::onClipboardChanged(int mode)
     // counted. Anything else, a copy in our own widgets included, is.
     if (m_ownContent && current() == m_ownContent)
         return;
-    if (m_repairPending && ownsSelection())
+    if (awaitingRepair())
         return;
     ++m_changeCount;
 }
@@ -375,6 +375,12 @@ void X11Pasteboard::retakeSelection()
     xcb_flush(connection);
 }
 
+// Our window holds the selection but Qt has dropped the data of the write that retook it.
+bool X11Pasteboard::awaitingRepair()
+{
+    return m_repairPending && !current() && ownsSelection();
+}
+
 // After a refused request Qt still has to handle the notice that it lost the selection to
 // the other client, which predates our retaking it: Qt then drops our data although the X
 // server names our window as owner. Once the event loop has handled that notice (never
@@ -393,9 +399,10 @@ void X11Pasteboard::repairAfterStaleClear(QMimeData *mime)
         QTimer::singleShot(0, this, [this, parts, generation] {
             if (generation != m_writeGeneration)
                 return;
+            const bool needed = awaitingRepair();
             m_repairPending = false;
-            if (!ownsSelection())
-                return; // another client copied since; its content stands
+            if (!needed)
+                return; // another copy, here or in another client, came since; it stands
             auto *restored = new QMimeData;
             for (const Part &part : *parts)
                 restored->setData(part.format, part.bytes);

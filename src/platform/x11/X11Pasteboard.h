@@ -53,6 +53,7 @@ private:
     bool ownsSelection();
     void retakeSelection();
     void repairAfterStaleClear(QMimeData *mime);
+    bool awaitingRepair();
 
     struct Part
     {

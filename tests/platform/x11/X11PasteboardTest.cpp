@@ -189,6 +189,19 @@ TEST_F(X11PasteboardTest, OwnWritesCountOnceAndOtherClientsPasteThem)
     EXPECT_TRUE(pasteboard.types().isEmpty());
 }
 
+// A text field of the program copies through QClipboard directly: a new content like any.
+TEST_F(X11PasteboardTest, ACopyInOurOwnWidgetsIsAChange)
+{
+    ASSERT_TRUE(pasteboard.write({{PasteboardType::string, "written back"}}));
+    const qint64 before = pasteboard.changeCount();
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied in the search field"));
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    settle();
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    EXPECT_EQ(pasteboard.string(PasteboardType::string),
+              QStringLiteral("copied in the search field"));
+}
+
 // Qt asks for the selection with the time of the last event it handled. When another
 // client copied after that, the X server ignores the request, and Qt does not notice.
 TEST_F(X11PasteboardTest, WriteTakesTheSelectionBackWhenTheServerRefusedIt)
