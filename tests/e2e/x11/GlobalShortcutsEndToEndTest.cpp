@@ -1,0 +1,84 @@
+// The real program's global shortcuts: what a start stores, the panel shortcut's log line
+// once per press, quick paste bound to the stored modifier set, and a cleared panel
+// shortcut that stays cleared.
+
+#include "support/ProgramUnderTest.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+const QString firedLine = QStringLiteral("[AppDelegate] [shortcuts] Global hotkey fired");
+
+class GlobalShortcutsEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        write("Logbook.isEnabled", "-bool", "true");
+        write("Logbook.minimumLevel", "-int", "0");
+    }
+    void TearDown() override { program.stop(SIGTERM); }
+
+    void write(const QString &key, const QString &type, const QString &value)
+    {
+        program.defaults({QStringLiteral("write"), key, type, value});
+    }
+    QString read(const QString &key) const
+    {
+        return program.defaults({QStringLiteral("read"), key}).trimmed();
+    }
+    // Start-up has bound the shortcuts once the first retention sweep has run.
+    void startProgram()
+    {
+        program.start();
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
+            << program.standardError().toStdString();
+    }
+    static void key(const QString &chord)
+    {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), chord});
+    }
+    int firedCount() { return program.standardOutput().count(firedLine); }
+
+    test::ProgramUnderTest program;
+};
+
+TEST_F(GlobalShortcutsEndToEndTest, FreshStartStoresTheShortcutsAndLogsEachPanelPressOnce)
+{
+    startProgram();
+    EXPECT_EQ(read("Chordkit_togglePanel"), R"({"carbonKeyCode":9,"carbonModifiers":768})");
+    EXPECT_EQ(read("Chordkit_pasteItem5"), R"({"carbonKeyCode":23,"carbonModifiers":256})");
+
+    key(QStringLiteral("shift+super+v"));
+    ASSERT_TRUE(program.waitForOutput(firedLine, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(firedCount(), 1);
+    key(QStringLiteral("shift+super+v"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firedCount() == 2; }, 5000));
+}
+
+TEST_F(GlobalShortcutsEndToEndTest, QuickPasteFollowsTheStoredModifierSet)
+{
+    write("tolvi.settings.masterKeyModifiers", "-int", "10"); // option and shift
+    startProgram();
+    EXPECT_EQ(read("Chordkit_pasteItem3"), R"({"carbonKeyCode":20,"carbonModifiers":2560})");
+}
+
+TEST_F(GlobalShortcutsEndToEndTest, ClearedPanelShortcutStaysClearedAndSilent)
+{
+    write("Chordkit_togglePanel", "-bool", "false");
+    startProgram();
+    EXPECT_EQ(read("Chordkit_togglePanel"), QStringLiteral("false"));
+    key(QStringLiteral("shift+super+v"));
+    QTest::qWait(500);
+    EXPECT_EQ(firedCount(), 0);
+}
+
+} // namespace
+} // namespace tolvi
