@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QUrl>
 #include <QProcess>
 #include <QTest>
 
@@ -230,6 +231,96 @@ TEST_F(CaptureEndToEndTest, QuickPastePastesIntoTheFrontWindowWhileTheModifierIs
     // The paste-back's own write is not recorded again.
     QTest::qWait(1000);
     EXPECT_EQ(query(QStringLiteral("SELECT id, lastCopiedAt FROM clipboard_item")), before);
+}
+
+TEST_F(CaptureEndToEndTest, OneCopiedFileIsStoredByKindAndSeveralAreNot)
+{
+    startProgram();
+    const QString song = program.home().path() + QStringLiteral("/talk.FLAC");
+    const QString notes = program.home().path() + QStringLiteral("/notes.txt");
+    for (const QString &path : {song, notes}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sound");
+    }
+    const QString songUrl = QUrl::fromLocalFile(song).toString();
+    const QString notesUrl = QUrl::fromLocalFile(notes).toString();
+
+    clipfeed({QStringLiteral("text/uri-list=") + songUrl + u'\n' + notesUrl,
+              QStringLiteral("text/plain=two files")});
+    QTest::qWait(1000);
+    clipfeed({QStringLiteral("x-special/gnome-copied-files=copy\n") + songUrl});
+    ASSERT_TRUE(waitForRows(1));
+    const QStringList row =
+        query(QStringLiteral("SELECT kind, previewTitle, audioRelativePath, byteSize FROM clipboard_item"));
+    ASSERT_EQ(row.size(), 1);
+    const QStringList fields = row.front().split(u'|');
+    EXPECT_EQ(fields.value(0), QStringLiteral("audio"));
+    EXPECT_EQ(fields.value(1), QStringLiteral("talk.FLAC"));
+    EXPECT_TRUE(fields.value(2).startsWith(QStringLiteral("Audio/")));
+    EXPECT_TRUE(fields.value(2).endsWith(QStringLiteral(".FLAC")));
+    EXPECT_EQ(fields.value(3), QStringLiteral("5"));
+    EXPECT_TRUE(QFileInfo::exists(dataFolder() + u'/' + fields.value(2)));
+
+    clipfeed({QStringLiteral("text/uri-list=") + notesUrl});
+    ASSERT_TRUE(waitForRows(2));
+    EXPECT_EQ(query(QStringLiteral("SELECT kind, textContent FROM clipboard_item WHERE kind = 'file'")),
+              QStringList{QStringLiteral("file|") + notes});
+}
+
+TEST_F(CaptureEndToEndTest, DemonstrationModeStartsFromFreshSampleHistory)
+{
+    const QString demoFolder = program.home().runtimeDir() + QStringLiteral("/tolvi-demo");
+    QDir().mkpath(demoFolder + QStringLiteral("/Images"));
+    QFile stale(demoFolder + QStringLiteral("/Images/stale.png"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    program.start({QStringLiteral("--demo-data")});
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
+        << program.standardError().toStdString();
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {demoFolder + QStringLiteral("/tolvi.sqlite"),
+                  QStringLiteral("SELECT group_concat(kind || ':' || isPinned, ' ') FROM (SELECT * "
+                                 "FROM clipboard_item ORDER BY isPinned DESC, CASE WHEN isPinned "
+                                 "THEN pinnedAt END ASC, lastCopiedAt DESC)")});
+    sqlite.waitForFinished(10000);
+    EXPECT_EQ(QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed(),
+              QStringLiteral("link:1 text:1 link:0 code:0 email:0 color:0 image:0 text:0 link:0 "
+                             "text:0 text:0"));
+    // The previous run's folder went away; the picture and its thumbnail are all there is.
+    EXPECT_EQ(QDir(demoFolder + QStringLiteral("/Images")).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(demoFolder + QStringLiteral("/Images/stale.png")));
+    // The real data folder is not touched.
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("/tolvi.sqlite")));
+}
+
+TEST_F(CaptureEndToEndTest, AFailedStartIsShownInAMessageBoxAndEndsTheProgram)
+{
+    QFile blocker(program.home().dataHome() + QStringLiteral("/Tolvi"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    program.start();
+    // The box waits for the user; the program ends once it is dismissed.
+    QString window;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), QStringLiteral("^Tolvi$")});
+            search.waitForFinished(5000);
+            window = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+            return !window.isEmpty();
+        },
+        15000));
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(program.waitForExit(10000));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.standardError().contains(QStringLiteral("Failed to start: ")));
 }
 
 } // namespace
