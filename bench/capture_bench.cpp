@@ -1,8 +1,8 @@
 // The capture pipeline on a real X display, from the moment the selection changed to the
 // committed row: the time of one PasteboardMonitor::pollOnce() after another client took
 // the clipboard (the poll interval comes on top). Also the cost of a poll with no change.
-// Needs DISPLAY (scripts/bench runs it under the test display when one is set), xclip and
-// a writable temporary folder; the data folder and the Trash are private to the run.
+// Runs on DISPLAY when set, else on a private Xvfb it starts; needs xclip. The data folder
+// and the Trash are private to the run.
 
 #include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
@@ -88,10 +88,14 @@ struct Pipeline
     std::unique_ptr<PasteboardMonitor> monitor;
 };
 
+// Made on first use, and gone before the application object it stands on.
+std::unique_ptr<Pipeline> sharedPipeline;
+
 Pipeline &pipeline()
 {
-    static Pipeline instance;
-    return instance;
+    if (!sharedPipeline)
+        sharedPipeline = std::make_unique<Pipeline>();
+    return *sharedPipeline;
 }
 
 // A screenshot-like picture: a desktop gradient, windows, text and some noise, so that it
@@ -183,18 +187,49 @@ void BM_CaptureScreenshot4K(benchmark::State &state)
 }
 BENCHMARK(BM_CaptureScreenshot4K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// Without a display, a private Xvfb serves for the run: the figures are about this
+// program, and an X server with nothing else on it disturbs them least.
+std::unique_ptr<QProcess> startPrivateDisplay()
+{
+    auto xvfb = std::make_unique<QProcess>();
+    xvfb->setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                         QStringLiteral("-screen"), QStringLiteral("0"),
+                                         QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp")});
+    if (!xvfb->waitForStarted(10000) || !xvfb->waitForReadyRead(20000))
+        return nullptr;
+    const QByteArray number = xvfb->readLine().trimmed();
+    if (number.isEmpty())
+        return nullptr;
+    qputenv("DISPLAY", ":" + number);
+    return xvfb;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    std::unique_ptr<QProcess> privateDisplay;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "capture_bench: needs an X display (DISPLAY)\n");
-        return 0;
+        privateDisplay = startPrivateDisplay();
+        if (!privateDisplay) {
+            std::fprintf(stderr, "capture_bench: no X display, and Xvfb could not be started\n");
+            return 1;
+        }
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        sharedPipeline.reset();
+    }
+    if (privateDisplay) {
+        privateDisplay->terminate();
+        privateDisplay->waitForFinished(5000);
+    }
+    return status;
 }
