@@ -192,16 +192,6 @@ QString TolviThemeManager::uniqueThemeName(const QString &name,
     }
 }
 
-Rgba TolviThemeManager::cachedColor(const QString &key, const std::function<Rgba()> &compute)
-{
-    const auto it = m_colorCache.constFind(key);
-    if (it != m_colorCache.constEnd())
-        return it.value();
-    const Rgba color = compute();
-    m_colorCache.insert(key, color);
-    return color;
-}
-
 void TolviThemeManager::subscribeCurrent(QObject *context,
                                          std::function<void(const TolviThemeDefinition &)> fn)
 {

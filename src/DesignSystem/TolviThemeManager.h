@@ -121,7 +121,15 @@ public:
 
     // Themed colours are cached per key ("accent#dark") until the next theme application.
     // Returns the cached colour or stores and returns compute().
-    Rgba cachedColor(const QString &key, const std::function<Rgba()> &compute);
+    template <typename Compute> Rgba cachedColor(const QString &key, Compute &&compute)
+    {
+        const auto it = m_colorCache.constFind(key);
+        if (it != m_colorCache.constEnd())
+            return it.value();
+        const Rgba color = compute();
+        m_colorCache.insert(key, color);
+        return color;
+    }
     bool hasCachedColor(const QString &key) const { return m_colorCache.contains(key); }
 
     // Calls fn with the current value at once and then after every change, while context
