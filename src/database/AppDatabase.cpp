@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+
 namespace tolvi {
 namespace {
 
@@ -101,15 +103,22 @@ void backfillEmailKind(Connection &db)
     }
 }
 
-void backfillCodeKind(Connection &db)
+// The code detector's verdicts of one migration run, by row id. Migrations 6 and 7 ask it
+// about the same texts; the text of a row does not change between them, so the second
+// asks only about rows the first did not see.
+using CodeVerdicts = std::unordered_map<std::int64_t, bool>;
+
+void backfillCodeKind(Connection &db, CodeVerdicts &verdicts)
 {
     for (const TextRow &row : textRows(db, textRowsSQL, false)) {
-        if (ClipboardFormatting::looksLikeCode(row.text))
+        const bool looksLikeCode = ClipboardFormatting::looksLikeCode(row.text);
+        verdicts[row.id] = looksLikeCode;
+        if (looksLikeCode)
             setKind(db, "UPDATE clipboard_item SET kind = 'code' WHERE id = ?", row.id);
     }
 }
 
-void recheckCodeKind(Connection &db)
+void recheckCodeKind(Connection &db, const CodeVerdicts &verdicts)
 {
     const auto rows = textRows(db,
                                "SELECT id, kind, textContent FROM clipboard_item WHERE kind IN "
@@ -117,7 +126,10 @@ void recheckCodeKind(Connection &db)
                                true);
     for (const TextRow &row : rows) {
         const bool isCode = row.kind == QLatin1String("code");
-        const bool looksLikeCode = ClipboardFormatting::looksLikeCode(row.text);
+        const auto known = verdicts.find(row.id);
+        const bool looksLikeCode = known != verdicts.end()
+                                       ? known->second
+                                       : ClipboardFormatting::looksLikeCode(row.text);
         if (looksLikeCode && !isCode)
             setKind(db, "UPDATE clipboard_item SET kind = 'code' WHERE id = ?", row.id);
         else if (!looksLikeCode && isCode)
@@ -163,6 +175,14 @@ AppDatabase::AppDatabase(std::shared_ptr<DatabasePool> dbWriter)
     : m_dbWriter(std::move(dbWriter))
 {
     migrator().migrate(*m_dbWriter);
+    // Every list of the history is read in one order: pinned first by pin time, then by
+    // last copy. Without an index in exactly that order SQLite sorts whole rows, texts
+    // and all, on every read, which at 100,000 items costs seconds. Kept outside the
+    // migrations: it changes no result, and a file without it still reads the same.
+    m_dbWriter->write([](Connection &db) {
+        db.execute(R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_historyOrder" ON "clipboard_item"(
+  "isPinned" DESC, (CASE WHEN isPinned THEN pinnedAt END) ASC, "lastCopiedAt" DESC))sql");
+    });
 }
 
 Migrator AppDatabase::migrator()
@@ -177,8 +197,11 @@ Migrator AppDatabase::migrator()
         db.execute(R"sql(ALTER TABLE "clipboard_item" ADD COLUMN "audioRelativePath" TEXT)sql");
     });
     migrator.registerMigration("v5_backfillEmailKind", backfillEmailKind);
-    migrator.registerMigration("v6_backfillCodeKind", backfillCodeKind);
-    migrator.registerMigration("v7_recheckCodeKind", recheckCodeKind);
+    auto verdicts = std::make_shared<CodeVerdicts>();
+    migrator.registerMigration("v6_backfillCodeKind",
+                               [verdicts](Connection &db) { backfillCodeKind(db, *verdicts); });
+    migrator.registerMigration("v7_recheckCodeKind",
+                               [verdicts](Connection &db) { recheckCodeKind(db, *verdicts); });
     migrator.registerMigration("v8_pinnedAt", addPinnedAt);
     return migrator;
 }

@@ -39,11 +39,12 @@ constexpr const char *pruneByCountSQL = "DELETE FROM clipboard_item\n"
 
 #undef HISTORY_ORDER
 
-ClipboardItemList fetchItems(Connection &db, const char *sql, StatementArguments arguments)
+ClipboardItemList fetchItems(Connection &db, const char *sql, StatementArguments arguments,
+                             qsizetype expectedCount = 0)
 {
     Statement &statement = db.cachedStatement(sql);
     const ClipboardItemRecord::Decoder decode(statement);
-    return RowMapping::fetchAll(statement, std::move(arguments), decode);
+    return RowMapping::fetchAll(statement, std::move(arguments), decode, expectedCount);
 }
 
 // The instant `seconds` before `now`, held inside the dates the database can store. None
@@ -82,9 +83,17 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
             const auto pool = weakPool.lock();
             if (!pool)
                 return {};
+            // Each re-fetch is sized like the one before it: a commit rarely changes the
+            // count by much.
+            auto lastCount = std::make_shared<qsizetype>(0);
             return pool->observe<ClipboardItemList>(
                 {ClipboardItem::databaseTableName},
-                [sql, arguments](Connection &db) { return fetchItems(db, sql.c_str(), arguments); },
+                [sql, arguments, lastCount](Connection &db) {
+                    ClipboardItemList items =
+                        fetchItems(db, sql.c_str(), arguments, *lastCount + *lastCount / 16 + 8);
+                    *lastCount = items.size();
+                    return items;
+                },
                 context, std::move(onValue), std::move(onError));
         });
 }

@@ -42,11 +42,15 @@ bool update(Connection &db, std::string_view table, std::vector<ColumnValue> col
             std::string_view key);
 
 // Runs `statement` with `arguments` and maps every row with `map(const Row &)`.
+// `expectedCount` sizes the list up front (an observation passes its previous count), so
+// a large result is not moved from buffer to buffer while it grows.
 template <typename Map>
-auto fetchAll(Statement &statement, StatementArguments arguments, Map &&map)
-    -> QList<std::invoke_result_t<Map, const Row &>>
+auto fetchAll(Statement &statement, StatementArguments arguments, Map &&map,
+              qsizetype expectedCount = 0) -> QList<std::invoke_result_t<Map, const Row &>>
 {
     QList<std::invoke_result_t<Map, const Row &>> records;
+    if (expectedCount > 0)
+        records.reserve(expectedCount);
     statement.bind(std::move(arguments));
     StatementRun run(statement);
     while (statement.step())

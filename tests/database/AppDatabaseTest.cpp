@@ -113,6 +113,7 @@ TEST_F(AppDatabaseTest, aFreshFileGetsExactlyTheHistorySchema)
                                        "WHERE name NOT LIKE 'clipboard_item_fts_%' ORDER BY type, name");
     const Rows expectedObjects = {
         {"index", "clipboard_item_on_contentHash", "clipboard_item"},
+        {"index", "idx_clipboard_historyOrder", "clipboard_item"},
         {"index", "idx_clipboard_lastCopiedAt", "clipboard_item"},
         {"index", "sqlite_autoindex_rowkit_migrations_1", "rowkit_migrations"},
         {"table", "clipboard_item", "clipboard_item"},
@@ -155,6 +156,14 @@ TEST_F(AppDatabaseTest, aFreshFileGetsExactlyTheHistorySchema)
                              "content_rowid='id'"})
         EXPECT_TRUE(fts[0][0].contains(QLatin1String(part))) << part;
     EXPECT_FALSE(fts[0][0].contains(QLatin1String("tokenize")));
+
+    // The history order is read through its index, never by sorting whole rows.
+    const Rows plan = query(path(), "EXPLAIN QUERY PLAN SELECT * FROM clipboard_item ORDER BY "
+                                    "isPinned DESC, CASE WHEN isPinned THEN pinnedAt END ASC, "
+                                    "lastCopiedAt DESC");
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_TRUE(plan[0].back().contains(QLatin1String("USING INDEX idx_clipboard_historyOrder")))
+        << plan[0].back().toStdString();
 
     // Opening again runs nothing and changes nothing.
     AppDatabase again(path());

@@ -1,0 +1,459 @@
+// The history store on a realistic history: 100,000 items of short and long texts, links,
+// code and a few multi-megabyte texts. Each benchmark reports the median, 95th percentile
+// and worst time of one operation in milliseconds.
+
+#include "database/AppDatabase.h"
+#include "database/ClipboardItemRecord.h"
+#include "database/RowkitClipboardRepository.h"
+#include "models/ClipboardFormatting.h"
+#include "models/DatabaseDate.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include <time.h>
+
+using namespace tolvi;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Words of two to four syllables, drawn with a Zipf-like skew so that some words are
+// common and most are rare, as in real text.
+class Vocabulary
+{
+public:
+    explicit Vocabulary(std::mt19937 &random)
+    {
+        static const char *syllables[] = {"ka", "lo", "mi", "ren", "to", "sa", "vel", "qui", "dor",
+                                          "ne", "pra", "ul", "fi", "gos", "ber", "tan", "ix", "cho",
+                                          "mar", "lu", "zen", "pe", "ro", "ad", "win", "sol"};
+        std::uniform_int_distribution<int> count(2, 4);
+        std::uniform_int_distribution<int> pick(0, int(std::size(syllables)) - 1);
+        for (int i = 0; i < 5000; ++i) {
+            QString word;
+            for (int n = count(random); n > 0; --n)
+                word += QLatin1String(syllables[pick(random)]);
+            m_words << word;
+        }
+    }
+    const QString &word(std::mt19937 &random) const
+    {
+        // Rank r is drawn with probability ~ 1/r.
+        std::uniform_real_distribution<double> u(0, std::log(double(m_words.size())));
+        return m_words[std::min<qsizetype>(m_words.size() - 1, qsizetype(std::exp(u(random))) - 1)];
+    }
+    const QString &rank(int r) const { return m_words[r]; }
+    QString sentence(std::mt19937 &random, int words) const
+    {
+        QString text;
+        for (int i = 0; i < words; ++i) {
+            if (i)
+                text += (i % 12 == 0) ? QStringLiteral(". ") : QStringLiteral(" ");
+            text += word(random);
+        }
+        return text;
+    }
+
+private:
+    QStringList m_words;
+};
+
+QString codeSnippet(std::mt19937 &random, const Vocabulary &words)
+{
+    QString code = QStringLiteral("function %1(%2) {\n").arg(words.word(random), words.word(random));
+    const int lines = 3 + int(random() % 20);
+    for (int i = 0; i < lines; ++i)
+        code += QStringLiteral("    const %1 = %2.%3(%4);\n")
+                    .arg(words.word(random), words.word(random), words.word(random))
+                    .arg(random() % 1000);
+    return code + QStringLiteral("}\n");
+}
+
+ClipboardItem makeItem(int index, std::mt19937 &random, const Vocabulary &words, const QDateTime &at)
+{
+    ClipboardItem item;
+    const int roll = int(random() % 100);
+    QString text;
+    if (index < 100000 && index % 33334 == 0) {
+        // A few pasted logs or dumps of several megabytes: three in 100,000 items.
+        text = words.sentence(random, 2000).repeated(150 + (index / 33334) * 100);
+    } else if (roll < 50) {
+        text = words.sentence(random, 2 + int(random() % 30));
+    } else if (roll < 65) {
+        text = words.sentence(random, 300 + int(random() % 600));
+    } else if (roll < 80) {
+        item.kind = ClipboardItemKind::link;
+        item.url = QStringLiteral("https://%1.example.com/%2/%3?id=%4")
+                       .arg(words.word(random), words.word(random), words.word(random))
+                       .arg(index);
+        text = *item.url;
+    } else if (roll < 95) {
+        item.kind = ClipboardItemKind::code;
+        text = codeSnippet(random, words);
+    } else {
+        item.kind = ClipboardItemKind::email;
+        text = words.word(random) + QStringLiteral("@") + words.word(random) + QStringLiteral(".org");
+    }
+    text += QStringLiteral(" #%1").arg(index); // every content distinct
+    item.textContent = text;
+    item.previewTitle = text.left(120).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+    item.sourceBundleID = QStringLiteral("org.example.Editor");
+    item.sourceAppName = QStringLiteral("Editor");
+    item.contentHash = QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    item.byteSize = text.toUtf8().size();
+    item.createdAt = at;
+    item.lastCopiedAt = at;
+    return item;
+}
+
+const QDateTime benchNow = QDateTime::currentDateTimeUtc();
+
+// Fills a migrated database with `count` items, one every 50 seconds into the past (so
+// 100,000 items span about 58 days), inserted the way the repository inserts.
+void fill(const AppDatabase &database, int count)
+{
+    std::mt19937 random(42);
+    const Vocabulary words(random);
+    database.dbWriter()->write([&](Connection &db) {
+        for (int i = 0; i < count; ++i) {
+            const ClipboardItem item = makeItem(i, random, words, benchNow.addSecs(-50LL * i));
+            RowMapping::insert(db, ClipboardItem::databaseTableName, ClipboardItemRecord::columns(item));
+        }
+    });
+    database.dbWriter()->writeWithoutTransaction(
+        [](Connection &db) { db.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+}
+
+// Scratch files live in a temporary folder, or in $TOLVI_BENCH_DIR when set (kept, so
+// the generated histories can be looked at and reused by the next run).
+QDir &scratch()
+{
+    static QTemporaryDir temporary;
+    static QDir folder(qEnvironmentVariableIsSet("TOLVI_BENCH_DIR")
+                           ? qEnvironmentVariable("TOLVI_BENCH_DIR")
+                           : temporary.path());
+    return folder;
+}
+
+// A history of `count` items, built once per run and copied for benchmarks that change it.
+QString templateDatabase(int count)
+{
+    const QString path = scratch().filePath(QStringLiteral("template-%1.sqlite").arg(count));
+    if (!QFile::exists(path)) {
+        AppDatabase database(path);
+        fill(database, count);
+    }
+    return path;
+}
+
+QString copyOf(const QString &source, const QString &name)
+{
+    const QString path = scratch().filePath(name);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    QFile::copy(source, path);
+    return path;
+}
+
+// Wall time and this thread's CPU time of each run. On a busy machine the CPU time is the
+// steadier figure: it leaves out the time the thread waited for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+class Timings
+{
+public:
+    template <typename Work>
+    void measure(Work &&work)
+    {
+        const double cpuStart = threadCpuMs();
+        const auto start = Clock::now();
+        work();
+        m_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        m_cpuMs.push_back(threadCpuMs() - cpuStart);
+    }
+    void report(benchmark::State &state, const std::string &prefix = {})
+    {
+        if (m_ms.empty())
+            return;
+        std::sort(m_ms.begin(), m_ms.end());
+        std::sort(m_cpuMs.begin(), m_cpuMs.end());
+        state.counters[prefix + "median_ms"] = m_ms[m_ms.size() / 2];
+        state.counters[prefix + "p95_ms"] = m_ms[std::min(m_ms.size() - 1, m_ms.size() * 95 / 100)];
+        state.counters[prefix + "max_ms"] = m_ms.back();
+        state.counters[prefix + "median_cpu_ms"] = m_cpuMs[m_cpuMs.size() / 2];
+        state.counters["runs"] = double(m_ms.size());
+    }
+
+private:
+    std::vector<double> m_ms;
+    std::vector<double> m_cpuMs;
+};
+
+void BM_InsertNewItem(benchmark::State &state)
+{
+    AppDatabase database(copyOf(templateDatabase(int(state.range(0))), "insert.sqlite"));
+    RowkitClipboardRepository repository(database);
+    std::mt19937 random(7);
+    const Vocabulary words(random);
+    Timings timings;
+    int index = 1000000;
+    for (auto _ : state) {
+        const ClipboardItem item = makeItem(index++, random, words, QDateTime::currentDateTimeUtc());
+        timings.measure([&] { benchmark::DoNotOptimize(repository.insertOrBumpDuplicate(item)); });
+    }
+    timings.report(state);
+}
+
+void BM_InsertDuplicate(benchmark::State &state)
+{
+    AppDatabase database(copyOf(templateDatabase(int(state.range(0))), "bump.sqlite"));
+    RowkitClipboardRepository repository(database);
+    // Captures of content that is already stored (short and long texts, links, code).
+    const ClipboardItemList stored = database.dbWriter()->read([](Connection &db) {
+        Statement &statement = db.cachedStatement(
+            "SELECT * FROM clipboard_item WHERE length(textContent) < 100000 ORDER BY random() LIMIT 500");
+        return RowMapping::fetchAll(statement, {}, ClipboardItemRecord::Decoder(statement));
+    });
+    Timings timings;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        ClipboardItem item = stored[next++ % stored.size()];
+        item.id.reset();
+        item.lastCopiedAt = QDateTime::currentDateTimeUtc();
+        timings.measure([&] { benchmark::DoNotOptimize(repository.insertOrBumpDuplicate(item)); });
+    }
+    timings.report(state);
+}
+
+void BM_SearchTwoTokens(benchmark::State &state)
+{
+    AppDatabase database(templateDatabase(int(state.range(0))));
+    RowkitClipboardRepository repository(database);
+    std::mt19937 random(42);
+    const Vocabulary words(random);
+    // Two words of middling frequency, as a user narrows a search.
+    const QString query = words.rank(150) + QLatin1Char(' ') + words.rank(300).toUpper();
+    Timings timings;
+    qsizetype hits = 0;
+    for (auto _ : state) {
+        timings.measure([&] {
+            auto subscription = repository.search(query).subscribe(
+                nullptr, [&](const ClipboardItemList &items) { hits = items.size(); });
+        });
+    }
+    timings.report(state);
+    state.counters["hits"] = double(hits);
+}
+
+// The fetch an observation of the whole history runs after each commit.
+void BM_ObservationRefetch(benchmark::State &state)
+{
+    AppDatabase database(templateDatabase(int(state.range(0))));
+    RowkitClipboardRepository repository(database);
+    Timings timings;
+    for (auto _ : state)
+        timings.measure([&] { benchmark::DoNotOptimize(repository.fetchAll()); });
+    timings.report(state);
+}
+
+// A capture while the history list observes the store: the commit plus its re-fetch.
+void BM_InsertWhileObserved(benchmark::State &state)
+{
+    AppDatabase database(copyOf(templateDatabase(int(state.range(0))), "observed.sqlite"));
+    RowkitClipboardRepository repository(database);
+    qsizetype shown = 0;
+    auto subscription = repository.observeAll().subscribe(
+        qApp, [&](const ClipboardItemList &items) { shown = items.size(); });
+    std::mt19937 random(9);
+    const Vocabulary words(random);
+    Timings timings;
+    int index = 2000000;
+    for (auto _ : state) {
+        const ClipboardItem item = makeItem(index++, random, words, QDateTime::currentDateTimeUtc());
+        timings.measure([&] { repository.insertOrBumpDuplicate(item); });
+        QCoreApplication::sendPostedEvents();
+    }
+    timings.report(state);
+    state.counters["shown"] = double(shown);
+}
+
+void BM_RetentionSweep(benchmark::State &state)
+{
+    const QString source = templateDatabase(int(state.range(0)));
+    Timings timings;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto database = std::make_unique<AppDatabase>(copyOf(source, "sweep.sqlite"));
+        RowkitClipboardRepository repository(*database);
+        state.ResumeTiming();
+        timings.measure([&] { repository.runRetentionSweep(200, 30 * 86400.0); });
+        state.PauseTiming();
+        database.reset();
+        state.ResumeTiming();
+    }
+    timings.report(state);
+}
+
+void BM_OpenAndMigrateFresh(benchmark::State &state)
+{
+    Timings timings;
+    int index = 0;
+    for (auto _ : state) {
+        const QString path = scratch().filePath(QStringLiteral("fresh-%1.sqlite").arg(index++));
+        timings.measure([&] { AppDatabase database(path); });
+    }
+    timings.report(state);
+}
+
+// A database as migration 4 left it, holding `count` text rows, built with plain SQL.
+QString migration4Database(int count)
+{
+    const QString path = scratch().filePath(QStringLiteral("v4-%1.sqlite").arg(count));
+    if (QFile::exists(path))
+        return path;
+    DatabasePool pool(path);
+    pool.writeWithoutTransaction([&](Connection &db) {
+        db.execute(R"sql(
+CREATE TABLE rowkit_migrations (identifier TEXT NOT NULL PRIMARY KEY);
+CREATE TABLE clipboard_item (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, textContent TEXT, url TEXT,
+  imageRelativePath TEXT, thumbnailRelativePath TEXT, previewTitle TEXT NOT NULL,
+  sourceBundleID TEXT, sourceAppName TEXT, contentHash TEXT NOT NULL,
+  byteSize INTEGER NOT NULL DEFAULT 0, isPinned BOOLEAN NOT NULL DEFAULT 0,
+  createdAt DATETIME NOT NULL, lastCopiedAt DATETIME NOT NULL);
+CREATE INDEX clipboard_item_on_contentHash ON clipboard_item(contentHash);
+CREATE INDEX idx_clipboard_lastCopiedAt ON clipboard_item(lastCopiedAt);
+CREATE VIRTUAL TABLE clipboard_item_fts USING fts5(previewTitle, textContent, url,
+  content='clipboard_item', content_rowid='id');
+CREATE TRIGGER __clipboard_item_fts_ai AFTER INSERT ON clipboard_item BEGIN
+  INSERT INTO clipboard_item_fts(rowid, previewTitle, textContent, url)
+  VALUES (new.id, new.previewTitle, new.textContent, new.url);
+END;
+CREATE TRIGGER __clipboard_item_fts_ad AFTER DELETE ON clipboard_item BEGIN
+  INSERT INTO clipboard_item_fts(clipboard_item_fts, rowid, previewTitle, textContent, url)
+  VALUES ('delete', old.id, old.previewTitle, old.textContent, old.url);
+END;
+CREATE TRIGGER __clipboard_item_fts_au AFTER UPDATE ON clipboard_item BEGIN
+  INSERT INTO clipboard_item_fts(clipboard_item_fts, rowid, previewTitle, textContent, url)
+  VALUES ('delete', old.id, old.previewTitle, old.textContent, old.url);
+  INSERT INTO clipboard_item_fts(rowid, previewTitle, textContent, url)
+  VALUES (new.id, new.previewTitle, new.textContent, new.url);
+END;
+ALTER TABLE clipboard_item ADD COLUMN videoRelativePath TEXT;
+ALTER TABLE clipboard_item ADD COLUMN audioRelativePath TEXT;
+INSERT INTO rowkit_migrations VALUES ('v1_createClipboardItem'), ('v2_fts'), ('v3_video'), ('v4_audio');
+)sql");
+        std::mt19937 random(42);
+        const Vocabulary words(random);
+        db.execute("BEGIN");
+        for (int i = 0; i < count; ++i) {
+            ClipboardItem item = makeItem(i, random, words, benchNow.addSecs(-50LL * i));
+            // Every row was a text row before the e-mail and code kinds existed.
+            db.cachedStatement("INSERT INTO clipboard_item (kind, textContent, url, previewTitle, "
+                               "contentHash, byteSize, isPinned, createdAt, lastCopiedAt) VALUES "
+                               "(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .execute({item.kind == ClipboardItemKind::link ? "link" : "text", item.textContent,
+                          item.url, item.previewTitle, item.contentHash, qint64(item.byteSize),
+                          i % 500 == 0, DatabaseDate::toText(item.createdAt),
+                          DatabaseDate::toText(item.lastCopiedAt)});
+        }
+        db.execute("COMMIT");
+        db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    });
+    return path;
+}
+
+void BM_MigrateFromMigration4(benchmark::State &state)
+{
+    const QString source = migration4Database(int(state.range(0)));
+    Timings timings;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = copyOf(source, "migrate.sqlite");
+        state.ResumeTiming();
+        timings.measure([&] { AppDatabase database(path); });
+    }
+    timings.report(state);
+}
+
+// What the backfills spend in the detectors alone, over the same 100,000 texts.
+void BM_BackfillDetectors(benchmark::State &state)
+{
+    const QString source = migration4Database(int(state.range(0)));
+    DatabasePool pool(source);
+    const QStringList texts = pool.read([](Connection &db) {
+        QStringList result;
+        Statement statement(db, "SELECT textContent FROM clipboard_item WHERE kind = 'text'");
+        StatementRun run(statement);
+        while (statement.step())
+            result << statement.row().text(0);
+        return result;
+    });
+    Timings email, code;
+    double slowest = 0, largeTotal = 0;
+    qsizetype slowestSize = 0;
+    for (const QString &text : texts) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(ClipboardFormatting::looksLikeCode(text));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (text.size() > 1000000)
+            largeTotal += ms;
+        if (ms > slowest) {
+            slowest = ms;
+            slowestSize = text.size();
+        }
+    }
+    state.counters["slowest_code_ms"] = slowest;
+    state.counters["slowest_code_chars"] = double(slowestSize);
+    state.counters["multiMB_code_ms"] = largeTotal;
+    for (auto _ : state) {
+        email.measure([&] {
+            for (const QString &text : texts)
+                benchmark::DoNotOptimize(ClipboardFormatting::looksLikeEmail(text));
+        });
+        code.measure([&] {
+            for (const QString &text : texts)
+                benchmark::DoNotOptimize(ClipboardFormatting::looksLikeCode(text));
+        });
+    }
+    code.report(state, "code_");
+    email.report(state, "email_");
+}
+
+} // namespace
+
+BENCHMARK(BM_BackfillDetectors)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertNewItem)->Arg(100000)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertDuplicate)->Arg(100000)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTwoTokens)->Arg(100000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObservationRefetch)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertWhileObserved)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RetentionSweep)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndMigrateFresh)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MigrateFromMigration4)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
