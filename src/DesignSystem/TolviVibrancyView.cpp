@@ -71,12 +71,16 @@ QRegion roundedRegion(const QRect &rect, qreal radius)
 
 namespace {
 
+// Found by this name: the helper has no meta-object of its own.
+const char roundedMaskName[] = "tolviRoundedMask";
+
 // Keeps the window mask in step with the window's size.
 class RoundedMask final : public QObject
 {
 public:
     RoundedMask(QWidget *window, qreal radius) : QObject(window), m_radius(radius)
     {
+        setObjectName(QLatin1String(roundedMaskName));
         window->installEventFilter(this);
         window->setMask(roundedRegion(window->rect(), m_radius));
     }
@@ -101,7 +105,7 @@ void shapeRoundedWindow(QWidget *window, qreal cornerRadius, CompositorStatus &c
 {
     if (!window)
         return;
-    delete window->findChild<RoundedMask *>(QString(), Qt::FindDirectChildrenOnly);
+    delete window->findChild<QObject *>(QLatin1String(roundedMaskName), Qt::FindDirectChildrenOnly);
     if (compositor.isCompositing()) {
         window->setAttribute(Qt::WA_TranslucentBackground, true);
         window->clearMask();

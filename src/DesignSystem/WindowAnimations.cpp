@@ -79,7 +79,9 @@ public:
 
 FadeLink *linkOf(QWidget *window)
 {
-    auto *link = window->findChild<FadeLink *>(QLatin1String(fadeLinkName), Qt::FindDirectChildrenOnly);
+    // Found by name: the link has no meta-object of its own.
+    auto *link = static_cast<FadeLink *>(
+        window->findChild<QObject *>(QLatin1String(fadeLinkName), Qt::FindDirectChildrenOnly));
     return link ? link : new FadeLink(window);
 }
 
