@@ -64,8 +64,9 @@ struct Pipeline
     {
         const qint64 before = pasteboard.changeCount();
         QProcess xclip;
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                              QStringLiteral("-t"), target, QStringLiteral("-i")});
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                     QStringLiteral("-t"), target, QStringLiteral("-i")});
         xclip.write(bytes);
         xclip.closeWriteChannel();
         xclip.waitForFinished(30000);
@@ -193,10 +194,10 @@ std::unique_ptr<QProcess> startPrivateDisplay()
 {
     auto xvfb = std::make_unique<QProcess>();
     xvfb->setProcessChannelMode(QProcess::SeparateChannels);
-    xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                         QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+    xvfb->start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                 QStringLiteral("0"), QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp")});
     if (!xvfb->waitForStarted(10000) || !xvfb->waitForReadyRead(20000))
         return nullptr;
     const QByteArray number = xvfb->readLine().trimmed();

@@ -31,7 +31,7 @@ const QSet<QString> &ClipboardContentClassifier::videoFileExtensions()
 const QSet<QString> &ClipboardContentClassifier::audioFileExtensions()
 {
     static const QSet<QString> set{
-        QStringLiteral("mp3"),  QStringLiteral("wav"), QStringLiteral("aac"),
+        QStringLiteral("mp3"),  QStringLiteral("wav"),  QStringLiteral("aac"),
         QStringLiteral("m4a"),  QStringLiteral("aiff"), QStringLiteral("aif"),
         QStringLiteral("flac"), QStringLiteral("caf"),
     };
@@ -122,8 +122,9 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
         if (!data)
             data = pasteboard.data(PasteboardType::tiff);
         if (data)
-            return withSource(ClassifiedContent{.kind = ClipboardItemKind::image, .imageData = *data},
-                              frontmostApp);
+            return withSource(
+                ClassifiedContent{.kind = ClipboardItemKind::image, .imageData = *data},
+                frontmostApp);
     }
 
     // 3. The URL type, taken as it is: no trimming and no scheme test.

@@ -4,13 +4,11 @@
 #include "platform/Pasteboard.h"
 #include "platform/linux/RegularFile.h"
 
-
 namespace tolvi {
 
-ClipboardPasteboardWriter::ClipboardPasteboardWriter(ImageStorage imageStorage,
-                                                     VideoStorage videoStorage,
-                                                     AudioStorage audioStorage,
-                                                     std::shared_ptr<OwnWriteTracker> ownWriteTracker)
+ClipboardPasteboardWriter::ClipboardPasteboardWriter(
+    ImageStorage imageStorage, VideoStorage videoStorage, AudioStorage audioStorage,
+    std::shared_ptr<OwnWriteTracker> ownWriteTracker)
     : m_imageStorage(std::move(imageStorage))
     , m_videoStorage(std::move(videoStorage))
     , m_audioStorage(std::move(audioStorage))

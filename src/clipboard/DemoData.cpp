@@ -34,8 +34,8 @@ constexpr Sample samples[] = {
      "Standup notes: shipped the new onboarding, next up is the settings pass.", 60, "Notes",
      "com.apple.Notes", true},
     {ClipboardItemKind::link, "https://www.debian.org", 3, "Safari", "com.apple.Safari", false},
-    {ClipboardItemKind::code, "func greet(_ name: String) -> String {\n    \"Hello, \\(name)!\"\n}", 7,
-     "Xcode", "com.apple.dt.Xcode", false},
+    {ClipboardItemKind::code, "func greet(_ name: String) -> String {\n    \"Hello, \\(name)!\"\n}",
+     7, "Xcode", "com.apple.dt.Xcode", false},
     {ClipboardItemKind::email, "hello@example.com", 11, "Mail", "com.apple.mail", false},
     {ClipboardItemKind::color, "#FF6B35", 16, "Xcode", "com.apple.dt.Xcode", false},
     {ClipboardItemKind::text,
@@ -83,7 +83,8 @@ QPainterPath ridge(double width, double height, double base, double amplitude, d
     QPainterPath path;
     path.moveTo(0, height);
     for (int x = 0; x <= int(width); x += 8) {
-        const double y = base * height + amplitude * height * std::sin(3 * M_PI * x / width + phase);
+        const double y =
+            base * height + amplitude * height * std::sin(3 * M_PI * x / width + phase);
         path.lineTo(x, height - y);
     }
     path.lineTo(width, height);

@@ -59,7 +59,8 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
         // Without the rows every file would look orphaned: touch none.
         TolviLog::warning(
             [&] {
-                return QStringLiteral("fetchAll threw, skipping orphan cleanup: ") + describe(error);
+                return QStringLiteral("fetchAll threw, skipping orphan cleanup: ") +
+                       describe(error);
             },
             service, LogCategories::retention);
         return;

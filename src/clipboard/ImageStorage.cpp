@@ -8,8 +8,7 @@
 namespace tolvi {
 
 ImageStorage::ImageStorage(const QString &baseDirectory, const ImageCodec &codec, Trash &trash)
-    : m_folder(baseDirectory, folderName, trash)
-    , m_codec(&codec)
+    : m_folder(baseDirectory, folderName, trash), m_codec(&codec)
 {
 }
 

@@ -34,9 +34,9 @@ public:
     const ImageCodec &codec() const { return *m_codec; }
 
     // Stores the image as PNG (a PNG that decodes, and bytes that do not decode, are kept
-    // as they are, under the same name) with a thumbnail whose longer side is at most thumbnailMaxDimension
-    // pixels, never enlarged. The thumbnail path is returned even when none could be made.
-    // Throws StorageError when the image or its thumbnail cannot be written.
+    // as they are, under the same name) with a thumbnail whose longer side is at most
+    // thumbnailMaxDimension pixels, never enlarged. The thumbnail path is returned even when none
+    // could be made. Throws StorageError when the image or its thumbnail cannot be written.
     StoredImage store(const QByteArray &data, double thumbnailMaxDimension) const;
 
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }

@@ -37,7 +37,10 @@ void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &log
     if (!info.isDir() || !info.isReadable()) {
         if (!logService.isEmpty())
             TolviLog::warning(
-                [&] { return QStringLiteral("deleteOrphans: contentsOfDirectory failed for ") + folder; },
+                [&] {
+                    return QStringLiteral("deleteOrphans: contentsOfDirectory failed for ") +
+                           folder;
+                },
                 logService, LogCategories::clipboardStorage);
         return;
     }
@@ -50,8 +53,8 @@ void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &log
         if (!logService.isEmpty())
             TolviLog::debug(
                 [&] {
-                    return QStringLiteral("deleteOrphans: trashing ") + relative
-                           + QStringLiteral(" (not in keep set)");
+                    return QStringLiteral("deleteOrphans: trashing ") + relative +
+                           QStringLiteral(" (not in keep set)");
                 },
                 logService, LogCategories::clipboardStorage);
         m_trash->moveToTrash(folder + u'/' + entry);
@@ -67,7 +70,8 @@ void writeMediaFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        throw StorageError(
+            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, reason).toStdString());
@@ -81,16 +85,18 @@ void copyMediaFile(const QString &source, const QString &destination)
 {
     const RegularFile::Descriptor descriptor = RegularFile::open(source);
     if (!descriptor.isValid())
-        throw StorageError(
-            QStringLiteral("cannot copy %1: not a readable regular file").arg(source).toStdString());
+        throw StorageError(QStringLiteral("cannot copy %1: not a readable regular file")
+                               .arg(source)
+                               .toStdString());
     QFile input;
     if (!input.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw StorageError(
             QStringLiteral("cannot copy %1: %2").arg(source, input.errorString()).toStdString());
     QFile output(destination);
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw StorageError(
-            QStringLiteral("cannot write %1: %2").arg(destination, output.errorString()).toStdString());
+        throw StorageError(QStringLiteral("cannot write %1: %2")
+                               .arg(destination, output.errorString())
+                               .toStdString());
     // Copied in pieces: a video is never held in memory whole.
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
@@ -98,7 +104,8 @@ void copyMediaFile(const QString &source, const QString &destination)
         if (read < 0 || (read > 0 && output.write(buffer.constData(), read) != read)) {
             const QString reason = read < 0 ? input.errorString() : output.errorString();
             output.remove();
-            throw StorageError(QStringLiteral("cannot copy %1: %2").arg(source, reason).toStdString());
+            throw StorageError(
+                QStringLiteral("cannot copy %1: %2").arg(source, reason).toStdString());
         }
         if (read == 0)
             break;

@@ -14,9 +14,7 @@ constexpr int thumbnailJpegQuality = 80;
 
 VideoStorage::VideoStorage(const QString &baseDirectory, const VideoFrameExtractor &frames,
                            const ImageCodec &codec, Trash &trash)
-    : m_folder(baseDirectory, folderName, trash)
-    , m_frames(&frames)
-    , m_codec(&codec)
+    : m_folder(baseDirectory, folderName, trash), m_frames(&frames), m_codec(&codec)
 {
 }
 

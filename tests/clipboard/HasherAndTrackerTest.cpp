@@ -13,7 +13,8 @@ TEST(ContentHasherTest, HashesUtf8AsLowerCaseHex)
     EXPECT_EQ(ContentHasher::sha256(QStringLiteral("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // Text and bytes agree on the UTF-8 form.
-    EXPECT_EQ(ContentHasher::sha256(QStringLiteral("é")), ContentHasher::sha256(QByteArray("\xc3\xa9")));
+    EXPECT_EQ(ContentHasher::sha256(QStringLiteral("é")),
+              ContentHasher::sha256(QByteArray("\xc3\xa9")));
 }
 
 TEST(OwnWriteTrackerTest, ConsumesOnlyAMatchingPendingCount)

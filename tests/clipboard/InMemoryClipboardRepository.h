@@ -35,8 +35,8 @@ public:
             throw failure();
         ClipboardItem *duplicate = nullptr;
         for (ClipboardItem &row : m_rows)
-            if (row.contentHash == item.contentHash
-                && (!duplicate || row.lastCopiedAt > duplicate->lastCopiedAt))
+            if (row.contentHash == item.contentHash &&
+                (!duplicate || row.lastCopiedAt > duplicate->lastCopiedAt))
                 duplicate = &row;
         if (duplicate) {
             duplicate->lastCopiedAt = item.lastCopiedAt;
@@ -74,8 +74,9 @@ public:
         lastSweep = {maxCount, maxAge};
         if (maxAge) {
             const QDateTime limit = m_clock.now().addMSecs(qint64(*maxAge * -1000));
-            m_rows.removeIf(
-                [&](const ClipboardItem &row) { return !row.isPinned && row.lastCopiedAt < limit; });
+            m_rows.removeIf([&](const ClipboardItem &row) {
+                return !row.isPinned && row.lastCopiedAt < limit;
+            });
         }
         if (maxCount < 0)
             return;

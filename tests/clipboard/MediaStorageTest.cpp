@@ -1,7 +1,7 @@
+#include "MediaFixtures.h"
 #include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
-#include "MediaFixtures.h"
 #include "support/RecordingTrash.h"
 
 #include <QDir>
@@ -19,8 +19,8 @@ namespace {
 
 using namespace test;
 
-const QRegularExpression uuid(
-    QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+const QRegularExpression
+    uuid(QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
 
 QByteArray readAll(const QString &path)
 {
@@ -57,9 +57,9 @@ TEST_F(MediaStorageTest, ImagesAreStoredAsPngWithAThumbnailNeverEnlarged)
         QByteArray bytes;
         QSize thumbnail;
     };
-    for (const Case &c : {Case{imageBytes(4000, 2000), {240, 120}},
-                          Case{imageBytes(100, 50), {100, 50}},
-                          Case{imageBytes(300, 600, "JPEG"), {120, 240}}}) {
+    for (const Case &c :
+         {Case{imageBytes(4000, 2000), {240, 120}}, Case{imageBytes(100, 50), {100, 50}},
+          Case{imageBytes(300, 600, "JPEG"), {120, 240}}}) {
         const ImageStorage::StoredImage stored = storage.store(c.bytes, 240);
         const QString stem = stored.relativePath.mid(7, 36);
         EXPECT_TRUE(uuid.match(stem).hasMatch()) << stored.relativePath.toStdString();
@@ -146,8 +146,8 @@ TEST_F(MediaStorageTest, OrphansGoToTheTrashUnlessTheirOwnPathIsKept)
         writeFile(at(QStringLiteral("Images/") + QLatin1String(name)), "x");
 
     images.deleteOrphans({QStringLiteral("Images/a.png")});
-    EXPECT_EQ(trash.trashedNames(), (QStringList{QStringLiteral(".directory"),
-                                                 QStringLiteral("a_thumb.png")}));
+    EXPECT_EQ(trash.trashedNames(),
+              (QStringList{QStringLiteral(".directory"), QStringLiteral("a_thumb.png")}));
     EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Images/a.png"))));
 
     images.deleteOrphans({});

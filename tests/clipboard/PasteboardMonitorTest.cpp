@@ -1,8 +1,8 @@
-#include "clipboard/ClipboardPasteboardWriter.h"
-#include "clipboard/ContentHasher.h"
 #include "clipboard/PasteboardMonitor.h"
 #include "InMemoryClipboardRepository.h"
 #include "MediaFixtures.h"
+#include "clipboard/ClipboardPasteboardWriter.h"
+#include "clipboard/ContentHasher.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeTime.h"
 #include "support/RecordingTrash.h"
@@ -101,22 +101,54 @@ TEST_F(PasteboardMonitorTest, BuildsEachKindWithItsTitleHashAndSize)
         qint64 byteSize; // -1: that of the stored media file
     };
     const Case cases[] = {
-        {{{PasteboardType::string, "  x\n\ny  "}}, {}, ClipboardItemKind::text,
-         QStringLiteral("x  y"), QStringLiteral("  x\n\ny  "), 8},
-        {{{PasteboardType::string, longText.toUtf8()}}, {}, ClipboardItemKind::text,
-         QString(120, u'a') + QStringLiteral("…"), longText, 130},
-        {{{PasteboardType::string, "#FF8800"}}, {}, ClipboardItemKind::color,
-         QStringLiteral("#FF8800"), QStringLiteral("#FF8800"), 7},
-        {{{PasteboardType::string, " https://Example.com/a "}}, {}, ClipboardItemKind::link,
-         QStringLiteral("example.com"), QStringLiteral("https://example.com/a"), 21},
-        {{{PasteboardType::url, "mailto:a@example.com"}}, {}, ClipboardItemKind::link,
-         QStringLiteral("mailto:a@example.com"), QStringLiteral("mailto:a@example.com"), 20},
-        {{}, {QUrl::fromLocalFile(notes)}, ClipboardItemKind::file, QStringLiteral("notes.txt"),
-         notes, notes.toUtf8().size()},
-        {{}, {QUrl::fromLocalFile(beach)}, ClipboardItemKind::image, QStringLiteral("beach.heic"),
-         QString(), -1},
-        {{{PasteboardType::png, shot}}, {}, ClipboardItemKind::image, QStringLiteral("Image"),
-         QString(), -1},
+        {{{PasteboardType::string, "  x\n\ny  "}},
+         {},
+         ClipboardItemKind::text,
+         QStringLiteral("x  y"),
+         QStringLiteral("  x\n\ny  "),
+         8},
+        {{{PasteboardType::string, longText.toUtf8()}},
+         {},
+         ClipboardItemKind::text,
+         QString(120, u'a') + QStringLiteral("…"),
+         longText,
+         130},
+        {{{PasteboardType::string, "#FF8800"}},
+         {},
+         ClipboardItemKind::color,
+         QStringLiteral("#FF8800"),
+         QStringLiteral("#FF8800"),
+         7},
+        {{{PasteboardType::string, " https://Example.com/a "}},
+         {},
+         ClipboardItemKind::link,
+         QStringLiteral("example.com"),
+         QStringLiteral("https://example.com/a"),
+         21},
+        {{{PasteboardType::url, "mailto:a@example.com"}},
+         {},
+         ClipboardItemKind::link,
+         QStringLiteral("mailto:a@example.com"),
+         QStringLiteral("mailto:a@example.com"),
+         20},
+        {{},
+         {QUrl::fromLocalFile(notes)},
+         ClipboardItemKind::file,
+         QStringLiteral("notes.txt"),
+         notes,
+         notes.toUtf8().size()},
+        {{},
+         {QUrl::fromLocalFile(beach)},
+         ClipboardItemKind::image,
+         QStringLiteral("beach.heic"),
+         QString(),
+         -1},
+        {{{PasteboardType::png, shot}},
+         {},
+         ClipboardItemKind::image,
+         QStringLiteral("Image"),
+         QString(),
+         -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -219,7 +251,8 @@ TEST_F(PasteboardMonitorTest, SkipsOwnWritesConcealedCopiesAndExcludedApplicatio
     EXPECT_TRUE(monitor().pollOnce());
 
     // Several files: nothing, and the change is not looked at again.
-    pasteboard.copy({}, {QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))});
+    pasteboard.copy(
+        {}, {QUrl::fromLocalFile(QStringLiteral("/a")), QUrl::fromLocalFile(QStringLiteral("/b"))});
     EXPECT_FALSE(monitor().pollOnce());
     EXPECT_FALSE(monitor().pollOnce());
 

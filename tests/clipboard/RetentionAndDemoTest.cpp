@@ -1,10 +1,10 @@
+#include "InMemoryClipboardRepository.h"
+#include "MediaFixtures.h"
 #include "clipboard/AudioStorage.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
-#include "InMemoryClipboardRepository.h"
-#include "MediaFixtures.h"
 #include "platform/DefaultsStore.h"
 #include "support/FakeTime.h"
 #include "support/RecordingTrash.h"
@@ -104,24 +104,24 @@ TEST_F(RetentionTest, PrunesByAgeAndCountThenTrashesWhatNoRowNames)
 TEST_F(RetentionTest, KeepSetsComeFromRowsOfTheMatchingKindOnly)
 {
     // A video row keeps its copy and thumbnail; a text row naming an image path keeps nothing.
-    repository.insertOrBumpDuplicate(ClipboardItem{
-        .kind = ClipboardItemKind::video,
-        .thumbnailRelativePath = touch(QStringLiteral("Videos/v_thumb.jpg")),
-        .videoRelativePath = touch(QStringLiteral("Videos/v.mp4")),
-        .contentHash = QStringLiteral("v"),
-        .lastCopiedAt = time.now()});
-    repository.insertOrBumpDuplicate(ClipboardItem{
-        .kind = ClipboardItemKind::text,
-        .imageRelativePath = touch(QStringLiteral("Images/t.png")),
-        .contentHash = QStringLiteral("t"),
-        .lastCopiedAt = time.now()});
+    repository.insertOrBumpDuplicate(
+        ClipboardItem{.kind = ClipboardItemKind::video,
+                      .thumbnailRelativePath = touch(QStringLiteral("Videos/v_thumb.jpg")),
+                      .videoRelativePath = touch(QStringLiteral("Videos/v.mp4")),
+                      .contentHash = QStringLiteral("v"),
+                      .lastCopiedAt = time.now()});
+    repository.insertOrBumpDuplicate(
+        ClipboardItem{.kind = ClipboardItemKind::text,
+                      .imageRelativePath = touch(QStringLiteral("Images/t.png")),
+                      .contentHash = QStringLiteral("t"),
+                      .lastCopiedAt = time.now()});
     // An image row whose thumbnail never came into being keeps its media file.
-    repository.insertOrBumpDuplicate(ClipboardItem{
-        .kind = ClipboardItemKind::image,
-        .imageRelativePath = touch(QStringLiteral("Images/i.png")),
-        .thumbnailRelativePath = QStringLiteral("Images/i_thumb.png"),
-        .contentHash = QStringLiteral("i"),
-        .lastCopiedAt = time.now()});
+    repository.insertOrBumpDuplicate(
+        ClipboardItem{.kind = ClipboardItemKind::image,
+                      .imageRelativePath = touch(QStringLiteral("Images/i.png")),
+                      .thumbnailRelativePath = QStringLiteral("Images/i_thumb.png"),
+                      .contentHash = QStringLiteral("i"),
+                      .lastCopiedAt = time.now()});
 
     DefaultsStore::standard().setBool(QStringLiteral("Logbook.isEnabled"), true);
     DefaultsStore::standard().setInteger(QStringLiteral("Logbook.minimumLevel"), 0);
@@ -157,8 +157,8 @@ TEST_F(RetentionTest, DatabaseFailuresAreLoggedAndAFailedReadTouchesNoFile)
     touch(QStringLiteral("Images/orphan2.png"));
     sweep(0);
     EXPECT_EQ(trash.trashed.size(), 1);
-    EXPECT_TRUE(logLines().last().contains(
-        QStringLiteral("fetchAll threw, skipping orphan cleanup: SQLite error 10: disk I/O error")));
+    EXPECT_TRUE(logLines().last().contains(QStringLiteral(
+        "fetchAll threw, skipping orphan cleanup: SQLite error 10: disk I/O error")));
 }
 
 TEST_F(RetentionTest, DemoSeedFillsAFreshHistoryInTheSpecifiedOrder)
@@ -170,8 +170,8 @@ TEST_F(RetentionTest, DemoSeedFillsAFreshHistoryInTheSpecifiedOrder)
     QStringList kinds;
     for (const ClipboardItem &item : items)
         kinds.append(rawValue(item.kind) + (item.isPinned ? QStringLiteral(":1") : QString()));
-    EXPECT_EQ(kinds.join(u' '), QStringLiteral(
-                                    "link:1 text:1 link code email color image text link text text"));
+    EXPECT_EQ(kinds.join(u' '),
+              QStringLiteral("link:1 text:1 link code email color image text link text text"));
 
     EXPECT_EQ(items[0].pinnedAt, time.now().addSecs(-90 * 60));
     EXPECT_EQ(items[2].previewTitle, QStringLiteral("www.debian.org")); // links show their host

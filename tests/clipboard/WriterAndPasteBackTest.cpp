@@ -1,6 +1,6 @@
+#include "MediaFixtures.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/PasteBackCoordinator.h"
-#include "MediaFixtures.h"
 #include "models/ClipboardItem.h"
 #include "platform/SyntheticInput.h"
 #include "support/FakePasteboard.h"
@@ -100,8 +100,10 @@ TEST_F(WriterTest, WritesEachKindInTheFormOthersPaste)
     const Case cases[] = {
         {text, Items{{PasteboardType::string, "x = 1"}}, {}},
         {file, Items{{PasteboardType::string, "/home/u/notes.txt"}}, {}},
-        {link, Items{{PasteboardType::url, "https://example.com"},
-                     {PasteboardType::string, "https://example.com"}}, {}},
+        {link,
+         Items{{PasteboardType::url, "https://example.com"},
+               {PasteboardType::string, "https://example.com"}},
+         {}},
         {image, Items{{PasteboardType::png, "png bytes"}}, {}},
         {video, Items{}, {QUrl::fromLocalFile(base + QStringLiteral("/Videos/v.mp4"))}},
         {audio, Items{}, {QUrl::fromLocalFile(base + QStringLiteral("/Audio/a.mp3"))}},

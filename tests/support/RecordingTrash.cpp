@@ -5,8 +5,7 @@
 
 namespace tolvi::test {
 
-RecordingTrash::RecordingTrash(QString trashDirectory)
-    : m_directory(std::move(trashDirectory))
+RecordingTrash::RecordingTrash(QString trashDirectory) : m_directory(std::move(trashDirectory))
 {
     QDir().mkpath(m_directory);
 }
@@ -16,8 +15,7 @@ bool RecordingTrash::moveToTrash(const QString &path)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return false;
-    const QString target =
-        m_directory + QStringLiteral("/%1-").arg(++m_counter) + info.fileName();
+    const QString target = m_directory + QStringLiteral("/%1-").arg(++m_counter) + info.fileName();
     if (!QDir().rename(path, target))
         return false;
     trashed.append(path);

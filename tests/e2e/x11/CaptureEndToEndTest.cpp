@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QUrl>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -59,8 +59,8 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                return query(QStringLiteral("SELECT count(*) FROM clipboard_item"))
-                       == QStringList{QString::number(count)};
+                return query(QStringLiteral("SELECT count(*) FROM clipboard_item")) ==
+                       QStringList{QString::number(count)};
             },
             timeoutMs);
     }
@@ -69,9 +69,9 @@ protected:
     void xclip(const QByteArray &bytes, const QString &target = QStringLiteral("UTF8_STRING"))
     {
         QProcess process;
-        process.start(QStringLiteral("xclip"), {QStringLiteral("-selection"),
-                                                QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                target, QStringLiteral("-i")});
+        process.start(QStringLiteral("xclip"),
+                      {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                       QStringLiteral("-t"), target, QStringLiteral("-i")});
         process.write(bytes);
         process.closeWriteChannel();
         ASSERT_TRUE(process.waitForFinished(10000));
@@ -79,9 +79,9 @@ protected:
     // A helper that owns the selection with several targets at once.
     void clipfeed(const QStringList &parts)
     {
-        auto &process = startHelper(QStringLiteral(CLIPFEED_BINARY),
-                                    QStringList{QStringLiteral("--seconds"), QStringLiteral("30")}
-                                        + parts);
+        auto &process =
+            startHelper(QStringLiteral(CLIPFEED_BINARY),
+                        QStringList{QStringLiteral("--seconds"), QStringLiteral("30")} + parts);
         ASSERT_TRUE(QTest::qWaitFor([&] { return outputOf(process).contains("ready"); }, 10000));
     }
     QProcess &startHelper(const QString &binary, const QStringList &arguments)
@@ -99,10 +99,9 @@ protected:
     }
     QProcess &pasteTarget(const QString &applicationId)
     {
-        QProcess &target = startHelper(
-            QStringLiteral(PASTETARGET_BINARY),
-            {QStringLiteral("--title"), QStringLiteral("paste target"),
-             QStringLiteral("--gtk-application-id"), applicationId});
+        QProcess &target = startHelper(QStringLiteral(PASTETARGET_BINARY),
+                                       {QStringLiteral("--title"), QStringLiteral("paste target"),
+                                        QStringLiteral("--gtk-application-id"), applicationId});
         EXPECT_TRUE(QTest::qWaitFor([&] { return outputOf(target).contains("window "); }, 10000));
         QTest::qWait(300); // let the window manager finish focusing it
         return target;
@@ -135,8 +134,9 @@ TEST_F(CaptureEndToEndTest, TextCopiesBecomeRowsAndARepeatRefreshesTheRow)
     startProgram();
     xclip("  x\n\ny  ");
     ASSERT_TRUE(waitForRows(1));
-    EXPECT_EQ(query(QStringLiteral("SELECT kind, hex(textContent), previewTitle FROM clipboard_item")),
-              QStringList{QStringLiteral("text|2020780A0A792020|x  y")});
+    EXPECT_EQ(
+        query(QStringLiteral("SELECT kind, hex(textContent), previewTitle FROM clipboard_item")),
+        QStringList{QStringLiteral("text|2020780A0A792020|x  y")});
 
     xclip("hello");
     ASSERT_TRUE(waitForRows(2));
@@ -146,8 +146,8 @@ TEST_F(CaptureEndToEndTest, TextCopiesBecomeRowsAndARepeatRefreshesTheRow)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return query(QStringLiteral("SELECT createdAt < lastCopiedAt FROM clipboard_item "
-                                        "WHERE textContent = 'hello'"))
-                   == QStringList{QStringLiteral("1")};
+                                        "WHERE textContent = 'hello'")) ==
+                   QStringList{QStringLiteral("1")};
         },
         5000));
     EXPECT_TRUE(waitForRows(2, 0));
@@ -181,16 +181,19 @@ TEST_F(CaptureEndToEndTest, ImagesArriveAsPngWithThumbnailAndDuplicatesGoToTheTr
 
 TEST_F(CaptureEndToEndTest, PasswordHintedCopiesAndExcludedApplicationsAreNeverStored)
 {
-    program.defaults({QStringLiteral("write"), QStringLiteral("tolvi.settings.excludedAppBundleIDs"),
+    program.defaults({QStringLiteral("write"),
+                      QStringLiteral("tolvi.settings.excludedAppBundleIDs"),
                       QStringLiteral("-array"), QStringLiteral("org.example.Vault")});
     program.defaults({QStringLiteral("write"),
                       QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps"),
                       QStringLiteral("-bool"), QStringLiteral("true")});
     startProgram();
 
-    clipfeed({QStringLiteral("text/plain=hunter2"), QStringLiteral("x-kde-passwordManagerHint=secret")});
+    clipfeed(
+        {QStringLiteral("text/plain=hunter2"), QStringLiteral("x-kde-passwordManagerHint=secret")});
     const QString png = writeImage(QStringLiteral("secret.png"), 20, 20);
-    clipfeed({QStringLiteral("image/png=@") + png, QStringLiteral("x-kde-passwordManagerHint=secret")});
+    clipfeed(
+        {QStringLiteral("image/png=@") + png, QStringLiteral("x-kde-passwordManagerHint=secret")});
 
     QProcess &vault = pasteTarget(QStringLiteral("org.example.Vault"));
     xclip("copied in the vault");
@@ -216,7 +219,8 @@ TEST_F(CaptureEndToEndTest, QuickPastePastesIntoTheFrontWindowWhileTheModifierIs
 
     QProcess &target = pasteTarget(QStringLiteral("org.example.Target"));
     // Super stands for Command: the default quick-paste modifier set.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("super")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("keydown"), QStringLiteral("super")});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("1")});
     const bool pasted = QTest::qWaitFor(
         [&] {
@@ -225,7 +229,8 @@ TEST_F(CaptureEndToEndTest, QuickPastePastesIntoTheFrontWindowWhileTheModifierIs
             return outputOf(target).contains("text: zebra");
         },
         5000);
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("super")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("keyup"), QStringLiteral("super")});
     EXPECT_TRUE(pasted) << outputOf(target).toStdString() << program.standardOutput().toStdString();
 
     // The paste-back's own write is not recorded again.
@@ -251,8 +256,8 @@ TEST_F(CaptureEndToEndTest, OneCopiedFileIsStoredByKindAndSeveralAreNot)
     QTest::qWait(1000);
     clipfeed({QStringLiteral("x-special/gnome-copied-files=copy\n") + songUrl});
     ASSERT_TRUE(waitForRows(1));
-    const QStringList row =
-        query(QStringLiteral("SELECT kind, previewTitle, audioRelativePath, byteSize FROM clipboard_item"));
+    const QStringList row = query(QStringLiteral(
+        "SELECT kind, previewTitle, audioRelativePath, byteSize FROM clipboard_item"));
     ASSERT_EQ(row.size(), 1);
     const QStringList fields = row.front().split(u'|');
     EXPECT_EQ(fields.value(0), QStringLiteral("audio"));
@@ -264,8 +269,9 @@ TEST_F(CaptureEndToEndTest, OneCopiedFileIsStoredByKindAndSeveralAreNot)
 
     clipfeed({QStringLiteral("text/uri-list=") + notesUrl});
     ASSERT_TRUE(waitForRows(2));
-    EXPECT_EQ(query(QStringLiteral("SELECT kind, textContent FROM clipboard_item WHERE kind = 'file'")),
-              QStringList{QStringLiteral("file|") + notes});
+    EXPECT_EQ(
+        query(QStringLiteral("SELECT kind, textContent FROM clipboard_item WHERE kind = 'file'")),
+        QStringList{QStringLiteral("file|") + notes});
 }
 
 TEST_F(CaptureEndToEndTest, DemonstrationModeStartsFromFreshSampleHistory)
@@ -311,7 +317,8 @@ TEST_F(CaptureEndToEndTest, AFailedStartIsShownInAMessageBoxAndEndsTheProgram)
                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                           QStringLiteral("--name"), QStringLiteral("^Tolvi$")});
             search.waitForFinished(5000);
-            window = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+            window =
+                QString::fromUtf8(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
             return !window.isEmpty();
         },
         15000));
