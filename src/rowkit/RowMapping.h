@@ -42,19 +42,41 @@ bool update(Connection &db, std::string_view table, std::vector<ColumnValue> col
             std::string_view key);
 
 // Runs `statement` with `arguments` and maps every row with `map(const Row &)`.
-// `expectedCount` sizes the list up front (an observation passes its previous count), so
-// a large result is not moved from buffer to buffer while it grows.
+// `expectedCount` sizes the list up front (an observation passes its previous count).
+// Without it, rows are gathered in small blocks and moved once into a list of the final
+// size: growing one list would move every record again at each doubling, into fresh
+// memory, which dominates the fetch of a large table.
 template <typename Map>
 auto fetchAll(Statement &statement, StatementArguments arguments, Map &&map,
               qsizetype expectedCount = 0) -> QList<std::invoke_result_t<Map, const Row &>>
 {
-    QList<std::invoke_result_t<Map, const Row &>> records;
-    if (expectedCount > 0)
-        records.reserve(expectedCount);
+    using Record = std::invoke_result_t<Map, const Row &>;
+    QList<Record> records;
     statement.bind(std::move(arguments));
     StatementRun run(statement);
-    while (statement.step())
-        records.push_back(map(statement.row()));
+    if (expectedCount > 0) {
+        records.reserve(expectedCount);
+        while (statement.step())
+            records.push_back(map(statement.row()));
+        return records;
+    }
+    constexpr std::size_t blockSize = 128;
+    std::vector<std::vector<Record>> blocks;
+    qsizetype count = 0;
+    while (statement.step()) {
+        if (blocks.empty() || blocks.back().size() == blockSize) {
+            blocks.emplace_back();
+            blocks.back().reserve(blockSize);
+        }
+        blocks.back().push_back(map(statement.row()));
+        ++count;
+    }
+    records.reserve(count);
+    for (std::vector<Record> &block : blocks) {
+        for (Record &record : block)
+            records.push_back(std::move(record));
+        block = {};
+    }
     return records;
 }
 
