@@ -1,5 +1,7 @@
 #include "clipboard/AudioStorage.h"
 
+#include "models/DemoMode.h"
+
 #include <QFileInfo>
 
 namespace tolvi {
@@ -7,6 +9,11 @@ namespace tolvi {
 AudioStorage::AudioStorage(const QString &baseDirectory, Trash &trash)
     : m_folder(baseDirectory, folderName, trash)
 {
+}
+
+AudioStorage AudioStorage::defaultForApplicationSupport(Trash &trash)
+{
+    return AudioStorage(DemoMode::supportDirectory(), trash);
 }
 
 AudioStorage::StoredAudio AudioStorage::store(const QString &sourcePath) const

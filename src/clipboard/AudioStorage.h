@@ -23,6 +23,8 @@ public:
     static inline const QString folderName = QStringLiteral("Audio");
 
     AudioStorage(const QString &baseDirectory, Trash &trash);
+    // On the data folder of this process (DemoMode::supportDirectory()).
+    static AudioStorage defaultForApplicationSupport(Trash &trash);
 
     const QString &baseDirectory() const { return m_folder.baseDirectory(); }
     QString audioDirectory() const { return m_folder.directory(); }

@@ -1,5 +1,7 @@
 #include "clipboard/ImageStorage.h"
 
+#include "models/DemoMode.h"
+
 #include "platform/ImageCodec.h"
 
 #include <algorithm>
@@ -10,6 +12,11 @@ namespace tolvi {
 ImageStorage::ImageStorage(const QString &baseDirectory, const ImageCodec &codec, Trash &trash)
     : m_folder(baseDirectory, folderName, trash), m_codec(&codec)
 {
+}
+
+ImageStorage ImageStorage::defaultForApplicationSupport(const ImageCodec &codec, Trash &trash)
+{
+    return ImageStorage(DemoMode::supportDirectory(), codec, trash);
 }
 
 namespace {

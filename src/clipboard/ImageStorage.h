@@ -28,6 +28,8 @@ public:
 
     // Creates the folder when missing; a failure shows at the first store.
     ImageStorage(const QString &baseDirectory, const ImageCodec &codec, Trash &trash);
+    // On the data folder of this process (DemoMode::supportDirectory()).
+    static ImageStorage defaultForApplicationSupport(const ImageCodec &codec, Trash &trash);
 
     const QString &baseDirectory() const { return m_folder.baseDirectory(); }
     QString imagesDirectory() const { return m_folder.directory(); }

@@ -1,5 +1,7 @@
 #include "clipboard/VideoStorage.h"
 
+#include "models/DemoMode.h"
+
 #include "platform/ImageCodec.h"
 #include "platform/VideoFrameExtractor.h"
 
@@ -16,6 +18,12 @@ VideoStorage::VideoStorage(const QString &baseDirectory, const VideoFrameExtract
                            const ImageCodec &codec, Trash &trash)
     : m_folder(baseDirectory, folderName, trash), m_frames(&frames), m_codec(&codec)
 {
+}
+
+VideoStorage VideoStorage::defaultForApplicationSupport(const VideoFrameExtractor &frames,
+                                                        const ImageCodec &codec, Trash &trash)
+{
+    return VideoStorage(DemoMode::supportDirectory(), frames, codec, trash);
 }
 
 VideoStorage::StoredVideo VideoStorage::store(const QString &sourcePath) const

@@ -30,6 +30,9 @@ public:
 
     VideoStorage(const QString &baseDirectory, const VideoFrameExtractor &frames,
                  const ImageCodec &codec, Trash &trash);
+    // On the data folder of this process (DemoMode::supportDirectory()).
+    static VideoStorage defaultForApplicationSupport(const VideoFrameExtractor &frames,
+                                                     const ImageCodec &codec, Trash &trash);
 
     const QString &baseDirectory() const { return m_folder.baseDirectory(); }
     QString videosDirectory() const { return m_folder.directory(); }
