@@ -1,6 +1,7 @@
 #include "rowkit/DatabasePool.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <sqlite3.h>
@@ -12,9 +13,16 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
     , m_configuration(configuration)
     , m_observers(std::make_shared<ObserverRegistry>())
 {
+    const std::string file = path.toStdString();
+    // A pipe or device under the database's name would block the first read forever;
+    // only a regular file (or nothing yet) is opened.
+    const QFileInfo entry(path);
+    if (entry.exists() && !entry.isFile() && !entry.isDir()) {
+        throw DatabaseError(SQLITE_CANTOPEN, "the database path is not a regular file", {},
+                            file);
+    }
     m_writer = std::make_unique<Connection>(path, Connection::Mode::readWrite,
                                             configuration.busyTimeout);
-    const std::string file = path.toStdString();
 
     // SQLite quietly falls back to read-only when the file cannot be written; every write
     // would then fail later, one by one. Refuse at once instead.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ TEST_F(AppDatabaseTest, aFileThatIsNoDatabaseIsRefusedAndLeftAlone)
     }
 }
 
-TEST_F(AppDatabaseTest, aFolderOrNoPathWhereTheFileShouldBeIsRefused)
+TEST_F(AppDatabaseTest, aFolderAPipeOrNoPathWhereTheFileShouldBeIsRefused)
 {
     ASSERT_TRUE(QDir().mkpath(path()));
     try {
@@ -304,6 +305,17 @@ TEST_F(AppDatabaseTest, aFolderOrNoPathWhereTheFileShouldBeIsRefused)
     }
     EXPECT_TRUE(QDir(path()).isEmpty());
     EXPECT_THROW(AppDatabase{QString()}, DatabaseError);
+
+    // A pipe would block the first read for ever.
+    const QString pipe = folder.filePath(QStringLiteral("pipe.sqlite"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    try {
+        AppDatabase database(pipe);
+        ADD_FAILURE() << "a pipe was opened";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.resultCode(), SQLITE_CANTOPEN) << error.what();
+        EXPECT_NE(std::string(error.what()).find(pipe.toStdString()), std::string::npos);
+    }
 }
 
 // Opens a read-only file; returns the error's code, or 0 when it opened.
