@@ -94,8 +94,7 @@ ToastView::~ToastView() = default;
 
 QFont ToastView::messageFont() const
 {
-    QFont font = TolviTheme::systemFont(messagePixelSize, QFont::Medium);
-    return font;
+    return TolviTheme::systemFont(messagePixelSize, QFont::Medium);
 }
 
 QSize ToastView::bubbleSize() const
@@ -239,7 +238,6 @@ void ToastView::changeEvent(QEvent *event)
 
 void ToastView::paintShadow(QPainter &painter, const QRectF &bubble)
 {
-    const QMargins margins = shadowMargins();
     const int pad = int(std::ceil(shadow.radius));
     const QSize size = bubble.size().toSize();
     if (m_shadowCacheSize != size) {
@@ -254,11 +252,10 @@ void ToastView::paintShadow(QPainter &painter, const QRectF &bubble)
                                   cornerRadius);
         }
         boxBlurAlpha(image, std::max(1, shadowBoxRadius));
-        // Keep colour and alpha consistent for premultiplied black.
+        // Only alpha was blurred, which for black in premultiplied form is the whole pixel.
         m_shadowCache = QPixmap::fromImage(image);
         m_shadowCacheSize = size;
     }
-    Q_UNUSED(margins);
     painter.save();
     painter.setOpacity(painter.opacity() * shadow.opacity);
     painter.drawPixmap(QPointF(bubble.left() - pad + shadow.x, bubble.top() - pad + shadow.y),

@@ -188,15 +188,15 @@ void TolviBanner::dismiss()
     m_isDismissed = true;
     emit dismissed();
     // Collapse with the snappy spring, then leave the layout altogether.
-    m_collapse = new QVariantAnimation(this);
-    m_collapse->setStartValue(height());
-    m_collapse->setEndValue(0);
-    m_collapse->setDuration(TolviTheme::Motion::springDurationMs<TolviTheme::Motion::snappy>());
-    m_collapse->setEasingCurve(TolviTheme::Motion::springCurve<TolviTheme::Motion::snappy>());
-    connect(m_collapse, &QVariantAnimation::valueChanged, this,
+    auto *collapse = new QVariantAnimation(this);
+    collapse->setStartValue(height());
+    collapse->setEndValue(0);
+    collapse->setDuration(TolviTheme::Motion::springDurationMs<TolviTheme::Motion::snappy>());
+    collapse->setEasingCurve(TolviTheme::Motion::springCurve<TolviTheme::Motion::snappy>());
+    connect(collapse, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setMaximumHeight(std::max(0, value.toInt())); });
-    connect(m_collapse, &QVariantAnimation::finished, this, [this] { setVisible(false); });
-    m_collapse->start(QAbstractAnimation::DeleteWhenStopped);
+    connect(collapse, &QVariantAnimation::finished, this, [this] { setVisible(false); });
+    collapse->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TolviBanner::paintEvent(QPaintEvent *)

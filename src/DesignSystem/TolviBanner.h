@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class QVariantAnimation;
-
 namespace tolvi {
 
 class DefaultsStore;
@@ -87,7 +85,6 @@ private:
     QWidget *m_content;
     TolviBannerCloseButton *m_closeButton = nullptr;
     bool m_isDismissed = false;
-    QVariantAnimation *m_collapse = nullptr;
 };
 
 } // namespace tolvi

@@ -38,7 +38,7 @@ protected:
         bool accent = false;
         bool native = false;
     };
-    Seen watch(QWidget *editorWidget, QWidget *area, QRect caretArea)
+    Seen watch(QWidget *area, QRect caretArea)
     {
         Seen seen;
         const QColor accent = tolviCaretColor(*manager, false);
@@ -53,7 +53,6 @@ protected:
                 }
             }
         }
-        Q_UNUSED(editorWidget);
         return seen;
     }
 
@@ -74,7 +73,7 @@ TEST_F(Caret, TheFocusedThemedFieldShowsAnAccentCaretAndNoNativeOne)
 {
     themedField->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return themedField->hasFocus(); }));
-    const Seen seen = watch(themedField, themedField, caretAreaOf(themedField));
+    const Seen seen = watch(themedField, caretAreaOf(themedField));
     EXPECT_TRUE(seen.accent);
     EXPECT_FALSE(seen.native);
     EXPECT_EQ(themedField->palette().color(QPalette::Highlight), tolviCaretColor(*manager, false));
@@ -84,7 +83,7 @@ TEST_F(Caret, AnUnthemedFieldAndAnEditorInTheSameWindowTakeTheAccentToo)
 {
     plainField->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return plainField->hasFocus(); }));
-    Seen seen = watch(plainField, plainField, caretAreaOf(plainField));
+    Seen seen = watch(plainField, caretAreaOf(plainField));
     EXPECT_TRUE(seen.accent);
     EXPECT_FALSE(seen.native);
 
@@ -94,7 +93,7 @@ TEST_F(Caret, AnUnthemedFieldAndAnEditorInTheSameWindowTakeTheAccentToo)
     cursor.movePosition(QTextCursor::End);
     editor->setTextCursor(cursor);
     const QRect caret = editor->cursorRect();
-    seen = watch(editor, editor->viewport(),
+    seen = watch(editor->viewport(),
                  QRect(caret.center().x() - 1, caret.top() + 2, 3, caret.height() - 4));
     EXPECT_TRUE(seen.accent);
     EXPECT_FALSE(seen.native);
