@@ -9,6 +9,18 @@
 
 namespace tolvi {
 
+namespace {
+
+// The hash and size of text content, over one UTF-8 form of it: a copied text can be large.
+void setTextHash(ClipboardItem &item, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    item.contentHash = ContentHasher::sha256(utf8);
+    item.byteSize = utf8.size();
+}
+
+} // namespace
+
 PasteboardMonitor::PasteboardMonitor(
     PasteboardReading &pasteboard, ClipboardContentClassifier classifier,
     ClipboardRepository &repository, ImageStorage imageStorage, VideoStorage videoStorage,
@@ -100,23 +112,20 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
     case ClipboardItemKind::code:
         item.textContent = text;
         item.previewTitle = ClipboardFormatting::truncatedPreview(text, previewTitleMaxLength);
-        item.contentHash = ContentHasher::sha256(text);
-        item.byteSize = text.toUtf8().size();
+        setTextHash(item, text);
         break;
     case ClipboardItemKind::color:
     case ClipboardItemKind::email:
         item.textContent = text;
         item.previewTitle = text;
-        item.contentHash = ContentHasher::sha256(text);
-        item.byteSize = text.toUtf8().size();
+        setTextHash(item, text);
         break;
     case ClipboardItemKind::link: {
         const QString link = content.url ? *content.url : text;
         item.textContent = content.text;
         item.url = link;
         item.previewTitle = hostOrWhole(link);
-        item.contentHash = ContentHasher::sha256(link);
-        item.byteSize = link.toUtf8().size();
+        setTextHash(item, link);
         break;
     }
     case ClipboardItemKind::file: {
@@ -125,8 +134,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
         const QString path = content.fileURLs.front().toLocalFile();
         item.textContent = path;
         item.previewTitle = lastPathComponent(path);
-        item.contentHash = ContentHasher::sha256(path);
-        item.byteSize = path.toUtf8().size();
+        setTextHash(item, path);
         break;
     }
     case ClipboardItemKind::image: {
