@@ -58,6 +58,23 @@ TEST_F(DesktopEntryIcons, ThemeIconsAndAbsolutePathsAreFound)
     EXPECT_EQ(own->pixelColor(10, 10), QColor(Qt::blue));
 }
 
+TEST_F(DesktopEntryIcons, ScalableIconsAreRenderedAtAModestSize)
+{
+    const QString path = dataHome + QStringLiteral("/icons/hicolor/scalable/apps/org.example.Vector.svg");
+    QDir().mkpath(QFileInfo(path).path());
+    QFile svg(path);
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512">)"
+              R"(<rect width="512" height="512" fill="#ff0000"/></svg>)");
+    svg.close();
+    writeEntry(QStringLiteral("org.example.Vector"), QStringLiteral("Icon=org.example.Vector.svg"));
+
+    const auto icon = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Vector"));
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->size(), QSize(64, 64));
+    EXPECT_EQ(icon->pixelColor(32, 32), QColor(Qt::red));
+}
+
 TEST_F(DesktopEntryIcons, MissingApplicationsIconsAndUnsafeIdsGiveNothing)
 {
     writeEntry(QStringLiteral("org.example.NoIconFile"), QStringLiteral("Icon=org.example.NotThere"));
