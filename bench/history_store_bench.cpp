@@ -248,8 +248,10 @@ void BM_SearchTwoTokens(benchmark::State &state)
     RowkitClipboardRepository repository(database);
     std::mt19937 random(42);
     const Vocabulary words(random);
-    // Two words of middling frequency, as a user narrows a search.
-    const QString query = words.rank(150) + QLatin1Char(' ') + words.rank(300).toUpper();
+    // Two words, as a user narrows a search: of middling frequency (argument 1: about 1,400
+    // hits, the multi-megabyte texts among them) or rarer (argument 2: a few dozen hits).
+    const int base = state.range(1) == 1 ? 150 : 1500;
+    const QString query = words.rank(base) + QLatin1Char(' ') + words.rank(base * 2).toUpper();
     Timings timings;
     qsizetype hits = 0;
     for (auto _ : state) {
@@ -442,7 +444,7 @@ void BM_BackfillDetectors(benchmark::State &state)
 BENCHMARK(BM_BackfillDetectors)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertNewItem)->Arg(100000)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertDuplicate)->Arg(100000)->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchTwoTokens)->Arg(100000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTwoTokens)->Args({100000, 1})->Args({100000, 2})->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObservationRefetch)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertWhileObserved)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetentionSweep)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
