@@ -64,9 +64,9 @@ public:
     static constexpr int escapeKeyCode = 53;
 
     static inline const QString addModifierMessage = QStringLiteral("Add ⌘, ⌥ or ⌃");
-    static inline const QString notAllowedMessage = QStringLiteral("Not allowed on this macOS");
+    static inline const QString notAllowedMessage = QStringLiteral("Not allowed on this system");
     static inline const QString reservedMessage =
-        QStringLiteral("Reserved by macOS. Press again to use it");
+        QStringLiteral("Reserved by the system. Press again to use it");
     // "Used by “<title>”".
     static QString usedByMessage(const QString &menuItemTitle);
 

@@ -23,7 +23,7 @@ const Key pressL{Qt::Key_L, XKey::l, ctrlAlt};
 const Key shiftA{Qt::Key_A, XKey::a, shift};
 
 const QString addModifier = QStringLiteral("Add ⌘, ⌥ or ⌃");
-const QString reserved = QStringLiteral("Reserved by macOS. Press again to use it");
+const QString reserved = QStringLiteral("Reserved by the system. Press again to use it");
 
 struct RecordingCase
 {
