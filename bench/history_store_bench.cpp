@@ -35,9 +35,10 @@ class Vocabulary
 public:
     explicit Vocabulary(std::mt19937 &random)
     {
-        static const char *syllables[] = {"ka", "lo", "mi", "ren", "to", "sa", "vel", "qui", "dor",
-                                          "ne", "pra", "ul", "fi", "gos", "ber", "tan", "ix", "cho",
-                                          "mar", "lu", "zen", "pe", "ro", "ad", "win", "sol"};
+        static const char *syllables[] = {"ka",  "lo",  "mi", "ren", "to",  "sa", "vel",
+                                          "qui", "dor", "ne", "pra", "ul",  "fi", "gos",
+                                          "ber", "tan", "ix", "cho", "mar", "lu", "zen",
+                                          "pe",  "ro",  "ad", "win", "sol"};
         std::uniform_int_distribution<int> count(2, 4);
         std::uniform_int_distribution<int> pick(0, int(std::size(syllables)) - 1);
         for (int i = 0; i < 5000; ++i) {
@@ -71,7 +72,8 @@ private:
 
 QString codeSnippet(std::mt19937 &random, const Vocabulary &words)
 {
-    QString code = QStringLiteral("function %1(%2) {\n").arg(words.word(random), words.word(random));
+    QString code =
+        QStringLiteral("function %1(%2) {\n").arg(words.word(random), words.word(random));
     const int lines = 3 + int(random() % 20);
     for (int i = 0; i < lines; ++i)
         code += QStringLiteral("    const %1 = %2.%3(%4);\n")
@@ -80,7 +82,8 @@ QString codeSnippet(std::mt19937 &random, const Vocabulary &words)
     return code + QStringLiteral("}\n");
 }
 
-ClipboardItem makeItem(int index, std::mt19937 &random, const Vocabulary &words, const QDateTime &at)
+ClipboardItem makeItem(int index, std::mt19937 &random, const Vocabulary &words,
+                       const QDateTime &at)
 {
     ClipboardItem item;
     const int roll = int(random() % 100);
@@ -103,7 +106,8 @@ ClipboardItem makeItem(int index, std::mt19937 &random, const Vocabulary &words,
         text = codeSnippet(random, words);
     } else {
         item.kind = ClipboardItemKind::email;
-        text = words.word(random) + QStringLiteral("@") + words.word(random) + QStringLiteral(".org");
+        text =
+            words.word(random) + QStringLiteral("@") + words.word(random) + QStringLiteral(".org");
     }
     text += QStringLiteral(" #%1").arg(index); // every content distinct
     item.textContent = text;
@@ -129,7 +133,8 @@ void fill(const AppDatabase &database, int count)
     database.dbWriter()->write([&](Connection &db) {
         for (int i = 0; i < count; ++i) {
             const ClipboardItem item = makeItem(i, random, words, benchNow.addSecs(-50LL * i));
-            RowMapping::insert(db, ClipboardItem::databaseTableName, ClipboardItemRecord::columns(item));
+            RowMapping::insert(db, ClipboardItem::databaseTableName,
+                               ClipboardItemRecord::columns(item));
         }
     });
     database.dbWriter()->writeWithoutTransaction(
@@ -179,8 +184,7 @@ double threadCpuMs()
 class Timings
 {
 public:
-    template <typename Work>
-    void measure(Work &&work)
+    template <typename Work> void measure(Work &&work)
     {
         const double cpuStart = threadCpuMs();
         const auto start = Clock::now();
@@ -215,7 +219,8 @@ void BM_InsertNewItem(benchmark::State &state)
     Timings timings;
     int index = 1000000;
     for (auto _ : state) {
-        const ClipboardItem item = makeItem(index++, random, words, QDateTime::currentDateTimeUtc());
+        const ClipboardItem item =
+            makeItem(index++, random, words, QDateTime::currentDateTimeUtc());
         timings.measure([&] { benchmark::DoNotOptimize(repository.insertOrBumpDuplicate(item)); });
     }
     timings.report(state);
@@ -227,8 +232,9 @@ void BM_InsertDuplicate(benchmark::State &state)
     RowkitClipboardRepository repository(database);
     // Captures of content that is already stored (short and long texts, links, code).
     const ClipboardItemList stored = database.dbWriter()->read([](Connection &db) {
-        Statement &statement = db.cachedStatement(
-            "SELECT * FROM clipboard_item WHERE length(textContent) < 100000 ORDER BY random() LIMIT 500");
+        Statement &statement =
+            db.cachedStatement("SELECT * FROM clipboard_item WHERE length(textContent) < 100000 "
+                               "ORDER BY random() LIMIT 500");
         return RowMapping::fetchAll(statement, {}, ClipboardItemRecord::Decoder(statement));
     });
     Timings timings;
@@ -288,7 +294,8 @@ void BM_InsertWhileObserved(benchmark::State &state)
     Timings timings;
     int index = 2000000;
     for (auto _ : state) {
-        const ClipboardItem item = makeItem(index++, random, words, QDateTime::currentDateTimeUtc());
+        const ClipboardItem item =
+            makeItem(index++, random, words, QDateTime::currentDateTimeUtc());
         timings.measure([&] { repository.insertOrBumpDuplicate(item); });
         QCoreApplication::sendPostedEvents();
     }
@@ -444,8 +451,16 @@ void BM_BackfillDetectors(benchmark::State &state)
 BENCHMARK(BM_BackfillDetectors)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertNewItem)->Arg(100000)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertDuplicate)->Arg(100000)->Iterations(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchTwoTokens)->Args({100000, 1})->Args({100000, 2})->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ObservationRefetch)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTwoTokens)
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObservationRefetch)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertWhileObserved)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetentionSweep)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndMigrateFresh)->Iterations(50)->Unit(benchmark::kMillisecond);

@@ -127,9 +127,8 @@ void recheckCodeKind(Connection &db, const CodeVerdicts &verdicts)
     for (const TextRow &row : rows) {
         const bool isCode = row.kind == QLatin1String("code");
         const auto known = verdicts.find(row.id);
-        const bool looksLikeCode = known != verdicts.end()
-                                       ? known->second
-                                       : ClipboardFormatting::looksLikeCode(row.text);
+        const bool looksLikeCode =
+            known != verdicts.end() ? known->second : ClipboardFormatting::looksLikeCode(row.text);
         if (looksLikeCode && !isCode)
             setKind(db, "UPDATE clipboard_item SET kind = 'code' WHERE id = ?", row.id);
         else if (!looksLikeCode && isCode)
@@ -166,13 +165,11 @@ QString AppDatabase::defaultDatabaseURL()
     return QDir(folder).filePath(QStringLiteral("tolvi.sqlite"));
 }
 
-AppDatabase::AppDatabase(const QString &path)
-    : AppDatabase(openPool(path))
+AppDatabase::AppDatabase(const QString &path) : AppDatabase(openPool(path))
 {
 }
 
-AppDatabase::AppDatabase(std::shared_ptr<DatabasePool> dbWriter)
-    : m_dbWriter(std::move(dbWriter))
+AppDatabase::AppDatabase(std::shared_ptr<DatabasePool> dbWriter) : m_dbWriter(std::move(dbWriter))
 {
     migrator().migrate(*m_dbWriter);
     // Every list of the history is read in one order: pinned first by pin time, then by
@@ -180,7 +177,8 @@ AppDatabase::AppDatabase(std::shared_ptr<DatabasePool> dbWriter)
     // and all, on every read, which at 100,000 items costs seconds. Kept outside the
     // migrations: it changes no result, and a file without it still reads the same.
     m_dbWriter->write([](Connection &db) {
-        db.execute(R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_historyOrder" ON "clipboard_item"(
+        db.execute(
+            R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_historyOrder" ON "clipboard_item"(
   "isPinned" DESC, (CASE WHEN isPinned THEN pinnedAt END) ASC, "lastCopiedAt" DESC))sql");
     });
 }

@@ -9,15 +9,28 @@ namespace {
 
 // Field positions in clipboardItemColumnNames.
 enum Field {
-    id, kind, textContent, url, imageRelativePath, thumbnailRelativePath, videoRelativePath,
-    audioRelativePath, previewTitle, sourceBundleID, sourceAppName, contentHash, byteSize,
-    isPinned, pinnedAt, createdAt, lastCopiedAt
+    id,
+    kind,
+    textContent,
+    url,
+    imageRelativePath,
+    thumbnailRelativePath,
+    videoRelativePath,
+    audioRelativePath,
+    previewTitle,
+    sourceBundleID,
+    sourceAppName,
+    contentHash,
+    byteSize,
+    isPinned,
+    pinnedAt,
+    createdAt,
+    lastCopiedAt
 };
 
 // Short ASCII values (kinds, dates) are read through a stack buffer: a fetch of the whole
 // history decodes three of them per row, and a heap string each would dominate it.
-template <typename Parse>
-auto withUtf16(std::string_view utf8, Parse &&parse)
+template <typename Parse> auto withUtf16(std::string_view utf8, Parse &&parse)
 {
     char16_t buffer[40];
     bool ascii = utf8.size() <= std::size(buffer);
@@ -43,7 +56,9 @@ std::optional<QString> optionalText(const Row &row, int column)
 
 std::vector<ColumnValue> columns(const ClipboardItem &item)
 {
-    const auto date = [](const QDateTime &value) { return DatabaseValue(DatabaseDate::toText(value)); };
+    const auto date = [](const QDateTime &value) {
+        return DatabaseValue(DatabaseDate::toText(value));
+    };
     return {
         {"id", item.id},
         {"kind", rawValue(item.kind)},
@@ -65,8 +80,7 @@ std::vector<ColumnValue> columns(const ClipboardItem &item)
     };
 }
 
-Decoder::Decoder(const Statement &statement)
-    : m_sql(statement.sql())
+Decoder::Decoder(const Statement &statement) : m_sql(statement.sql())
 {
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         m_columns[i] = statement.requireColumn(clipboardItemColumnNames[i]);
@@ -90,9 +104,8 @@ ClipboardItem Decoder::operator()(const Row &row) const
         return row.text(column(field));
     };
     const auto date = [&](Field field) {
-        const auto parsed = withUtf16(row.utf8(column(field)), [](QStringView text) {
-            return DatabaseDate::fromText(text);
-        });
+        const auto parsed = withUtf16(
+            row.utf8(column(field)), [](QStringView text) { return DatabaseDate::fromText(text); });
         if (!parsed || row.isNull(column(field)))
             throw failure(field, "Date");
         return *parsed;

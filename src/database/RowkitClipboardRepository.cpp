@@ -67,8 +67,7 @@ RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database
 
 RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database,
                                                      const Clock &clock)
-    : m_dbWriter(database.dbWriter())
-    , m_clock(clock)
+    : m_dbWriter(database.dbWriter()), m_clock(clock)
 {
 }
 
@@ -109,12 +108,11 @@ ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &quer
     if (!pattern) {
         // Nothing to look for: one empty list, and since nothing was read, no change can
         // make it different.
-        return ClipboardItemListPublisher(
-            [](QObject *, ClipboardItemListPublisher::OnValue onValue,
-               ClipboardItemListPublisher::OnError) {
-                onValue({});
-                return DatabaseObservation();
-            });
+        return ClipboardItemListPublisher([](QObject *, ClipboardItemListPublisher::OnValue onValue,
+                                             ClipboardItemListPublisher::OnError) {
+            onValue({});
+            return DatabaseObservation();
+        });
     }
     return observe(searchSQL, {*pattern});
 }

@@ -5,8 +5,7 @@
 namespace tolvi {
 
 Connection::Connection(const QString &path, Mode mode, std::chrono::milliseconds busyTimeout)
-    : m_path(path)
-    , m_mode(mode)
+    : m_path(path), m_mode(mode)
 {
     const QByteArray file = path.toUtf8();
     const int flags = (mode == Mode::readOnly ? SQLITE_OPEN_READONLY
@@ -14,8 +13,7 @@ Connection::Connection(const QString &path, Mode mode, std::chrono::milliseconds
                       SQLITE_OPEN_NOMUTEX;
     const int code = sqlite3_open_v2(file.constData(), &m_handle, flags, nullptr);
     if (code != SQLITE_OK) {
-        const std::string message =
-            m_handle ? sqlite3_errmsg(m_handle) : sqlite3_errstr(code);
+        const std::string message = m_handle ? sqlite3_errmsg(m_handle) : sqlite3_errstr(code);
         const int extended = m_handle ? sqlite3_extended_errcode(m_handle) : code;
         sqlite3_close_v2(m_handle);
         m_handle = nullptr;

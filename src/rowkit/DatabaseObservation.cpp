@@ -21,10 +21,9 @@ void ObserverRegistry::notify(const std::set<std::string> &tables)
     for (const auto &registration : registrations) {
         if (!registration->active || registration->fetchFailed)
             continue;
-        const bool touched = std::any_of(registration->tables.begin(), registration->tables.end(),
-                                         [&](const std::string &table) {
-                                             return tables.count(table) > 0;
-                                         });
+        const bool touched =
+            std::any_of(registration->tables.begin(), registration->tables.end(),
+                        [&](const std::string &table) { return tables.count(table) > 0; });
         if (touched)
             registration->onCommit();
     }
@@ -32,8 +31,7 @@ void ObserverRegistry::notify(const std::set<std::string> &tables)
 
 DatabaseObservation::DatabaseObservation(std::weak_ptr<ObserverRegistry> registry,
                                          std::shared_ptr<ObserverRegistration> registration)
-    : m_registry(std::move(registry))
-    , m_registration(std::move(registration))
+    : m_registry(std::move(registry)), m_registration(std::move(registration))
 {
 }
 

@@ -18,7 +18,7 @@ struct ObserverRegistration
 {
     std::vector<std::string> tables;
     std::function<void()> onCommit;
-    bool active = true;      // false once cancelled or ended by an error
+    bool active = true;       // false once cancelled or ended by an error
     bool fetchFailed = false; // an error is on its way; fetch no more
 };
 
@@ -61,8 +61,7 @@ private:
 
 // A value that can be observed: each subscription receives the current value at once,
 // during the call, then every new value on `context`'s thread; errors end it.
-template <typename Value>
-class ObservationPublisher
+template <typename Value> class ObservationPublisher
 {
 public:
     using OnValue = std::function<void(const Value &)>;

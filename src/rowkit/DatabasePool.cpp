@@ -18,11 +18,10 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
     // only a regular file (or nothing yet) is opened.
     const QFileInfo entry(path);
     if (entry.exists() && !entry.isFile() && !entry.isDir()) {
-        throw DatabaseError(SQLITE_CANTOPEN, "the database path is not a regular file", {},
-                            file);
+        throw DatabaseError(SQLITE_CANTOPEN, "the database path is not a regular file", {}, file);
     }
-    m_writer = std::make_unique<Connection>(path, Connection::Mode::readWrite,
-                                            configuration.busyTimeout);
+    m_writer =
+        std::make_unique<Connection>(path, Connection::Mode::readWrite, configuration.busyTimeout);
 
     // SQLite quietly falls back to read-only when the file cannot be written; every write
     // would then fail later, one by one. Refuse at once instead.
@@ -45,8 +44,7 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
 
 DatabasePool::~DatabasePool() = default;
 
-DatabasePool::WriterAccess::WriterAccess(DatabasePool &pool)
-    : m_pool(pool)
+DatabasePool::WriterAccess::WriterAccess(DatabasePool &pool) : m_pool(pool)
 {
     if (pool.m_writerBusy) {
         throw DatabaseError(SQLITE_MISUSE, "database writes are not re-entrant", {},

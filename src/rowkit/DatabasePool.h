@@ -45,8 +45,7 @@ public:
     // Runs `work(Connection &)` inside one immediate transaction on the writer and commits;
     // any exception rolls the whole transaction back and propagates. Returns what `work`
     // returns.
-    template <typename Work>
-    auto write(Work &&work) -> std::invoke_result_t<Work, Connection &>;
+    template <typename Work> auto write(Work &&work) -> std::invoke_result_t<Work, Connection &>;
 
     // Runs `work` on the writer outside any transaction (migrations manage their own).
     template <typename Work>
@@ -54,8 +53,7 @@ public:
 
     // Runs `work` on an idle reader inside a deferred transaction, so all its statements
     // see the same committed state.
-    template <typename Work>
-    auto read(Work &&work) -> std::invoke_result_t<Work, Connection &>;
+    template <typename Work> auto read(Work &&work) -> std::invoke_result_t<Work, Connection &>;
 
     // Observes the result of `fetch` (run on a reader): `onValue` receives the current
     // value at once, during this call, and then, through `context`'s event loop, the value
@@ -162,11 +160,10 @@ auto DatabasePool::read(Work &&work) -> std::invoke_result_t<Work, Connection &>
 }
 
 template <typename Value>
-DatabaseObservation DatabasePool::observe(std::vector<std::string> tables,
-                                          std::function<Value(Connection &)> fetch,
-                                          QObject *context,
-                                          std::function<void(const Value &)> onValue,
-                                          std::function<void(const DatabaseError &)> onError)
+DatabaseObservation
+DatabasePool::observe(std::vector<std::string> tables, std::function<Value(Connection &)> fetch,
+                      QObject *context, std::function<void(const Value &)> onValue,
+                      std::function<void(const DatabaseError &)> onError)
 {
     QPointer<QObject> target(context ? context : QCoreApplication::instance());
     auto reportError = [onError](const DatabaseError &error) {

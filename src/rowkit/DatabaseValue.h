@@ -45,8 +45,7 @@ public:
     {
     }
     DatabaseValue(Blob blob) : m_storage(std::move(blob)) {}
-    template <typename T>
-    DatabaseValue(const std::optional<T> &value)
+    template <typename T> DatabaseValue(const std::optional<T> &value)
     {
         if (value)
             *this = DatabaseValue(*value);

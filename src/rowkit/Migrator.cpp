@@ -25,7 +25,8 @@ void Migrator::migrate(DatabasePool &pool) const
 
 void Migrator::migrate(Connection &db) const
 {
-    db.execute("CREATE TABLE IF NOT EXISTS rowkit_migrations (identifier TEXT NOT NULL PRIMARY KEY)");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS rowkit_migrations (identifier TEXT NOT NULL PRIMARY KEY)");
     const std::vector<std::string> applied = appliedIdentifiers(db);
     for (const Migration &migration : m_migrations) {
         if (std::find(applied.begin(), applied.end(), migration.identifier) == applied.end())
@@ -51,8 +52,7 @@ void Migrator::apply(Connection &db, const Migration &migration) const
     try {
         db.execute("BEGIN IMMEDIATE TRANSACTION");
         migration.body(db);
-        db.execute("INSERT INTO rowkit_migrations (identifier) VALUES (?)",
-                   {migration.identifier});
+        db.execute("INSERT INTO rowkit_migrations (identifier) VALUES (?)", {migration.identifier});
         {
             const std::string check = "PRAGMA foreign_key_check";
             Statement statement(db, check);

@@ -50,8 +50,7 @@ QByteArray Row::blob(int column) const
 }
 
 Statement::Statement(Connection &connection, std::string_view sql)
-    : m_connection(&connection)
-    , m_sql(sql)
+    : m_connection(&connection), m_sql(sql)
 {
     const int code = sqlite3_prepare_v2(connection.handle(), m_sql.data(), int(m_sql.size()),
                                         &m_handle, nullptr);
@@ -85,11 +84,11 @@ void Statement::bind(StatementArguments arguments)
     m_arguments = std::move(arguments);
     const int expected = sqlite3_bind_parameter_count(m_handle);
     if (int(m_arguments.size()) != expected) {
-        throw DatabaseError(SQLITE_RANGE,
-                            "wrong number of statement arguments: " +
-                                std::to_string(m_arguments.size()) + " for " +
-                                std::to_string(expected) + " parameters",
-                            m_sql);
+        throw DatabaseError(
+            SQLITE_RANGE,
+            "wrong number of statement arguments: " + std::to_string(m_arguments.size()) + " for " +
+                std::to_string(expected) + " parameters",
+            m_sql);
     }
     for (int i = 0; i < expected; ++i) {
         const int index = i + 1;

@@ -33,7 +33,8 @@ Rows query(Connection &db, const char *sql)
     while (statement.step()) {
         std::vector<QString> row;
         for (int i = 0; i < statement.columnCount(); ++i)
-            row.push_back(statement.row().isNull(i) ? QStringLiteral("NULL") : statement.row().text(i));
+            row.push_back(statement.row().isNull(i) ? QStringLiteral("NULL")
+                                                    : statement.row().text(i));
         rows.push_back(row);
     }
     return rows;
@@ -45,9 +46,14 @@ Rows query(const QString &path, const char *sql)
     return query(db, sql);
 }
 
-const std::vector<std::string> allMigrations = {
-    "v1_createClipboardItem", "v2_fts", "v3_video", "v4_audio", "v5_backfillEmailKind",
-    "v6_backfillCodeKind", "v7_recheckCodeKind", "v8_pinnedAt"};
+const std::vector<std::string> allMigrations = {"v1_createClipboardItem",
+                                                "v2_fts",
+                                                "v3_video",
+                                                "v4_audio",
+                                                "v5_backfillEmailKind",
+                                                "v6_backfillCodeKind",
+                                                "v7_recheckCodeKind",
+                                                "v8_pinnedAt"};
 
 std::vector<std::string> appliedMigrations(const QString &path)
 {
@@ -110,8 +116,9 @@ TEST_F(AppDatabaseTest, aFreshFileGetsExactlyTheHistorySchema)
     AppDatabase database(path());
     EXPECT_EQ(appliedMigrations(path()), allMigrations);
 
-    const Rows objects = query(path(), "SELECT type, name, tbl_name FROM sqlite_master "
-                                       "WHERE name NOT LIKE 'clipboard_item_fts_%' ORDER BY type, name");
+    const Rows objects =
+        query(path(), "SELECT type, name, tbl_name FROM sqlite_master "
+                      "WHERE name NOT LIKE 'clipboard_item_fts_%' ORDER BY type, name");
     const Rows expectedObjects = {
         {"index", "clipboard_item_on_contentHash", "clipboard_item"},
         {"index", "idx_clipboard_historyOrder", "clipboard_item"},
@@ -151,7 +158,8 @@ TEST_F(AppDatabaseTest, aFreshFileGetsExactlyTheHistorySchema)
     };
     EXPECT_EQ(columns, expectedColumns);
 
-    const Rows fts = query(path(), "SELECT sql FROM sqlite_master WHERE name = 'clipboard_item_fts'");
+    const Rows fts =
+        query(path(), "SELECT sql FROM sqlite_master WHERE name = 'clipboard_item_fts'");
     ASSERT_EQ(fts.size(), 1u);
     for (const char *part : {"fts5", "previewTitle, textContent, url", "content='clipboard_item'",
                              "content_rowid='id'"})
@@ -201,19 +209,19 @@ echo hi', NULL, 'script', 'h6', 0, '2024-01-01 10:00:05.000', '2024-01-01 10:00:
     EXPECT_EQ(appliedMigrations(path()), allMigrations);
     const Rows rows = query(path(), "SELECT kind, pinnedAt FROM clipboard_item ORDER BY id");
     const Rows expected = {
-        {"email", "NULL"},
-        {"code", "NULL"},
-        {"text", "NULL"},
-        {"text", "2024-02-02 08:30:00.250"},
+        {"email", "NULL"}, {"code", "NULL"}, {"text", "NULL"}, {"text", "2024-02-02 08:30:00.250"},
         {"link", "NULL"}, // only text rows are looked at
         {"code", "NULL"},
     };
     EXPECT_EQ(rows, expected);
     // The full-text entries were rewritten with the same texts by the update trigger.
-    EXPECT_EQ(query(path(), "SELECT rowid FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'words'"),
+    EXPECT_EQ(query(path(),
+                    "SELECT rowid FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'words'"),
               Rows{{"3"}});
-    EXPECT_EQ(query(path(), "SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'example'"),
-              Rows{{"2"}});
+    EXPECT_EQ(
+        query(path(),
+              "SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'example'"),
+        Rows{{"2"}});
 }
 
 TEST_F(AppDatabaseTest, rowsStoredBeforeTheIndexExistedAreFoundAfterIt)
@@ -225,8 +233,9 @@ VALUES ('text', 'remember the milk', 'remember', 'h1', '2024-01-01 10:00:00.000'
     AppDatabase database(path());
     RowkitClipboardRepository repository(database);
     ClipboardItemList found;
-    auto subscription = repository.search(QStringLiteral("MILK")).subscribe(
-        nullptr, [&](const ClipboardItemList &items) { found = items; });
+    auto subscription =
+        repository.search(QStringLiteral("MILK"))
+            .subscribe(nullptr, [&](const ClipboardItemList &items) { found = items; });
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].previewTitle, QStringLiteral("remember"));
 }
@@ -252,7 +261,8 @@ VALUES ('text', 'still here', 'kept', 'h1', '2024-01-01 10:00:00.000', '2024-01-
         EXPECT_EQ(query(path(), "SELECT count(*) FROM pragma_table_info('clipboard_item') "
                                 "WHERE name = 'videoRelativePath'"),
                   Rows{{"0"}});
-        EXPECT_EQ(query(path(), "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), Rows{{"0"}});
+        EXPECT_EQ(query(path(), "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+                  Rows{{"0"}});
         EXPECT_EQ(query(path(), "SELECT textContent FROM clipboard_item"), Rows{{"still here"}});
     }
 }

@@ -15,8 +15,7 @@ class RepositoryTest : public ::testing::Test
 {
 protected:
     RepositoryTest()
-        : database(folder.filePath(QStringLiteral("tolvi.sqlite")))
-        , repository(database, time)
+        : database(folder.filePath(QStringLiteral("tolvi.sqlite"))), repository(database, time)
     {
     }
 
@@ -79,7 +78,8 @@ TEST_F(RepositoryTest, aStoredItemReadsBackEqualWithDatesAsUtcText)
     item.url = QStringLiteral("https://example.com");
     item.thumbnailRelativePath = QStringLiteral("Images/X_thumb.png");
     item.sourceAppName.reset();
-    item.createdAt = QDateTime::fromString(QStringLiteral("2024-03-01T12:34:56.789+01:00"), Qt::ISODateWithMs);
+    item.createdAt =
+        QDateTime::fromString(QStringLiteral("2024-03-01T12:34:56.789+01:00"), Qt::ISODateWithMs);
     const ClipboardItem stored = repository.insertOrBumpDuplicate(item);
     ASSERT_TRUE(stored.id.has_value());
     item.id = stored.id;
@@ -94,7 +94,8 @@ TEST_F(RepositoryTest, aStoredItemReadsBackEqualWithDatesAsUtcText)
 
 TEST_F(RepositoryTest, capturingStoredContentRefreshesTheNewestItemWithThatHash)
 {
-    const ClipboardItem first = repository.insertOrBumpDuplicate(textItem(QStringLiteral("same"), 60));
+    const ClipboardItem first =
+        repository.insertOrBumpDuplicate(textItem(QStringLiteral("same"), 60));
     store(QStringLiteral("other"), 30);
 
     // Same hash, other kind, title, media and source: only the time and source change.
@@ -161,17 +162,17 @@ TEST_F(RepositoryTest, searchMatchesEveryWholeTokenAcrossTheIndexedTexts)
     };
     const Case cases[] = {
         {"Hello", {"hello there"}},
-        {"hel", {}},                              // no prefix matching
-        {"foo bar", {"foo fighters"}},            // one token in the text, one in the link
-        {"foo hello", {}},                        // every token must match
-        {"e-mail", {"write an e-mail"}},          // split at the hyphen: e, mail
-        {"CAFE", {"Café crème"}},                 // the index folds case and accents
+        {"hel", {}},                     // no prefix matching
+        {"foo bar", {"foo fighters"}},   // one token in the text, one in the link
+        {"foo hello", {}},               // every token must match
+        {"e-mail", {"write an e-mail"}}, // split at the hyphen: e, mail
+        {"CAFE", {"Café crème"}},        // the index folds case and accents
         {"crème", {"Café crème"}},
         {"  ", {}},
         {"?!", {}},
         {"\"unbalanced", {}},
-        {"NEAR(gate)", {"NEAR the AND gate"}},    // syntax becomes words: near, gate
-        {"NEAR(gate, 2)", {}},                    // ... and 2, which no item holds
+        {"NEAR(gate)", {"NEAR the AND gate"}}, // syntax becomes words: near, gate
+        {"NEAR(gate, 2)", {}},                 // ... and 2, which no item holds
         {"and OR", {}},
         {"gate AND", {"NEAR the AND gate"}},
         {"*", {}},
@@ -189,10 +190,14 @@ TEST_F(RepositoryTest, observationsPublishTheCurrentListThenEveryCommitInOrder)
     std::vector<QStringList> blank;
     auto allSubscription = repository.observeAll().subscribe(
         qApp, [&](const ClipboardItemList &items) { all.push_back(titles(items)); });
-    auto searchSubscription = repository.search(QStringLiteral("apple")).subscribe(
-        qApp, [&](const ClipboardItemList &items) { searched.push_back(titles(items)); });
-    auto blankSubscription = repository.search(QStringLiteral(" ?! ")).subscribe(
-        qApp, [&](const ClipboardItemList &items) { blank.push_back(titles(items)); });
+    auto searchSubscription = repository.search(QStringLiteral("apple"))
+                                  .subscribe(qApp, [&](const ClipboardItemList &items) {
+                                      searched.push_back(titles(items));
+                                  });
+    auto blankSubscription = repository.search(QStringLiteral(" ?! "))
+                                 .subscribe(qApp, [&](const ClipboardItemList &items) {
+                                     blank.push_back(titles(items));
+                                 });
     ASSERT_EQ(all.size(), 1u);
     ASSERT_EQ(blank, std::vector<QStringList>{{}});
 
@@ -219,7 +224,8 @@ TEST_F(RepositoryTest, anUndecodableRowFailsTheFetchAndEndsTheObservation)
     auto subscription = repository.observeAll().subscribe(
         qApp, [](const ClipboardItemList &) {},
         [&](const DatabaseError &error) { errors.push_back(error.resultCode()); });
-    database.dbWriter()->write([](Connection &db) { db.execute("UPDATE clipboard_item SET kind = 'Text'"); });
+    database.dbWriter()->write(
+        [](Connection &db) { db.execute("UPDATE clipboard_item SET kind = 'Text'"); });
     deliverQueued();
     EXPECT_EQ(errors, std::vector<int>{SQLITE_MISMATCH});
     EXPECT_FALSE(subscription.isActive());
@@ -243,8 +249,12 @@ TEST_F(RepositoryTest, retentionPrunesUnpinnedItemsByAgeThenCount)
             repository.setPinned(id, true);
         }
     };
-    const auto unpinned = [&] { return rawCount("SELECT count(*) FROM clipboard_item WHERE isPinned = 0"); };
-    const auto pinned = [&] { return rawCount("SELECT count(*) FROM clipboard_item WHERE isPinned = 1"); };
+    const auto unpinned = [&] {
+        return rawCount("SELECT count(*) FROM clipboard_item WHERE isPinned = 0");
+    };
+    const auto pinned = [&] {
+        return rawCount("SELECT count(*) FROM clipboard_item WHERE isPinned = 1");
+    };
     const auto oldest = [&] {
         return database.dbWriter()->read([](Connection &db) {
             return db.textValue("SELECT textContent FROM clipboard_item WHERE isPinned = 0 "
@@ -291,7 +301,9 @@ TEST_F(RepositoryTest, deletingKeepsTheIndexInStepAndNeverReusesIds)
     EXPECT_EQ(history(), QStringList{"pinned words"});
     repository.deleteAll(false);
     EXPECT_TRUE(history().isEmpty());
-    EXPECT_EQ(rawCount("SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'words'"), 0);
+    EXPECT_EQ(
+        rawCount("SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH 'words'"),
+        0);
     EXPECT_EQ(rawCount("SELECT count(*) FROM clipboard_item_fts_docsize"), 0);
 }
 

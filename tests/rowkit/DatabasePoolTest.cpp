@@ -25,7 +25,8 @@ protected:
 
     void addNote(const QString &body)
     {
-        pool->write([&](Connection &db) { db.execute("INSERT INTO note (body) VALUES (?)", {body}); });
+        pool->write(
+            [&](Connection &db) { db.execute("INSERT INTO note (body) VALUES (?)", {body}); });
     }
 
     QStringList bodies(Connection &db)
@@ -38,7 +39,11 @@ protected:
         return result;
     }
 
-    int noteCount() { return pool->read([](Connection &db) { return db.textValue("SELECT count(*) FROM note").toInt(); }); }
+    int noteCount()
+    {
+        return pool->read(
+            [](Connection &db) { return db.textValue("SELECT count(*) FROM note").toInt(); });
+    }
 
     static void deliverQueued() { QCoreApplication::sendPostedEvents(); }
 
@@ -114,8 +119,10 @@ TEST_F(DatabasePoolTest, observationDeliversNowThenOnceAfterEveryCommitInOrder)
     addNote("a");
     addNote("b");
     pool->write([](Connection &db) { db.execute("UPDATE note SET body = body"); }); // same list
-    pool->write([](Connection &db) { db.execute("INSERT INTO other DEFAULT VALUES"); }); // not watched
-    pool->write([](Connection &db) { db.execute("UPDATE note SET body = 'x' WHERE id = 99"); }); // no row
+    pool->write(
+        [](Connection &db) { db.execute("INSERT INTO other DEFAULT VALUES"); }); // not watched
+    pool->write(
+        [](Connection &db) { db.execute("UPDATE note SET body = 'x' WHERE id = 99"); }); // no row
     pool->write([](Connection &db) { db.execute("DELETE FROM note"); }); // no WHERE, no trigger
     EXPECT_EQ(seen.size(), 1u); // nothing arrives before the event loop runs
     deliverQueued();

@@ -1,5 +1,5 @@
-#include "rowkit/Connection.h"
 #include "rowkit/FtsPattern.h"
+#include "rowkit/Connection.h"
 
 #include <QTemporaryDir>
 
@@ -30,9 +30,9 @@ const PatternCase patternCases[] = {
     {"NEAR(a b, 3)", "near a b 3"},
     {"a AND b OR c NOT d", "a and b or c not d"},
     {"col:term* -minus", "col term minus"},
-    {"Café Ünïcode", "café Ünïcode"},   // non-ASCII bytes stay inside tokens, unfolded
-    {"a — b 😀", "a — b 😀"},            // tokens the index tokenizer drops entirely
-    {"snake_case", "snake case"},        // '_' is a separator for the ascii tokenizer
+    {"Café Ünïcode", "café Ünïcode"}, // non-ASCII bytes stay inside tokens, unfolded
+    {"a — b 😀", "a — b 😀"},           // tokens the index tokenizer drops entirely
+    {"snake_case", "snake case"},     // '_' is a separator for the ascii tokenizer
     {"tab\there\nline", "tab here line"},
     {"x\x01y", "x y"},
 };
@@ -60,8 +60,7 @@ TEST(FtsPatternTest, everyPatternIsAcceptedByFts5)
         EXPECT_NO_THROW(statement.step()) << "query: " << c.query;
     }
     // Lower-case keywords are ordinary words: "a and b" finds the row, it is no operator.
-    EXPECT_EQ(db.textValue("SELECT count(*) FROM doc WHERE doc MATCH ?", {"near and or not"}),
-              "1");
+    EXPECT_EQ(db.textValue("SELECT count(*) FROM doc WHERE doc MATCH ?", {"near and or not"}), "1");
 }
 
 } // namespace
