@@ -83,12 +83,12 @@ QString codeSnippet(std::mt19937 &random, const Vocabulary &words)
 }
 
 ClipboardItem makeItem(int index, std::mt19937 &random, const Vocabulary &words,
-                       const QDateTime &at)
+                       const QDateTime &at, bool hugeTexts = true)
 {
     ClipboardItem item;
     const int roll = int(random() % 100);
     QString text;
-    if (index < 100000 && index % 33334 == 0) {
+    if (hugeTexts && index < 100000 && index % 33334 == 0) {
         // A few pasted logs or dumps of several megabytes: three in 100,000 items.
         text = words.sentence(random, 2000).repeated(150 + (index / 33334) * 100);
     } else if (roll < 50) {
@@ -126,13 +126,14 @@ const QDateTime benchNow = QDateTime::currentDateTimeUtc();
 
 // Fills a migrated database with `count` items, one every 50 seconds into the past (so
 // 100,000 items span about 58 days), inserted the way the repository inserts.
-void fill(const AppDatabase &database, int count)
+void fill(const AppDatabase &database, int count, bool hugeTexts)
 {
     std::mt19937 random(42);
     const Vocabulary words(random);
     database.dbWriter()->write([&](Connection &db) {
         for (int i = 0; i < count; ++i) {
-            const ClipboardItem item = makeItem(i, random, words, benchNow.addSecs(-50LL * i));
+            const ClipboardItem item =
+                makeItem(i, random, words, benchNow.addSecs(-50LL * i), hugeTexts);
             RowMapping::insert(db, ClipboardItem::databaseTableName,
                                ClipboardItemRecord::columns(item));
         }
@@ -152,13 +153,15 @@ QDir &scratch()
     return folder;
 }
 
-// A history of `count` items, built once per run and copied for benchmarks that change it.
-QString templateDatabase(int count)
+// A history of `count` items, built once per run and copied for benchmarks that change it;
+// without `hugeTexts`, the multi-megabyte texts are left out.
+QString templateDatabase(int count, bool hugeTexts = true)
 {
-    const QString path = scratch().filePath(QStringLiteral("template-%1.sqlite").arg(count));
+    const QString path = scratch().filePath(
+        QStringLiteral("template-%1%2.sqlite").arg(count).arg(hugeTexts ? "" : "-plain"));
     if (!QFile::exists(path)) {
         AppDatabase database(path);
-        fill(database, count);
+        fill(database, count, hugeTexts);
     }
     return path;
 }
@@ -270,10 +273,11 @@ void BM_SearchTwoTokens(benchmark::State &state)
     state.counters["hits"] = double(hits);
 }
 
-// The fetch an observation of the whole history runs after each commit.
+// The fetch an observation of the whole history runs after each commit (argument 2: 1 with
+// the multi-megabyte texts, 0 without).
 void BM_ObservationRefetch(benchmark::State &state)
 {
-    AppDatabase database(templateDatabase(int(state.range(0))));
+    AppDatabase database(templateDatabase(int(state.range(0)), state.range(1) != 0));
     RowkitClipboardRepository repository(database);
     Timings timings;
     for (auto _ : state)
@@ -457,8 +461,9 @@ BENCHMARK(BM_SearchTwoTokens)
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObservationRefetch)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 1})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertWhileObserved)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
