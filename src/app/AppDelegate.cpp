@@ -141,9 +141,10 @@ void AppDelegate::startClipboardEngine()
         Clock::system(), Scheduler::mainThread());
 
     // The writer reads media from storages of its own on the same data folder.
-    ClipboardPasteboardWriter writer(ImageStorage(dataFolder, *m_imageCodec, *m_trash),
-                                     VideoStorage(dataFolder, *m_videoFrames, *m_imageCodec, *m_trash),
-                                     AudioStorage(dataFolder, *m_trash), m_ownWriteTracker);
+    ClipboardPasteboardWriter writer(
+        ImageStorage(dataFolder, *m_imageCodec, *m_trash),
+        VideoStorage(dataFolder, *m_videoFrames, *m_imageCodec, *m_trash),
+        AudioStorage(dataFolder, *m_trash), m_ownWriteTracker);
     m_pasteBackCoordinator = std::make_unique<PasteBackCoordinator>(
         std::move(writer), *m_pasteboard, *m_windowSystem, X11SyntheticInput::shared(),
         PasteBackCoordinator::Permission{
