@@ -40,8 +40,12 @@ protected:
 
     void startProgram()
     {
+        // A restart must see its own sweep line, not the one of the run before.
+        const QString ready = QStringLiteral("retention sweep: remaining=");
+        const qsizetype seen = program.standardOutput().count(ready);
         program.start();
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return program.standardOutput().count(ready) > seen; }, 15000))
             << program.standardError().toStdString();
     }
     QString dataFolder() const { return program.home().dataHome() + QStringLiteral("/Tolvi"); }
@@ -328,6 +332,42 @@ TEST_F(CaptureEndToEndTest, AFailedStartIsShownInAMessageBoxAndEndsTheProgram)
     ASSERT_TRUE(program.waitForExit(10000));
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(program.standardError().contains(QStringLiteral("Failed to start: ")));
+}
+
+TEST_F(CaptureEndToEndTest, StartUpSweepsWithTheStoredLimits)
+{
+    // A first run makes the database; five unpinned rows are then copied 1 to 5 days ago.
+    startProgram();
+    ASSERT_TRUE(program.stop(SIGTERM));
+    query(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5) "
+        "INSERT INTO clipboard_item (kind, textContent, previewTitle, contentHash, byteSize, "
+        "isPinned, createdAt, lastCopiedAt) SELECT 'text', 'row ' || i, 'row ' || i, 'h' || i, 5, "
+        "0, strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || i || ' days'), "
+        "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || i || ' days') FROM n"));
+    const auto setLimits = [&](const char *count, const char *days) {
+        program.defaults({QStringLiteral("write"), QStringLiteral("tolvi.settings.maxHistoryCount"),
+                          QStringLiteral("-int"), QLatin1String(count)});
+        program.defaults({QStringLiteral("write"),
+                          QStringLiteral("tolvi.settings.maxHistoryAgeDays"),
+                          QStringLiteral("-int"), QLatin1String(days)});
+    };
+    const auto restart = [&] {
+        program.stop(SIGTERM);
+        startProgram();
+    };
+
+    setLimits("0", "0"); // no limit at all
+    restart();
+    EXPECT_TRUE(waitForRows(5, 0));
+    setLimits("0", "4"); // rows older than four days go
+    restart();
+    EXPECT_TRUE(waitForRows(3, 0));
+    setLimits("2", "0"); // the two most recent stay
+    restart();
+    EXPECT_EQ(
+        query(QStringLiteral("SELECT textContent FROM clipboard_item ORDER BY lastCopiedAt DESC")),
+        (QStringList{QStringLiteral("row 1"), QStringLiteral("row 2")}));
 }
 
 } // namespace
