@@ -217,10 +217,10 @@ void HotkeyRegistry::syncGrabs()
         if (!taken) {
             // The name keeps its stored shortcut; it simply never fires.
             const QString text = displayText(Shortcut{chord.keyCode, chord.carbonModifiers});
-            std::printf("Chordkit: could not register the shortcut %s (key code %d, modifiers "
-                        "%d): the desktop refused it\n",
-                        qPrintable(text), chord.keyCode, chord.carbonModifiers);
-            std::fflush(stdout);
+            // Standard output belongs to the logbook; this goes to standard error.
+            qWarning("Chordkit: could not register the shortcut %s (key code %d, modifiers "
+                     "%d): the desktop refused it",
+                     qPrintable(text), chord.keyCode, chord.carbonModifiers);
         }
         m_grabs.emplace(chord, taken);
     }

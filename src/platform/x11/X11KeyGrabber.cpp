@@ -160,10 +160,10 @@ bool X11KeyGrabber::Private::grabVariants(const XGrab &grab)
         // A partial grab would fire only in some lock states: give back what was taken. An
         // ungrab of a variant another client holds does nothing to that client's grab.
         ungrabVariants(grab);
-        std::printf("X11KeyGrabber: the X server refused the grab of keycode %u with "
-                    "modifiers 0x%x; another client holds it\n",
-                    unsigned(grab.keycode), unsigned(grab.modifiers));
-        std::fflush(stdout);
+        // Diagnostics go to standard error: standard output belongs to the logbook.
+        qWarning("X11KeyGrabber: the X server refused the grab of keycode %u with "
+                 "modifiers 0x%x; another client holds it",
+                 unsigned(grab.keycode), unsigned(grab.modifiers));
     }
     return !refused;
 }
