@@ -33,7 +33,7 @@ public:
 
     static inline const QString accessDeniedText = QStringLiteral(
         "The item was copied, but Tolvi needs Accessibility access to paste it automatically. "
-        "Grant access in System Settings, or paste manually with Cmd+V for now.");
+        "Grant access in System Settings, or paste manually with Ctrl+V for now.");
     static constexpr double keystrokeDelaySeconds = 0.05;
 
     PasteBackCoordinator(ClipboardPasteboardWriter pasteboardWriter, Pasteboard &pasteboard,
