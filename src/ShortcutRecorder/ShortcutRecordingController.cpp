@@ -13,20 +13,6 @@ namespace tolvi {
 
 namespace {
 
-quint64 eventFlagsOf(Qt::KeyboardModifiers modifiers)
-{
-    quint64 flags = 0;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= EventModifierFlag::shift;
-    if (modifiers & Qt::ControlModifier)
-        flags |= EventModifierFlag::control;
-    if (modifiers & Qt::AltModifier)
-        flags |= EventModifierFlag::option;
-    if (modifiers & Qt::MetaModifier)
-        flags |= EventModifierFlag::command;
-    return flags;
-}
-
 // Keys that only change the modifier state. Their presses and releases are what other
 // desktops report as a change of modifier flags: they update the held modifiers and are
 // never recorded as keys themselves.
@@ -251,7 +237,7 @@ bool ShortcutRecordingController::handleEvent(QObject *receiver, QEvent *event)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (const ModifierKey *modifier = modifierKeyOf(key->key())) {
-            quint64 flags = eventFlagsOf(key->modifiers());
+            quint64 flags = eventFlagsFromQtModifiers(key->modifiers());
             // Whether the event's modifiers already count the key itself differs between
             // desktops; the press or release decides.
             flags = event->type() == QEvent::KeyPress ? flags | modifier->flag
@@ -270,7 +256,7 @@ bool ShortcutRecordingController::handleEvent(QObject *receiver, QEvent *event)
 
 bool ShortcutRecordingController::handleKeyDown(QKeyEvent *event)
 {
-    const quint64 flags = eventFlagsOf(event->modifiers());
+    const quint64 flags = eventFlagsFromQtModifiers(event->modifiers());
     const std::optional<Shortcut> fromEvent = registry().shortcutFromKeyEvent(event);
 
     // Escape, Tab and the delete keys are commands only when no modifier is held.

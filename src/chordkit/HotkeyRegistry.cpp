@@ -18,20 +18,6 @@ HotKeyChord chordOf(const Shortcut &shortcut)
     return HotKeyChord{shortcut.carbonKeyCode, shortcut.carbonModifiers};
 }
 
-quint64 eventFlagsOf(Qt::KeyboardModifiers modifiers)
-{
-    quint64 flags = 0;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= EventModifierFlag::shift;
-    if (modifiers & Qt::ControlModifier)
-        flags |= EventModifierFlag::control;
-    if (modifiers & Qt::AltModifier)
-        flags |= EventModifierFlag::option;
-    if (modifiers & Qt::MetaModifier)
-        flags |= EventModifierFlag::command;
-    return flags;
-}
-
 constexpr int f12KeyCode = 111;
 
 } // namespace
@@ -130,7 +116,7 @@ std::optional<Shortcut> HotkeyRegistry::shortcutFromKeyEvent(const QEvent *event
         m_layout.keyCodeForNativeScanCode(keyEvent->nativeScanCode());
     if (!keyCode)
         return std::nullopt;
-    return Shortcut::fromEventFlags(*keyCode, eventFlagsOf(keyEvent->modifiers()));
+    return Shortcut::fromEventFlags(*keyCode, eventFlagsFromQtModifiers(keyEvent->modifiers()));
 }
 
 QString HotkeyRegistry::displayText(const Shortcut &shortcut) const

@@ -35,6 +35,20 @@ Qt::KeyboardModifiers qtModifiersFromEventFlags(quint64 flags)
     return result;
 }
 
+quint64 eventFlagsFromQtModifiers(Qt::KeyboardModifiers modifiers)
+{
+    quint64 flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= EventModifierFlag::shift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= EventModifierFlag::control;
+    if (modifiers & Qt::AltModifier)
+        flags |= EventModifierFlag::option;
+    if (modifiers & Qt::MetaModifier)
+        flags |= EventModifierFlag::command;
+    return flags;
+}
+
 Shortcut Shortcut::fromEventFlags(int keyCode, quint64 eventModifierFlags)
 {
     int carbon = 0;

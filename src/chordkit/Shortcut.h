@@ -26,6 +26,7 @@ inline constexpr int function = 0x20000;
 
 // Event flags as Qt modifiers: command is the Super key (Qt's Meta); function has none.
 Qt::KeyboardModifiers qtModifiersFromEventFlags(quint64 flags);
+quint64 eventFlagsFromQtModifiers(Qt::KeyboardModifiers modifiers);
 
 // A keyboard shortcut: a virtual key code of the ANSI layout and a set of the five
 // modifiers, kept as Carbon masks.
