@@ -2,6 +2,7 @@
 // code and a few multi-megabyte texts. Each benchmark reports the median, 95th percentile
 // and worst time of one operation in milliseconds.
 
+#include "database/AllocatorTuning.h"
 #include "database/AppDatabase.h"
 #include "database/ClipboardItemRecord.h"
 #include "database/RowkitClipboardRepository.h"
@@ -473,6 +474,8 @@ BENCHMARK(BM_MigrateFromMigration4)->Arg(100000)->Iterations(2)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
+    // As the program itself does at start.
+    AllocatorTuning::keepLargeBlocksOnHeap();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,10 +1,12 @@
 #include "app/AppDelegate.h"
+#include "database/AllocatorTuning.h"
 #include "platform/linux/TerminationSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    tolvi::AllocatorTuning::keepLargeBlocksOnHeap();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvi"));
     QApplication::setOrganizationName(QStringLiteral("Tolvi"));

@@ -21,6 +21,10 @@ struct DatabasePoolConfiguration
 {
     int maximumReaderCount = 5;
     std::chrono::milliseconds busyTimeout{10000};
+    // The most memory each connection's page cache may hold, in KiB. SQLite also lets an
+    // ORDER BY sort this much in memory before it spills sorted runs to temporary files,
+    // so a list fetch whose rows hold megabytes of text must fit in it.
+    int cacheSizeKiB = 65536;
 };
 
 // One database file in WAL mode, reached through one writer connection and up to
@@ -72,6 +76,7 @@ private:
     class WriterAccess;
     Connection &acquireReader();
     void releaseReader(Connection &reader);
+    void applyCacheSize(Connection &connection) const;
     void commitDidChange(const std::set<std::string> &tables);
     static void post(QObject *context, std::function<void()> call);
 

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tolvi::AllocatorTuning {
+
+// Lets the C allocator reuse freed heap memory for the large blocks that a history fetch
+// makes (row texts of several megabytes and their UTF-16 copies) instead of mapping fresh
+// pages for each one and faulting them in again at every fetch. Call once, early in
+// main(), before the history is first read.
+void keepLargeBlocksOnHeap();
+
+} // namespace tolvi::AllocatorTuning
