@@ -3,6 +3,7 @@
 
 #include "platform/linux/FfmpegVideoFrameExtractor.h"
 #include "platform/linux/FreedesktopTrash.h"
+#include "platform/linux/MediaCodecsModule.h"
 #include "platform/linux/QtImageCodec.h"
 #include "platform/linux/RegularFile.h"
 
@@ -142,6 +143,40 @@ bool writeTestVideo(const QString &path, int counterClockwiseRotation)
     return ok;
 }
 
+// A 64×32 red HEIC image; empty when libheif here has no HEVC encoder to make one.
+QByteArray sampleHeic()
+{
+    heif_encoder *encoder = nullptr;
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                              &heif_context_free);
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
+        heif_error_Ok)
+        return {};
+    heif_image *image = nullptr;
+    heif_image_create(64, 32, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, 64, 32, 8);
+    int stride = 0;
+    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            plane[y * stride + x * 3] = 200;
+            plane[y * stride + x * 3 + 1] = 30;
+            plane[y * stride + x * 3 + 2] = 30;
+        }
+    heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr);
+    heif_encoder_release(encoder);
+    heif_image_release(image);
+    heif_writer writer{1, [](heif_context *, const void *data, size_t size, void *userdata) {
+                           static_cast<QByteArray *>(userdata)->append(
+                               static_cast<const char *>(data), qsizetype(size));
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    QByteArray heic;
+    if (heif_context_write(context.get(), &writer, &heic).code != heif_error_Ok)
+        return {};
+    return heic;
+}
+
 class MediaTest : public ::testing::Test
 {
 protected:
@@ -214,34 +249,9 @@ TEST_F(MediaTest, EncodesPngAndJpegThatDecodeAgain)
 
 TEST_F(MediaTest, DecodesHeic)
 {
-    heif_encoder *encoder = nullptr;
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                              &heif_context_free);
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
-        heif_error_Ok)
+    const QByteArray heic = sampleHeic();
+    if (heic.isEmpty())
         GTEST_SKIP() << "libheif has no HEVC encoder here to make a sample";
-    heif_image *image = nullptr;
-    heif_image_create(64, 32, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, 64, 32, 8);
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) {
-            plane[y * stride + x * 3] = 200;
-            plane[y * stride + x * 3 + 1] = 30;
-            plane[y * stride + x * 3 + 2] = 30;
-        }
-    heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr);
-    heif_encoder_release(encoder);
-    heif_image_release(image);
-    heif_writer writer{1, [](heif_context *, const void *data, size_t size, void *userdata) {
-                           static_cast<QByteArray *>(userdata)->append(
-                               static_cast<const char *>(data), qsizetype(size));
-                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                       }};
-    QByteArray heic;
-    ASSERT_EQ(heif_context_write(context.get(), &writer, &heic).code, heif_error_Ok);
-
     const std::optional<QImage> decoded = codec.decode(heic);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->size(), QSize(64, 32));
@@ -289,6 +299,40 @@ TEST_F(MediaTest, VideoFrameAtATimeTurnedAsTheVideoSays)
 
     ASSERT_TRUE(writeFile(path("broken.mp4"), "not a video at all"));
     EXPECT_EQ(extractor.frameAt(path("broken.mp4"), 0.5, true), std::nullopt);
+}
+
+// Without the codecs module (gone, or some other file in its place) videos and HEIF images
+// fail the way unreadable files do, what Qt reads itself still decodes, and the reason is
+// warned about once rather than on every copy.
+TEST_F(MediaTest, WithoutTheCodecsModuleVideosAndHeifAreUndecodable)
+{
+    ASSERT_TRUE(writeTestVideo(path("plain.mp4"), 0));
+    ASSERT_TRUE(writeFile(path("impostor.so"), "not a shared object"));
+    const QByteArray heic = sampleHeic();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+
+    static int warnings = 0;
+    warnings = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
+            warnings += type == QtWarningMsg;
+        });
+    MediaCodecsModule missing({path("impostor.so"), path("libtolvi_media_codecs.so")});
+    const QtImageCodec lonelyCodec(missing);
+    const FfmpegVideoFrameExtractor lonelyExtractor(missing);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(lonelyExtractor.frameAt(path("plain.mp4"), 0.5, true), std::nullopt);
+        if (!heic.isEmpty()) {
+            EXPECT_EQ(lonelyCodec.decode(heic), std::nullopt);
+        }
+        EXPECT_TRUE(lonelyCodec.decode(encoded(image, "png")).has_value());
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 1);
+
+    EXPECT_TRUE(extractor.frameAt(path("plain.mp4"), 0.5, true).has_value())
+        << "the program's own module still loads";
 }
 
 TEST_F(MediaTest, TrashKeepsWhatItMoves)

@@ -4,7 +4,11 @@
 
 namespace tolvi {
 
-// Qt's image readers and writers, plus libheif for HEIC/HEIF, which Qt cannot read.
+class MediaCodecsModule;
+
+// Qt's image readers and writers, plus libheif for HEIC/HEIF, which Qt cannot read. libheif
+// sits in the media-codecs module, loaded the first time bytes look like a HEIF file;
+// without that module HEIF images are undecodable like any other unreadable bytes.
 // Decoding allows images up to allocationLimitMiB of pixel memory: Qt's default of 128 MiB
 // turns a 16-bit 8K screenshot (253 MiB) into "undecodable", while a file that claims
 // absurd dimensions is still refused before any memory is taken.
@@ -13,11 +17,17 @@ class QtImageCodec final : public ImageCodec
 public:
     static constexpr int allocationLimitMiB = 512;
 
+    QtImageCodec();
+    explicit QtImageCodec(MediaCodecsModule &module);
+
     std::optional<QImage> decode(const QByteArray &bytes) const override;
     // Reads only regular files: a FIFO or device path is refused, never opened for reading.
     std::optional<QImage> decodeFile(const QString &path) const override;
     std::optional<QByteArray> encodePng(const QImage &image) const override;
     std::optional<QByteArray> encodeJpeg(const QImage &image, int quality) const override;
+
+private:
+    MediaCodecsModule *m_module;
 };
 
 } // namespace tolvi
