@@ -54,4 +54,5 @@ sleep 20
 after=$(awk '{print $14 + $15}' "/proc/$program/stat")
 echo "items: $(sqlite3 "$XDG_DATA_HOME/Tolvi/tolvi.sqlite" 'SELECT count(*) FROM clipboard_item')"
 grep -E 'VmRSS|RssAnon|RssFile' "/proc/$program/status"
+echo "shared objects mapped: $(awk '$6 ~ /\.so/ {print $6}' "/proc/$program/maps" | sort -u | wc -l)"
 echo "CPU while idle: $(( (after - before) * 1000 / ticks_per_second )) ms in 20 s"

@@ -31,6 +31,7 @@
 
 #include <exception>
 #include <limits>
+#include <malloc.h>
 
 namespace tolvi {
 
@@ -159,6 +160,9 @@ void AppDelegate::performRetentionSweep()
     HistoryRetention::sweep(count == 0 ? std::numeric_limits<qint64>::max() : count,
                             m_settingsStore->maxHistoryAgeInterval(), *m_repository,
                             *m_imageStorage, *m_videoStorage, *m_audioStorage);
+    // The sweep reads the whole history and lets it go again; hand the freed heap back to
+    // the system, or the idle program keeps it resident until the next big allocation.
+    malloc_trim(0);
 }
 
 void AppDelegate::pasteItemAtIndex(int index)
