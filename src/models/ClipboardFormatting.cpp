@@ -11,9 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tolvi::ClipboardFormatting {
 namespace {
@@ -186,7 +190,6 @@ constexpr char16_t keywordPattern[] =
 constexpr char16_t markupTagPattern[] = uR"re(</?[A-Za-z][\w-]*(\s[^<>]*)?>)re";
 constexpr char16_t callPattern[] = uR"re(\b[a-zA-Z_]\w*\s*\([^()\n]{0,80}\))re";
 constexpr char16_t quotedKeyPattern[] = uR"re("[^"]+"\s*:\s*)re";
-constexpr char16_t blockCommentPattern[] = uR"re(/\*[\s\S]*?\*/)re";
 
 // The lengths the patterns were designed with; a slip in copying one shows up here.
 static_assert(std::size(emailPattern) - 1 == 48);
@@ -196,13 +199,16 @@ static_assert(std::size(keywordPattern) - 1 == 128);
 static_assert(std::size(markupTagPattern) - 1 == 29);
 static_assert(std::size(callPattern) - 1 == 34);
 static_assert(std::size(quotedKeyPattern) - 1 == 14);
-static_assert(std::size(blockCommentPattern) - 1 == 14);
+
+// Two pieces of the SQL alternative above, to test it without its [\s\S]*: a SELECT
+// that is a word followed anywhere later by a FROM that is a word.
+constexpr char16_t selectWordPattern[] = uR"re(\bSELECT\b)re";
+constexpr char16_t fromWordPattern[] = uR"re(\bFROM\b)re";
 
 // A bound on the work of one search, in ICU's match steps (a step is roughly a fraction
 // of a millisecond). Ordinary texts take time in proportion to their length, so the
 // budget grows with the length and leaves them several times what they need, even at
-// megabytes. Pathological texts exceed it (the SQL alternative is quadratic on a long
-// text full of SELECT and without FROM); such a search counts as no match instead of
+// megabytes. Pathological texts exceed it; such a search counts as no match instead of
 // freezing the capture of a copy.
 int32_t searchTimeLimit(qsizetype textLength)
 {
@@ -210,88 +216,127 @@ int32_t searchTimeLimit(qsizetype textLength)
     return int32_t(std::min<qsizetype>(steps, std::numeric_limits<int32_t>::max()));
 }
 
-// One compiled pattern, made once and only read afterwards. Each search works on its own
-// clone, since an ICU matcher keeps its state in the regular expression object.
-class Pattern
-{
-public:
-    template <std::size_t N> Pattern(const char16_t (&source)[N], uint32_t flags)
-    {
-        UParseError parseError;
-        UErrorCode status = U_ZERO_ERROR;
-        m_compiled.reset(uregex_open(reinterpret_cast<const UChar *>(source), int32_t(N - 1), flags,
-                                     &parseError, &status));
-        if (U_FAILURE(status))
-            m_compiled.reset(); // an absent pattern never matches
-    }
-
-    // How many non-overlapping matches `text` holds, counting no further than `enough`.
-    // A search that fails or runs out of time counts as finding nothing.
-    int countMatches(const QString &text, int enough) const
-    {
-        if (!m_compiled)
-            return 0;
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<URegularExpression, RegexCloser> matcher(
-            uregex_clone(m_compiled.get(), &status));
-        if (U_FAILURE(status))
-            return 0;
-        uregex_setTimeLimit(matcher.get(), searchTimeLimit(text.size()), &status);
-        uregex_setText(matcher.get(), icuText(text), int32_t(text.size()), &status);
-        int found = 0;
-        while (U_SUCCESS(status) && found < enough && uregex_findNext(matcher.get(), &status)) {
-            ++found;
-        }
-        return U_SUCCESS(status) ? found : 0;
-    }
-
-    bool matches(const QString &text) const { return countMatches(text, 1) == 1; }
-
-private:
-    std::unique_ptr<URegularExpression, RegexCloser> m_compiled;
+enum PatternId {
+    EmailPattern,
+    ColorPattern,
+    StrongSignalPattern,
+    KeywordPattern,
+    MarkupTagPattern,
+    CallPattern,
+    QuotedKeyPattern,
+    SelectWordPattern,
+    FromWordPattern,
+    PatternCount
 };
 
-// Function-local statics: compiled on first use, safely when two threads race for it.
-const Pattern &email()
+using RegexPointer = std::unique_ptr<URegularExpression, RegexCloser>;
+
+template <std::size_t N> RegexPointer compile(const char16_t (&source)[N], uint32_t flags)
 {
-    static const Pattern p(emailPattern, 0);
-    return p;
+    UParseError parseError;
+    UErrorCode status = U_ZERO_ERROR;
+    RegexPointer compiled(uregex_open(reinterpret_cast<const UChar *>(source), int32_t(N - 1),
+                                      flags, &parseError, &status));
+    if (U_FAILURE(status))
+        compiled.reset(); // an absent pattern never matches
+    return compiled;
 }
-const Pattern &color()
+
+// The compiled patterns, made once (safely when two threads race for it) and only read
+// afterwards.
+const std::array<RegexPointer, PatternCount> &compiledPatterns()
 {
-    static const Pattern p(colorPattern, UREGEX_CASE_INSENSITIVE);
-    return p;
+    static const std::array<RegexPointer, PatternCount> patterns = [] {
+        std::array<RegexPointer, PatternCount> p;
+        p[EmailPattern] = compile(emailPattern, 0);
+        p[ColorPattern] = compile(colorPattern, UREGEX_CASE_INSENSITIVE);
+        p[StrongSignalPattern] = compile(strongSignalPattern, UREGEX_MULTILINE);
+        p[KeywordPattern] = compile(keywordPattern, UREGEX_MULTILINE);
+        p[MarkupTagPattern] = compile(markupTagPattern, 0);
+        p[CallPattern] = compile(callPattern, 0);
+        p[QuotedKeyPattern] = compile(quotedKeyPattern, 0);
+        p[SelectWordPattern] = compile(selectWordPattern, 0);
+        p[FromWordPattern] = compile(fromWordPattern, 0);
+        return p;
+    }();
+    return patterns;
 }
-const Pattern &strongSignals()
+
+// A matcher keeps its state in the regular expression object, so each thread matches with
+// clones of its own, made on first use and kept: cloning for every call would cost more
+// than most searches.
+URegularExpression *threadMatcher(PatternId id)
 {
-    static const Pattern p(strongSignalPattern, UREGEX_MULTILINE);
-    return p;
+    thread_local std::array<RegexPointer, PatternCount> clones;
+    if (!clones[id]) {
+        const RegexPointer &compiled = compiledPatterns()[id];
+        if (!compiled)
+            return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        clones[id].reset(uregex_clone(compiled.get(), &status));
+        if (U_FAILURE(status))
+            clones[id].reset();
+    }
+    return clones[id].get();
 }
-const Pattern &keywords()
+
+// One pattern applied to one text, which it reads in place (no copy). A match is tried at
+// chosen positions only: the detectors find the few places where a match can start with a
+// plain scan, which is far cheaper than the regular-expression search trying every
+// position. The text around the position stays visible (transparent bounds, no anchoring
+// at the position), so \b and ^ see what a search over the whole text would see, and a
+// match tried at a position is exactly the one such a search would find there.
+class PatternOnText
 {
-    static const Pattern p(keywordPattern, UREGEX_MULTILINE);
-    return p;
-}
-const Pattern &markupTag()
-{
-    static const Pattern p(markupTagPattern, 0);
-    return p;
-}
-const Pattern &call()
-{
-    static const Pattern p(callPattern, 0);
-    return p;
-}
-const Pattern &quotedKey()
-{
-    static const Pattern p(quotedKeyPattern, 0);
-    return p;
-}
-const Pattern &blockComment()
-{
-    static const Pattern p(blockCommentPattern, 0);
-    return p;
-}
+public:
+    PatternOnText(PatternId id, QStringView text)
+        : m_matcher(threadMatcher(id)), m_length(text.size())
+    {
+        if (!m_matcher)
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        uregex_setText(m_matcher, reinterpret_cast<const UChar *>(text.utf16()),
+                       int32_t(text.size()), &status);
+        uregex_setTimeLimit(m_matcher, searchTimeLimit(text.size()), &status);
+        uregex_useTransparentBounds(m_matcher, true, &status);
+        uregex_useAnchoringBounds(m_matcher, false, &status);
+        if (U_FAILURE(status))
+            m_matcher = nullptr;
+    }
+    ~PatternOnText()
+    {
+        // Leave no pointer into the caller's text behind in the thread's matcher.
+        if (m_matcher) {
+            UErrorCode status = U_ZERO_ERROR;
+            uregex_setText(m_matcher, u"", 0, &status);
+        }
+    }
+    PatternOnText(const PatternOnText &) = delete;
+    PatternOnText &operator=(const PatternOnText &) = delete;
+
+    // Whether a match starts at `position`; a search that fails or runs out of its budget
+    // counts as no match. On a match, end() is where it ends.
+    bool matchesAt(qsizetype position)
+    {
+        if (!m_matcher)
+            return false;
+        UErrorCode status = U_ZERO_ERROR;
+        uregex_setRegion64(m_matcher, position, m_length, &status);
+        const bool found = uregex_lookingAt(m_matcher, -1, &status);
+        return U_SUCCESS(status) && found;
+    }
+
+    qsizetype end()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        const int64_t e = uregex_end64(m_matcher, 0, &status);
+        return U_SUCCESS(status) ? qsizetype(e) : m_length;
+    }
+
+private:
+    URegularExpression *m_matcher;
+    qsizetype m_length;
+};
 
 // ---- characters ----------------------------------------------------------------------
 
@@ -310,7 +355,7 @@ bool extendsPreviousCharacter(char32_t codePoint)
 // True when the user-perceived character at `pos` is exactly a blank or a tab. A tab is
 // a control and always stands alone; a blank followed by a combining mark is one
 // character that is not a blank.
-bool startsWithBlankOrTab(const QString &text, qsizetype pos)
+bool startsWithBlankOrTab(QStringView text, qsizetype pos)
 {
     if (pos >= text.size())
         return false;
@@ -330,7 +375,7 @@ bool startsWithBlankOrTab(const QString &text, qsizetype pos)
 // Two or more lines that start with a blank or a tab. Lines end at a line feed that is a
 // character of its own: after a carriage return it belongs to the CR LF character, so
 // text with CR LF line ends is a single line here.
-bool hasIndentedLines(const QString &text)
+bool hasIndentedLines(QStringView text)
 {
     bool severalLines = false;
     int indented = startsWithBlankOrTab(text, 0) ? 1 : 0;
@@ -342,6 +387,418 @@ bool hasIndentedLines(const QString &text)
             ++indented;
     }
     return severalLines && indented >= 2;
+}
+
+// ---- code signals --------------------------------------------------------------------
+
+constexpr bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// ASCII characters of the regular expressions' \w class. Every other ASCII character is
+// outside it; beyond ASCII the class is decided by ICU.
+constexpr bool isAsciiWordCharacter(char16_t c)
+{
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// What the scan for code signals does with an ASCII character; most prose characters are
+// skipped with one table look-up.
+enum AsciiClass : std::uint8_t { Skipped, WordCharacter, Punctuation };
+
+constexpr std::array<AsciiClass, 128> asciiClasses = [] {
+    std::array<AsciiClass, 128> classes{};
+    for (char16_t c = 0; c < 128; ++c) {
+        if (isAsciiWordCharacter(c))
+            classes[c] = WordCharacter;
+    }
+    for (char16_t c : std::u16string_view(u"`<=-:!&|#{};/*"))
+        classes[c] = Punctuation;
+    return classes;
+}();
+
+// False only for characters that are certainly not white space for \s: the printable
+// ASCII ones. Controls and everything beyond ASCII may be.
+bool maybeSpace(char16_t c)
+{
+    return c <= 0x20 || c >= 0x7f;
+}
+
+// False only for characters that are certainly neither \w nor \s.
+bool maybeWordOrSpace(char16_t c)
+{
+    return maybeSpace(c) || isAsciiWordCharacter(c);
+}
+
+// The words the code patterns look for. Each is matched with \b (or \s, or a "#" or a
+// line start) on both sides, and every character that touches it there is outside ASCII's
+// [A-Za-z0-9_]; so each occurrence that can match is a whole run of those characters.
+enum class WordRole : std::uint8_t {
+    None,
+    StrongKeyword, // starts a strong-signal alternative, followed by white space
+    Include,       // "#include"
+    Select,        // the SQL SELECT ... FROM alternative
+    From,
+    Keyword,    // the keyword pattern's whole words
+    LineKeyword // the keyword pattern's words at a line start
+};
+
+struct KnownWord
+{
+    std::u16string_view text;
+    WordRole role;
+};
+
+constexpr KnownWord knownWords[] = {
+    {u"def", WordRole::StrongKeyword},    {u"let", WordRole::StrongKeyword},
+    {u"var", WordRole::StrongKeyword},    {u"func", WordRole::StrongKeyword},
+    {u"DROP", WordRole::StrongKeyword},   {u"FROM", WordRole::From},
+    {u"enum", WordRole::Keyword},         {u"void", WordRole::Keyword},
+    {u"from", WordRole::LineKeyword},     {u"const", WordRole::StrongKeyword},
+    {u"ALTER", WordRole::StrongKeyword},  {u"class", WordRole::Keyword},
+    {u"async", WordRole::Keyword},        {u"await", WordRole::Keyword},
+    {u"using", WordRole::LineKeyword},    {u"INSERT", WordRole::StrongKeyword},
+    {u"UPDATE", WordRole::StrongKeyword}, {u"DELETE", WordRole::StrongKeyword},
+    {u"CREATE", WordRole::StrongKeyword}, {u"SELECT", WordRole::Select},
+    {u"struct", WordRole::Keyword},       {u"public", WordRole::Keyword},
+    {u"static", WordRole::Keyword},       {u"import", WordRole::LineKeyword},
+    {u"include", WordRole::Include},      {u"private", WordRole::Keyword},
+    {u"package", WordRole::LineKeyword},  {u"function", WordRole::StrongKeyword},
+    {u"protocol", WordRole::Keyword},     {u"interface", WordRole::Keyword},
+    {u"protected", WordRole::Keyword},
+};
+
+// The first letters of the known words, as a bit set over ASCII.
+constexpr std::array<bool, 128> knownFirstLetters = [] {
+    std::array<bool, 128> letters{};
+    for (const KnownWord &known : knownWords)
+        letters[known.text[0]] = true;
+    return letters;
+}();
+
+WordRole roleOf(QStringView word)
+{
+    if (word.size() < 3 || word.size() > 9 || !knownFirstLetters[word[0].unicode()])
+        return WordRole::None;
+    for (const KnownWord &known : knownWords) {
+        if (qsizetype(known.text.size()) == word.size() && known.text[0] == word[0].unicode() &&
+            std::equal(known.text.begin(), known.text.end(), word.utf16()))
+            return known.role;
+    }
+    return WordRole::None;
+}
+
+// The strong and weak signals of one trimmed text. One pass over the text settles the
+// literal signals and finds the few positions where a pattern can match at all; the
+// patterns are then tried at those positions only. The answers are those of searching
+// the whole text with each pattern.
+class CodeSignals
+{
+public:
+    explicit CodeSignals(QStringView text) : m_text(text), m_data(text.utf16()), m_size(text.size())
+    {
+    }
+
+    bool score()
+    {
+        if (scanForStrongSignals())
+            return true;
+
+        int points = 0;
+        if (m_openBrace && m_closeBrace)
+            ++points;
+        if (m_semicolons >= 2)
+            ++points;
+        if (m_lineComment || m_blockComment)
+            ++points;
+        if (points >= 2)
+            return true;
+        // Cheapest first; stop once two points are reached or can no longer be.
+        int remaining = 4;
+        const auto add = [&](bool signal) {
+            --remaining;
+            if (signal)
+                ++points;
+            return points >= 2 || points + remaining < 2;
+        };
+        return (add(hasKeyword()) || add(hasMarkupTag()) || add(hasQuotedKeys()) ||
+                add(hasCalls())) &&
+               points >= 2;
+    }
+
+private:
+    bool scanForStrongSignals();
+    bool strongSignalAt(qsizetype position)
+    {
+        if (!m_strong)
+            m_strong.emplace(StrongSignalPattern, m_text);
+        return m_strong->matchesAt(position);
+    }
+    bool atWord(qsizetype start, qsizetype end);
+    bool strongKeywordCanMatch(qsizetype start, qsizetype end);
+    bool hasKeyword();
+    bool hasMarkupTag();
+    bool hasQuotedKeys();
+    bool hasCalls();
+
+    char16_t at(qsizetype i) const { return i < m_size ? m_data[i] : char16_t(0); }
+    bool followedBy(qsizetype i, std::u16string_view literal) const
+    {
+        return m_size - i >= qsizetype(literal.size()) &&
+               std::equal(literal.begin(), literal.end(), m_data + i);
+    }
+    // Back from `position` over blanks and tabs.
+    qsizetype blanksBefore(qsizetype position) const
+    {
+        while (position > 0 && (m_data[position - 1] == u' ' || m_data[position - 1] == u'\t'))
+            --position;
+        return position;
+    }
+
+    QStringView m_text;
+    const char16_t *m_data;
+    qsizetype m_size;
+    std::optional<PatternOnText> m_strong;
+    std::optional<PatternOnText> m_fromWord;
+
+    bool m_openBrace = false;
+    bool m_closeBrace = false;
+    int m_semicolons = 0;
+    bool m_lineComment = false;
+    bool m_blockComment = false;
+    qsizetype m_firstBlockOpen = -1;
+    qsizetype m_firstSelect = -1;
+    qsizetype m_wordsAndSpacesFrom = 0;
+    qsizetype m_wordsAndSpacesEnd = 0;
+    std::vector<qsizetype> m_keywordCandidates;
+};
+
+bool CodeSignals::scanForStrongSignals()
+{
+    for (qsizetype i = 0; i < m_size;) {
+        const char16_t c = m_data[i];
+        const AsciiClass kind = c < 128 ? asciiClasses[c] : Skipped;
+        if (kind == Skipped) {
+            ++i;
+            continue;
+        }
+        if (kind == WordCharacter) {
+            const qsizetype start = i;
+            while (i < m_size && isAsciiWordCharacter(m_data[i]))
+                ++i;
+            if (atWord(start, i))
+                return true;
+            continue;
+        }
+        const char16_t next = at(i + 1);
+        switch (c) {
+        case u'`':
+            if (followedBy(i, u"```"))
+                return true;
+            break;
+        case u'<':
+            if (followedBy(i, u"<?php") || followedBy(i, u"<!DOCTYPE"))
+                return true;
+            break;
+        case u'=':
+            if (next == u'>' || followedBy(i, u"==="))
+                return true;
+            break;
+        case u'-':
+            if (next == u'>')
+                return true;
+            break;
+        case u':':
+            if (next == u':')
+                return true;
+            break;
+        case u'!':
+            if (followedBy(i, u"!=="))
+                return true;
+            break;
+        case u'&':
+        case u'|':
+            if (next == c)
+                return true;
+            break;
+        case u'#':
+            // A shebang matches from the start of its line, before any indentation.
+            if (next == u'!' && strongSignalAt(blanksBefore(i)))
+                return true;
+            break;
+        case u'{':
+            m_openBrace = true;
+            break;
+        case u'}':
+            m_closeBrace = true;
+            break;
+        case u';':
+            ++m_semicolons;
+            break;
+        case u'/':
+            if (next == u'/')
+                m_lineComment = true;
+            else if (next == u'*' && m_firstBlockOpen < 0)
+                m_firstBlockOpen = i;
+            break;
+        case u'*':
+            // A block comment: a "*/" after the first "/*", not sharing its "*".
+            if (next == u'/' && m_firstBlockOpen >= 0 && i >= m_firstBlockOpen + 2)
+                m_blockComment = true;
+            break;
+        default:
+            break;
+        }
+        ++i;
+    }
+    return false;
+}
+
+// A run of ASCII word characters at [start, end). True when a strong signal starts there.
+bool CodeSignals::atWord(qsizetype start, qsizetype end)
+{
+    switch (roleOf(m_text.sliced(start, end - start))) {
+    case WordRole::None:
+        return false;
+    case WordRole::StrongKeyword:
+        return maybeSpace(at(end)) && strongKeywordCanMatch(start, end) && strongSignalAt(start);
+    case WordRole::Include:
+        return start > 0 && m_data[start - 1] == u'#' && strongSignalAt(start - 1);
+    case WordRole::Select:
+        // SELECT ... FROM, with anything between: only the first SELECT that is a word
+        // matters, as any FROM after a later one also follows it.
+        if (m_firstSelect < 0 && PatternOnText(SelectWordPattern, m_text).matchesAt(start))
+            m_firstSelect = start;
+        return false;
+    case WordRole::From:
+        if (m_firstSelect < 0 || start < m_firstSelect + 6)
+            return false;
+        if (!m_fromWord)
+            m_fromWord.emplace(FromWordPattern, m_text);
+        return m_fromWord->matchesAt(start);
+    case WordRole::Keyword:
+        m_keywordCandidates.push_back(start);
+        return false;
+    case WordRole::LineKeyword: {
+        // Only at a line start: the text's start or after a character that may end a line.
+        const qsizetype lineStart = blanksBefore(start);
+        const char16_t before = lineStart > 0 ? m_data[lineStart - 1] : u'\n';
+        if (before < 0x20 || before >= 0x80)
+            m_keywordCandidates.push_back(lineStart);
+        return false;
+    }
+    }
+    return false;
+}
+
+// A definition reaches a "(" through a name and white space, a declaration reaches ":",
+// "=", "{" or "[" the same way: in both the first character after the word that is
+// certainly neither \w nor \s must be that one. Prose rarely has it.
+bool CodeSignals::strongKeywordCanMatch(qsizetype start, qsizetype end)
+{
+    if (m_data[start] >= u'a' && m_data[start] <= u'z') {
+        // Remembered from the previous candidate: the walk is done once per stretch.
+        if (end < m_wordsAndSpacesFrom || end > m_wordsAndSpacesEnd) {
+            m_wordsAndSpacesFrom = end;
+            m_wordsAndSpacesEnd = end;
+            while (m_wordsAndSpacesEnd < m_size && maybeWordOrSpace(m_data[m_wordsAndSpacesEnd]))
+                ++m_wordsAndSpacesEnd;
+        }
+        const char16_t stop = at(m_wordsAndSpacesEnd);
+        const char16_t first = m_data[start];
+        if (first == u'f' || first == u'd') // function, func, def
+            return stop == u'(';
+        return stop == u':' || stop == u'=' || stop == u'{' || stop == u'['; // let, var, const
+    }
+    return true; // the SQL words are rare enough to try at once
+}
+
+bool CodeSignals::hasKeyword()
+{
+    if (m_keywordCandidates.empty())
+        return false;
+    PatternOnText keywords(KeywordPattern, m_text);
+    return std::any_of(m_keywordCandidates.begin(), m_keywordCandidates.end(),
+                       [&](qsizetype p) { return keywords.matchesAt(p); });
+}
+
+// A tag starts with "<", an optional "/" and an ASCII letter.
+bool CodeSignals::hasMarkupTag()
+{
+    std::optional<PatternOnText> tag;
+    for (qsizetype lt = m_text.indexOf(u'<'); lt >= 0; lt = m_text.indexOf(u'<', lt + 1)) {
+        const qsizetype letter = at(lt + 1) == u'/' ? lt + 2 : lt + 1;
+        if (!isAsciiLetter(at(letter)))
+            continue;
+        if (!tag)
+            tag.emplace(MarkupTagPattern, m_text);
+        if (tag->matchesAt(lt))
+            return true;
+    }
+    return false;
+}
+
+// Two quoted keys that do not overlap, as successive searches would find them: a quote,
+// at least one other character, a quote, white space and a colon.
+bool CodeSignals::hasQuotedKeys()
+{
+    std::optional<PatternOnText> quotedKey;
+    int found = 0;
+    qsizetype quote = m_text.indexOf(u'"');
+    while (quote >= 0) {
+        const qsizetype closing = m_text.indexOf(u'"', quote + 1);
+        if (closing < 0)
+            return false;
+        qsizetype colon = closing + 1;
+        while (colon < m_size && maybeSpace(m_data[colon]))
+            ++colon;
+        if (closing > quote + 1 && at(colon) == u':') {
+            if (!quotedKey)
+                quotedKey.emplace(QuotedKeyPattern, m_text);
+            if (quotedKey->matchesAt(quote)) {
+                if (++found == 2)
+                    return true;
+                quote = m_text.indexOf(u'"', quotedKey->end());
+                continue;
+            }
+        }
+        quote = closing;
+    }
+    return false;
+}
+
+// Two calls that do not overlap, as successive searches would find them. A call holds a
+// single "(": each "(" is tried with the words before it that can reach it through word
+// characters and white space, from the leftmost.
+bool CodeSignals::hasCalls()
+{
+    std::optional<PatternOnText> call;
+    int found = 0;
+    qsizetype searchFrom = 0;
+    for (qsizetype paren = m_text.indexOf(u'('); paren >= 0;
+         paren = m_text.indexOf(u'(', paren + 1)) {
+        qsizetype runStart = paren;
+        while (runStart > searchFrom && maybeWordOrSpace(m_data[runStart - 1]))
+            --runStart;
+        for (qsizetype start = runStart; start < paren; ++start) {
+            // A name begins with [a-zA-Z_] at a word boundary, which an ASCII word
+            // character just before rules out.
+            const char16_t c = m_data[start];
+            if (!(isAsciiLetter(c) || c == u'_') ||
+                (start > 0 && isAsciiWordCharacter(m_data[start - 1])))
+                continue;
+            if (!call)
+                call.emplace(CallPattern, m_text);
+            if (call->matchesAt(start)) {
+                if (++found == 2)
+                    return true;
+                searchFrom = call->end();
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -429,44 +886,35 @@ QString truncatedPreview(const QString &text, qsizetype maxLength)
 
 bool looksLikeEmail(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    return !trimmed.isEmpty() && email().matches(trimmed);
+    // Anchored at both ends without multi-line mode: only a match from the first
+    // character can exist.
+    const QStringView trimmed = QStringView(text).trimmed();
+    return !trimmed.isEmpty() && PatternOnText(EmailPattern, trimmed).matchesAt(0);
 }
 
 bool looksLikeColor(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    return !trimmed.isEmpty() && color().matches(trimmed);
+    // Every alternative is anchored at the start of the text, and begins with "#", "rgb"
+    // or "hsl". Case-insensitive matching may also take a letter outside ASCII for "r" or
+    // "h", so only an ASCII first character can rule the text out.
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const char16_t first = trimmed.front().unicode();
+    if (first < 0x80 && first != u'#' && first != u'r' && first != u'R' && first != u'h' &&
+        first != u'H')
+        return false;
+    return PatternOnText(ColorPattern, trimmed).matchesAt(0);
 }
 
 bool looksLikeCode(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    const QStringView trimmed = QStringView(text).trimmed();
     if (trimmed.isEmpty())
         return false;
     if (hasIndentedLines(trimmed))
         return true;
-    if (strongSignals().matches(trimmed))
-        return true;
-
-    int points = 0;
-    if (trimmed.contains(u'{') && trimmed.contains(u'}'))
-        ++points;
-    if (trimmed.count(u';') >= 2)
-        ++points;
-    if (trimmed.contains(QLatin1String("//")) || blockComment().matches(trimmed))
-        ++points;
-    if (keywords().matches(trimmed))
-        ++points;
-    if (points >= 2)
-        return true;
-    if (markupTag().matches(trimmed))
-        ++points;
-    if (points < 2 && call().countMatches(trimmed, 2) >= 2)
-        ++points;
-    if (points < 2 && quotedKey().countMatches(trimmed, 2) >= 2)
-        ++points;
-    return points >= 2;
+    return CodeSignals(trimmed).score();
 }
 
 } // namespace tolvi::ClipboardFormatting
