@@ -855,7 +855,10 @@ qsizetype wordCount(const QString &text)
     // Every White_Space character is in the Basic Multilingual Plane, so a surrogate half
     // is never a separator and code units can be tested one by one.
     for (const QChar c : text) {
-        const bool blank = u_isUWhiteSpace(UChar32(c.unicode()));
+        // ASCII answered without a property look-up: most text is ASCII.
+        const char16_t u = c.unicode();
+        const bool blank =
+            u < 0x80 ? (u == u' ' || (u >= u'\t' && u <= u'\r')) : u_isUWhiteSpace(UChar32(u));
         if (!blank && !inWord)
             ++words;
         inWord = !blank;

@@ -244,6 +244,19 @@ bool looksLikeCode(const QString &text)
     return points >= 2;
 }
 
+qsizetype wordCount(const QString &text)
+{
+    qsizetype words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool blank = u_isUWhiteSpace(UChar32(c.unicode()));
+        if (!blank && !inWord)
+            ++words;
+        inWord = !blank;
+    }
+    return words;
+}
+
 } // namespace reference
 
 // Pieces that each sit on an edge of some pattern: the signal itself, a near miss, and
@@ -512,6 +525,7 @@ QString escaped(const QString &text)
 
 TEST(ClipboardDetectorsEquivalenceTest, SameAnswersAsWholeTextSearch)
 {
+    QRandomGenerator random(7);
     int codeCount = 0;
     for (const QString &text : generatedTexts()) {
         const bool code = ClipboardFormatting::looksLikeCode(text);
@@ -523,6 +537,12 @@ TEST(ClipboardDetectorsEquivalenceTest, SameAnswersAsWholeTextSearch)
         ASSERT_EQ(ClipboardFormatting::looksLikeEmail(text), reference::looksLikeEmail(text))
             << "e-mail: \"" << escaped(text).toStdString() << '"';
     }
+    // wordCount answers ASCII without ICU: every ASCII character between two letters.
+    QString everyAscii;
+    for (char16_t c = 0; c < 0x80; ++c)
+        everyAscii += QChar(c) + u"x"_s;
+    for (const QString &text : {everyAscii, fragmentText(random, 200)})
+        EXPECT_EQ(ClipboardFormatting::wordCount(text), reference::wordCount(text));
     // The generator must give both answers often, or the comparison proves little.
     EXPECT_GT(codeCount, 500);
 }
