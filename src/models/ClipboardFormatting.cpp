@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -379,12 +380,12 @@ bool hasIndentedLines(QStringView text)
 {
     bool severalLines = false;
     int indented = startsWithBlankOrTab(text, 0) ? 1 : 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r'))
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1)) {
+        if (i > 0 && text[i - 1] == u'\r')
             continue;
         severalLines = true;
-        if (startsWithBlankOrTab(text, i + 1))
-            ++indented;
+        if (startsWithBlankOrTab(text, i + 1) && ++indented >= 2)
+            return true;
     }
     return severalLines && indented >= 2;
 }
@@ -469,21 +470,40 @@ constexpr KnownWord knownWords[] = {
     {u"protected", WordRole::Keyword},
 };
 
-// The first letters of the known words, as a bit set over ASCII.
-constexpr std::array<bool, 128> knownFirstLetters = [] {
-    std::array<bool, 128> letters{};
+// For each ASCII first letter, the lengths of the known words that begin with it, as
+// bits: most words of prose are ruled out by this one look-up.
+constexpr std::array<std::uint16_t, 128> knownWordLengths = [] {
+    std::array<std::uint16_t, 128> lengths{};
     for (const KnownWord &known : knownWords)
-        letters[known.text[0]] = true;
-    return letters;
+        lengths[known.text[0]] |= std::uint16_t(1u << known.text.size());
+    return lengths;
 }();
+
+// The table is ordered by length; where each length starts in it.
+constexpr std::array<std::size_t, 11> knownWordsOfLength = [] {
+    std::array<std::size_t, 11> starts{};
+    for (std::size_t length = 0; length < starts.size(); ++length) {
+        starts[length] = std::size(knownWords);
+        for (std::size_t i = std::size(knownWords); i-- > 0;) {
+            if (knownWords[i].text.size() >= length)
+                starts[length] = i;
+        }
+    }
+    return starts;
+}();
+static_assert(std::is_sorted(std::begin(knownWords), std::end(knownWords),
+                             [](const KnownWord &a, const KnownWord &b) {
+                                 return a.text.size() < b.text.size();
+                             }));
 
 WordRole roleOf(QStringView word)
 {
-    if (word.size() < 3 || word.size() > 9 || !knownFirstLetters[word[0].unicode()])
+    const qsizetype length = word.size();
+    if (length < 3 || length > 9 || !(knownWordLengths[word[0].unicode()] & (1u << length)))
         return WordRole::None;
-    for (const KnownWord &known : knownWords) {
-        if (qsizetype(known.text.size()) == word.size() && known.text[0] == word[0].unicode() &&
-            std::equal(known.text.begin(), known.text.end(), word.utf16()))
+    for (std::size_t i = knownWordsOfLength[length]; i < knownWordsOfLength[length + 1]; ++i) {
+        const KnownWord &known = knownWords[i];
+        if (std::equal(known.text.begin(), known.text.end(), word.utf16()))
             return known.role;
     }
     return WordRole::None;
