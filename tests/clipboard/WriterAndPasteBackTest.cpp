@@ -197,7 +197,7 @@ TEST_F(PasteBackTest, WithoutPermissionTheItemStaysOnThePasteboardAndAnAlertExpl
     EXPECT_EQ(alerts, QStringList{QStringLiteral(
                           "The item was copied, but Tolvi needs Accessibility access to paste it "
                           "automatically. Grant access in System Settings, or paste manually with "
-                          "Cmd+V for now.")});
+                          "Ctrl+V for now.")});
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("zebra"));
     EXPECT_TRUE(windows.activated.isEmpty());
     EXPECT_EQ(input.chords, 0);
