@@ -888,23 +888,43 @@ qsizetype wordCount(const QString &text)
 
 QString truncatedPreview(const QString &text, qsizetype maxLength)
 {
-    QString line = text.trimmed();
-    line.replace(u'\n', u' ');
+    const QStringView trimmed = QStringView(text).trimmed();
     maxLength = std::max<qsizetype>(maxLength, 0);
-    if (line.size() <= maxLength)
-        return line; // fewer code units than the limit: fewer characters too
-
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, BreakIteratorCloser> characters(
-        ubrk_open(UBRK_CHARACTER, uloc_getDefault(), icuText(line), int32_t(line.size()), &status));
-    if (U_FAILURE(status))
-        return line.left(maxLength) + QChar(0x2026);
-    int32_t cut = ubrk_first(characters.get());
-    for (qsizetype n = 0; n < maxLength && cut != UBRK_DONE; ++n)
-        cut = ubrk_next(characters.get());
-    if (cut == UBRK_DONE || cut >= line.size())
+    const auto oneLine = [](QStringView part) {
+        QString line = part.toString();
+        line.replace(u'\n', u' ');
         return line;
-    return line.left(cut) + QChar(0x2026);
+    };
+    if (trimmed.size() <= maxLength)
+        return oneLine(trimmed); // fewer code units than the limit: fewer characters too
+
+    // Where a character ends depends only on the text before it and the character after
+    // it. So the cut found in a prefix that still holds one whole character after the cut
+    // is the cut of the whole text, and a long text is never copied whole: start with a
+    // prefix that usually suffices and double it until one does.
+    for (qsizetype prefix = std::min(trimmed.size(), 4 * maxLength + 64);;
+         prefix = std::min(trimmed.size(), 2 * prefix)) {
+        const bool whole = prefix == trimmed.size();
+        const QString line = oneLine(trimmed.first(prefix));
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UBreakIterator, BreakIteratorCloser> characters(ubrk_open(
+            UBRK_CHARACTER, uloc_getDefault(), icuText(line), int32_t(line.size()), &status));
+        if (U_FAILURE(status))
+            return line.left(maxLength) + QChar(0x2026);
+        int32_t cut = ubrk_first(characters.get());
+        for (qsizetype n = 0; n < maxLength && cut != UBRK_DONE; ++n)
+            cut = ubrk_next(characters.get());
+        if (cut == UBRK_DONE || cut >= line.size()) {
+            if (whole)
+                return line;
+            continue;
+        }
+        if (whole)
+            return line.left(cut) + QChar(0x2026);
+        const int32_t following = ubrk_next(characters.get());
+        if (following != UBRK_DONE && following < line.size())
+            return line.left(cut) + QChar(0x2026);
+    }
 }
 
 bool looksLikeEmail(const QString &text)

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/uloc.h>
 #include <unicode/uregex.h>
 
 #include <algorithm>
@@ -255,6 +257,31 @@ qsizetype wordCount(const QString &text)
         inWord = !blank;
     }
     return words;
+}
+
+struct BreakIteratorCloser
+{
+    void operator()(UBreakIterator *b) const { ubrk_close(b); }
+};
+
+QString truncatedPreview(const QString &text, qsizetype maxLength)
+{
+    QString line = text.trimmed();
+    line.replace(u'\n', u' ');
+    maxLength = std::max<qsizetype>(maxLength, 0);
+    if (line.size() <= maxLength)
+        return line;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBreakIterator, BreakIteratorCloser> characters(
+        ubrk_open(UBRK_CHARACTER, uloc_getDefault(), icuText(line), int32_t(line.size()), &status));
+    if (U_FAILURE(status))
+        return line.left(maxLength) + QChar(0x2026);
+    int32_t cut = ubrk_first(characters.get());
+    for (qsizetype n = 0; n < maxLength && cut != UBRK_DONE; ++n)
+        cut = ubrk_next(characters.get());
+    if (cut == UBRK_DONE || cut >= line.size())
+        return line;
+    return line.left(cut) + QChar(0x2026);
 }
 
 } // namespace reference
@@ -545,6 +572,53 @@ TEST(ClipboardDetectorsEquivalenceTest, SameAnswersAsWholeTextSearch)
         EXPECT_EQ(ClipboardFormatting::wordCount(text), reference::wordCount(text));
     // The generator must give both answers often, or the comparison proves little.
     EXPECT_GT(codeCount, 500);
+}
+
+// Characters made of several code points, and the line ends the preview changes.
+QString clusterText(QRandomGenerator &random, int count)
+{
+    static const QStringList pieces = {
+        u"a"_s,
+        u" "_s,
+        u"\n"_s,
+        u"\r\n"_s,
+        u"\r"_s,
+        u"e\u0301"_s,
+        u"\u0301"_s,
+        u"\u200d"_s,
+        u"😀"_s,
+        u"👨\u200d👩\u200d👧"_s,
+        u"🇫🇷"_s,
+        u"\U0001F1E9"_s,
+        u"\u0915\u094d\u0937"_s,
+        u"\u1100\u1161\u11a8"_s,
+        u"\u0600"_s,
+        QString(QChar(0xd800)),
+        u"x\u0301\u0301\u0301\u0301\u0301\u0301"_s,
+    };
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += pick(random, pieces);
+    return text;
+}
+
+TEST(ClipboardDetectorsEquivalenceTest, PreviewCutSameAsOverWholeText)
+{
+    QRandomGenerator random(1216);
+    static const qsizetype lengths[] = {0, 1, 2, 3, 5, 8, 13, 120};
+    for (int i = 0; i < 3000; ++i) {
+        const QString text = clusterText(random, random.bounded(400));
+        const qsizetype length = lengths[random.bounded(int(std::size(lengths)))];
+        ASSERT_EQ(ClipboardFormatting::truncatedPreview(text, length),
+                  reference::truncatedPreview(text, length))
+            << length << " \"" << escaped(text).toStdString() << '"';
+    }
+    // Characters so long that the first prefix holds fewer than 120 of them.
+    const QString marked = u"x\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301"_s;
+    for (const int count : {119, 120, 121, 500})
+        EXPECT_EQ(ClipboardFormatting::truncatedPreview(marked.repeated(count), 120),
+                  reference::truncatedPreview(marked.repeated(count), 120))
+            << count;
 }
 
 } // namespace
