@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 using namespace tolvi;
 
 namespace {
@@ -68,8 +70,8 @@ const QString &corpus(int which)
     static const QString prose = repeatTo(proseSentences(), 1 << 20);
     static const QString code = repeatTo(codeLines(), 1 << 20);
     // Mostly prose, code at the very end: the detectors must look at all of it.
-    static const QString large = repeatTo(proseSentences(), 6 * (1 << 20) - 4096) +
-                                 repeatTo(codeLines(), 4096);
+    static const QString large =
+        repeatTo(proseSentences(), 6 * (1 << 20) - 4096) + repeatTo(codeLines(), 4096);
     switch (which) {
     case Small:
         return small;
@@ -122,6 +124,41 @@ void BM_ContentHash(benchmark::State &state)
     run(state, [](const QString &t) { return ContentHasher::sha256(t); });
 }
 
+// What a re-classifying migration does: all three detectors over 100,000 stored rows of
+// everyday copies (short prose, snippets of code, addresses, colours, links).
+void BM_ClassifyManyRows(benchmark::State &state)
+{
+    static const std::vector<QString> rows = [] {
+        const QStringList samples = {
+            QStringLiteral("Meeting moved to Thursday"),
+            QStringLiteral("anna.berg@example.org"),
+            QStringLiteral("#FF6B35"),
+            QStringLiteral("https://example.org/a/b?c=d"),
+            QStringLiteral("const total = values.reduce((a, b) => a + b, 0);"),
+            QStringLiteral("SELECT name FROM people WHERE id = 3"),
+            QStringLiteral("{\"a\": 1, \"b\": 2}"),
+        };
+        std::vector<QString> texts;
+        texts.reserve(100000);
+        for (int i = 0; i < 100000; ++i) {
+            if (i % 2 == 0) // half are prose of 20 to 2,000 characters
+                texts.push_back(corpus(Prose).mid((i * 7919) % 500000, 20 + (i * 31) % 1980));
+            else
+                texts.push_back(samples[i % samples.size()]);
+        }
+        return texts;
+    }();
+    for (auto _ : state) {
+        int kinds = 0;
+        for (const QString &text : rows)
+            kinds += ClipboardFormatting::looksLikeEmail(text) +
+                     ClipboardFormatting::looksLikeColor(text) +
+                     ClipboardFormatting::looksLikeCode(text);
+        benchmark::DoNotOptimize(kinds);
+    }
+    state.SetLabel("100,000 rows");
+}
+
 void corpora(benchmark::internal::Benchmark *b)
 {
     b->DenseRange(Small, Large)->Unit(benchmark::kMillisecond);
@@ -135,5 +172,6 @@ BENCHMARK(BM_LooksLikeEmail)->Apply(corpora);
 BENCHMARK(BM_TruncatedPreview)->Apply(corpora);
 BENCHMARK(BM_WordCount)->Apply(corpora);
 BENCHMARK(BM_ContentHash)->Apply(corpora);
+BENCHMARK(BM_ClassifyManyRows)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
