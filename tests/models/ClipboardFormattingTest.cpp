@@ -103,8 +103,8 @@ TEST(ClipboardFormattingTest, LooksLikeCode)
 
 TEST(ClipboardFormattingTest, PathologicalTextEndsInReasonableTime)
 {
-    // Many SELECTs with no FROM make the SQL alternative quadratic; the search must give
-    // up rather than hold the capture.
+    // Many SELECTs with no FROM: searching for the SQL alternative position by position is
+    // quadratic here. The answer must come without holding the capture.
     const QString text = QStringLiteral("SELECT x ").repeated(100000);
     QElapsedTimer timer;
     timer.start();
