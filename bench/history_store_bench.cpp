@@ -331,6 +331,9 @@ void BM_OpenAndMigrateFresh(benchmark::State &state)
     int index = 0;
     for (auto _ : state) {
         const QString path = scratch().filePath(QStringLiteral("fresh-%1.sqlite").arg(index++));
+        // A kept scratch folder still holds the files of an earlier run: start from none.
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
         timings.measure([&] { AppDatabase database(path); });
     }
     timings.report(state);
