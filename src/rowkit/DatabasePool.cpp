@@ -38,7 +38,6 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
     }
     m_writer->execute("PRAGMA synchronous = NORMAL");
     m_writer->execute("PRAGMA foreign_keys = ON");
-    applyCacheSize(*m_writer);
     m_writer->trackChanges(
         [this](const std::set<std::string> &tables) { commitDidChange(tables); });
 }
@@ -68,15 +67,10 @@ Connection &DatabasePool::acquireReader()
     auto reader = std::make_unique<Connection>(m_path, Connection::Mode::readOnly,
                                                m_configuration.busyTimeout);
     reader->execute("PRAGMA foreign_keys = ON");
-    applyCacheSize(*reader);
+    // A negative size counts KiB rather than pages.
+    reader->execute("PRAGMA cache_size = " + std::to_string(-m_configuration.readerCacheSizeKiB));
     m_readers.push_back(std::move(reader));
     return *m_readers.back();
-}
-
-void DatabasePool::applyCacheSize(Connection &connection) const
-{
-    // A negative size counts KiB rather than pages.
-    connection.execute("PRAGMA cache_size = " + std::to_string(-m_configuration.cacheSizeKiB));
 }
 
 void DatabasePool::releaseReader(Connection &reader)

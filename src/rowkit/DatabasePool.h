@@ -21,10 +21,12 @@ struct DatabasePoolConfiguration
 {
     int maximumReaderCount = 5;
     std::chrono::milliseconds busyTimeout{10000};
-    // The most memory each connection's page cache may hold, in KiB. SQLite also lets an
+    // The most memory each reader's page cache may hold, in KiB. SQLite also lets an
     // ORDER BY sort this much in memory before it spills sorted runs to temporary files,
-    // so a list fetch whose rows hold megabytes of text must fit in it.
-    int cacheSizeKiB = 65536;
+    // so a list fetch whose rows hold megabytes of text must fit in it. The writer keeps
+    // SQLite's small default: it sorts nothing large, and what its cache holds after a
+    // large delete would stay allocated for the life of the process.
+    int readerCacheSizeKiB = 65536;
 };
 
 // One database file in WAL mode, reached through one writer connection and up to
@@ -76,7 +78,6 @@ private:
     class WriterAccess;
     Connection &acquireReader();
     void releaseReader(Connection &reader);
-    void applyCacheSize(Connection &connection) const;
     void commitDidChange(const std::set<std::string> &tables);
     static void post(QObject *context, std::function<void()> call);
 
