@@ -274,6 +274,31 @@ void BM_SearchTwoTokens(benchmark::State &state)
     state.counters["hits"] = double(hits);
 }
 
+// The common-pair search right after a capture was committed: every reader then starts
+// from an empty page cache, since SQLite drops it when another connection has written.
+void BM_SearchAfterCommit(benchmark::State &state)
+{
+    AppDatabase database(
+        copyOf(templateDatabase(int(state.range(0))), "search-after-commit.sqlite"));
+    RowkitClipboardRepository repository(database);
+    std::mt19937 random(42);
+    const Vocabulary words(random);
+    const QString query = words.rank(150) + QLatin1Char(' ') + words.rank(300).toUpper();
+    Timings timings;
+    int index = 3000000;
+    qsizetype hits = 0;
+    for (auto _ : state) {
+        repository.insertOrBumpDuplicate(
+            makeItem(index++, random, words, QDateTime::currentDateTimeUtc(), false));
+        timings.measure([&] {
+            auto subscription = repository.search(query).subscribe(
+                nullptr, [&](const ClipboardItemList &items) { hits = items.size(); });
+        });
+    }
+    timings.report(state);
+    state.counters["hits"] = double(hits);
+}
+
 // The fetch an observation of the whole history runs after each commit (argument 2: 1 with
 // the multi-megabyte texts, 0 without).
 void BM_ObservationRefetch(benchmark::State &state)
@@ -464,6 +489,7 @@ BENCHMARK(BM_SearchTwoTokens)
     ->Args({100000, 2})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAfterCommit)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObservationRefetch)
     ->Args({10000, 1})
     ->Args({10000, 0})
