@@ -5,22 +5,6 @@
 
 namespace tolvi {
 
-namespace {
-
-bool decodeOptionalSet(const QJsonObject &object, const QString &key,
-                       std::optional<TolviThemeAppearanceColors> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isObject())
-        return false;
-    out = TolviThemeAppearanceColors::fromJson(value.toObject());
-    return out.has_value();
-}
-
-} // namespace
-
 QJsonObject TolviCustomThemeImport::toJson() const
 {
     QJsonObject object{{QStringLiteral("name"), name}};
@@ -48,8 +32,8 @@ std::optional<TolviCustomThemeImport> TolviCustomThemeImport::fromJson(const QBy
         return std::nullopt;
     TolviCustomThemeImport import;
     import.name = name.toString();
-    if (!decodeOptionalSet(object, QStringLiteral("light"), import.light) ||
-        !decodeOptionalSet(object, QStringLiteral("dark"), import.dark))
+    if (!TolviThemeAppearanceColors::decodeOptional(object, QStringLiteral("light"), import.light) ||
+        !TolviThemeAppearanceColors::decodeOptional(object, QStringLiteral("dark"), import.dark))
         return std::nullopt;
     return import;
 }

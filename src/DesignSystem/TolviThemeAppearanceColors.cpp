@@ -121,4 +121,18 @@ TolviThemeAppearanceColors::fromJson(const QJsonObject &object)
     return colors;
 }
 
+bool TolviThemeAppearanceColors::decodeOptional(const QJsonObject &object, const QString &key,
+                                                std::optional<TolviThemeAppearanceColors> &out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull()) {
+        out.reset();
+        return true;
+    }
+    if (!value.isObject())
+        return false;
+    out = fromJson(value.toObject());
+    return out.has_value();
+}
+
 } // namespace tolvi

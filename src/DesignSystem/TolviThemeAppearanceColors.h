@@ -70,6 +70,10 @@ struct TolviThemeAppearanceColors
     // Every key is optional, null means absent, other keys are ignored; a value that is
     // neither a string nor null makes the whole set undecodable (nothing).
     static std::optional<TolviThemeAppearanceColors> fromJson(const QJsonObject &object);
+    // The optional colour set stored under `key`: absent or null leaves `out` empty and
+    // succeeds; anything but a valid colour object fails.
+    static bool decodeOptional(const QJsonObject &object, const QString &key,
+                               std::optional<TolviThemeAppearanceColors> &out);
 };
 
 } // namespace tolvi

@@ -5,26 +5,6 @@
 
 namespace tolvi {
 
-namespace {
-
-// A colour set under `key`: missing or null is absent (true), an object decodes, anything
-// else fails (false).
-bool decodeOptionalSet(const QJsonObject &object, const QString &key,
-                       std::optional<TolviThemeAppearanceColors> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
-        out.reset();
-        return true;
-    }
-    if (!value.isObject())
-        return false;
-    out = TolviThemeAppearanceColors::fromJson(value.toObject());
-    return out.has_value();
-}
-
-} // namespace
-
 TolviThemeAppearanceColors TolviThemeDefinition::variant(bool isDark) const
 {
     const auto &preferred = isDark ? dark : light;
@@ -59,8 +39,8 @@ std::optional<TolviThemeDefinition> TolviThemeDefinition::fromJson(const QJsonOb
     theme.id = id.toString();
     theme.name = name.toString();
     theme.useVibrancy = useVibrancy.toBool();
-    if (!decodeOptionalSet(object, QStringLiteral("light"), theme.light) ||
-        !decodeOptionalSet(object, QStringLiteral("dark"), theme.dark))
+    if (!TolviThemeAppearanceColors::decodeOptional(object, QStringLiteral("light"), theme.light) ||
+        !TolviThemeAppearanceColors::decodeOptional(object, QStringLiteral("dark"), theme.dark))
         return std::nullopt;
     return theme;
 }

@@ -16,18 +16,6 @@ namespace {
 
 const QString recordAction = QStringLiteral("Record shortcut");
 
-struct ModifierSymbol
-{
-    quint64 flag;
-    QStringView symbol;
-};
-constexpr ModifierSymbol modifierSymbolTable[] = {
-    {EventModifierFlag::control, u"⌃"},
-    {EventModifierFlag::option, u"⌥"},
-    {EventModifierFlag::shift, u"⇧"},
-    {EventModifierFlag::command, u"⌘"},
-};
-
 // The control's clear button: an "xmark" drawn in the style's secondary text colour.
 class ClearButton final : public QAbstractButton
 {
@@ -103,16 +91,6 @@ QAccessibleInterface *recorderAccessibleFactory(const QString &className, QObjec
 }
 
 } // namespace
-
-QString modifierSymbols(quint64 modifierFlags)
-{
-    QString symbols;
-    for (const ModifierSymbol &row : modifierSymbolTable) {
-        if (modifierFlags & row.flag)
-            symbols += row.symbol;
-    }
-    return symbols;
-}
 
 ShortcutRecorderView::ShortcutRecorderView(const ShortcutName &name, const QString &placeholder,
                                            OnChange onChange, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "ShortcutRecorder/ShortcutRecorderPill.h"
 #include "ShortcutRecorder/ShortcutRecorderStyle.h"
 #include "ShortcutRecorder/ShortcutRecordingController.h"
+#include "chordkit/ShortcutText.h"
 
 #include <QWidget>
 
@@ -64,7 +65,7 @@ private:
     QAbstractButton *m_clearButton;
 };
 
-// The symbols of the held modifiers in the order ⌃ ⌥ ⇧ ⌘: Shift+Command gives "⇧⌘".
-QString modifierSymbols(quint64 modifierFlags);
+// The held modifiers as symbols, in the order ⌃ ⌥ ⇧ ⌘ (the registry's display order).
+using ShortcutText::modifierSymbols;
 
 } // namespace tolvi

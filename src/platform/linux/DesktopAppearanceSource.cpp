@@ -1,41 +1,25 @@
 #include "platform/linux/DesktopAppearanceSource.h"
 
+#include "platform/linux/DesktopPortal.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace tolvi {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 
-// Without an address or the standard socket, asking for the session bus would start a
-// private bus of its own, which has no portal on it.
-bool sessionBusAvailable()
+std::optional<uint> schemeOf(const QVariant &wrapped)
 {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
-// The portal wraps the value in one or two variants depending on its version.
-std::optional<uint> schemeOf(QVariant value)
-{
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() &&
-                        value.userType() == qMetaTypeId<QDBusVariant>();
-         ++depth)
-        value = value.value<QDBusVariant>().variant();
+    const QVariant value = DesktopPortal::unwrapped(wrapped);
     if (value.userType() == qMetaTypeId<QDBusArgument>())
         return std::nullopt;
     bool ok = false;
@@ -48,9 +32,7 @@ std::optional<uint> schemeOf(QVariant value)
 } // namespace
 
 DesktopAppearanceSource::DesktopAppearanceSource(QObject *parent)
-    : DesktopAppearanceSource(sessionBusAvailable() ? std::optional(QDBusConnection::sessionBus())
-                                                    : std::nullopt,
-                              parent)
+    : DesktopAppearanceSource(DesktopPortal::sessionBus(), parent)
 {
 }
 
@@ -63,12 +45,8 @@ DesktopAppearanceSource::DesktopAppearanceSource(const std::optional<QDBusConnec
         qGuiApp->installEventFilter(this);
     update();
     if (m_bus && m_bus->isConnected()) {
-        // The slot's QDBusVariant parameter must be a known type before QtDBus parses the
-        // slot's signature, or the connection is silently refused.
-        qRegisterMetaType<QDBusVariant>();
-        m_bus->connect(portalService, portalPath, settingsInterface,
-                       QStringLiteral("SettingChanged"), this,
-                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        DesktopPortal::connectSettingChanged(
+            *m_bus, this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         readPortal();
     }
 }
@@ -87,10 +65,8 @@ void DesktopAppearanceSource::readPortal()
 {
     // Asked without blocking: the portal may be started on demand. Until it answers, the
     // palette decides.
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-    message << appearanceGroup << colorSchemeKey;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, 2000), this);
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus->asyncCall(DesktopPortal::readCall(appearanceGroup, colorSchemeKey), 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher *call) {
                 call->deleteLater();

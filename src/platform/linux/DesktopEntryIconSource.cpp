@@ -1,11 +1,11 @@
 #include "platform/ApplicationIconSource.h"
+#include "platform/linux/DesktopEntryFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
-#include <QTextStream>
 
 namespace tolvi {
 
@@ -17,28 +17,8 @@ constexpr int preferredEdge = 64;
 
 QString iconKeyOfEntry(const QString &desktopId)
 {
-    if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')))
-        return {};
-    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
-                                                desktopId + QStringLiteral(".desktop"));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    bool inMainGroup = false;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inMainGroup && line.startsWith(QLatin1String("Icon"))) {
-            const int eq = line.indexOf(QLatin1Char('='));
-            if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Icon"))
-                return line.mid(eq + 1).trimmed();
-        }
-    }
-    return {};
+    const QString path = DesktopEntryFile::locate(desktopId);
+    return path.isEmpty() ? QString() : DesktopEntryFile::read(path).icon;
 }
 
 std::optional<QImage> readImage(const QString &path)

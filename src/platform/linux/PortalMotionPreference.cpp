@@ -1,5 +1,7 @@
 #include "platform/linux/PortalMotionPreference.h"
 
+#include "platform/linux/DesktopPortal.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -8,47 +10,33 @@ namespace tolvi {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString gnomeGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeKey = QStringLiteral("enable-animations");
 const QString kdeGroup = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString kdeKey = QStringLiteral("AnimationDurationFactor");
 
-// The portal wraps the value in one or two variants depending on its version.
-QVariant unwrapped(QVariant value)
-{
-    for (int i = 0; i < 3 && value.canConvert<QDBusVariant>()
-                    && value.metaType() == QMetaType::fromType<QDBusVariant>();
-         ++i)
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
 } // namespace
 
 PortalMotionPreference::PortalMotionPreference(QObject *parent) : QObject(parent)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    std::optional<QDBusConnection> sessionBus = DesktopPortal::sessionBus();
+    if (!sessionBus || !sessionBus->isConnected())
         return;
+    QDBusConnection &bus = *sessionBus;
     for (const auto &[group, key] : {std::pair{gnomeGroup, gnomeKey}, std::pair{kdeGroup, kdeKey}}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                           settingsInterface, QStringLiteral("Read"));
-        call << group << key;
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
+        const QDBusMessage reply =
+            bus.call(DesktopPortal::readCall(group, key), QDBus::Block, 300);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            take(group, key, unwrapped(reply.arguments().constFirst()));
+            take(group, key, DesktopPortal::unwrapped(reply.arguments().constFirst()));
     }
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-                this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    DesktopPortal::connectSettingChanged(bus, this,
+                                         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
 void PortalMotionPreference::onSettingChanged(const QString &group, const QString &key,
                                               const QDBusVariant &value)
 {
-    take(group, key, unwrapped(value.variant()));
+    take(group, key, DesktopPortal::unwrapped(value.variant()));
 }
 
 void PortalMotionPreference::take(const QString &group, const QString &key, const QVariant &value)
