@@ -169,13 +169,15 @@ void AppDelegate::pasteItemAtIndex(int index)
 {
     // The application in front is taken before anything of ours can come forward.
     const std::optional<RunningApp> frontmost = m_pasteBackCoordinator->captureFrontmostApp();
+    if (index < 0)
+        return;
     ClipboardItemList items;
     try {
-        items = m_repository->fetchAll();
+        items = m_repository->fetchFirst(index + 1);
     } catch (const std::exception &) {
         return; // nothing to paste from; the shortcut simply does nothing
     }
-    if (index < 0 || index >= items.size())
+    if (index >= items.size())
         return;
     m_pasteBackCoordinator->pasteBack(items.at(index), frontmost);
 }

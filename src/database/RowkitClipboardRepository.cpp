@@ -13,6 +13,8 @@ namespace {
 #define HISTORY_ORDER "isPinned DESC, CASE WHEN isPinned THEN pinnedAt END ASC, lastCopiedAt DESC"
 
 constexpr const char *fetchAllSQL = "SELECT * FROM clipboard_item ORDER BY " HISTORY_ORDER;
+constexpr const char *fetchFirstSQL =
+    "SELECT * FROM clipboard_item ORDER BY " HISTORY_ORDER " LIMIT ?";
 constexpr const char *searchSQL = "SELECT clipboard_item.*\n"
                                   "FROM clipboard_item\n"
                                   "JOIN clipboard_item_fts ON clipboard_item.rowid = "
@@ -177,6 +179,14 @@ void RowkitClipboardRepository::runRetentionSweep(qint64 maxCount, std::optional
 ClipboardItemList RowkitClipboardRepository::fetchAll()
 {
     return m_dbWriter->read([](Connection &db) { return fetchItems(db, fetchAllSQL, {}); });
+}
+
+ClipboardItemList RowkitClipboardRepository::fetchFirst(int count)
+{
+    if (count <= 0)
+        return {};
+    return m_dbWriter->read(
+        [count](Connection &db) { return fetchItems(db, fetchFirstSQL, {count}, count); });
 }
 
 } // namespace tolvi

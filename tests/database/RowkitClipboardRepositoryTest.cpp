@@ -142,6 +142,11 @@ TEST_F(RepositoryTest, aPinnedDuplicateKeepsItsPlaceInThePinnedBlock)
     const ClipboardItemList all = repository.fetchAll();
     EXPECT_FALSE(all[2].pinnedAt.has_value());
     EXPECT_EQ(all[0].pinnedAt, time.now());
+
+    // The first items of that same order, as a quick-paste slot reads them.
+    EXPECT_EQ(titles(repository.fetchFirst(2)), (QStringList{"a", "c"}));
+    EXPECT_EQ(titles(repository.fetchFirst(9)), (QStringList{"a", "c", "b"}));
+    EXPECT_TRUE(repository.fetchFirst(0).isEmpty());
 }
 
 TEST_F(RepositoryTest, searchMatchesEveryWholeTokenAcrossTheIndexedTexts)
