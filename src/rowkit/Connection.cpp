@@ -75,6 +75,14 @@ QString Connection::textValue(std::string_view sql, StatementArguments arguments
     return statement.step() ? statement.row().text(0) : QString();
 }
 
+std::int64_t Connection::integerValue(std::string_view sql, StatementArguments arguments)
+{
+    Statement statement(*this, sql);
+    statement.bind(std::move(arguments));
+    StatementRun run(statement);
+    return statement.step() ? statement.row().int64(0) : 0;
+}
+
 std::int64_t Connection::lastInsertedRowID() const
 {
     return sqlite3_last_insert_rowid(m_handle);

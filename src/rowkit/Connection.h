@@ -44,6 +44,9 @@ public:
     Statement &cachedStatement(std::string_view sql);
     // The first column of the first row of `sql` as text (pragmas that answer a word).
     QString textValue(std::string_view sql, StatementArguments arguments = {});
+    // The first column of the first row of `sql` as an integer (counts, numeric pragmas);
+    // 0 when there is no row.
+    std::int64_t integerValue(std::string_view sql, StatementArguments arguments = {});
 
     std::int64_t lastInsertedRowID() const;
     // Rows changed by the most recent INSERT, UPDATE or DELETE.

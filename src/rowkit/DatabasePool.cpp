@@ -29,8 +29,10 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
         throw DatabaseError(SQLITE_READONLY, "the database file cannot be written", {}, file);
     }
 
-    // The first statement reads the file's header, so this is where a file that is not a
-    // database is refused, before anything is written to it.
+    // Only takes effect while the file holds nothing yet.
+    m_writer->execute("PRAGMA page_size = " + std::to_string(configuration.pageSize));
+    // The first statement that reads the file's header, so this is where a file that is not
+    // a database is refused, before anything is written to it.
     const QString journalMode = m_writer->textValue("PRAGMA journal_mode = WAL");
     if (journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + file,
@@ -40,6 +42,9 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
     m_writer->execute("PRAGMA foreign_keys = ON");
     m_writer->trackChanges(
         [this](const std::set<std::string> &tables) { commitDidChange(tables); });
+    m_checkpointer = std::make_unique<WalCheckpointer>(path, configuration.busyTimeout,
+                                                       configuration.framesPerCheckpoint);
+    m_checkpointer->attach(*m_writer);
 }
 
 DatabasePool::~DatabasePool() = default;

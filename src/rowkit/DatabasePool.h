@@ -2,6 +2,7 @@
 
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseObservation.h"
+#include "rowkit/WalCheckpointer.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -27,6 +28,13 @@ struct DatabasePoolConfiguration
     // SQLite's small default: it sorts nothing large, and what its cache holds after a
     // large delete would stay allocated for the life of the process.
     int readerCacheSizeKiB = 65536;
+    // The page size of a database file created by the pool (an existing file keeps its own).
+    // Larger pages mean fewer reads when a list fetch starts from an emptied page cache, and
+    // shorter overflow chains for long texts, at the price of writing more per small insert.
+    int pageSize = 16384;
+    // The write-ahead log is copied back into the database file on a thread of the pool's
+    // own once it holds this many pages, instead of by the commit that filled it.
+    int framesPerCheckpoint = 1000;
 };
 
 // One database file in WAL mode, reached through one writer connection and up to
@@ -88,6 +96,7 @@ private:
     std::vector<std::unique_ptr<Connection>> m_readers;
     std::vector<Connection *> m_idleReaders;
     std::shared_ptr<ObserverRegistry> m_observers;
+    std::unique_ptr<WalCheckpointer> m_checkpointer; // after m_writer: detaches before it closes
 };
 
 // Marks the writer busy for the scope: the writer is not re-entrant, since a nested

@@ -2,7 +2,10 @@
 #include "rowkit/Migrator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -58,6 +61,7 @@ TEST_F(DatabasePoolTest, writerAndReadersUseTheConfiguredPragmas)
         EXPECT_EQ(db.textValue("PRAGMA synchronous"), "1"); // NORMAL
         EXPECT_EQ(db.textValue("PRAGMA foreign_keys"), "1");
         EXPECT_EQ(db.textValue("PRAGMA busy_timeout"), "10000");
+        EXPECT_EQ(db.integerValue("PRAGMA page_size"), 16384);
     });
     pool->read([](Connection &db) {
         EXPECT_EQ(db.textValue("PRAGMA foreign_keys"), "1");
@@ -70,6 +74,47 @@ TEST_F(DatabasePoolTest, writerAndReadersUseTheConfiguredPragmas)
             EXPECT_EQ(error.resultCode(), SQLITE_READONLY);
         }
     });
+}
+
+TEST_F(DatabasePoolTest, anExistingFileKeepsItsPageSize)
+{
+    const QString path = folder.filePath("older.sqlite");
+    {
+        Connection older(path, Connection::Mode::readWrite, std::chrono::milliseconds(0));
+        older.execute(
+            "PRAGMA page_size = 4096; CREATE TABLE kept (x); INSERT INTO kept VALUES (1)");
+    }
+    DatabasePool reopened(path);
+    reopened.write([](Connection &db) {
+        EXPECT_EQ(db.integerValue("PRAGMA page_size"), 4096);
+        db.execute("INSERT INTO kept VALUES (2)");
+    });
+    EXPECT_EQ(
+        reopened.read([](Connection &db) { return db.integerValue("SELECT sum(x) FROM kept"); }),
+        3);
+}
+
+// The commit that fills the log only signals; the copy into the database file happens on
+// the pool's own thread, without another write or a reader to prompt it.
+TEST_F(DatabasePoolTest, theLogIsCopiedIntoTheDatabaseFileInTheBackground)
+{
+    DatabasePoolConfiguration configuration;
+    configuration.framesPerCheckpoint = 20;
+    const QString path = folder.filePath("checkpointed.sqlite");
+    DatabasePool checkpointed(path, configuration);
+    const std::string block(4 * 1024 * 1024, 'x');
+    checkpointed.write([&](Connection &db) {
+        db.execute("CREATE TABLE blob (data TEXT)");
+        db.execute("INSERT INTO blob VALUES (?)", {block});
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(path).size() < qint64(block.size()) && waited.elapsed() < 10000)
+        QThread::msleep(10);
+    EXPECT_GE(QFileInfo(path).size(), qint64(block.size()));
+    EXPECT_EQ(checkpointed.read(
+                  [](Connection &db) { return db.integerValue("SELECT length(data) FROM blob"); }),
+              qint64(block.size()));
 }
 
 TEST_F(DatabasePoolTest, aFailedWriteRollsBackEverythingItDid)

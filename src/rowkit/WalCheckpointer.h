@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace tolvi {
+
+class Connection;
+
+// Copies a database's write-ahead log back into the database file on a thread of its own.
+//
+// SQLite normally does this inside the commit that fills the log past its threshold, so one
+// unlucky write (often a large delete) also pays for copying everything written before it.
+// Attached to the writer, the checkpointer takes that work over: the commit only signals,
+// and a separate connection copies what no reader still needs, never blocking the writer.
+class WalCheckpointer
+{
+public:
+    // Opens the checkpointer's own connection to `path` and starts its thread; the log is
+    // copied once it holds at least `framesPerCheckpoint` pages. Throws DatabaseError when
+    // the connection cannot be opened.
+    WalCheckpointer(const QString &path, std::chrono::milliseconds busyTimeout,
+                    int framesPerCheckpoint);
+    // Detaches from the writer and stops the thread after the copy in progress.
+    ~WalCheckpointer();
+    WalCheckpointer(const WalCheckpointer &) = delete;
+    WalCheckpointer &operator=(const WalCheckpointer &) = delete;
+
+    // Turns off the writer's own checkpoints and has its commits signal this one instead.
+    // The writer must outlive the checkpointer.
+    void attach(Connection &writer);
+
+private:
+    static int logDidGrow(void *self, sqlite3 *db, const char *database, int frames);
+    void run();
+
+    std::unique_ptr<Connection> m_connection;
+    const int m_framesPerCheckpoint;
+    sqlite3 *m_writer = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_requested = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace tolvi
