@@ -4,6 +4,8 @@
 #include "models/DatabaseDate.h"
 #include "platform/Clock.h"
 #include "rowkit/FtsPattern.h"
+#include "rowkit/ScopedCacheSize.h"
+#include "rowkit/SuspendedTrigger.h"
 
 #include <cmath>
 
@@ -40,6 +42,20 @@ constexpr const char *pruneByCountSQL = "DELETE FROM clipboard_item\n"
                                         "  )";
 
 #undef HISTORY_ORDER
+
+constexpr const char *countAllSQL = "SELECT count(*) FROM clipboard_item";
+constexpr const char *countUnpinnedSQL = "SELECT count(*) FROM clipboard_item WHERE isPinned = 0";
+constexpr const char *countOlderUnpinnedSQL =
+    "SELECT count(*) FROM clipboard_item WHERE isPinned = 0 AND lastCopiedAt < ?";
+constexpr const char *fullTextDeleteTrigger = "__clipboard_item_fts_ad";
+constexpr const char *rebuildFullTextSQL =
+    "INSERT INTO \"clipboard_item_fts\"(\"clipboard_item_fts\") VALUES ('rebuild')";
+
+// Room for the pages a sweep of a large history changes, so they are written to the log
+// once rather than every time the writer's small cache pushes them out.
+constexpr int sweepCacheKiB = 32 * 1024;
+// Below this many removed rows the full-text index is kept in step row by row.
+constexpr qint64 bulkSweepRows = 1000;
 
 ClipboardItemList fetchItems(Connection &db, const char *sql, StatementArguments arguments,
                              qsizetype expectedCount = 0)
@@ -162,17 +178,45 @@ void RowkitClipboardRepository::deleteAll(bool keepingPinned)
     });
 }
 
+// Whether a sweep removes so much of the history that indexing the rows that stay costs
+// less than keeping the full-text index in step row by row: the delete trigger reads and
+// tokenizes every removed text again to find its entries.
+namespace {
+
+bool sweepRemovesMostRows(Connection &db, const std::optional<QString> &before, qint64 maxCount)
+{
+    const qint64 total = db.integerValue(countAllSQL);
+    const qint64 unpinned = db.integerValue(countUnpinnedSQL);
+    const qint64 tooOld = before ? db.integerValue(countOlderUnpinnedSQL, {*before}) : 0;
+    const qint64 beyondCount =
+        maxCount >= 0 ? std::max<qint64>(0, unpinned - tooOld - maxCount) : 0;
+    const qint64 removed = tooOld + beyondCount;
+    return removed >= bulkSweepRows && removed > total - removed;
+}
+
+} // namespace
+
 void RowkitClipboardRepository::runRetentionSweep(qint64 maxCount, std::optional<double> maxAge)
 {
     const QDateTime now = m_clock.now();
+    std::optional<QString> before;
+    if (maxAge) {
+        // Bound as the stored date text: a number would compare below every date.
+        if (const auto instant = cutoff(now, *maxAge))
+            before = DatabaseDate::toText(*instant);
+    }
     m_dbWriter->write([&](Connection &db) {
-        if (maxAge) {
-            if (const auto before = cutoff(now, *maxAge)) {
-                // Bound as the stored date text: a number would compare below every date.
-                db.cachedStatement(pruneByAgeSQL).execute({DatabaseDate::toText(*before)});
-            }
-        }
+        const ScopedCacheSize room(db, sweepCacheKiB);
+        std::optional<SuspendedTrigger> rowByRowIndexing;
+        if (sweepRemovesMostRows(db, before, maxCount))
+            rowByRowIndexing.emplace(db, fullTextDeleteTrigger);
+        if (before)
+            db.cachedStatement(pruneByAgeSQL).execute({*before});
         db.cachedStatement(pruneByCountSQL).execute({maxCount});
+        if (rowByRowIndexing) {
+            db.execute(rebuildFullTextSQL);
+            rowByRowIndexing->restore();
+        }
     });
 }
 

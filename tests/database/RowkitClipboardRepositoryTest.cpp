@@ -289,6 +289,60 @@ TEST_F(RepositoryTest, retentionPrunesUnpinnedItemsByAgeThenCount)
     EXPECT_EQ(pinned(), 5);
 }
 
+// A sweep that removes most of a large history re-indexes the rows that stay instead of
+// un-indexing each removed one; either way the index and the schema must end up as if every
+// row had gone through the delete trigger.
+TEST_F(RepositoryTest, aSweepOfMostOfTheHistoryLeavesTheIndexAndTriggersAsBefore)
+{
+    const auto schema = [&] {
+        return database.dbWriter()->read([](Connection &db) {
+            QStringList objects;
+            Statement statement(db, "SELECT type, name, sql FROM sqlite_master ORDER BY name");
+            StatementRun run(statement);
+            while (statement.step()) {
+                objects << statement.row().text(0) + ' ' + statement.row().text(1) + ' ' +
+                               statement.row().text(2);
+            }
+            return objects;
+        });
+    };
+    const auto indexIsSound = [&] {
+        database.dbWriter()->write([](Connection &db) {
+            db.execute("INSERT INTO clipboard_item_fts(clipboard_item_fts) "
+                       "VALUES ('integrity-check')");
+        });
+    };
+    const QStringList schemaBefore = schema();
+
+    for (int i = 0; i < 1500; ++i) // item 0 is the newest
+        store(QStringLiteral("word%1 common").arg(i), i);
+    const qint64 pinnedId = store(QStringLiteral("pinned common"), 5000);
+    repository.setPinned(pinnedId, true);
+
+    struct Sweep
+    {
+        qint64 maxCount;
+        int survivingUnpinned;
+    };
+    for (const Sweep sweep : {Sweep{1400, 1400}, Sweep{100, 100}}) { // row by row, then bulk
+        SCOPED_TRACE(sweep.maxCount);
+        repository.runRetentionSweep(sweep.maxCount, std::nullopt);
+        EXPECT_NO_THROW(indexIsSound());
+        EXPECT_EQ(searchOnce(QStringLiteral("common")).size(), sweep.survivingUnpinned + 1);
+        EXPECT_EQ(searchOnce(QStringLiteral("word%1").arg(sweep.survivingUnpinned - 1)).size(), 1);
+        EXPECT_TRUE(searchOnce(QStringLiteral("word%1").arg(sweep.survivingUnpinned)).isEmpty());
+        EXPECT_EQ(schema(), schemaBefore);
+    }
+
+    // The delete trigger is back in force.
+    repository.deleteItem(pinnedId);
+    EXPECT_TRUE(searchOnce(QStringLiteral("pinned")).isEmpty());
+    EXPECT_NO_THROW(indexIsSound());
+    // The sweep's larger page cache ended with it.
+    database.dbWriter()->writeWithoutTransaction(
+        [](Connection &db) { EXPECT_EQ(db.integerValue("PRAGMA cache_size"), -2000); });
+}
+
 TEST_F(RepositoryTest, deletingKeepsTheIndexInStepAndNeverReusesIds)
 {
     const qint64 pinnedId = store(QStringLiteral("pinned words"), 20);
