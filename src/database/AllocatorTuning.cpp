@@ -8,9 +8,11 @@ void keepLargeBlocksOnHeap()
 {
     // Blocks below 32 MiB (the most glibc accepts) come from the heap; a 50 MB text still
     // gets its own mapping. The top of the heap is handed back to the system only once
-    // 64 MiB of it are free, so the next fetch of the same list finds its memory there.
+    // 256 MiB of it are free: a list of 100,000 items holds about that much, and handing it
+    // back after every fetch made the next fetch fault all of it in again, which doubled
+    // its time. The retention sweep trims the heap whatever its size.
     constexpr int mmapThreshold = 32 * 1024 * 1024;
-    constexpr int trimThreshold = 64 * 1024 * 1024;
+    constexpr int trimThreshold = 256 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, mmapThreshold);
     mallopt(M_TRIM_THRESHOLD, trimThreshold);
 }
