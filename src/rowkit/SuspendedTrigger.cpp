@@ -1,24 +1,11 @@
 #include "rowkit/SuspendedTrigger.h"
 
 #include "rowkit/Connection.h"
+#include "rowkit/RowMapping.h"
 
 #include <sqlite3.h>
 
 namespace tolvi {
-namespace {
-
-std::string quotedIdentifier(const std::string &name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
-} // namespace
 
 SuspendedTrigger::SuspendedTrigger(Connection &connection, const std::string &name)
     : m_connection(connection)
@@ -29,7 +16,7 @@ SuspendedTrigger::SuspendedTrigger(Connection &connection, const std::string &na
         throw DatabaseError(SQLITE_ERROR, "no such trigger: " + name, lookup,
                             connection.path().toStdString());
     }
-    connection.execute("DROP TRIGGER " + quotedIdentifier(name));
+    connection.execute("DROP TRIGGER " + RowMapping::quoted(name));
 }
 
 void SuspendedTrigger::restore()
