@@ -111,6 +111,280 @@ QPainterPath xmark()
     return stroked(cross, 14);
 }
 
+
+QPainterPath outlined(const QPainterPath &shape, qreal width)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(shape).simplified();
+}
+
+// A sheet of paper with its top-right corner folded, as an outline path (not stroked).
+QPainterPath paperOutline(QRectF sheet, qreal fold)
+{
+    QPainterPath outline;
+    outline.moveTo(sheet.left() + 6, sheet.top());
+    outline.lineTo(sheet.right() - fold, sheet.top());
+    outline.lineTo(sheet.right(), sheet.top() + fold);
+    outline.lineTo(sheet.right(), sheet.bottom() - 6);
+    outline.quadTo(sheet.bottomRight(), QPointF(sheet.right() - 6, sheet.bottom()));
+    outline.lineTo(sheet.left() + 6, sheet.bottom());
+    outline.quadTo(sheet.bottomLeft(), QPointF(sheet.left(), sheet.bottom() - 6));
+    outline.lineTo(sheet.left(), sheet.top() + 6);
+    outline.quadTo(sheet.topLeft(), QPointF(sheet.left() + 6, sheet.top()));
+    outline.closeSubpath();
+    return outline;
+}
+
+QPainterPath paper(QRectF sheet, qreal fold, qreal width)
+{
+    QPainterPath corner;
+    corner.moveTo(sheet.right() - fold, sheet.top());
+    corner.lineTo(sheet.right() - fold, sheet.top() + fold);
+    corner.lineTo(sheet.right(), sheet.top() + fold);
+    return outlined(paperOutline(sheet, fold), width).united(stroked(corner, width));
+}
+
+QPainterPath doc() { return paper(QRectF(22, 8, 56, 84), 18, 8); }
+
+QPainterPath docText()
+{
+    QPainterPath lines;
+    for (const qreal y : {46.0, 60.0, 74.0}) {
+        lines.moveTo(35, y);
+        lines.lineTo(y == 74.0 ? 54 : 65, y);
+    }
+    return doc().united(stroked(lines, 7));
+}
+
+QPainterPath docOnDoc()
+{
+    const QRectF front(34, 22, 50, 72);
+    QPainterPath back = paper(QRectF(16, 6, 50, 72), 14, 7);
+    // The sheet behind shows only where the front one does not cover it.
+    back = back.subtracted(paperOutline(front.adjusted(-6, -6, 6, 6), 14));
+    return back.united(paper(front, 14, 7));
+}
+
+QPainterPath docOnClipboard()
+{
+    QPainterPath board;
+    board.addRoundedRect(QRectF(20, 14, 60, 80), 9, 9);
+    const QPainterPath clip = pill(QRectF(36, 6, 28, 16));
+    QPainterPath lines;
+    lines.moveTo(34, 48);
+    lines.lineTo(66, 48);
+    lines.moveTo(34, 64);
+    lines.lineTo(58, 64);
+    return outlined(board, 8).united(clip).united(stroked(lines, 7));
+}
+
+// Two chain links at 45 degrees.
+QPainterPath link()
+{
+    QPainterPath links;
+    QPainterPath one;
+    one.addRoundedRect(QRectF(-30, -13, 44, 26), 13, 13);
+    QPainterPath two;
+    two.addRoundedRect(QRectF(-14, -13, 44, 26), 13, 13);
+    QTransform place;
+    place.translate(50, 50);
+    place.rotate(-45);
+    QTransform left = place;
+    left.translate(-8, 0);
+    QTransform right = place;
+    right.translate(8, 0);
+    return outlined(left.map(one), 9).united(outlined(right.map(two), 9));
+}
+
+QPainterPath photo()
+{
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(8, 18, 84, 64), 10, 10);
+    QPainterPath hills;
+    hills.moveTo(14, 76);
+    hills.lineTo(40, 46);
+    hills.lineTo(58, 64);
+    hills.lineTo(68, 54);
+    hills.lineTo(86, 76);
+    hills.closeSubpath();
+    return outlined(frame, 8).united(hills).united(disc(QPointF(67, 36), 7));
+}
+
+QPainterPath video()
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(6, 26, 60, 48), 10, 10);
+    QPainterPath lens;
+    lens.moveTo(70, 44);
+    lens.lineTo(92, 30);
+    lens.lineTo(92, 70);
+    lens.lineTo(70, 56);
+    lens.closeSubpath();
+    return outlined(body, 8).united(lens.united(outlined(lens, 6)));
+}
+
+QPainterPath waveform()
+{
+    QPainterPath bars;
+    const qreal heights[] = {18, 40, 64, 84, 52, 70, 34, 20};
+    for (int i = 0; i < 8; ++i) {
+        const qreal x = 10 + i * 11;
+        bars = bars.united(pill(QRectF(x, 50 - heights[i] / 2, 8, heights[i])));
+    }
+    return bars;
+}
+
+QPainterPath eyedropper()
+{
+    QTransform tilt;
+    tilt.translate(50, 50);
+    tilt.rotate(45);
+    QPainterPath bulb;
+    bulb.addRoundedRect(QRectF(-11, -46, 22, 26), 11, 11);
+    QPainterPath collar;
+    collar.addRoundedRect(QRectF(-17, -22, 34, 9), 4.5, 4.5);
+    QPainterPath tube;
+    tube.moveTo(-8, -14);
+    tube.lineTo(8, -14);
+    tube.lineTo(8, 26);
+    tube.lineTo(0, 42);
+    tube.lineTo(-8, 26);
+    tube.closeSubpath();
+    const QPainterPath shape = bulb.united(collar).united(outlined(tube, 6));
+    return tilt.map(shape);
+}
+
+QPainterPath at()
+{
+    QPainterPath mark;
+    mark.addEllipse(QPointF(48, 50), 14, 16);
+    // The outer stroke starts where the inner bowl's stem ends and sweeps round to the
+    // lower right.
+    QPainterPath tail;
+    tail.moveTo(62, 36);
+    tail.lineTo(62, 58);
+    tail.cubicTo(62, 70, 84, 70, 86, 52);
+    tail.arcTo(QRectF(12, 12, 76, 76), 5, 265);
+    return stroked(mark, 8).united(stroked(tail, 8));
+}
+
+QPainterPath codeBrackets()
+{
+    QPainterPath marks;
+    marks.moveTo(30, 28);
+    marks.lineTo(8, 50);
+    marks.lineTo(30, 72);
+    marks.moveTo(70, 28);
+    marks.lineTo(92, 50);
+    marks.lineTo(70, 72);
+    marks.moveTo(58, 20);
+    marks.lineTo(42, 80);
+    return stroked(marks, 8);
+}
+
+// A push pin leaning right: its head and body, and its needle.
+QTransform pinTilt()
+{
+    QTransform tilt;
+    tilt.translate(52, 51);
+    tilt.rotate(30);
+    return tilt;
+}
+
+QPainterPath pinBody()
+{
+    QPainterPath head;
+    head.addRoundedRect(QRectF(-18, -44, 36, 12), 6, 6);
+    QPainterPath body;
+    body.moveTo(-12, -34);
+    body.lineTo(12, -34);
+    body.lineTo(14, -6);
+    body.lineTo(24, 4);
+    body.lineTo(-24, 4);
+    body.lineTo(-14, -6);
+    body.closeSubpath();
+    return pinTilt().map(head.united(body));
+}
+
+QPainterPath pinNeedle()
+{
+    QPainterPath needle;
+    needle.moveTo(0, 4);
+    needle.lineTo(0, 40);
+    return stroked(pinTilt().map(needle), 6);
+}
+
+QPainterPath pinFill() { return pinBody().united(pinNeedle()); }
+
+QPainterPath pinOutline() { return outlined(pinBody(), 7).united(pinNeedle()); }
+
+QPainterPath slashed(const QPainterPath &glyph)
+{
+    QPainterPath slash;
+    slash.moveTo(14, 12);
+    slash.lineTo(86, 88);
+    // Clear a gap on each side of the slash so it reads over the glyph.
+    return glyph.subtracted(stroked(slash, 20)).united(stroked(slash, 8));
+}
+
+QPainterPath pinSlash() { return slashed(pinOutline()); }
+
+QPainterPath trash()
+{
+    QPainterPath lid;
+    lid.moveTo(12, 24);
+    lid.lineTo(88, 24);
+    QPainterPath handle;
+    handle.moveTo(38, 24);
+    handle.lineTo(38, 12);
+    handle.lineTo(62, 12);
+    handle.lineTo(62, 24);
+    QPainterPath can;
+    can.moveTo(22, 34);
+    can.lineTo(28, 88);
+    can.lineTo(72, 88);
+    can.lineTo(78, 34);
+    QPainterPath ribs;
+    for (const qreal x : {40.0, 60.0}) {
+        ribs.moveTo(x, 42);
+        ribs.lineTo(x, 78);
+    }
+    return stroked(lid, 8).united(stroked(handle, 7)).united(stroked(can, 8)).united(stroked(ribs, 6));
+}
+
+QPainterPath eye()
+{
+    QPainterPath lens;
+    lens.moveTo(6, 50);
+    lens.cubicTo(28, 16, 72, 16, 94, 50);
+    lens.cubicTo(72, 84, 28, 84, 6, 50);
+    lens.closeSubpath();
+    return outlined(lens, 8).united(disc(QPointF(50, 50), 14));
+}
+
+QPainterPath eyeSlash() { return slashed(eye()); }
+
+QPainterPath playFill()
+{
+    QPainterPath triangle;
+    triangle.moveTo(30, 18);
+    triangle.lineTo(82, 50);
+    triangle.lineTo(30, 82);
+    triangle.closeSubpath();
+    return triangle.united(outlined(triangle, 10));
+}
+
+QPainterPath pauseFill()
+{
+    QPainterPath bars;
+    bars.addRoundedRect(QRectF(24, 16, 18, 68), 5, 5);
+    bars.addRoundedRect(QRectF(58, 16, 18, 68), 5, 5);
+    return bars;
+}
+
 struct Glyph
 {
     std::u16string_view name;
@@ -126,6 +400,25 @@ constexpr std::array glyphs{
     Glyph{u"info.circle.fill", &infoCircleFill},
     Glyph{u"lightbulb.fill", &lightbulbFill},
     Glyph{u"xmark", &xmark},
+    // History items by kind, and the row's and preview's controls.
+    Glyph{u"doc.text", &docText},
+    Glyph{u"link", &link},
+    Glyph{u"photo", &photo},
+    Glyph{u"doc", &doc},
+    Glyph{u"video", &video},
+    Glyph{u"waveform", &waveform},
+    Glyph{u"eyedropper", &eyedropper},
+    Glyph{u"at", &at},
+    Glyph{u"chevron.left.forwardslash.chevron.right", &codeBrackets},
+    Glyph{u"pin", &pinOutline},
+    Glyph{u"pin.fill", &pinFill},
+    Glyph{u"pin.slash", &pinSlash},
+    Glyph{u"trash", &trash},
+    Glyph{u"eye.slash", &eyeSlash},
+    Glyph{u"doc.on.doc", &docOnDoc},
+    Glyph{u"doc.on.clipboard", &docOnClipboard},
+    Glyph{u"play.fill", &playFill},
+    Glyph{u"pause.fill", &pauseFill},
 };
 
 const Glyph *find(const QString &name)
@@ -140,6 +433,14 @@ const Glyph *find(const QString &name)
 } // namespace
 
 bool contains(const QString &name) { return find(name) != nullptr; }
+
+QStringList names()
+{
+    QStringList result;
+    for (const Glyph &glyph : glyphs)
+        result.append(QString::fromUtf16(glyph.name.data(), qsizetype(glyph.name.size())));
+    return result;
+}
 
 QPainterPath path(const QString &name)
 {

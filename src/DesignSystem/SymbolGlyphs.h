@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -18,6 +19,8 @@ namespace SymbolGlyphs {
 inline constexpr qreal unitBox = 100;
 
 bool contains(const QString &name);
+// Every name that has a glyph.
+QStringList names();
 // The glyph's outline in the 100-unit box; empty for an unknown name.
 QPainterPath path(const QString &name);
 // Draws the glyph centred in the largest square that fits `box`. An unknown name draws

@@ -12,12 +12,10 @@ namespace {
 // uncovered inside (a cut-out or an outline), else it would read as a plain blob.
 TEST(SymbolGlyphs, EveryNamedSymbolIsDrawnInsideItsBoxInTheTint)
 {
-    const char *const names[] = {"checkmark.circle", "checkmark.circle.fill", "exclamationmark.circle",
-                                 "exclamationmark.triangle.fill", "info.circle.fill",
-                                 "lightbulb.fill", "xmark"};
-    for (const char *name : names) {
-        SCOPED_TRACE(name);
-        const QString symbol = QString::fromLatin1(name);
+    const QStringList names = SymbolGlyphs::names();
+    EXPECT_TRUE(names.contains(QStringLiteral("info.circle.fill")));
+    for (const QString &symbol : names) {
+        SCOPED_TRACE(symbol.toStdString());
         ASSERT_TRUE(SymbolGlyphs::contains(symbol));
         const QRectF bounds = SymbolGlyphs::path(symbol).boundingRect();
         EXPECT_GE(bounds.left(), 0);
@@ -58,17 +56,20 @@ namespace {
 // A sheet of every glyph, large and at the sizes the views use, for people to look at.
 TEST(SymbolGlyphs, GallerySheet)
 {
-    const QStringList names = {"checkmark.circle", "checkmark.circle.fill", "exclamationmark.circle",
-                               "exclamationmark.triangle.fill", "info.circle.fill", "lightbulb.fill",
-                               "xmark"};
-    QPixmap sheet(names.size() * 72, 72 + 24);
+    const QStringList names = SymbolGlyphs::names();
+    // Ten glyphs a line, each large and, below, at 13, 16 and 8 pixels.
+    const int perLine = 10;
+    const int lines = int((names.size() + perLine - 1) / perLine);
+    QPixmap sheet(perLine * 72, lines * (72 + 24));
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     for (int i = 0; i < names.size(); ++i) {
-        SymbolGlyphs::paint(painter, names[i], QRectF(i * 72 + 4, 4, 64, 64), Qt::black);
-        SymbolGlyphs::paint(painter, names[i], QRectF(i * 72 + 4, 74, 13, 13), Qt::black);
-        SymbolGlyphs::paint(painter, names[i], QRectF(i * 72 + 24, 74, 16, 16), Qt::black);
-        SymbolGlyphs::paint(painter, names[i], QRectF(i * 72 + 48, 74, 8, 8), Qt::black);
+        const int x = (i % perLine) * 72;
+        const int y = (i / perLine) * (72 + 24);
+        SymbolGlyphs::paint(painter, names[i], QRectF(x + 4, y + 4, 64, 64), Qt::black);
+        SymbolGlyphs::paint(painter, names[i], QRectF(x + 4, y + 74, 13, 13), Qt::black);
+        SymbolGlyphs::paint(painter, names[i], QRectF(x + 24, y + 74, 16, 16), Qt::black);
+        SymbolGlyphs::paint(painter, names[i], QRectF(x + 48, y + 74, 8, 8), Qt::black);
     }
     painter.end();
     QDir().mkpath(QStringLiteral(TOLVI_GALLERY_DIR));

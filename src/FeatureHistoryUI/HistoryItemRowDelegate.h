@@ -1,0 +1,75 @@
+#pragma once
+
+#include "FeatureHistoryUI/HistoryItemRowLayout.h"
+
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+class QAbstractItemView;
+
+namespace tolvi {
+
+struct ClipboardItem;
+class TolviThemeManager;
+
+// Paints the rows of the history panel's list from the roles of HistoryListRoles.h: item
+// rows (kind badge, title, relative age, pin mark and quick-paste slot, or the pin and
+// delete buttons while hovered) and the "PINNED"/"RECENT" section headers. No widget per row.
+//
+// Selection comes from the option's State_Selected, hover from State_MouseOver. A click on
+// an item row reports rowActivated (the panel pastes the item), unless it lands on one of
+// the hover buttons, which report pinToggleRequested or deleteRequested instead. The press
+// is taken by the delegate, so a click never moves the view's own selection.
+class HistoryItemRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using SlotTextProvider = std::function<std::optional<QString>(int slot)>;
+
+    // Over the shared theme manager, with the slot badges showing the quick-paste shortcuts
+    // of the shared hotkey registry.
+    explicit HistoryItemRowDelegate(QObject *parent = nullptr);
+    HistoryItemRowDelegate(TolviThemeManager &manager, SlotTextProvider slotText,
+                           QObject *parent = nullptr);
+
+    // Makes the delegate the view's: turns on the hover tracking the rows need and repaints
+    // the rows when the theme or the appearance changes.
+    void attachTo(QAbstractItemView &view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // The layout of an item row in the given state; what paint() draws and clicks hit.
+    HistoryItemRowLayout layoutFor(const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const;
+    // "Pin", "Unpin" or "Delete" over a hover button; nothing elsewhere.
+    std::optional<QString> toolTipAt(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                     const QPoint &point) const;
+
+signals:
+    void rowActivated(const QModelIndex &index);
+    void pinToggleRequested(const QModelIndex &index);
+    void deleteRequested(const QModelIndex &index);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    void paintHeader(QPainter &painter, const QRectF &rect, const QString &word, bool isDark) const;
+    void paintItem(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index,
+                   const ClipboardItem &item, bool isDark) const;
+
+    TolviThemeManager &m_manager;
+    SlotTextProvider m_slotText;
+    QPersistentModelIndex m_pressedIndex;
+    HistoryItemRowHit m_pressedHit = HistoryItemRowHit::none;
+};
+
+} // namespace tolvi
