@@ -311,7 +311,8 @@ void BM_ObservationRefetch(benchmark::State &state)
     timings.report(state);
 }
 
-// A capture while the history list observes the store: the commit plus its re-fetch.
+// A capture while the history list observes the store: what the capturing (GUI) thread
+// waits for; the re-fetch runs on a background reader.
 void BM_InsertWhileObserved(benchmark::State &state)
 {
     AppDatabase database(copyOf(templateDatabase(int(state.range(0))), "observed.sqlite"));
@@ -327,6 +328,8 @@ void BM_InsertWhileObserved(benchmark::State &state)
         const ClipboardItem item =
             makeItem(index++, random, words, QDateTime::currentDateTimeUtc());
         timings.measure([&] { repository.insertOrBumpDuplicate(item); });
+        // The re-fetch runs in the background: only the commit holds up the caller.
+        database.dbWriter()->waitForObservations();
         QCoreApplication::sendPostedEvents();
     }
     timings.report(state);

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
@@ -94,6 +95,9 @@ void AppDelegate::runStartup()
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
     startClipboardEngine();
+    m_listViewModel = std::make_unique<ClipboardListViewModel>(
+        *m_repository, *m_pasteBackCoordinator, *m_pasteboard, *m_imageStorage, *m_videoStorage,
+        *m_audioStorage, Scheduler::mainThread());
 
     m_pasteItemAtIndex = [this](int index) { pasteItemAtIndex(index); };
     m_shortcutController = std::make_unique<NumberedShortcutsController>();
@@ -167,19 +171,9 @@ void AppDelegate::performRetentionSweep()
 
 void AppDelegate::pasteItemAtIndex(int index)
 {
-    // The application in front is taken before anything of ours can come forward.
-    const std::optional<RunningApp> frontmost = m_pasteBackCoordinator->captureFrontmostApp();
-    if (index < 0)
-        return;
-    ClipboardItemList items;
-    try {
-        items = m_repository->fetchFirst(index + 1);
-    } catch (const std::exception &) {
-        return; // nothing to paste from; the shortcut simply does nothing
-    }
-    if (index >= items.size())
-        return;
-    m_pasteBackCoordinator->pasteBack(items.at(index), frontmost);
+    // The application in front is taken before anything of ours can come forward. The slot
+    // pastes from the list as the panel last filtered it.
+    m_listViewModel->pasteBackSlot(index, m_pasteBackCoordinator->captureFrontmostApp());
 }
 
 void AppDelegate::bindGlobalShortcuts()

@@ -13,6 +13,7 @@
 namespace tolvi {
 
 class AppDatabase;
+class ClipboardListViewModel;
 class DesktopEntryDirectory;
 class FfmpegVideoFrameExtractor;
 class FreedesktopTrash;
@@ -37,6 +38,10 @@ public:
 
     // Returns false when start-up failed and the program must end.
     bool applicationDidFinishLaunching();
+
+    // The one history list view model, shared by the panel, the tray menu, quick paste and
+    // the settings' clear-history action; null until start-up has made it.
+    ClipboardListViewModel *listViewModel() const { return m_listViewModel.get(); }
 
 private:
     void runStartup();
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<X11WindowSystem> m_windowSystem;
     std::unique_ptr<PasteboardMonitor> m_monitor;
     std::unique_ptr<PasteBackCoordinator> m_pasteBackCoordinator;
+    std::unique_ptr<ClipboardListViewModel> m_listViewModel;
     std::unique_ptr<ScheduledCall> m_retentionTimer;
     std::unique_ptr<NumberedShortcutsController> m_shortcutController;
 

@@ -41,6 +41,17 @@ public:
     // unpinned items, a negative count keeps them). Pinned items are never removed.
     virtual void runRetentionSweep(qint64 maxCount, std::optional<double> maxAge) = 0;
     virtual ClipboardItemList fetchAll() = 0;
+    // The first `count` items of the history order (none for a count below 1). Stores that
+    // can read only the head of the history override this.
+    virtual ClipboardItemList fetchFirst(int count)
+    {
+        if (count <= 0)
+            return {};
+        ClipboardItemList items = fetchAll();
+        if (items.size() > count)
+            items.resize(count);
+        return items;
+    }
 };
 
 } // namespace tolvi

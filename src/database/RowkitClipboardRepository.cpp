@@ -7,6 +7,9 @@
 #include "rowkit/ScopedCacheSize.h"
 #include "rowkit/SuspendedTrigger.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <cmath>
 
 namespace tolvi {
@@ -96,12 +99,12 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
     return ClipboardItemListPublisher(
         [weakPool, sql = std::move(sql), arguments = std::move(arguments)](
             QObject *context, ClipboardItemListPublisher::OnValue onValue,
-            ClipboardItemListPublisher::OnError onError) -> DatabaseObservation {
+            ClipboardItemListPublisher::OnError onError, FirstValue first) -> DatabaseObservation {
             const auto pool = weakPool.lock();
             if (!pool)
                 return {};
             // Each re-fetch is sized like the one before it: a commit rarely changes the
-            // count by much.
+            // count by much. (The fetches of one observation never overlap.)
             auto lastCount = std::make_shared<qsizetype>(0);
             return pool->observe<ClipboardItemList>(
                 {ClipboardItem::databaseTableName},
@@ -111,7 +114,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
                     *lastCount = items.size();
                     return items;
                 },
-                context, std::move(onValue), std::move(onError));
+                context, std::move(onValue), std::move(onError), first);
         });
 }
 
@@ -126,9 +129,17 @@ ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &quer
     if (!pattern) {
         // Nothing to look for: one empty list, and since nothing was read, no change can
         // make it different.
-        return ClipboardItemListPublisher([](QObject *, ClipboardItemListPublisher::OnValue onValue,
-                                             ClipboardItemListPublisher::OnError) {
-            onValue({});
+        return ClipboardItemListPublisher([](QObject *context,
+                                             ClipboardItemListPublisher::OnValue onValue,
+                                             ClipboardItemListPublisher::OnError,
+                                             FirstValue first) {
+            if (first == FirstValue::duringSubscribe) {
+                onValue({});
+            } else {
+                QMetaObject::invokeMethod(
+                    context ? context : QCoreApplication::instance(),
+                    [onValue] { onValue({}); }, Qt::QueuedConnection);
+            }
             return DatabaseObservation();
         });
     }

@@ -26,9 +26,9 @@ public:
     void deleteAll(bool keepingPinned) override;
     void runRetentionSweep(qint64 maxCount, std::optional<double> maxAge) override;
     ClipboardItemList fetchAll() override;
-    // The first `count` items of the history order: what a quick-paste slot needs, without
-    // reading the whole history.
-    ClipboardItemList fetchFirst(int count);
+    // Reads only the head of the history: what the tray menu needs, without reading the
+    // whole history.
+    ClipboardItemList fetchFirst(int count) override;
 
 private:
     ClipboardItemListPublisher observe(std::string sql, StatementArguments arguments);

@@ -45,6 +45,8 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
     m_checkpointer = std::make_unique<WalCheckpointer>(path, configuration.busyTimeout,
                                                        configuration.framesPerCheckpoint);
     m_checkpointer->attach(*m_writer);
+    m_background = std::make_unique<BackgroundReader>(path, configuration.busyTimeout,
+                                                      configuration.readerCacheSizeKiB);
 }
 
 DatabasePool::~DatabasePool() = default;
@@ -88,11 +90,57 @@ void DatabasePool::commitDidChange(const std::set<std::string> &tables)
     m_observers->notify(tables);
 }
 
-void DatabasePool::post(QObject *context, std::function<void()> call)
+void DatabasePool::scheduleRefetch(const std::shared_ptr<ObserverRegistration> &registration)
 {
-    if (!context)
-        return; // the receiver is gone: nobody is left to deliver to
-    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(registration->mutex);
+        ++registration->requested;
+        if (registration->fetching)
+            return; // the running fetch sees the new count and fetches once more
+        registration->fetching = true;
+    }
+    std::weak_ptr<ObserverRegistration> weakRegistration = registration;
+    auto finish = [](ObserverRegistration &live) {
+        std::lock_guard lock(live.mutex);
+        live.fetching = false;
+    };
+    m_background->run(
+        [weakRegistration, finish](Connection &db) {
+            for (;;) {
+                const auto live = weakRegistration.lock();
+                if (!live)
+                    return;
+                if (!live->active || live->fetchFailed) {
+                    finish(*live);
+                    return;
+                }
+                std::uint64_t generation = 0;
+                {
+                    std::lock_guard lock(live->mutex);
+                    generation = live->requested;
+                }
+                live->refetch(db, generation);
+                std::lock_guard lock(live->mutex);
+                if (live->requested == generation || live->fetchFailed) {
+                    live->fetching = false;
+                    return;
+                }
+            }
+        },
+        [weakRegistration, finish](const DatabaseError &error) {
+            if (const auto live = weakRegistration.lock()) {
+                live->fail(error);
+                finish(*live);
+            }
+        });
+}
+
+void DatabasePool::postToMainThread(std::function<void()> call)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return; // the program is ending: nobody is left to deliver to
+    QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
 }
 
 } // namespace tolvi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rowkit/BackgroundReader.h"
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseObservation.h"
 #include "rowkit/WalCheckpointer.h"
@@ -69,17 +70,27 @@ public:
     // see the same committed state.
     template <typename Work> auto read(Work &&work) -> std::invoke_result_t<Work, Connection &>;
 
-    // Observes the result of `fetch` (run on a reader): `onValue` receives the current
-    // value at once, during this call, and then, through `context`'s event loop, the value
-    // fetched right after every committed transaction that changed a row of one of
-    // `tables`, in commit order. A failed fetch reports to `onError` and ends the
-    // observation. An empty `tables` never fetches again. The returned handle stops the
-    // observation when destroyed; values queued for delivery are then dropped.
+    // Observes the result of `fetch`: `onValue` receives the current value (at once, during
+    // this call, read on a reader of this thread; or, with FirstValue::later, read in the
+    // background and delivered through `context`'s event loop), and then, through that event
+    // loop, the newest value after the committed transactions that changed a row of one of
+    // `tables`. Re-fetches run on background connections, never inside the commit, so a
+    // commit costs the writing thread nothing for its observers; commits that follow each
+    // other quickly are seen together, and a value is dropped when a newer one is already on
+    // its way, so values never arrive out of commit order. `fetch` must therefore be safe to
+    // run on another thread. A failed fetch reports to `onError` and ends the observation.
+    // An empty `tables` never fetches again. The returned handle stops the observation when
+    // destroyed; values queued for delivery are then dropped.
     template <typename Value>
     [[nodiscard]] DatabaseObservation
     observe(std::vector<std::string> tables, std::function<Value(Connection &)> fetch,
             QObject *context, std::function<void(const Value &)> onValue,
-            std::function<void(const DatabaseError &)> onError = {});
+            std::function<void(const DatabaseError &)> onError = {},
+            FirstValue first = FirstValue::duringSubscribe);
+
+    // Blocks until the background re-fetches started so far have posted their values
+    // (tests and benchmarks; the values still arrive through the event loop).
+    void waitForObservations() { m_background->waitUntilIdle(); }
 
 private:
     static constexpr int genericErrorCode = 1; // SQLITE_ERROR
@@ -87,7 +98,9 @@ private:
     Connection &acquireReader();
     void releaseReader(Connection &reader);
     void commitDidChange(const std::set<std::string> &tables);
-    static void post(QObject *context, std::function<void()> call);
+    void scheduleRefetch(const std::shared_ptr<ObserverRegistration> &registration);
+    // Queues `call` on the GUI thread; callable from any thread.
+    static void postToMainThread(std::function<void()> call);
 
     QString m_path;
     DatabasePoolConfiguration m_configuration;
@@ -97,6 +110,7 @@ private:
     std::vector<Connection *> m_idleReaders;
     std::shared_ptr<ObserverRegistry> m_observers;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // after m_writer: detaches before it closes
+    std::unique_ptr<BackgroundReader> m_background;  // last: its threads stop first
 };
 
 // Marks the writer busy for the scope: the writer is not re-entrant, since a nested
@@ -178,57 +192,80 @@ template <typename Value>
 DatabaseObservation
 DatabasePool::observe(std::vector<std::string> tables, std::function<Value(Connection &)> fetch,
                       QObject *context, std::function<void(const Value &)> onValue,
-                      std::function<void(const DatabaseError &)> onError)
+                      std::function<void(const DatabaseError &)> onError, FirstValue first)
 {
     QPointer<QObject> target(context ? context : QCoreApplication::instance());
     auto reportError = [onError](const DatabaseError &error) {
         if (onError)
             onError(error);
     };
-    std::optional<Value> initial;
-    try {
-        initial.emplace(read(fetch));
-    } catch (const DatabaseError &error) {
-        reportError(error);
-        return {};
-    } catch (const std::exception &error) {
-        reportError(DatabaseError(genericErrorCode, error.what()));
-        return {};
+    if (first == FirstValue::duringSubscribe) {
+        std::optional<Value> initial;
+        try {
+            initial.emplace(read(fetch));
+        } catch (const DatabaseError &error) {
+            reportError(error);
+            return {};
+        } catch (const std::exception &error) {
+            reportError(DatabaseError(genericErrorCode, error.what()));
+            return {};
+        }
+        onValue(*initial);
+        if (tables.empty())
+            return {};
     }
-    onValue(*initial);
-    if (tables.empty())
-        return {};
 
     auto registration = std::make_shared<ObserverRegistration>();
     registration->tables = std::move(tables);
     std::weak_ptr<ObserverRegistration> weakRegistration = registration;
-    registration->onCommit = [this, fetch, target, onValue, reportError, weakRegistration] {
-        // Fetch now, on the state this commit left; deliver through the event loop.
-        auto deliver = [weakRegistration](auto call) {
-            return [weakRegistration, call] {
-                const auto live = weakRegistration.lock();
-                if (live && live->active)
-                    call(*live);
-            };
-        };
+
+    // Both run on a background thread; what they hand over runs on the GUI thread, and only
+    // while the observation is still active and its observer still exists.
+    registration->fail = [weakRegistration, target, reportError](const DatabaseError &error) {
+        if (auto live = weakRegistration.lock())
+            live->fetchFailed = true; // no further fetches
+        postToMainThread([weakRegistration, target, reportError, error] {
+            const auto live = weakRegistration.lock();
+            if (!live || !live->active)
+                return;
+            live->active = false;
+            if (target)
+                reportError(error);
+        });
+    };
+    registration->refetch = [fetch, target, onValue, weakRegistration](Connection &db,
+                                                                       std::uint64_t generation) {
         auto fail = [&](const DatabaseError &error) {
             if (auto live = weakRegistration.lock())
-                live->fetchFailed = true; // no further fetches
-            post(target, deliver([reportError, error](ObserverRegistration &live) {
-                     live.active = false;
-                     reportError(error);
-                 }));
+                live->fail(error);
         };
         try {
-            Value value = read(fetch);
-            post(target, deliver([onValue, value](ObserverRegistration &) { onValue(value); }));
+            Value value = BackgroundReader::readTransaction(db, fetch);
+            if (auto live = weakRegistration.lock())
+                live->latestPosted = generation;
+            postToMainThread([weakRegistration, target, onValue, generation,
+                              value = std::move(value)] {
+                const auto live = weakRegistration.lock();
+                if (!live || !live->active || !target)
+                    return;
+                if (generation < live->latestPosted)
+                    return; // stale: a newer value is already queued behind this one
+                onValue(value);
+            });
         } catch (const DatabaseError &error) {
             fail(error);
         } catch (const std::exception &error) {
             fail(DatabaseError(genericErrorCode, error.what()));
         }
     };
-    m_observers->add(registration);
+    registration->onCommit = [this, weakRegistration] {
+        if (auto live = weakRegistration.lock())
+            scheduleRefetch(live);
+    };
+    if (!registration->tables.empty())
+        m_observers->add(registration);
+    if (first == FirstValue::later)
+        scheduleRefetch(registration);
     return DatabaseObservation(m_observers, registration);
 }
 

@@ -21,7 +21,7 @@ public:
 
     ClipboardItemListPublisher observeAll() override
     {
-        return ClipboardItemListPublisher([this](QObject *, auto onValue, auto) {
+        return ClipboardItemListPublisher([this](QObject *, auto onValue, auto, FirstValue) {
             onValue(fetchAll());
             return DatabaseObservation();
         });

@@ -63,7 +63,12 @@ protected:
         return database.dbWriter()->read([&](Connection &db) { return db.textValue(sql).toInt(); });
     }
 
-    static void deliverQueued() { QCoreApplication::sendPostedEvents(); }
+    // The values of the re-fetches started so far, delivered.
+    void deliverQueued()
+    {
+        database.dbWriter()->waitForObservations();
+        QCoreApplication::sendPostedEvents();
+    }
 
     QTemporaryDir folder;
     test::FakeTime time;
@@ -188,7 +193,7 @@ TEST_F(RepositoryTest, searchMatchesEveryWholeTokenAcrossTheIndexedTexts)
         EXPECT_EQ(searchOnce(QString::fromUtf8(c.query)), c.hits) << "query: " << c.query;
 }
 
-TEST_F(RepositoryTest, observationsPublishTheCurrentListThenEveryCommitInOrder)
+TEST_F(RepositoryTest, observationsPublishTheCurrentListThenTheListAfterEachChange)
 {
     std::vector<QStringList> all;
     std::vector<QStringList> searched;
@@ -207,19 +212,39 @@ TEST_F(RepositoryTest, observationsPublishTheCurrentListThenEveryCommitInOrder)
     ASSERT_EQ(blank, std::vector<QStringList>{{}});
 
     const qint64 apple = store(QStringLiteral("apple pie"), 10);
+    deliverQueued();
+    EXPECT_EQ(all.back(), QStringList{"apple pie"});
+    EXPECT_EQ(searched.back(), QStringList{"apple pie"});
     store(QStringLiteral("banana"), 5);
+    deliverQueued();
+    EXPECT_EQ(all.back(), (QStringList{"banana", "apple pie"}));
     repository.setPinned(apple, true);
+    deliverQueued();
+    EXPECT_EQ(all.back(), (QStringList{"apple pie", "banana"}));
+    const size_t delivered = all.size();
     repository.setPinned(4242, true); // matches no row: no change, no delivery
+    deliverQueued();
+    EXPECT_EQ(all.size(), delivered);
     repository.deleteAll(false);
     deliverQueued();
-
-    const std::vector<QStringList> expectedAll = {
-        {}, {"apple pie"}, {"banana", "apple pie"}, {"apple pie", "banana"}, {}};
-    EXPECT_EQ(all, expectedAll);
-    EXPECT_EQ(searched.size(), expectedAll.size());
+    EXPECT_EQ(all.back(), QStringList{});
     EXPECT_EQ(searched.back(), QStringList{});
-    EXPECT_EQ(searched[1], QStringList{"apple pie"});
     EXPECT_EQ(blank.size(), 1u); // nothing was read, so nothing re-publishes
+}
+
+TEST_F(RepositoryTest, aBlankSearchAskedForLaterStillGivesOneEmptyList)
+{
+    std::vector<QStringList> blank;
+    auto subscription = repository.search(QStringLiteral(" ?! "))
+                            .subscribe(
+                                qApp,
+                                [&](const ClipboardItemList &items) {
+                                    blank.push_back(titles(items));
+                                },
+                                {}, FirstValue::later);
+    EXPECT_TRUE(blank.empty());
+    deliverQueued();
+    EXPECT_EQ(blank, std::vector<QStringList>{{}});
 }
 
 TEST_F(RepositoryTest, anUndecodableRowFailsTheFetchAndEndsTheObservation)

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -48,7 +52,12 @@ protected:
             [](Connection &db) { return db.textValue("SELECT count(*) FROM note").toInt(); });
     }
 
-    static void deliverQueued() { QCoreApplication::sendPostedEvents(); }
+    // The values of the re-fetches started so far, delivered.
+    void deliverQueued()
+    {
+        pool->waitForObservations();
+        QCoreApplication::sendPostedEvents();
+    }
 
     QTemporaryDir folder;
     std::unique_ptr<DatabasePool> pool;
@@ -152,7 +161,19 @@ TEST_F(DatabasePoolTest, misuseIsAnErrorNotACrash)
     EXPECT_THROW(pool->read([](Connection &db) { db.execute("SELECT ?", {1, 2}); }), DatabaseError);
 }
 
-TEST_F(DatabasePoolTest, observationDeliversNowThenOnceAfterEveryCommitInOrder)
+// True when every value of `seen` appears in `states`, in the same order.
+bool isInOrder(const std::vector<QStringList> &seen, const std::vector<QStringList> &states)
+{
+    auto state = states.begin();
+    for (const QStringList &value : seen) {
+        state = std::find(state, states.end(), value);
+        if (state == states.end())
+            return false;
+    }
+    return true;
+}
+
+TEST_F(DatabasePoolTest, observationDeliversNowThenTheNewestStateAfterCommitsInOrder)
 {
     std::vector<QStringList> seen;
     DatabaseObservation observation = pool->observe<QStringList>(
@@ -164,15 +185,64 @@ TEST_F(DatabasePoolTest, observationDeliversNowThenOnceAfterEveryCommitInOrder)
     addNote("a");
     addNote("b");
     pool->write([](Connection &db) { db.execute("UPDATE note SET body = body"); }); // same list
+    EXPECT_EQ(seen.size(), 1u); // nothing arrives before the event loop runs
+    deliverQueued();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), (QStringList{"a", "b"}));
+    EXPECT_TRUE(isInOrder(seen, {{}, {"a"}, {"a", "b"}, {"a", "b"}}));
+
+    // Commits that touch nothing watched fetch nothing.
+    const size_t before = seen.size();
     pool->write(
         [](Connection &db) { db.execute("INSERT INTO other DEFAULT VALUES"); }); // not watched
     pool->write(
         [](Connection &db) { db.execute("UPDATE note SET body = 'x' WHERE id = 99"); }); // no row
-    pool->write([](Connection &db) { db.execute("DELETE FROM note"); }); // no WHERE, no trigger
-    EXPECT_EQ(seen.size(), 1u); // nothing arrives before the event loop runs
     deliverQueued();
-    const std::vector<QStringList> expected = {{}, {"a"}, {"a", "b"}, {"a", "b"}, {}};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen.size(), before);
+
+    pool->write([](Connection &db) { db.execute("DELETE FROM note"); }); // no WHERE, no trigger
+    deliverQueued();
+    EXPECT_EQ(seen.back(), QStringList{});
+}
+
+TEST_F(DatabasePoolTest, aCommitReturnsBeforeItsObserversFetch)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> fetches = 0;
+    std::vector<QStringList> seen;
+    DatabaseObservation observation = pool->observe<QStringList>(
+        {"note"},
+        [&, released](Connection &db) {
+            // Every re-fetch waits for the test: a fetch inside the commit would hold the
+            // commit (and the test) until the timeout below.
+            if (fetches++ > 0 && released.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+                ADD_FAILURE() << "the re-fetch was never released";
+            return bodies(db);
+        },
+        qApp, [&](const QStringList &value) { seen.push_back(value); });
+    addNote("a");
+    addNote("b"); // while the first re-fetch waits
+    release.set_value();
+    deliverQueued();
+    EXPECT_EQ(seen.back(), (QStringList{"a", "b"}));
+    // The second commit came while the first fetch ran: at most one more fetch for both.
+    EXPECT_LE(fetches.load(), 3);
+}
+
+TEST_F(DatabasePoolTest, aLaterFirstValueIsReadInTheBackground)
+{
+    addNote("a");
+    std::vector<QStringList> seen;
+    DatabaseObservation observation = pool->observe<QStringList>(
+        {"note"}, [&](Connection &db) { return bodies(db); }, qApp,
+        [&](const QStringList &value) { seen.push_back(value); }, {}, FirstValue::later);
+    EXPECT_TRUE(seen.empty());
+    deliverQueued();
+    EXPECT_EQ(seen, std::vector<QStringList>{{"a"}});
+    addNote("b");
+    deliverQueued();
+    EXPECT_EQ(seen.back(), (QStringList{"a", "b"}));
 }
 
 TEST_F(DatabasePoolTest, aCancelledObservationDeliversNothingMore)
@@ -192,35 +262,31 @@ TEST_F(DatabasePoolTest, aFailingFetchEndsTheObservationWithItsError)
 {
     std::vector<int> values;
     std::vector<int> errors;
-    bool failNext = false;
+    std::atomic<int> fetches = 0;
+    // The fetch fails once the history holds a note "poison".
+    auto fetch = [&](Connection &db) {
+        ++fetches;
+        if (bodies(db).contains("poison"))
+            db.execute("SELECT * FROM missing_table");
+        return 1;
+    };
     DatabaseObservation observation = pool->observe<int>(
-        {"note"},
-        [&](Connection &db) {
-            if (failNext)
-                db.execute("SELECT * FROM missing_table");
-            return 1;
-        },
-        qApp, [&](const int &value) { values.push_back(value); },
+        {"note"}, fetch, qApp, [&](const int &value) { values.push_back(value); },
         [&](const DatabaseError &error) { errors.push_back(error.resultCode()); });
-    failNext = true;
-    addNote("a");
-    failNext = false;
+    addNote("poison");
+    deliverQueued();
+    const int fetchesUntilError = fetches;
     addNote("b");
     deliverQueued();
     EXPECT_EQ(values, std::vector<int>{1});
     EXPECT_EQ(errors, std::vector<int>{SQLITE_ERROR});
     EXPECT_FALSE(observation.isActive());
+    EXPECT_EQ(fetches, fetchesUntilError); // nothing is fetched after the error
 
     // An error in the first fetch arrives during the subscription.
     errors.clear();
-    failNext = true;
     DatabaseObservation failed = pool->observe<int>(
-        {"note"},
-        [&](Connection &db) {
-            db.execute("SELECT * FROM missing_table");
-            return 1;
-        },
-        qApp, [&](const int &) { ADD_FAILURE(); },
+        {"note"}, fetch, qApp, [&](const int &) { ADD_FAILURE(); },
         [&](const DatabaseError &error) { errors.push_back(error.resultCode()); });
     EXPECT_EQ(errors, std::vector<int>{SQLITE_ERROR});
     EXPECT_FALSE(failed.isActive());

@@ -1,0 +1,370 @@
+#include "FeatureHistoryUI/ClipboardListViewModel.h"
+
+#include "clipboard/PasteBackCoordinator.h"
+#include "platform/Clock.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+namespace tolvi {
+
+namespace {
+
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// Every media path of `items`: what a clean-up must keep while those rows are stored.
+QSet<QString> mediaPaths(const ClipboardItemList &items)
+{
+    QSet<QString> paths;
+    for (const ClipboardItem &item : items) {
+        for (const std::optional<QString> *path :
+             {&item.imageRelativePath, &item.thumbnailRelativePath, &item.videoRelativePath,
+              &item.audioRelativePath}) {
+            if (*path && !(*path)->isEmpty())
+                paths.insert(**path);
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+ClipboardListViewModel::ClipboardListViewModel(ClipboardRepository &repository,
+                                               PasteBackCoordinator &pasteBackCoordinator,
+                                               Pasteboard &pasteboard, ImageStorage imageStorage,
+                                               VideoStorage videoStorage, AudioStorage audioStorage,
+                                               Scheduler &scheduler, QObject *parent)
+    : QObject(parent)
+    , m_repository(repository)
+    , m_pasteBackCoordinator(pasteBackCoordinator)
+    , m_pasteboard(pasteboard)
+    , m_imageStorage(std::move(imageStorage))
+    , m_videoStorage(std::move(videoStorage))
+    , m_audioStorage(std::move(audioStorage))
+    , m_scheduler(scheduler)
+    , m_lastFilterSeen(m_selectedKindFilter)
+{
+    observeAllHistory();
+    // The initial empty query goes through the debounce like any other.
+    m_debounce = m_scheduler.after(searchDebounce, [this] { debouncedQuery(); });
+}
+
+ClipboardListViewModel::~ClipboardListViewModel() = default;
+
+void ClipboardListViewModel::setSelectedIndex(int index)
+{
+    if (index == m_selectedIndex)
+        return;
+    m_selectedIndex = index;
+    emit selectedIndexChanged();
+}
+
+void ClipboardListViewModel::setSearchQuery(const QString &query)
+{
+    if (query == m_searchQuery)
+        return;
+    m_searchQuery = query;
+    emit searchQueryChanged();
+    m_debounce = m_scheduler.after(searchDebounce, [this] { debouncedQuery(); });
+}
+
+void ClipboardListViewModel::setSelectedKindFilter(std::optional<ClipboardItemKind> kind)
+{
+    if (kind == m_selectedKindFilter)
+        return;
+    m_selectedKindFilter = kind;
+    emit selectedKindFilterChanged();
+    restartAfterFailure();
+    // The filter narrows the list already delivered, on a later turn of the event loop.
+    m_filterHop = m_scheduler.after(std::chrono::milliseconds(0), [this] {
+        if (m_sourceList)
+            applyUpdate(false);
+    });
+}
+
+std::optional<ClipboardItem> ClipboardListViewModel::selectedItem() const
+{
+    if (m_selectedIndex < 0 || m_selectedIndex >= m_items.size())
+        return std::nullopt;
+    return m_items.at(m_selectedIndex);
+}
+
+int ClipboardListViewModel::pinnedCount() const
+{
+    int count = 0;
+    while (count < m_items.size() && m_items.at(count).isPinned)
+        ++count;
+    return count;
+}
+
+void ClipboardListViewModel::recordFrontmostApp(const std::optional<RunningApp> &app)
+{
+    m_frontmostAppBeforeShow = app;
+    // Each show is a chance to follow the store again after a failed read.
+    restartAfterFailure();
+}
+
+void ClipboardListViewModel::resetFilters()
+{
+    setSearchQuery(QString());
+    setSelectedKindFilter(std::nullopt);
+    setSelectedIndex(0);
+}
+
+bool ClipboardListViewModel::copy(const ClipboardItem &item)
+{
+    return m_pasteBackCoordinator.pasteboardWriter().write(item, m_pasteboard);
+}
+
+void ClipboardListViewModel::pasteBackFromPanel(const ClipboardItem &item)
+{
+    m_pasteBackCoordinator.pasteBack(item, m_frontmostAppBeforeShow);
+}
+
+void ClipboardListViewModel::pasteBackSelected()
+{
+    if (const std::optional<ClipboardItem> item = selectedItem())
+        m_pasteBackCoordinator.pasteBack(*item, m_frontmostAppBeforeShow);
+}
+
+void ClipboardListViewModel::pasteBackSlot(int slot, const std::optional<RunningApp> &frontmostApp)
+{
+    if (slot < 0 || slot >= m_items.size())
+        return;
+    // A copy: the paste may change the history, and with it the list.
+    const ClipboardItem item = m_items.at(slot);
+    m_pasteBackCoordinator.pasteBack(item, frontmostApp);
+}
+
+void ClipboardListViewModel::pasteBack(const ClipboardItem &item,
+                                       const std::optional<RunningApp> &frontmostApp)
+{
+    m_pasteBackCoordinator.pasteBack(item, frontmostApp);
+}
+
+void ClipboardListViewModel::select(const ClipboardItem &item)
+{
+    const auto found = std::find_if(m_items.cbegin(), m_items.cend(),
+                                    [&](const ClipboardItem &row) { return row.id == item.id; });
+    if (found != m_items.cend())
+        setSelectedIndex(int(found - m_items.cbegin()));
+}
+
+void ClipboardListViewModel::moveSelectionDown()
+{
+    if (m_items.isEmpty())
+        return;
+    const int next = m_selectedIndex + 1;
+    setSelectedIndex(next >= m_items.size() ? 0 : next);
+}
+
+void ClipboardListViewModel::moveSelectionUp()
+{
+    if (m_items.isEmpty())
+        return;
+    const int previous = m_selectedIndex - 1;
+    setSelectedIndex(previous < 0 ? int(m_items.size()) - 1 : previous);
+}
+
+void ClipboardListViewModel::selectNextFilter()
+{
+    const auto at = std::find(filterCycle.begin(), filterCycle.end(), m_selectedKindFilter);
+    const size_t index = at == filterCycle.end() ? 0 : size_t(at - filterCycle.begin());
+    setSelectedKindFilter(filterCycle[(index + 1) % filterCycle.size()]);
+}
+
+void ClipboardListViewModel::selectPreviousFilter()
+{
+    const auto at = std::find(filterCycle.begin(), filterCycle.end(), m_selectedKindFilter);
+    const size_t index = at == filterCycle.end() ? 0 : size_t(at - filterCycle.begin());
+    setSelectedKindFilter(filterCycle[(index + filterCycle.size() - 1) % filterCycle.size()]);
+}
+
+void ClipboardListViewModel::togglePin(const ClipboardItem &item)
+{
+    if (!item.id)
+        return;
+    try {
+        m_repository.setPinned(*item.id, !item.isPinned);
+    } catch (const std::exception &) {
+        // Housekeeping: the list simply stays as it is.
+    }
+}
+
+ClipboardItemList ClipboardListViewModel::fetchQuickAccessItems(int limit)
+{
+    try {
+        return m_repository.fetchFirst(limit);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+void ClipboardListViewModel::deleteItem(const ClipboardItem &item)
+{
+    if (!item.id)
+        return;
+    try {
+        m_repository.deleteItem(*item.id);
+    } catch (const std::exception &) {
+        return; // the row is still stored, and so must its media be
+    }
+    auto trash = [](const auto &storage, const std::optional<QString> &path) {
+        if (path)
+            storage.deleteFile(*path);
+    };
+    switch (item.kind) {
+    case ClipboardItemKind::image:
+        trash(m_imageStorage, item.imageRelativePath);
+        trash(m_imageStorage, item.thumbnailRelativePath);
+        break;
+    case ClipboardItemKind::video:
+        trash(m_videoStorage, item.videoRelativePath);
+        trash(m_videoStorage, item.thumbnailRelativePath);
+        break;
+    case ClipboardItemKind::audio:
+        trash(m_audioStorage, item.audioRelativePath);
+        break;
+    default:
+        break; // no media
+    }
+}
+
+void ClipboardListViewModel::clearHistory()
+{
+    ClipboardItemList remaining;
+    try {
+        m_repository.deleteAll(true);
+        // What is still stored after the removal, pinned items and anything a failed or
+        // partial removal left: its media stay.
+        remaining = m_repository.fetchAll();
+    } catch (const std::exception &) {
+        return;
+    }
+    const QSet<QString> keep = mediaPaths(remaining);
+    m_imageStorage.deleteOrphans(keep);
+    m_videoStorage.deleteOrphans(keep);
+    m_audioStorage.deleteOrphans(keep);
+}
+
+void ClipboardListViewModel::debouncedQuery()
+{
+    m_debounce.reset();
+    if (m_passedQuery == m_searchQuery)
+        return; // the debounced text did not change
+    m_passedQuery = m_searchQuery;
+    followQuery(m_searchQuery);
+}
+
+void ClipboardListViewModel::observeAllHistory()
+{
+    m_allFailed = false;
+    QPointer<ClipboardListViewModel> self(this);
+    m_allObservation = m_repository.observeAll().subscribe(
+        this,
+        [self](const ClipboardItemList &list) {
+            if (!self)
+                return;
+            self->m_allItems = list;
+            if (self->m_source == Source::all)
+                self->sourceDidDeliver(list);
+        },
+        [self](const DatabaseError &) {
+            if (!self)
+                return;
+            self->m_allFailed = true;
+            self->m_allItems = ClipboardItemList{};
+            if (self->m_source == Source::all)
+                self->sourceDidFail();
+        },
+        FirstValue::later);
+}
+
+void ClipboardListViewModel::followQuery(const QString &query)
+{
+    // Only the newest query is followed: the previous search ends here, and a value of it
+    // still on its way is dropped by the generation check.
+    ++m_searchGeneration;
+    m_searchObservation.cancel();
+    m_searchFailed = false;
+    m_sourceChangedSinceUpdate = true;
+    if (isBlank(query)) {
+        m_source = Source::all;
+        if (m_allFailed)
+            observeAllHistory();
+        else if (m_allItems)
+            sourceDidDeliver(*m_allItems);
+        return;
+    }
+    m_source = Source::search;
+    QPointer<ClipboardListViewModel> self(this);
+    const quint64 generation = m_searchGeneration;
+    auto current = [self, generation] { return self && self->m_searchGeneration == generation; };
+    // The text as typed: the store's matching ignores the spaces around words.
+    m_searchObservation = m_repository.search(query).subscribe(
+        this,
+        [self, current](const ClipboardItemList &list) {
+            if (current())
+                self->sourceDidDeliver(list);
+        },
+        [self, current](const DatabaseError &) {
+            if (!current())
+                return;
+            self->m_searchFailed = true;
+            self->sourceDidFail();
+        },
+        FirstValue::later);
+}
+
+void ClipboardListViewModel::sourceDidDeliver(const ClipboardItemList &list)
+{
+    m_sourceList = list;
+    const bool sameQuery = !m_sourceChangedSinceUpdate;
+    m_sourceChangedSinceUpdate = false;
+    applyUpdate(sameQuery);
+}
+
+void ClipboardListViewModel::sourceDidFail()
+{
+    // The list empties; the next query, filter change or show follows the store again.
+    sourceDidDeliver({});
+}
+
+void ClipboardListViewModel::restartAfterFailure()
+{
+    if (m_allFailed)
+        observeAllHistory();
+    if (m_source == Source::search && m_searchFailed && m_passedQuery)
+        followQuery(*m_passedQuery);
+}
+
+void ClipboardListViewModel::applyUpdate(bool sameQuery)
+{
+    const std::optional<ClipboardItemKind> filter = m_selectedKindFilter;
+    const ClipboardItemList &list = *m_sourceList;
+    if (filter) {
+        ClipboardItemList narrowed;
+        for (const ClipboardItem &item : list)
+            if (item.kind == *filter)
+                narrowed.append(item);
+        m_items = std::move(narrowed);
+    } else {
+        m_items = list;
+    }
+    const bool sameFilter = filter == m_lastFilterSeen;
+    m_lastItemsChange = sameQuery && sameFilter ? ItemsChange::refresh : ItemsChange::newList;
+    emit itemsChanged();
+    if (sameFilter) {
+        setSelectedIndex(std::min(m_selectedIndex, std::max(0, int(m_items.size()) - 1)));
+    } else {
+        m_lastFilterSeen = filter;
+        setSelectedIndex(0);
+    }
+}
+
+} // namespace tolvi

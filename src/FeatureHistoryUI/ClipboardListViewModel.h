@@ -1,0 +1,161 @@
+#pragma once
+
+#include "clipboard/AudioStorage.h"
+#include "clipboard/ImageStorage.h"
+#include "clipboard/VideoStorage.h"
+#include "database/ClipboardRepository.h"
+#include "platform/WindowSystem.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace tolvi {
+
+class Pasteboard;
+class PasteBackCoordinator;
+class ScheduledCall;
+class Scheduler;
+
+// The state and actions behind every view of the history list: the panel, the panel
+// window, the tray menu, the quick-paste shortcuts and the settings' clear-history action.
+//
+// It follows the store live, narrows the history by a debounced full-text search and an
+// optional kind filter, keeps a selection by position, and pastes, deletes or clears items.
+// Everything happens on the GUI thread; the store's reads run in the background and their
+// newest results arrive through the event loop, so typing and copying never wait for a read.
+class ClipboardListViewModel : public QObject
+{
+    Q_OBJECT
+public:
+    // How the last change of `items` came about, for views that animate or keep their
+    // scroll position: a refresh of the same search and filter, or a different list.
+    enum class ItemsChange { refresh, newList };
+
+    // The filter cycle of the kind chips and the Left/Right commands: all kinds, then each
+    // kind in the chips' order.
+    static constexpr std::array<std::optional<ClipboardItemKind>, 10> filterCycle = {
+        std::nullopt,
+        ClipboardItemKind::text,
+        ClipboardItemKind::link,
+        ClipboardItemKind::image,
+        ClipboardItemKind::file,
+        ClipboardItemKind::video,
+        ClipboardItemKind::audio,
+        ClipboardItemKind::color,
+        ClipboardItemKind::email,
+        ClipboardItemKind::code,
+    };
+    static constexpr std::chrono::milliseconds searchDebounce{150};
+
+    // Starts following the store at once; `items` stays empty until the first list arrives,
+    // after the search debounce. `scheduler` runs the debounce and the hops to a later turn
+    // of the event loop.
+    ClipboardListViewModel(ClipboardRepository &repository, PasteBackCoordinator &pasteBackCoordinator,
+                           Pasteboard &pasteboard, ImageStorage imageStorage,
+                           VideoStorage videoStorage, AudioStorage audioStorage,
+                           Scheduler &scheduler, QObject *parent = nullptr);
+    ~ClipboardListViewModel() override;
+
+    // The list as shown: the live history or the search result, narrowed to the selected
+    // kind, in the store's order (pinned items first).
+    const ClipboardItemList &items() const { return m_items; }
+    ItemsChange lastItemsChange() const { return m_lastItemsChange; }
+    int selectedIndex() const { return m_selectedIndex; }
+    void setSelectedIndex(int index);
+    const QString &searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &query);
+    std::optional<ClipboardItemKind> selectedKindFilter() const { return m_selectedKindFilter; }
+    void setSelectedKindFilter(std::optional<ClipboardItemKind> kind);
+    const std::optional<RunningApp> &frontmostAppBeforeShow() const { return m_frontmostAppBeforeShow; }
+
+    ClipboardRepository &repository() const { return m_repository; }
+    PasteBackCoordinator &pasteBackCoordinator() const { return m_pasteBackCoordinator; }
+
+    // The item at the selection, none when the selection is out of range.
+    std::optional<ClipboardItem> selectedItem() const;
+    // The number of leading pinned items (where the "Recent" section starts).
+    int pinnedCount() const;
+
+    // The panel window calls this each time it shows the panel.
+    void recordFrontmostApp(const std::optional<RunningApp> &app);
+    // Search to "", filter to all kinds, selection to 0, in this order.
+    void resetFilters();
+    // Writes the item to the clipboard; true when that succeeded.
+    bool copy(const ClipboardItem &item);
+    void pasteBackFromPanel(const ClipboardItem &item);
+    void pasteBackSelected();
+    // Pastes the item at `slot` of `items` (the list as the panel last filtered it) into
+    // `frontmostApp`; nothing when the slot is out of range.
+    void pasteBackSlot(int slot, const std::optional<RunningApp> &frontmostApp);
+    void pasteBack(const ClipboardItem &item, const std::optional<RunningApp> &frontmostApp);
+    // Selects the first row whose id equals the item's (two absent ids count as equal).
+    void select(const ClipboardItem &item);
+    void moveSelectionDown();
+    void moveSelectionUp();
+    void selectNextFilter();
+    void selectPreviousFilter();
+    void togglePin(const ClipboardItem &item);
+    // The first `limit` items of the whole history, ignoring search and filter; none when
+    // the read fails.
+    ClipboardItemList fetchQuickAccessItems(int limit);
+    // Removes the item's row, then moves its media to the Trash. A failed removal keeps
+    // the media: the row that is still stored still shows them.
+    void deleteItem(const ClipboardItem &item);
+    // Removes every unpinned row, then moves to the Trash the media files that no remaining
+    // row references. When the removal or the read of what remains fails, no media file is
+    // touched (the retention sweep's orphan pass cleans up later).
+    void clearHistory();
+
+signals:
+    void itemsChanged();
+    void selectedIndexChanged();
+    void searchQueryChanged();
+    void selectedKindFilterChanged();
+
+private:
+    enum class Source { none, all, search };
+    void debouncedQuery();
+    void observeAllHistory();
+    void followQuery(const QString &query);
+    void sourceDidDeliver(const ClipboardItemList &list);
+    void sourceDidFail();
+    void applyUpdate(bool sameQuery);
+    void restartAfterFailure();
+
+    ClipboardRepository &m_repository;
+    PasteBackCoordinator &m_pasteBackCoordinator;
+    Pasteboard &m_pasteboard;
+    ImageStorage m_imageStorage;
+    VideoStorage m_videoStorage;
+    AudioStorage m_audioStorage;
+    Scheduler &m_scheduler;
+
+    ClipboardItemList m_items;
+    ItemsChange m_lastItemsChange = ItemsChange::newList;
+    int m_selectedIndex = 0;
+    QString m_searchQuery;
+    std::optional<ClipboardItemKind> m_selectedKindFilter;
+    std::optional<RunningApp> m_frontmostAppBeforeShow;
+
+    // The pipeline. The whole history is observed for as long as the view model lives, so
+    // that clearing a search shows the history at once; a search is observed while it is
+    // the debounced query.
+    std::unique_ptr<ScheduledCall> m_debounce;
+    std::unique_ptr<ScheduledCall> m_filterHop;
+    std::optional<QString> m_passedQuery;  // the last debounced query passed on
+    Source m_source = Source::none;        // what the passed query follows
+    DatabaseObservation m_allObservation;
+    std::optional<ClipboardItemList> m_allItems; // the newest whole history, once read
+    bool m_allFailed = false;
+    DatabaseObservation m_searchObservation;
+    quint64 m_searchGeneration = 0;
+    bool m_searchFailed = false;
+    std::optional<ClipboardItemList> m_sourceList; // the newest list of the source
+    bool m_sourceChangedSinceUpdate = true;
+    std::optional<ClipboardItemKind> m_lastFilterSeen;
+};
+
+} // namespace tolvi

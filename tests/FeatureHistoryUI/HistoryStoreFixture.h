@@ -1,0 +1,230 @@
+#pragma once
+
+#include "../clipboard/MediaFixtures.h"
+#include "FeatureHistoryUI/ClipboardListViewModel.h"
+#include "clipboard/ClipboardPasteboardWriter.h"
+#include "clipboard/PasteBackCoordinator.h"
+#include "database/AppDatabase.h"
+#include "database/RowkitClipboardRepository.h"
+#include "platform/SyntheticInput.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeTime.h"
+#include "support/RecordingTrash.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tolvi::test {
+
+// The real history store with switches: it records the searches it is asked for and can
+// fail a call as a broken database would.
+class ProbedRepository final : public ClipboardRepository
+{
+public:
+    explicit ProbedRepository(ClipboardRepository &store) : m_store(store) {}
+
+    QStringList searches;
+    bool failObservations = false;
+    bool failDeletes = false;
+    bool failFetches = false;
+
+    ClipboardItemListPublisher observeAll() override { return probe(m_store.observeAll()); }
+    ClipboardItemListPublisher search(const QString &query) override
+    {
+        searches << query;
+        return probe(m_store.search(query));
+    }
+    ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override
+    {
+        return m_store.insertOrBumpDuplicate(item);
+    }
+    void setPinned(qint64 id, bool pinned) override { m_store.setPinned(id, pinned); }
+    void deleteItem(qint64 id) override
+    {
+        if (failDeletes)
+            throw failure();
+        m_store.deleteItem(id);
+    }
+    void deleteAll(bool keepingPinned) override
+    {
+        if (failDeletes)
+            throw failure();
+        m_store.deleteAll(keepingPinned);
+    }
+    void runRetentionSweep(qint64 maxCount, std::optional<double> maxAge) override
+    {
+        m_store.runRetentionSweep(maxCount, maxAge);
+    }
+    ClipboardItemList fetchAll() override
+    {
+        if (failFetches)
+            throw failure();
+        return m_store.fetchAll();
+    }
+    ClipboardItemList fetchFirst(int count) override
+    {
+        if (failFetches)
+            throw failure();
+        return m_store.fetchFirst(count);
+    }
+
+private:
+    static DatabaseError failure() { return DatabaseError(10, "disk I/O error"); }
+    ClipboardItemListPublisher probe(ClipboardItemListPublisher publisher)
+    {
+        return ClipboardItemListPublisher([this, publisher](QObject *context, auto onValue,
+                                                            auto onError, FirstValue first) {
+            if (failObservations) {
+                QMetaObject::invokeMethod(
+                    context, [onError] { onError(failure()); }, Qt::QueuedConnection);
+                return DatabaseObservation();
+            }
+            return publisher.subscribe(context, onValue, onError, first);
+        });
+    }
+
+    ClipboardRepository &m_store;
+};
+
+class RecordingWindows final : public WindowSystem
+{
+public:
+    std::optional<RunningApp> front;
+    std::optional<RunningApp> frontmostApp() const override { return front; }
+    bool activate(const RunningApp &) override { return true; }
+};
+
+class CountingInput final : public SyntheticInput
+{
+public:
+    int chords = 0;
+    bool isAvailable() const override { return true; }
+    bool postPasteChord() override
+    {
+        ++chords;
+        return true;
+    }
+};
+
+// A view model over a real history database in a temporary data folder, with a fake clock
+// for the debounce and recording fakes for the clipboard, the input and the Trash.
+class HistoryStoreFixture : public ::testing::Test
+{
+protected:
+    HistoryStoreFixture() { QDir().mkpath(base); }
+
+    void makeModel()
+    {
+        model = std::make_unique<ClipboardListViewModel>(repository, coordinator, pasteboard,
+                                                         imageStorage(), videoStorage(),
+                                                         AudioStorage(base, trash), time);
+    }
+
+    ImageStorage imageStorage() { return ImageStorage(base, codec, trash); }
+    VideoStorage videoStorage() { return VideoStorage(base, frames, codec, trash); }
+
+    // Lets every pending timer, background read and queued delivery run, as the event loop
+    // would once the user stops typing.
+    void settle()
+    {
+        for (int round = 0; round < 4; ++round) {
+            time.advance(std::chrono::milliseconds(200));
+            database.dbWriter()->waitForObservations();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    // Reads and deliveries only, without moving the clock.
+    void deliver()
+    {
+        database.dbWriter()->waitForObservations();
+        QCoreApplication::sendPostedEvents();
+        time.advance(std::chrono::milliseconds(0));
+    }
+
+    // Stores a text item copied `secondsAgo` before the fake now; returns it as stored.
+    ClipboardItem storeText(const QString &text, int secondsAgo = 0,
+                            ClipboardItemKind kind = ClipboardItemKind::text)
+    {
+        const QDateTime at = time.now().addSecs(-secondsAgo - 1000 + (++m_counter));
+        return store.insertOrBumpDuplicate(ClipboardItem{
+            .kind = kind,
+            .textContent = text,
+            .previewTitle = text,
+            .contentHash = QString::number(qHash(text) + m_counter, 16),
+            .byteSize = text.size(),
+            .createdAt = at,
+            .lastCopiedAt = at,
+        });
+    }
+
+    // An item with a media file (and, for images and videos, a thumbnail) in the data folder.
+    ClipboardItem storeMedia(ClipboardItemKind kind, const QString &name)
+    {
+        ClipboardItem item{.kind = kind, .previewTitle = name};
+        auto file = [&](const QString &relative) {
+            QDir().mkpath(QFileInfo(base + '/' + relative).path());
+            QFile out(base + '/' + relative);
+            out.open(QIODevice::WriteOnly);
+            out.write("media");
+            return relative;
+        };
+        if (kind == ClipboardItemKind::image) {
+            item.imageRelativePath = file("Images/" + name + ".png");
+            item.thumbnailRelativePath = file("Images/" + name + "_thumb.png");
+        } else if (kind == ClipboardItemKind::video) {
+            item.videoRelativePath = file("Videos/" + name + ".mp4");
+            item.thumbnailRelativePath = file("Videos/" + name + "_thumb.jpg");
+        } else if (kind == ClipboardItemKind::audio) {
+            item.audioRelativePath = file("Audio/" + name + ".wav");
+        }
+        const QDateTime at = time.now().addSecs(++m_counter);
+        item.contentHash = name;
+        item.createdAt = at;
+        item.lastCopiedAt = at;
+        return store.insertOrBumpDuplicate(item);
+    }
+
+    bool mediaExists(const QString &relative) const { return QFile::exists(base + '/' + relative); }
+
+    QStringList titles() const
+    {
+        QStringList result;
+        for (const ClipboardItem &item : model->items())
+            result << item.previewTitle;
+        return result;
+    }
+
+    QTemporaryDir dir;
+    QString base = dir.path() + QStringLiteral("/data");
+    FakeTime time;
+    AppDatabase database{dir.path() + QStringLiteral("/tolvi.sqlite")};
+    RowkitClipboardRepository store{database, time};
+    ProbedRepository repository{store};
+    RecordingTrash trash{dir.path() + QStringLiteral("/trash")};
+    QtOnlyImageCodec codec;
+    FixedFrameExtractor frames;
+    FakePasteboard pasteboard;
+    RecordingWindows windows;
+    CountingInput input;
+    PasteBackCoordinator coordinator{
+        ClipboardPasteboardWriter(ImageStorage(base, codec, trash),
+                                  VideoStorage(base, frames, codec, trash),
+                                  AudioStorage(base, trash), std::make_shared<OwnWriteTracker>()),
+        pasteboard,
+        windows,
+        input,
+        PasteBackCoordinator::Permission{[] { return true; }, [](const QString &) {}},
+        time};
+    std::unique_ptr<ClipboardListViewModel> model;
+
+private:
+    int m_counter = 0;
+};
+
+} // namespace tolvi::test
