@@ -91,12 +91,16 @@ ClipboardItem Decoder::operator()(const Row &row) const
     const auto column = [&](Field field) { return m_columns[field]; };
     const auto failure = [&](Field field, const char *type) {
         const std::string_view value = row.utf8(column(field));
-        const std::string shown =
-            row.isNull(column(field)) ? "NULL" : "\"" + std::string(value.substr(0, 80)) + "\"";
-        return DatabaseError(SQLITE_MISMATCH,
-                             std::string("could not decode ") + type + " from database value " +
-                                 shown + " - column: \"" + clipboardItemColumnNames[field] + "\"",
-                             m_sql);
+        // Appended piece by piece: GCC 12 misreports a literal prepended to a string
+        // ("…" + std::string) as overlapping copies under -Wrestrict in optimised builds.
+        std::string message = "could not decode ";
+        message.append(type).append(" from database value ");
+        if (row.isNull(column(field)))
+            message.append("NULL");
+        else
+            message.append("\"").append(value.substr(0, 80)).append("\"");
+        message.append(" - column: \"").append(clipboardItemColumnNames[field]).append("\"");
+        return DatabaseError(SQLITE_MISMATCH, message, m_sql);
     };
     const auto requireText = [&](Field field) {
         if (row.isNull(column(field)))

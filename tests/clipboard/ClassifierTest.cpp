@@ -202,11 +202,12 @@ TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
         EXPECT_EQ(privacy.isConcealed(pasteboard), c.concealed);
         const std::optional<ClassifiedContent> result = classifier.classify(pasteboard, editor);
         ASSERT_EQ(result.has_value(), c.result.has_value());
-        if (result)
+        if (result) {
             EXPECT_EQ(*result, *c.result)
                 << "kind " << rawValue(result->kind).toStdString() << " text "
                 << result->text.value_or(QString()).toStdString() << " url "
                 << result->url.value_or(QString()).toStdString();
+        }
     }
 }
 

@@ -176,8 +176,9 @@ TEST_F(PasteboardMonitorTest, BuildsEachKindWithItsTitleHashAndSize)
             EXPECT_EQ(item->contentHash, ContentHasher::sha256(c.hashed));
             EXPECT_EQ(item->byteSize, c.byteSize);
             // Text keeps every blank as copied.
-            if (!c.items.empty() && c.items.front().type == PasteboardType::string)
+            if (!c.items.empty() && c.items.front().type == PasteboardType::string) {
                 EXPECT_EQ(item->textContent, QString::fromUtf8(c.items.front().bytes));
+            }
         }
         EXPECT_EQ(captured.last(), *item);
     }
