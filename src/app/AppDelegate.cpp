@@ -126,12 +126,13 @@ void AppDelegate::startClipboardEngine()
     m_pasteboard = std::make_unique<X11Pasteboard>();
     m_windowSystem = std::make_unique<X11WindowSystem>(*m_applications);
     X11WindowSystem *windows = m_windowSystem.get();
+    X11Pasteboard *pasteboard = m_pasteboard.get();
     const QPointer<SettingsStore> settings(m_settingsStore.get());
     m_monitor = std::make_unique<PasteboardMonitor>(
         *m_pasteboard, ClipboardContentClassifier(), *m_repository, *m_imageStorage,
         *m_videoStorage, *m_audioStorage, m_ownWriteTracker, PrivacyPolicy(),
-        [windows] {
-            const std::optional<RunningApp> app = windows->frontmostApp();
+        [windows, pasteboard] {
+            const std::optional<RunningApp> app = copyingApplication(*pasteboard, *windows);
             if (!app)
                 return FrontmostApp{};
             auto nonEmpty = [](const QString &text) {
@@ -144,6 +145,11 @@ void AppDelegate::startClipboardEngine()
             ToastManager::shared().success(QStringLiteral("Copied"), copiedToastDuration);
         },
         Clock::system(), Scheduler::mainThread());
+
+    // A copy is recorded as soon as it has been read, not at the next tick; and without a
+    // display there is nothing left to do.
+    m_pasteboard->setContentChangedHandler([this] { m_monitor->pollOnce(); });
+    m_pasteboard->setDisplayLostHandler([] { QCoreApplication::quit(); });
 
     // The writer reads media from storages of its own on the same data folder.
     ClipboardPasteboardWriter writer(

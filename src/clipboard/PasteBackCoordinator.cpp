@@ -48,12 +48,23 @@ void PasteBackCoordinator::pasteBack(const ClipboardItem &item,
     std::erase_if(m_pending, [](const PendingKeystroke &pending) { return *pending.done; });
     auto done = std::make_shared<bool>(false);
     SyntheticInput *input = &m_syntheticInput;
+    WindowSystem *windows = &m_windowSystem;
     // Nothing waits for the activation to finish: the chord goes to whatever is in front
-    // when it arrives.
+    // when it arrives. It is the chord of the application pasted into: without one, of the
+    // one in front by then.
+    const std::optional<bool> terminal =
+        frontmostApp ? std::optional<bool>(frontmostApp->isTerminalEmulator) : std::nullopt;
     m_pending.push_back(PendingKeystroke{
-        done, m_scheduler.after(Scheduler::fromSeconds(keystrokeDelaySeconds), [input, done] {
+        done, m_scheduler.after(Scheduler::fromSeconds(keystrokeDelaySeconds), [input, windows,
+                                                                                terminal, done] {
             *done = true;
-            input->postPasteChord();
+            bool isTerminal = false;
+            if (terminal) {
+                isTerminal = *terminal;
+            } else if (const auto front = windows->frontmostApp()) {
+                isTerminal = front->isTerminalEmulator;
+            }
+            input->postPasteChord(isTerminal ? PasteChord::controlShiftV : PasteChord::controlV);
         })});
 }
 

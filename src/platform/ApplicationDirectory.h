@@ -15,6 +15,8 @@ public:
     {
         QString desktopId;
         QString localizedName;
+        // The entry has the TerminalEmulator category.
+        bool isTerminalEmulator = false;
     };
 
     virtual ~ApplicationDirectory() = default;

@@ -14,6 +14,8 @@ struct RunningApp
     qint64 pid = 0;
     QString bundleId;
     QString localizedName;
+    // Terminal emulators paste with Ctrl+Shift+V; Ctrl+V reaches their shell as ^V.
+    bool isTerminalEmulator = false;
     bool operator==(const RunningApp &) const = default;
 };
 

@@ -35,11 +35,12 @@ public:
 class CountingSyntheticInput final : public SyntheticInput
 {
 public:
-    int chords = 0;
+    std::vector<PasteChord> posted;
+    int chords() const { return int(posted.size()); }
     bool isAvailable() const override { return true; }
-    bool postPasteChord() override
+    bool postPasteChord(PasteChord chord) override
     {
-        ++chords;
+        posted.push_back(chord);
         return true;
     }
 };
@@ -174,18 +175,43 @@ TEST_F(PasteBackTest, WritesActivatesAndPastesAfterTheDelay)
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("zebra"));
     EXPECT_EQ(windows.activated, QList<RunningApp>{editor});
     time.advance(49ms);
-    EXPECT_EQ(input.chords, 0);
+    EXPECT_EQ(input.chords(), 0);
     time.advance(1ms);
-    EXPECT_EQ(input.chords, 1);
+    EXPECT_EQ(input.chords(), 1);
 
     // Without an application nothing is activated, and the chord still goes out; a second
     // paste-back within the delay sends a second chord.
     paster.pasteBack(textItem, std::nullopt);
     paster.pasteBack(textItem, std::nullopt);
     time.advance(50ms);
-    EXPECT_EQ(input.chords, 3);
+    EXPECT_EQ(input.chords(), 3);
     EXPECT_EQ(windows.activated.size(), 1);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Terminals read Ctrl+V as a literal ^V: they get Ctrl+Shift+V. Without a captured
+// application the window in front when the chord goes out decides.
+TEST_F(PasteBackTest, TerminalEmulatorsGetControlShiftV)
+{
+    PasteBackCoordinator paster = coordinator();
+    RunningApp terminal{43, 8, QStringLiteral("lxterminal"), QStringLiteral("LXTerminal")};
+    terminal.isTerminalEmulator = true;
+
+    windows.front = editor; // the front window is not asked when an application was captured
+    paster.pasteBack(textItem, terminal);
+    time.advance(50ms);
+    windows.front = terminal;
+    paster.pasteBack(textItem, editor);
+    time.advance(50ms);
+    paster.pasteBack(textItem, std::nullopt);
+    time.advance(50ms);
+    windows.front = editor;
+    paster.pasteBack(textItem, std::nullopt);
+    time.advance(50ms);
+    EXPECT_EQ(input.posted, (std::vector<PasteChord>{PasteChord::controlShiftV,
+                                                     PasteChord::controlV,
+                                                     PasteChord::controlShiftV,
+                                                     PasteChord::controlV}));
 }
 
 TEST_F(PasteBackTest, WithoutPermissionTheItemStaysOnThePasteboardAndAnAlertExplains)
@@ -200,7 +226,7 @@ TEST_F(PasteBackTest, WithoutPermissionTheItemStaysOnThePasteboardAndAnAlertExpl
                           "Ctrl+V for now.")});
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("zebra"));
     EXPECT_TRUE(windows.activated.isEmpty());
-    EXPECT_EQ(input.chords, 0);
+    EXPECT_EQ(input.chords(), 0);
 }
 
 TEST_F(PasteBackTest, AFailedWriteStopsSilently)
@@ -213,7 +239,7 @@ TEST_F(PasteBackTest, AFailedWriteStopsSilently)
     time.advance(1s);
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(windows.activated.isEmpty());
-    EXPECT_EQ(input.chords, 0);
+    EXPECT_EQ(input.chords(), 0);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ class FixedSyntheticInput final : public SyntheticInput
 public:
     explicit FixedSyntheticInput(bool available) : m_available(available) {}
     bool isAvailable() const override { return m_available; }
-    bool postPasteChord() override { return m_available; }
+    bool postPasteChord(PasteChord) override { return m_available; }
 
 private:
     bool m_available;

@@ -1,12 +1,23 @@
 // clipfeed: owns the CLIPBOARD selection with the given MIME parts, as a copy in another
 // application would, until the time is up or another client takes the selection.
 //
-//   clipfeed [--seconds N] MIME=VALUE | MIME=@FILE ...
+//   clipfeed [--seconds N] [RAW OPTIONS] MIME=VALUE | MIME=@FILE | MIME=#SIZE ...
 //
 // e.g. clipfeed text/plain=hi x-kde-passwordManagerHint=secret
 //      clipfeed image/png=@shot.png image/tiff=@shot.tiff
-// Prints "ready" once it owns the selection. Exits 0 when the time is up or ownership is
-// lost, 2 on bad arguments, 3 when the selection could not be taken.
+//      clipfeed --mode stall-incr UTF8_STRING=#1000000
+// MIME=#SIZE offers SIZE bytes of generated text. Prints "ready" once it owns the
+// selection. Exits 0 when the time is up or ownership is lost, 2 on bad arguments, 3 when
+// the selection could not be taken.
+//
+// By default the selection is served by Qt, as a Qt application would. Any raw option
+// serves it straight on xcb instead, to act as the owners that misbehave:
+//   --mode normal|silent|stall-incr|die-mid-incr|endless-incr
+//        silent: never answers; stall-incr: one INCR chunk and then nothing;
+//        die-mid-incr: exits after one INCR chunk; endless-incr: never stops sending
+//   --chunk BYTES        INCR chunk size (data above it goes out in INCR)
+//   --extra-targets N    offers N junk targets beside the real ones
+//   --log                prints "request TARGET" for every request it receives
 
 #include <QClipboard>
 #include <QFile>
@@ -14,7 +25,28 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include "RawOwner.h"
+
 #include <cstdio>
+#include <map>
+
+// Lines of varied text, like a long log or document rather than one repeated sentence.
+QByteArray generatedText(qint64 size)
+{
+    static const char *const words[] = {"clipboard", "history", "window", "selection", "owner",
+                                        "transfer",  "display", "record", "paste",     "copy",
+                                        "terminal",  "text",    "image",  "link",      "file"};
+    QByteArray text;
+    text.reserve(qsizetype(size));
+    quint32 state = 12345;
+    while (text.size() < size) {
+        state = state * 1103515245 + 12345;
+        text += words[(state >> 16) % 15];
+        text += (state >> 8) % 11 == 0 ? '\n' : ' ';
+    }
+    text.truncate(qsizetype(size));
+    return text;
+}
 
 int main(int argc, char **argv)
 {
@@ -24,11 +56,47 @@ int main(int argc, char **argv)
     arguments.removeFirst();
 
     double seconds = 10;
+    bool raw = false;
+    RawOwnerOptions options;
+    QList<QPair<QByteArray, QByteArray>> parts;
     auto *mime = new QMimeData;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("--seconds") && i + 1 < arguments.size()) {
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == QLatin1String("--seconds") && hasValue) {
             seconds = arguments.at(++i).toDouble();
+            continue;
+        }
+        if (argument == QLatin1String("--mode") && hasValue) {
+            raw = true;
+            const QString mode = arguments.at(++i);
+            using Mode = RawOwnerOptions::Mode;
+            const std::map<QString, Mode> modes{{"normal", Mode::normal},
+                                                {"silent", Mode::silent},
+                                                {"stall-incr", Mode::stallIncr},
+                                                {"die-mid-incr", Mode::dieMidIncr},
+                                                {"endless-incr", Mode::endlessIncr}};
+            const auto it = modes.find(mode);
+            if (it == modes.end()) {
+                std::fprintf(stderr, "clipfeed: unknown mode %s\n", qPrintable(mode));
+                return 2;
+            }
+            options.mode = it->second;
+            continue;
+        }
+        if (argument == QLatin1String("--chunk") && hasValue) {
+            raw = true;
+            options.chunkBytes = arguments.at(++i).toLongLong();
+            continue;
+        }
+        if (argument == QLatin1String("--extra-targets") && hasValue) {
+            raw = true;
+            options.extraTargets = arguments.at(++i).toInt();
+            continue;
+        }
+        if (argument == QLatin1String("--log")) {
+            raw = true;
+            options.logRequests = true;
             continue;
         }
         const int eq = argument.indexOf(QLatin1Char('='));
@@ -47,14 +115,24 @@ int main(int argc, char **argv)
                 return 2;
             }
             bytes = file.readAll();
+        } else if (bool isSize = false; value.startsWith(QLatin1Char('#')) &&
+                                        (value.mid(1).toLongLong(&isSize), isSize)) {
+            bytes = generatedText(value.mid(1).toLongLong());
         } else {
             bytes = value.toUtf8();
         }
         mime->setData(format, bytes);
+        parts.append({format.toUtf8(), bytes});
     }
     if (mime->formats().isEmpty()) {
         std::fprintf(stderr, "usage: clipfeed [--seconds N] MIME=VALUE|MIME=@FILE ...\n");
         return 2;
+    }
+
+    if (raw) {
+        options.seconds = seconds;
+        delete mime;
+        return runRawOwner(parts, options);
     }
 
     QClipboard *clipboard = QGuiApplication::clipboard();

@@ -8,6 +8,16 @@
 
 namespace tolvi {
 
+namespace {
+
+ApplicationDirectory::Entry entryOf(const QString &id, const DesktopEntryFile::Fields &fields)
+{
+    return {id, fields.localizedName,
+            fields.categories.contains(QLatin1String("TerminalEmulator"))};
+}
+
+} // namespace
+
 bool DesktopEntryDirectory::isInstalled(const QString &desktopId) const
 {
     return !DesktopEntryFile::locate(desktopId).isEmpty();
@@ -19,7 +29,7 @@ DesktopEntryDirectory::entry(const QString &desktopId) const
     const QString path = DesktopEntryFile::locate(desktopId);
     if (path.isEmpty())
         return std::nullopt;
-    return Entry{desktopId, DesktopEntryFile::read(path).localizedName};
+    return entryOf(desktopId, DesktopEntryFile::read(path));
 }
 
 std::optional<ApplicationDirectory::Entry>
@@ -39,7 +49,7 @@ DesktopEntryDirectory::lookupByWmClass(const QString &instanceName, const QStrin
                 && (desktop.startupWmClass.compare(className, Qt::CaseInsensitive) == 0
                     || desktop.startupWmClass.compare(instanceName, Qt::CaseInsensitive) == 0);
             if (wmClassMatches)
-                return Entry{id, desktop.localizedName};
+                return entryOf(id, desktop);
             const QString basename = id.section(QLatin1Char('.'), -1);
             if (!byFileName
                 && ((!className.isEmpty()
@@ -48,7 +58,7 @@ DesktopEntryDirectory::lookupByWmClass(const QString &instanceName, const QStrin
                     || (!instanceName.isEmpty()
                         && (id.compare(instanceName, Qt::CaseInsensitive) == 0
                             || basename.compare(instanceName, Qt::CaseInsensitive) == 0))))
-                byFileName = Entry{id, desktop.localizedName};
+                byFileName = entryOf(id, desktop);
         }
     }
     return byFileName;

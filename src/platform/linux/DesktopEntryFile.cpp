@@ -48,6 +48,8 @@ Fields read(const QString &path)
             result.startupWmClass = value;
         else if (key == QLatin1String("Icon") && result.icon.isEmpty())
             result.icon = value;
+        else if (key == QLatin1String("Categories"))
+            result.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     }
     if (result.localizedName.isEmpty())
         result.localizedName = result.name;

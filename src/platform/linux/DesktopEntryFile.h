@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tolvi::DesktopEntryFile {
 
@@ -11,6 +12,7 @@ struct Fields
     QString localizedName; // Name[<locale>], else Name
     QString startupWmClass;
     QString icon;
+    QStringList categories;
 };
 
 // The entry file of a desktop-entry id in the XDG application folders; empty when none.

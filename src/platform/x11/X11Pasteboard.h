@@ -1,34 +1,39 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/x11/ClipboardSnapshot.h"
+#include "platform/x11/X11ClipboardConnection.h"
 
 #include <QObject>
-#include <QPointer>
 
-class QClipboard;
-class QMimeData;
+#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace tolvi {
 
-// The general pasteboard on X11: the CLIPBOARD selection through QClipboard, presented
-// under the program's pasteboard type names. PRIMARY (the mouse selection) is not read.
+// The general pasteboard on X11: the CLIPBOARD selection, presented under the program's
+// pasteboard type names. PRIMARY (the mouse selection) is not read.
 //
-// The change counter is the adapter's own: X11 has none. It moves by one for every new
-// content that QClipboard reports (its XFixes owner-change notices, an owner that exits)
-// and by one for each write made through this adapter, so reading it costs nothing.
-// Nothing here spins an event loop; a transfer from an owner that never answers ends
-// after Qt's clipboard timeout.
+// A connection of its own reads every new content on its own thread as soon as the
+// selection changes hands, and publishes it as one snapshot with the next change count
+// (X11 has no counter: the adapter keeps its own, one step for every owner change and for
+// each write made here). Everything this adapter answers comes from the newest snapshot, so
+// reading it never waits on the display or on another program, and a poll that finds the
+// same count as before costs one atomic load.
 class X11Pasteboard final : public QObject, public Pasteboard
 {
 public:
     // The MIME target that password managers add to a copied secret.
     static constexpr const char *passwordManagerHint = "x-kde-passwordManagerHint";
 
-    explicit X11Pasteboard(QClipboard *clipboard, QObject *parent = nullptr);
-    // Over the application's clipboard.
-    X11Pasteboard();
+    // Connects to the display when the program runs on X11 (Qt's xcb platform); elsewhere
+    // only our own writes are seen.
+    explicit X11Pasteboard(QObject *parent = nullptr);
+    X11Pasteboard(X11ClipboardConnection::Limits limits, QObject *parent = nullptr);
+    ~X11Pasteboard() override;
 
-    qint64 changeCount() const override { return m_changeCount; }
+    qint64 changeCount() const override;
     QStringList types() const override;
     std::optional<QString> string(const QString &type) const override;
     std::optional<QByteArray> data(const QString &type) const override;
@@ -38,45 +43,39 @@ public:
     bool write(const std::vector<Item> &items) override;
     bool writeFileURLs(const QList<QUrl> &urls) override;
 
+    // Called on this object's thread soon after another program's content was published,
+    // once for any number of contents published meanwhile.
+    void setContentChangedHandler(std::function<void()> handler);
+    // Called on this object's thread when the display has gone away.
+    void setDisplayLostHandler(std::function<void()> handler);
+
+    // The window in front when the owner of the current content took the clipboard: the
+    // application that copied. Unset when not known (our own writes, nothing read yet).
+    bool isSourceKnown() const { return current().sourceKnown; }
+    const std::optional<WindowFacts> &sourceWindow() const { return current().source; }
+
+    bool isConnected() const { return m_connection->isConnected(); }
+
 private:
-    struct UrlLists
-    {
-        QList<QUrl> files;
-        std::optional<QUrl> web;
-    };
+    const ClipboardSnapshot &current() const;
 
-    void onClipboardChanged(int mode);
-    const QMimeData *current() const;
-    const QStringList &formats() const;
-    const UrlLists &urlLists() const;
-    bool publish(QMimeData *mime);
-    bool ownsSelection();
-    void retakeSelection();
-    void repairAfterStaleClear(QMimeData *mime);
-    bool awaitingRepair();
-
-    struct Part
-    {
-        QString format;
-        QByteArray bytes;
-    };
-
-    QClipboard *m_clipboard;
-    qint64 m_changeCount = 0;
-    bool m_writing = false;
-    // The content this adapter last put on the clipboard, while Qt still holds it.
-    QPointer<const QMimeData> m_ownContent;
-    quint32 m_ownerWindow = 0;
-    // Every write and clear starts a new generation; a repair of an older one is void.
-    quint64 m_writeGeneration = 0;
-    bool m_repairPending = false;
-    // The offered targets are asked for once per change: an owner that never answers costs
-    // Qt's transfer timeout once, not once for every question a poll asks.
-    mutable QStringList m_formats;
-    mutable qint64 m_formatsChangeCount = -1;
-    // URL lists are read once per change: types(), fileURLs() and string() all need them.
-    mutable std::optional<UrlLists> m_urlLists;
-    mutable qint64 m_urlListsChangeCount = -1;
+    std::unique_ptr<X11ClipboardConnection> m_connection;
+    // The snapshot the engine reads: taken over from the connection when the count is
+    // read, so that one poll sees one content from its start to its end.
+    mutable std::shared_ptr<const ClipboardSnapshot> m_pinned;
+    std::function<void()> m_contentChanged;
+    std::function<void()> m_displayLost;
+    std::atomic<bool> m_changeNoticePending{false};
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+class X11WindowSystem;
+struct RunningApp;
+
+// The application that made the pasteboard's current copy: the one in front when the
+// clipboard changed hands; for content not read from another program (our own writes),
+// the one in front now.
+std::optional<RunningApp> copyingApplication(const X11Pasteboard &pasteboard,
+                                             const X11WindowSystem &windows);
 
 } // namespace tolvi

@@ -14,9 +14,11 @@ namespace tolvi {
 namespace {
 
 constexpr xcb_keysym_t keysymControlL = 0xffe3;
+constexpr xcb_keysym_t keysymShiftL = 0xffe1;
 constexpr xcb_keysym_t keysymV = 0x0076;
-// Evdev keycodes of Control_L and V, used when the keymap does not name those keys.
+// Evdev keycodes of Control_L, Shift_L and V, used when the keymap does not name those keys.
 constexpr xcb_keycode_t fallbackControlKeycode = 37;
+constexpr xcb_keycode_t fallbackShiftKeycode = 50;
 constexpr xcb_keycode_t fallbackVKeycode = 55;
 
 xcb_connection_t *x11Connection()
@@ -95,7 +97,7 @@ bool X11SyntheticInput::isAvailable() const
     return connection && hasXTest(connection);
 }
 
-bool X11SyntheticInput::postPasteChord()
+bool X11SyntheticInput::postPasteChord(PasteChord chord)
 {
     xcb_connection_t *connection = this->connection();
     if (!connection || !hasXTest(connection))
@@ -103,18 +105,24 @@ bool X11SyntheticInput::postPasteChord()
 
     // The user may still hold the modifiers of the shortcut that led here (Super, Shift...).
     // XTEST cannot post a key with chosen flags, so let go of every held modifier first:
-    // the target must see Control+V and nothing else.
+    // the target must see the chord and nothing else.
     for (const xcb_keycode_t code : heldModifierKeys(connection))
         fakeKey(connection, XCB_KEY_RELEASE, code);
 
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
         xcb_key_symbols_alloc(connection), &xcb_key_symbols_free);
     const xcb_keycode_t control = keycodeFor(symbols.get(), keysymControlL, fallbackControlKeycode);
+    const xcb_keycode_t shift = keycodeFor(symbols.get(), keysymShiftL, fallbackShiftKeycode);
     const xcb_keycode_t v = keycodeFor(symbols.get(), keysymV, fallbackVKeycode);
+    const bool withShift = chord == PasteChord::controlShiftV;
 
     fakeKey(connection, XCB_KEY_PRESS, control);
+    if (withShift)
+        fakeKey(connection, XCB_KEY_PRESS, shift);
     fakeKey(connection, XCB_KEY_PRESS, v);
     fakeKey(connection, XCB_KEY_RELEASE, v);
+    if (withShift)
+        fakeKey(connection, XCB_KEY_RELEASE, shift);
     fakeKey(connection, XCB_KEY_RELEASE, control);
     return xcb_flush(connection) > 0 && !xcb_connection_has_error(connection);
 }

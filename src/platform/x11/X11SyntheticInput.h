@@ -17,7 +17,7 @@ public:
     explicit X11SyntheticInput(xcb_connection_t *connection);
 
     bool isAvailable() const override;
-    bool postPasteChord() override;
+    bool postPasteChord(PasteChord chord) override;
 
     static X11SyntheticInput &shared();
 

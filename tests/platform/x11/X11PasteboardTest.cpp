@@ -45,7 +45,17 @@ protected:
         ASSERT_TRUE(feeder->waitForLine("ready"));
         ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() > before; }));
         settle();
+        feederOutput = feeder->output();
         EXPECT_EQ(pasteboard.changeCount(), before + 1) << "one copy is one change";
+    }
+
+    QByteArrayList requestsSeenBy()
+    {
+        QByteArrayList requests;
+        for (const QByteArray &line : feederOutput.split('\n'))
+            if (line.startsWith("request "))
+                requests.append(line);
+        return requests;
     }
 
     static void settle()
@@ -56,17 +66,23 @@ protected:
     QTemporaryDir dir;
     X11Pasteboard pasteboard;
     std::unique_ptr<X11ClientProcess> feeder;
+    QByteArray feederOutput;
 };
 
 } // namespace
 
-TEST_F(X11PasteboardTest, TextWithThePasswordHintIsConcealedText)
+// A concealed copy is known by its targets alone: its text is never asked for.
+TEST_F(X11PasteboardTest, TextWithThePasswordHintIsConcealedAndNeverRead)
 {
-    copyWithClipfeed({"text/plain=hunter2", "x-kde-passwordManagerHint=secret"});
+    copyWithClipfeed({"--log", "text/plain=hunter2", "x-kde-passwordManagerHint=secret"});
     const QStringList types = pasteboard.types();
     EXPECT_TRUE(types.contains(PasteboardType::string)) << types.join(',').toStdString();
     EXPECT_TRUE(types.contains(PasteboardType::concealed)) << types.join(',').toStdString();
-    EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("hunter2"));
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), std::nullopt);
+    feeder->process().terminate();
+    ASSERT_TRUE(feeder->waitForExit());
+    feederOutput = feeder->output();
+    EXPECT_EQ(requestsSeenBy(), QByteArrayList{"request TARGETS"});
 }
 
 TEST_F(X11PasteboardTest, MarkerTypesPassThroughByName)
@@ -76,7 +92,8 @@ TEST_F(X11PasteboardTest, MarkerTypesPassThroughByName)
     EXPECT_FALSE(pasteboard.types().contains(PasteboardType::concealed));
 }
 
-TEST_F(X11PasteboardTest, PngAndTiffAreBothOfferedWithTheirOwnBytes)
+// PNG is what the history stores: TIFF is read only from a copy without PNG.
+TEST_F(X11PasteboardTest, PngIsReadAndTiffOnlyWithoutPng)
 {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -88,14 +105,18 @@ TEST_F(X11PasteboardTest, PngAndTiffAreBothOfferedWithTheirOwnBytes)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    copyWithClipfeed(
-        {"image/png=@" + dir.filePath("a.png"), "image/tiff=@" + dir.filePath("a.tiff")});
+    copyWithClipfeed({"image/png=@" + dir.filePath("a.png"),
+                      "image/tiff=@" + dir.filePath("a.tiff"), "text/plain=a picture"});
     const QStringList types = pasteboard.types();
     EXPECT_TRUE(types.contains(PasteboardType::png));
     EXPECT_TRUE(types.contains(PasteboardType::tiff));
     EXPECT_EQ(pasteboard.data(PasteboardType::png), png);
-    EXPECT_EQ(pasteboard.data(PasteboardType::tiff), tiff);
+    EXPECT_EQ(pasteboard.data(PasteboardType::tiff), std::nullopt);
     EXPECT_EQ(pasteboard.data(PasteboardType::jpeg), std::nullopt);
+
+    copyWithClipfeed({"image/tiff=@" + dir.filePath("a.tiff")});
+    EXPECT_EQ(pasteboard.data(PasteboardType::png), std::nullopt);
+    EXPECT_EQ(pasteboard.data(PasteboardType::tiff), tiff);
 }
 
 // How file managers and browsers put files and links on the clipboard.
@@ -120,10 +141,15 @@ TEST_F(X11PasteboardTest, FileAndWebUrlsFromTheirTargets)
          std::nullopt},
         {{"text/uri-list=https://example.com/x?q=1\r\n"}, {}, "https://example.com/x?q=1"},
         {{"text/uri-list=https://example.com/a\r\nhttps://example.com/b\r\n"}, {}, std::nullopt},
+        // A link is kept as the owner listed it, not as a URL parser would rewrite it.
+        {{"text/uri-list=  HTTPS://Example.COM/%7euser/a%2Fb  \r\n"},
+         {},
+         "HTTPS://Example.COM/%7euser/a%2Fb"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.parts.join(' ').toStdString());
-        copyWithClipfeed(c.parts);
+        // The bytes exactly as given (Qt would rewrite a URI list it serves).
+        copyWithClipfeed(QStringList{"--mode", "normal"} + c.parts);
         EXPECT_EQ(pasteboard.fileURLs(), c.files);
         EXPECT_EQ(pasteboard.types().contains(PasteboardType::fileUrl), !c.files.isEmpty());
         EXPECT_EQ(pasteboard.string(PasteboardType::url), c.link);
@@ -195,41 +221,28 @@ TEST_F(X11PasteboardTest, ACopyInOurOwnWidgetsIsAChange)
     ASSERT_TRUE(pasteboard.write({{PasteboardType::string, "written back"}}));
     const qint64 before = pasteboard.changeCount();
     QGuiApplication::clipboard()->setText(QStringLiteral("copied in the search field"));
-    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() == before + 1; }));
     settle();
     EXPECT_EQ(pasteboard.changeCount(), before + 1);
     EXPECT_EQ(pasteboard.string(PasteboardType::string),
               QStringLiteral("copied in the search field"));
 }
 
-// Qt asks for the selection with the time of the last event it handled. When another
-// client copied after that, the X server ignores the request, and Qt does not notice.
-TEST_F(X11PasteboardTest, WriteTakesTheSelectionBackWhenTheServerRefusedIt)
+// Another client copies just before our write, with no event handled in between: the
+// write wins, and the other content, older than it, is never published over it.
+TEST_F(X11PasteboardTest, AWriteRightAfterAnotherCopyWins)
 {
     ASSERT_TRUE(pasteboard.write({{PasteboardType::string, "older"}}));
     settle();
-    static bool refused = false;
-    refused = false;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-            if (message.contains(QLatin1String("Cannot set X11 selection owner")))
-                refused = true;
-        });
-    // No event loop runs between the other copy and our write.
     X11ClientProcess other(QStringLiteral(TOLVI_CLIPFEED),
                            {"--seconds", "20", "text/plain=from another client"});
     ASSERT_TRUE(other.waitForLine("ready"));
-    const qint64 before = pasteboard.changeCount();
-    const bool written = pasteboard.write({{PasteboardType::string, "ours"}});
-    qInstallMessageHandler(previous);
-
-    EXPECT_TRUE(refused) << "the set-up did not make the server refuse the first request";
-    EXPECT_TRUE(written);
+    ASSERT_TRUE(pasteboard.write({{PasteboardType::string, "ours"}}));
+    const qint64 written = pasteboard.changeCount();
     EXPECT_EQ(pasteFromClipboard(), "ours");
-    EXPECT_TRUE(other.waitForExit()) << "the other client lost the selection";
     settle();
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("ours"));
-    EXPECT_GE(pasteboard.changeCount(), before + 1);
+    EXPECT_EQ(pasteboard.changeCount(), written);
 }
 
 // A client that takes the selection and then never answers (hung, or stopped in a debugger).

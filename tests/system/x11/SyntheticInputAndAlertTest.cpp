@@ -72,7 +72,7 @@ TEST(SyntheticInput, UntrustedOnADisplayWithoutXTest)
     X11SyntheticInput input(withoutXTest.connection);
     EXPECT_FALSE(input.isAvailable());
     EXPECT_FALSE(AccessibilityPermission::isTrusted(input));
-    EXPECT_FALSE(input.postPasteChord());
+    EXPECT_FALSE(input.postPasteChord(PasteChord::controlV));
 }
 
 // The chord must reach the focused window as Control+V alone, even while the user still
@@ -106,7 +106,7 @@ TEST(SyntheticInput, PasteChordPastesIntoTheFocusedWindowDespiteHeldModifiers)
     std::unique_ptr<void, decltype(releaseKeys)> keyGuard(connection, releaseKeys);
     ASSERT_TRUE(QTest::qWaitFor([&] { return isKeyDown(connection, shift); }, 2000));
 
-    ASSERT_TRUE(X11SyntheticInput::shared().postPasteChord());
+    ASSERT_TRUE(X11SyntheticInput::shared().postPasteChord(PasteChord::controlV));
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.text() == QStringLiteral("zebra"); }, 3000))
         << target.text().toStdString();
     EXPECT_FALSE(isKeyDown(connection, shift));
