@@ -105,7 +105,7 @@ class CountingInput final : public SyntheticInput
 public:
     int chords = 0;
     bool isAvailable() const override { return true; }
-    bool postPasteChord() override
+    bool postPasteChord(PasteChord) override
     {
         ++chords;
         return true;
