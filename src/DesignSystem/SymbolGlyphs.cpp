@@ -385,6 +385,98 @@ QPainterPath pauseFill()
     return bars;
 }
 
+QPainterPath xmarkCircleFill()
+{
+    QPainterPath cross;
+    cross.moveTo(35, 35);
+    cross.lineTo(65, 65);
+    cross.moveTo(65, 35);
+    cross.lineTo(35, 65);
+    return fullCircle().subtracted(stroked(cross, 10));
+}
+
+// A lens with a handle towards the bottom right.
+QPainterPath magnifyingglass()
+{
+    QPainterPath lens = disc(QPointF(42, 42), 30).subtracted(disc(QPointF(42, 42), 21));
+    QPainterPath handle;
+    handle.moveTo(64, 64);
+    handle.lineTo(86, 86);
+    return lens.united(stroked(handle, 12));
+}
+
+// Three rows of a dot and a line.
+QPainterPath listBullet()
+{
+    QPainterPath result;
+    for (const qreal y : {24.0, 50.0, 76.0}) {
+        result = result.united(disc(QPointF(16, y), 7));
+        result = result.united(pill(QRectF(32, y - 5, 60, 10)));
+    }
+    return result;
+}
+
+// Four rounded squares in two rows.
+QPainterPath squareGrid2x2()
+{
+    QPainterPath result;
+    for (const qreal x : {10.0, 55.0}) {
+        for (const qreal y : {10.0, 55.0}) {
+            QPainterPath square;
+            square.addRoundedRect(QRectF(x, y, 35, 35), 8, 8);
+            result = result.united(square.subtracted([&] {
+                QPainterPath inner;
+                inner.addRoundedRect(QRectF(x + 8, y + 8, 19, 19), 3, 3);
+                return inner;
+            }()));
+        }
+    }
+    return result;
+}
+
+// A pencil lying from the bottom left to the top right.
+QPainterPath pencil()
+{
+    QPainterPath body;
+    body.moveTo(14, 86);
+    body.lineTo(20, 64);
+    body.lineTo(66, 18);
+    body.lineTo(82, 34);
+    body.lineTo(36, 80);
+    body.closeSubpath();
+    QPainterPath cap;
+    cap.moveTo(71, 13);
+    cap.lineTo(78, 6);
+    cap.quadTo(80, 4, 82, 6);
+    cap.lineTo(94, 18);
+    cap.quadTo(96, 20, 94, 22);
+    cap.lineTo(87, 29);
+    cap.closeSubpath();
+    return body.united(cap);
+}
+
+// A filled bin with a lid and a handle.
+QPainterPath trashFill()
+{
+    QPainterPath can;
+    can.moveTo(20, 30);
+    can.lineTo(80, 30);
+    can.lineTo(74, 92);
+    can.quadTo(73, 96, 69, 96);
+    can.lineTo(31, 96);
+    can.quadTo(27, 96, 26, 92);
+    can.closeSubpath();
+    QPainterPath grooves;
+    for (const qreal x : {38.0, 50.0, 62.0})
+        grooves = grooves.united(pill(QRectF(x - 3, 42, 6, 42)));
+    QPainterPath result = can.subtracted(grooves);
+    result = result.united(pill(QRectF(12, 17, 76, 9)));
+    QPainterPath handle;
+    handle.addRoundedRect(QRectF(37, 6, 26, 14), 5, 5);
+    handle = handle.subtracted(pill(QRectF(43, 11, 14, 9)));
+    return result.united(handle);
+}
+
 struct Glyph
 {
     std::u16string_view name;
@@ -399,6 +491,11 @@ constexpr std::array glyphs{
     Glyph{u"exclamationmark.triangle.fill", &exclamationmarkTriangleFill},
     Glyph{u"info.circle.fill", &infoCircleFill},
     Glyph{u"lightbulb.fill", &lightbulbFill},
+    Glyph{u"list.bullet", &listBullet},
+    Glyph{u"magnifyingglass", &magnifyingglass},
+    Glyph{u"pencil", &pencil},
+    Glyph{u"square.grid.2x2", &squareGrid2x2},
+    Glyph{u"trash.fill", &trashFill},
     Glyph{u"xmark", &xmark},
     // History items by kind, and the row's and preview's controls.
     Glyph{u"doc.text", &docText},
@@ -419,6 +516,7 @@ constexpr std::array glyphs{
     Glyph{u"doc.on.clipboard", &docOnClipboard},
     Glyph{u"play.fill", &playFill},
     Glyph{u"pause.fill", &pauseFill},
+    Glyph{u"xmark.circle.fill", &xmarkCircleFill},
 };
 
 const Glyph *find(const QString &name)

@@ -1,0 +1,281 @@
+#include "DesignSystem/TolviBanner.h"
+#include "DesignSystem/TolviCustomThemeImporter.h"
+#include "DesignSystem/TolviModalFooter.h"
+#include "ThemesFixture.h"
+#include "settings/ImportThemeSheet.h"
+#include "settings/ThemeGenerationPrompt.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace tolvi {
+namespace {
+
+using test::galleryLooks;
+
+const char *fullTheme = R"({
+  "name": "Harbour",
+  "light": {"backgroundWindow": "#F3F6F9", "backgroundCard": "#E6ECF2", "borderCard": "#C5D0DB",
+            "textPrimary": "#1D2B38", "textSecondary": "#5A6B7B", "accent": "#1F6FB2",
+            "categoryLink": "#C0392B", "categoryImage": "#27AE60"},
+  "dark": {"backgroundWindow": "#101820", "backgroundCard": "#18232E", "borderCard": "#2A3A4A",
+           "textPrimary": "#E6EDF3", "textSecondary": "#9AAABB", "accent": "#4EA1E6",
+           "categoryLink": "#FF7B6B", "categoryImage": "#5BD48A"}
+})";
+
+class ImportWindow : public test::ThemesTest
+{
+protected:
+    ImportThemeSheet *open(const std::optional<TolviThemeDefinition> &editing = std::nullopt)
+    {
+        importWindow->show(editing);
+        QCoreApplication::processEvents();
+        return importWindow->sheet();
+    }
+    static QString bannerText(ImportThemeSheet *sheet)
+    {
+        const auto labels = sheet->banner()->findChildren<QLabel *>();
+        return labels.isEmpty() ? QString() : labels.first()->text();
+    }
+};
+
+QString importError(const TolviCustomThemeImportError &error) { return error.errorDescription(); }
+
+TEST_F(ImportWindow, PreviewsAndImportsWhatTheImporterReadsWithItsOwnMessages)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool dark;
+        bool previews;
+        QString caption;
+        bool importDisabled;
+        QString error; // empty: the import succeeds
+    };
+    const QString invalidJSON = importError(TolviCustomThemeImportError::invalidJSON());
+    const Case cases[] = {
+        {"empty", QString(), false, false, QStringLiteral("No theme yet"), true, {}},
+        {"white space", QStringLiteral("  \n\t \n"), false, false, QStringLiteral("No theme yet"), true, {}},
+        {"not JSON", QStringLiteral("Here is your theme: {"), false, false, QStringLiteral("No theme yet"),
+         false, invalidJSON},
+        {"an array", QStringLiteral("[1, 2]"), false, false, QStringLiteral("No theme yet"), false, invalidJSON},
+        {"wrong type of colour", QStringLiteral(R"({"name":"A","light":{"accent":12}})"), false, false,
+         QStringLiteral("No theme yet"), false, invalidJSON},
+        {"wrong type of name", QStringLiteral(R"({"name":7,"light":{}})"), false, false,
+         QStringLiteral("No theme yet"), false, invalidJSON},
+        {"missing name", QStringLiteral(R"({"light":{"accent":"#112233"}})"), false, false,
+         QStringLiteral("No theme yet"), false, invalidJSON},
+        {"empty name, dark only, in light", QStringLiteral(R"({"name":"","dark":{}})"), false, true,
+         QStringLiteral("Untitled theme (needs Dark Mode)"), false,
+         importError(TolviCustomThemeImportError::missingName())},
+        {"no colour set", QStringLiteral(R"({"name":"A"})"), false, false, QStringLiteral("No theme yet"),
+         false, importError(TolviCustomThemeImportError::noVariants())},
+        {"bad hex", QStringLiteral(R"({"name":"A","light":{"accent":"#12345","textPrimary":"blue"}})"),
+         false, true, QStringLiteral("A"), false,
+         QStringLiteral("Invalid hex color in \"light\": textPrimary, accent. Colors must be #RRGGBB or "
+                        "#RRGGBBAA.")},
+        {"light only, in dark", QStringLiteral(R"({"name":"  Paper  ","light":{"accent":"#112233"}})"), true,
+         true, QStringLiteral("Paper (needs Light Mode)"), false, {}},
+        {"dark only, in dark", QStringLiteral(R"({"name":"Nordish","dark":{"accent":"#88C0D0"}})"), true,
+         true, QStringLiteral("Nordish"), false, {}},
+        {"full theme", QString::fromUtf8(fullTheme), false, true, QStringLiteral("Harbour"), false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        appearance.setDark(c.dark);
+        QCoreApplication::processEvents();
+        ImportThemeSheet *sheet = open();
+        QTest::keyClicks(sheet->editor(), c.text.left(1));
+        sheet->editor()->setPlainText(c.text);
+        EXPECT_EQ(sheet->previewTheme().has_value(), c.previews);
+        EXPECT_EQ(sheet->preview()->isGreyedOut(), !c.previews);
+        EXPECT_EQ(sheet->previewCaption(), c.caption);
+        EXPECT_EQ(sheet->captionLabel()->text(), c.caption);
+        EXPECT_EQ(sheet->footer()->isSaveDisabled(), c.importDisabled);
+        if (c.importDisabled)
+            continue;
+        const qsizetype before = manager->customThemes().size();
+        QTest::mouseClick(sheet->footer()->saveButton(), Qt::LeftButton);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(sheet->errorMessage(), std::nullopt);
+            ASSERT_EQ(manager->customThemes().size(), before + 1);
+            // Selected; shown unless the appearance lacks its colour set.
+            EXPECT_EQ(defaults.stringIfString(TolviThemeManager::selectedThemeIDKey),
+                      manager->customThemes().last().id);
+            EXPECT_FALSE(importWindow->window()->isVisible());
+        } else {
+            EXPECT_EQ(sheet->errorMessage(), c.error);
+            EXPECT_EQ(sheet->banner()->style(), TolviBannerStyle::error);
+            EXPECT_EQ(bannerText(sheet), c.error);
+            EXPECT_EQ(manager->customThemes().size(), before);
+            EXPECT_EQ(sheet->jsonText(), c.text);
+            EXPECT_TRUE(importWindow->window()->isVisible());
+        }
+    }
+}
+
+TEST_F(ImportWindow, ARetryClearsTheMessageAndShowsOnlyItsOwnOutcome)
+{
+    ImportThemeSheet *sheet = open();
+    sheet->setJsonText(QStringLiteral(R"({"name":"A"})"));
+    sheet->importTheme();
+    EXPECT_EQ(sheet->errorMessage(), importError(TolviCustomThemeImportError::noVariants()));
+    EXPECT_EQ(sheet->copyPromptButton(), nullptr);
+
+    sheet->setJsonText(QStringLiteral(R"({"name":"","light":{}})"));
+    sheet->importTheme();
+    EXPECT_EQ(sheet->errorMessage(), importError(TolviCustomThemeImportError::missingName()));
+    EXPECT_EQ(bannerText(sheet), importError(TolviCustomThemeImportError::missingName()));
+
+    sheet->setJsonText(QStringLiteral(R"({"name":"B","light":{}})"));
+    sheet->importTheme();
+    EXPECT_EQ(sheet->errorMessage(), std::nullopt);
+    EXPECT_EQ(manager->current().name, QStringLiteral("B"));
+}
+
+TEST_F(ImportWindow, EditingPrefillsSortedIndentedJsonAndSavingKeepsTheThemeInPlace)
+{
+    const TolviThemeDefinition harbour = importTheme(fullTheme);
+    importTheme(R"({"name":"Later","light":{}})");
+    ImportThemeSheet *sheet = open(harbour);
+    EXPECT_EQ(importWindow->window()->windowTitle(), QStringLiteral("Edit Theme"));
+    EXPECT_EQ(sheet->footer()->saveButton()->text(), QStringLiteral("Save"));
+    const QString prefill = sheet->jsonText();
+    EXPECT_EQ(prefill, ImportThemeSheet::encodedJSON(harbour));
+    EXPECT_LT(prefill.indexOf(QStringLiteral("\"dark\"")), prefill.indexOf(QStringLiteral("\"light\"")));
+    EXPECT_LT(prefill.indexOf(QStringLiteral("\"light\"")), prefill.indexOf(QStringLiteral("\"name\"")));
+    EXPECT_GT(prefill.count(u'\n'), 10);
+    EXPECT_FALSE(prefill.contains(QStringLiteral("custom.")));
+    EXPECT_FALSE(prefill.contains(QStringLiteral("useVibrancy")));
+
+    // Saved unchanged, the theme is the same one, in the same place, now selected.
+    QTest::mouseClick(sheet->footer()->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(manager->customThemes().size(), 2);
+    EXPECT_EQ(manager->customThemes().first(), harbour);
+    EXPECT_EQ(manager->current().id, harbour.id);
+    EXPECT_FALSE(importWindow->window()->isVisible());
+
+    // A renamed edit keeps the id.
+    sheet = open(harbour);
+    sheet->setJsonText(sheet->jsonText().replace(QStringLiteral("Harbour"), QStringLiteral("Quay")));
+    sheet->importTheme();
+    EXPECT_EQ(manager->customThemes().first().id, harbour.id);
+    EXPECT_EQ(manager->customThemes().first().name, QStringLiteral("Quay"));
+}
+
+TEST_F(ImportWindow, CopyPromptPutsThePromptOnTheClipboardAsPlainText)
+{
+    ImportThemeSheet *sheet = open();
+    ASSERT_NE(sheet->copyPromptButton(), nullptr);
+    EXPECT_EQ(sheet->copyPromptButton()->text(), QStringLiteral("Copy Prompt"));
+    pasteboard.copyText(QStringLiteral("something older"));
+    const qint64 before = pasteboard.changeCount();
+    QTest::mouseClick(sheet->copyPromptButton(), Qt::LeftButton);
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), themeGenerationPromptForPresets());
+    EXPECT_EQ(pasteboard.types(), QStringList{PasteboardType::string});
+    EXPECT_GT(pasteboard.changeCount(), before);
+    EXPECT_TRUE(sheet->didCopyPrompt());
+    EXPECT_EQ(sheet->copyPromptButton()->text(), QStringLiteral("Copied"));
+}
+
+TEST_F(ImportWindow, EachShowStartsAFreshSheetInTheSameWindow)
+{
+    ImportThemeSheet *sheet = open();
+    sheet->copyPrompt();
+    sheet->setJsonText(QStringLiteral("{"));
+    sheet->importTheme();
+    QWidget *window = importWindow->window();
+    window->move(123, 77);
+    const QPoint where = window->pos();
+    window->close();
+
+    sheet = open();
+    EXPECT_EQ(importWindow->window(), window);
+    EXPECT_EQ(window->pos(), where);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Import Theme"));
+    EXPECT_EQ(sheet->jsonText(), QString());
+    EXPECT_EQ(sheet->errorMessage(), std::nullopt);
+    EXPECT_FALSE(sheet->didCopyPrompt());
+    EXPECT_EQ(sheet->copyPromptButton()->text(), QStringLiteral("Copy Prompt"));
+    EXPECT_EQ(window->size(), QSize(680, 440));
+}
+
+TEST_F(ImportWindow, ADismissedUsageHintStaysAwayButErrorsStillShow)
+{
+    ImportThemeSheet *sheet = open();
+    ASSERT_TRUE(sheet->banner()->isVisible());
+    sheet->banner()->dismiss();
+    EXPECT_TRUE(defaults.boolValue(ImportThemeSheet::usageBannerKey));
+
+    sheet = open();
+    EXPECT_TRUE(sheet->banner()->isDismissed());
+    EXPECT_FALSE(sheet->banner()->isVisible());
+    EXPECT_FALSE(sheet->copyPromptButton()->isVisible());
+    sheet->setJsonText(QStringLiteral("nope"));
+    sheet->importTheme();
+    EXPECT_EQ(sheet->banner()->style(), TolviBannerStyle::error);
+    EXPECT_TRUE(sheet->banner()->isVisible());
+}
+
+TEST_F(ImportWindow, EscapeClosesTheWindowWhileItIsActive)
+{
+    open();
+    QWidget *window = importWindow->window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(importWindow->sheet()->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ImportWindow, HugePastesAreNotPreviewedOnEveryEditYetImportReportsThem)
+{
+    ImportThemeSheet *sheet = open();
+    // A theme with a large extra member: valid, but beyond what is decoded per keystroke.
+    QJsonObject big = QJsonDocument::fromJson(fullTheme).object();
+    big.insert(QStringLiteral("notes"), QString(ImportThemeSheet::livePreviewLimit, u'x'));
+    sheet->setJsonText(QString::fromUtf8(QJsonDocument(big).toJson()));
+    EXPECT_EQ(sheet->previewTheme(), std::nullopt);
+    EXPECT_EQ(sheet->previewCaption(), QStringLiteral("Too large to preview"));
+    EXPECT_FALSE(sheet->footer()->isSaveDisabled());
+    sheet->importTheme();
+    EXPECT_EQ(manager->current().name, QStringLiteral("Harbour"));
+
+    // Megabytes of pasted text that is no theme: an error, and the text is kept.
+    sheet = open();
+    QString junk;
+    for (int i = 0; junk.size() < 4 * 1024 * 1024; ++i)
+        junk += QStringLiteral("line %1 of a log that was pasted by mistake\n").arg(i);
+    sheet->setJsonText(junk);
+    EXPECT_FALSE(sheet->footer()->isSaveDisabled());
+    sheet->importTheme();
+    EXPECT_EQ(sheet->errorMessage(), importError(TolviCustomThemeImportError::invalidJSON()));
+    EXPECT_EQ(sheet->jsonText().size(), junk.size());
+
+    sheet->setJsonText(QString(ImportThemeSheet::livePreviewLimit + 10, u' '));
+    EXPECT_TRUE(sheet->footer()->isSaveDisabled());
+}
+
+TEST_F(ImportWindow, Gallery)
+{
+    for (const auto &look : galleryLooks) {
+        use(look);
+        ImportThemeSheet *sheet = open();
+        test::saveToGallery(importWindow->window()->grab(),
+                            QStringLiteral("import-theme-empty-%1").arg(look.tag()));
+        sheet->setJsonText(QString::fromUtf8(fullTheme));
+        test::saveToGallery(importWindow->window()->grab(),
+                            QStringLiteral("import-theme-valid-%1").arg(look.tag()));
+        sheet->setJsonText(QStringLiteral(R"({"name":"Harbour","light":{"accent":"#12345"}})"));
+        sheet->importTheme();
+        QCoreApplication::processEvents();
+        test::saveToGallery(importWindow->window()->grab(),
+                            QStringLiteral("import-theme-error-%1").arg(look.tag()));
+    }
+}
+
+} // namespace
+} // namespace tolvi
