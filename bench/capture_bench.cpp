@@ -4,6 +4,8 @@
 // Runs on DISPLAY when set, else on a private Xvfb it starts; needs xclip. The data folder
 // and the Trash are private to the run.
 
+#include "support/RealisticHistory.h"
+
 #include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/PasteboardMonitor.h"
@@ -99,40 +101,6 @@ Pipeline &pipeline()
     return *sharedPipeline;
 }
 
-// A screenshot-like picture: a desktop gradient, windows, text and some noise, so that it
-// compresses like a real screen rather than like a flat colour.
-QByteArray screenshot(int width, int height, int variant)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient desktop(0, 0, width, height);
-    desktop.setColorAt(0, QColor(40, 60, 110));
-    desktop.setColorAt(1, QColor(150, 80, 120));
-    painter.fillRect(image.rect(), desktop);
-    QRandomGenerator random(variant);
-    for (int w = 0; w < 12; ++w) {
-        const QRect window(random.bounded(width - 800), random.bounded(height - 600),
-                           400 + random.bounded(1200), 300 + random.bounded(900));
-        painter.fillRect(window, QColor(245, 245, 245));
-        painter.fillRect(window.adjusted(0, 0, 0, -window.height() + 32), QColor(210, 210, 215));
-        painter.setPen(Qt::black);
-        for (int line = 0; line < window.height() / 18 - 3; ++line)
-            painter.drawText(window.left() + 12, window.top() + 56 + line * 18,
-                             QStringLiteral("Line %1 of some text in a window, variant %2 — %3")
-                                 .arg(line)
-                                 .arg(variant)
-                                 .arg(random.generate()));
-    }
-    painter.end();
-    for (int i = 0; i < 20000; ++i)
-        image.setPixel(random.bounded(width), random.bounded(height), random.generate());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 void BM_PollWithoutChange(benchmark::State &state)
 {
     PasteboardMonitor &monitor = *pipeline().monitor;
@@ -184,7 +152,7 @@ BENCHMARK(BM_CaptureText1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 void BM_CaptureScreenshot4K(benchmark::State &state)
 {
     captureBenchmark(state, QStringLiteral("image/png"),
-                     [](int variant) { return screenshot(3840, 2160, variant); });
+                     [](int variant) { return bench::screenshot(3840, 2160, variant); });
 }
 BENCHMARK(BM_CaptureScreenshot4K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 

@@ -2,6 +2,8 @@
 // code and a few multi-megabyte texts. Each benchmark reports the median, 95th percentile
 // and worst time of one operation in milliseconds.
 
+#include "support/RealisticHistory.h"
+
 #include "database/AllocatorTuning.h"
 #include "database/AppDatabase.h"
 #include "database/ClipboardItemRecord.h"
@@ -24,123 +26,21 @@
 #include <time.h>
 
 using namespace tolvi;
+using tolvi::bench::makeItem;
+using tolvi::bench::Vocabulary;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Words of two to four syllables, drawn with a Zipf-like skew so that some words are
-// common and most are rare, as in real text.
-class Vocabulary
-{
-public:
-    explicit Vocabulary(std::mt19937 &random)
-    {
-        static const char *syllables[] = {"ka",  "lo",  "mi", "ren", "to",  "sa", "vel",
-                                          "qui", "dor", "ne", "pra", "ul",  "fi", "gos",
-                                          "ber", "tan", "ix", "cho", "mar", "lu", "zen",
-                                          "pe",  "ro",  "ad", "win", "sol"};
-        std::uniform_int_distribution<int> count(2, 4);
-        std::uniform_int_distribution<int> pick(0, int(std::size(syllables)) - 1);
-        for (int i = 0; i < 5000; ++i) {
-            QString word;
-            for (int n = count(random); n > 0; --n)
-                word += QLatin1String(syllables[pick(random)]);
-            m_words << word;
-        }
-    }
-    const QString &word(std::mt19937 &random) const
-    {
-        // Rank r is drawn with probability ~ 1/r.
-        std::uniform_real_distribution<double> u(0, std::log(double(m_words.size())));
-        return m_words[std::min<qsizetype>(m_words.size() - 1, qsizetype(std::exp(u(random))) - 1)];
-    }
-    const QString &rank(int r) const { return m_words[r]; }
-    QString sentence(std::mt19937 &random, int words) const
-    {
-        QString text;
-        for (int i = 0; i < words; ++i) {
-            if (i)
-                text += (i % 12 == 0) ? QStringLiteral(". ") : QStringLiteral(" ");
-            text += word(random);
-        }
-        return text;
-    }
-
-private:
-    QStringList m_words;
-};
-
-QString codeSnippet(std::mt19937 &random, const Vocabulary &words)
-{
-    QString code =
-        QStringLiteral("function %1(%2) {\n").arg(words.word(random), words.word(random));
-    const int lines = 3 + int(random() % 20);
-    for (int i = 0; i < lines; ++i)
-        code += QStringLiteral("    const %1 = %2.%3(%4);\n")
-                    .arg(words.word(random), words.word(random), words.word(random))
-                    .arg(random() % 1000);
-    return code + QStringLiteral("}\n");
-}
-
-ClipboardItem makeItem(int index, std::mt19937 &random, const Vocabulary &words,
-                       const QDateTime &at, bool hugeTexts = true)
-{
-    ClipboardItem item;
-    const int roll = int(random() % 100);
-    QString text;
-    if (hugeTexts && index < 100000 && index % 33334 == 0) {
-        // A few pasted logs or dumps of several megabytes: three in 100,000 items.
-        text = words.sentence(random, 2000).repeated(150 + (index / 33334) * 100);
-    } else if (roll < 50) {
-        text = words.sentence(random, 2 + int(random() % 30));
-    } else if (roll < 65) {
-        text = words.sentence(random, 300 + int(random() % 600));
-    } else if (roll < 80) {
-        item.kind = ClipboardItemKind::link;
-        item.url = QStringLiteral("https://%1.example.com/%2/%3?id=%4")
-                       .arg(words.word(random), words.word(random), words.word(random))
-                       .arg(index);
-        text = *item.url;
-    } else if (roll < 95) {
-        item.kind = ClipboardItemKind::code;
-        text = codeSnippet(random, words);
-    } else {
-        item.kind = ClipboardItemKind::email;
-        text =
-            words.word(random) + QStringLiteral("@") + words.word(random) + QStringLiteral(".org");
-    }
-    text += QStringLiteral(" #%1").arg(index); // every content distinct
-    item.textContent = text;
-    item.previewTitle = text.left(120).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
-    item.sourceBundleID = QStringLiteral("org.example.Editor");
-    item.sourceAppName = QStringLiteral("Editor");
-    item.contentHash = QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
-    item.byteSize = text.toUtf8().size();
-    item.createdAt = at;
-    item.lastCopiedAt = at;
-    return item;
-}
-
 const QDateTime benchNow = QDateTime::currentDateTimeUtc();
 
-// Fills a migrated database with `count` items, one every 50 seconds into the past (so
-// 100,000 items span about 58 days), inserted the way the repository inserts.
 void fill(const AppDatabase &database, int count, bool hugeTexts)
 {
-    std::mt19937 random(42);
-    const Vocabulary words(random);
-    database.dbWriter()->write([&](Connection &db) {
-        for (int i = 0; i < count; ++i) {
-            const ClipboardItem item =
-                makeItem(i, random, words, benchNow.addSecs(-50LL * i), hugeTexts);
-            RowMapping::insert(db, ClipboardItem::databaseTableName,
-                               ClipboardItemRecord::columns(item));
-        }
-    });
-    database.dbWriter()->writeWithoutTransaction(
-        [](Connection &db) { db.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    bench::HistoryShape shape;
+    shape.items = count;
+    shape.hugeTexts = hugeTexts;
+    bench::fill(database, shape, benchNow);
 }
 
 // Scratch files live in a temporary folder, or in $TOLVI_BENCH_DIR when set (kept, so

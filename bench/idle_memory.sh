@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The idle program over a history of 10,000 items: resident memory and CPU while nothing is
-# copied. Runs the built `tolvi` on DISPLAY (or a private Xvfb) over a private home.
-#   bench/idle_memory.sh [build-dir]
+# The program over a realistic history of 10,000 items (the history-store mix: short and long
+# texts, links, code, e-mail addresses, three multi-megabyte texts, and 20 full-HD
+# screenshots): time from exec to the first copy stored, peak and idle resident memory, CPU
+# while idle, and resident memory 25 s after copying a 4K screenshot and two 1 MB texts.
+# Runs the built `tolvi` on DISPLAY (or a private Xvfb) over a private home.
+#   bench/idle_memory.sh [build-dir]      (default: build-bench, as scripts/bench builds it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=${1:-$root/build-bench}
+items=${TOLVI_IDLE_ITEMS:-10000}
 scratch=$(mktemp -d /tmp/tolvi-idle.XXXXXX)
 pids=()
 cleanup() {
@@ -26,33 +30,78 @@ if [[ -z "${DISPLAY:-}" ]]; then
   export DISPLAY=:$number
 fi
 
+data=$XDG_DATA_HOME/Tolvi
+database=$data/tolvi.sqlite
+"$build/bench/tolvi-make-history" --items "$items" --images 20 "$data"
+"$build/bench/tolvi-make-history" --screenshot "$scratch/screenshot.png" --image-size 3840x2160
+python3 - "$scratch" <<'EOF'
+import random, sys
+random.seed(7)
+words = ["".join(random.choice(["ka", "lo", "mi", "ren", "to", "sa", "vel", "dor", "ne", "ul"])
+                 for _ in range(random.randint(2, 4))) for _ in range(3000)]
+for n in (1, 2):
+    text, size = [], 0
+    while size < 1_000_000:
+        word = random.choice(words)
+        text.append(word)
+        size += len(word) + 1
+    open(f"{sys.argv[1]}/text{n}.txt", "w").write(" ".join(text) + f" #{n}\n")
+EOF
+echo "history: $(sqlite3 "$database" 'SELECT count(*) FROM clipboard_item') items," \
+  "$(( $(stat -c %s "$database") / 1048576 )) MiB file," \
+  "$(sqlite3 "$database" "SELECT count(*) FROM clipboard_item WHERE kind = 'image'") images"
+
 # Keep every item: no count or age limit.
 "$build/tools/tolvi-defaults" write tolvi.settings.maxHistoryCount -int 0
 "$build/tools/tolvi-defaults" write tolvi.settings.maxHistoryAgeDays -int 0
-"$build/src/app/tolvi" >/dev/null 2>&1 &
-first=$!
-sleep 3
-kill "$first"; wait "$first" || true
 
-sqlite3 "$XDG_DATA_HOME/Tolvi/tolvi.sqlite" "
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
-INSERT INTO clipboard_item (kind, textContent, previewTitle, contentHash, byteSize, isPinned,
-                            createdAt, lastCopiedAt)
-SELECT 'text', 'Item ' || i || ' with some words people copy, and a token ' || hex(randomblob(16)),
-       'Item ' || i, lower(hex(randomblob(32))), 90, 0,
-       strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || i || ' minutes'),
-       strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || i || ' minutes')
-FROM n;"
+now_ms() { date +%s%3N; }
+# The instant a row was stored, from its UTC date text, in milliseconds since the epoch.
+stored_ms() {
+  local at
+  at=$(sqlite3 "$database" "SELECT createdAt FROM clipboard_item WHERE previewTitle LIKE '$1%' LIMIT 1")
+  [[ -n "$at" ]] && date -u -d "$at" +%s%3N
+}
 
+# exec → first copy stored: another client copies a new text every 20 ms from the moment the
+# program starts; the first one the program stores ends the measurement.
+start=$(now_ms)
 "$build/src/app/tolvi" >/dev/null 2>&1 &
 program=$!
 pids+=($program)
+first=""
+for attempt in $(seq 1 500); do
+  printf 'first copy %s after start' "$attempt" | xclip -selection clipboard 2>/dev/null &
+  pids+=($!)
+  sleep 0.02
+  if first=$(stored_ms "first copy"); then break; fi
+done
+echo "exec to first copy stored: $(( first - start )) ms"
+
 sleep 8
+grep -E 'VmHWM|VmRSS|RssAnon|RssFile' "/proc/$program/status" | sed 's/^/after start-up: /'
 ticks_per_second=$(getconf CLK_TCK)
 before=$(awk '{print $14 + $15}' "/proc/$program/stat")
 sleep 20
 after=$(awk '{print $14 + $15}' "/proc/$program/stat")
-echo "items: $(sqlite3 "$XDG_DATA_HOME/Tolvi/tolvi.sqlite" 'SELECT count(*) FROM clipboard_item')"
-grep -E 'VmRSS|RssAnon|RssFile' "/proc/$program/status"
-echo "shared objects mapped: $(awk '$6 ~ /\.so/ {print $6}' "/proc/$program/maps" | sort -u | wc -l)"
 echo "CPU while idle: $(( (after - before) * 1000 / ticks_per_second )) ms in 20 s"
+idle_kib=$(awk '/VmRSS/ {print $2}' "/proc/$program/status")
+echo "idle resident memory: $(( idle_kib / 1024 )) MiB"
+
+# Large copies, then 25 s of quiet.
+xclip -selection clipboard -t image/png -i "$scratch/screenshot.png" &
+pids+=($!)
+sleep 3
+xclip -selection clipboard -i "$scratch/text1.txt" &
+pids+=($!)
+sleep 3
+xclip -selection clipboard -i "$scratch/text2.txt" &
+pids+=($!)
+sleep 3
+echo "after the large copies: $(grep VmRSS "/proc/$program/status")," \
+  "$(sqlite3 "$database" "SELECT count(*) FROM clipboard_item WHERE createdAt > strftime('%Y-%m-%d %H:%M:%f', 'now', '-20 seconds')") new rows"
+sleep 25
+later_kib=$(awk '/VmRSS/ {print $2}' "/proc/$program/status")
+echo "resident memory 25 s after the large copies: $(( later_kib / 1024 )) MiB" \
+  "($(( (later_kib - idle_kib) / 1024 )) MiB over idle)"
+echo "peak resident memory: $(awk '/VmHWM/ {print $2}' "/proc/$program/status") KiB"

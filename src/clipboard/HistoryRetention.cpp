@@ -52,9 +52,9 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
             service, LogCategories::retention);
     }
 
-    ClipboardItemList remaining;
+    StoredMediaReferences kept;
     try {
-        remaining = repository.fetchAll();
+        kept = repository.fetchMediaReferences();
     } catch (const std::exception &error) {
         // Without the rows every file would look orphaned: touch none.
         TolviLog::warning(
@@ -66,50 +66,22 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
         return;
     }
 
-    QSet<QString> keptImages, keptVideos, keptAudio;
-    int imageItems = 0, videoItems = 0, audioItems = 0;
-    for (const ClipboardItem &item : remaining) {
-        switch (item.kind) {
-        case ClipboardItemKind::image:
-            ++imageItems;
-            if (item.imageRelativePath)
-                keptImages.insert(*item.imageRelativePath);
-            if (item.thumbnailRelativePath)
-                keptImages.insert(*item.thumbnailRelativePath);
-            break;
-        case ClipboardItemKind::video:
-            ++videoItems;
-            if (item.videoRelativePath)
-                keptVideos.insert(*item.videoRelativePath);
-            if (item.thumbnailRelativePath)
-                keptVideos.insert(*item.thumbnailRelativePath);
-            break;
-        case ClipboardItemKind::audio:
-            ++audioItems;
-            if (item.audioRelativePath)
-                keptAudio.insert(*item.audioRelativePath);
-            break;
-        default:
-            break;
-        }
-    }
-
     TolviLog::debug(
         [&] {
             return QStringLiteral("retention sweep: remaining=%1 imageItems=%2 videoItems=%3 "
                                   "audioItems=%4 keptImagePaths=%5 keptVideoPaths=%6 "
                                   "keptAudioPaths=%7")
-                .arg(remaining.size())
-                .arg(imageItems)
-                .arg(videoItems)
-                .arg(audioItems)
-                .arg(quotedList(keptImages), quotedList(keptVideos), quotedList(keptAudio));
+                .arg(kept.itemCount)
+                .arg(kept.imageItems)
+                .arg(kept.videoItems)
+                .arg(kept.audioItems)
+                .arg(quotedList(kept.images), quotedList(kept.videos), quotedList(kept.audio));
         },
         service, LogCategories::retention);
 
-    imageStorage.deleteOrphans(keptImages);
-    videoStorage.deleteOrphans(keptVideos);
-    audioStorage.deleteOrphans(keptAudio);
+    imageStorage.deleteOrphans(kept.images);
+    videoStorage.deleteOrphans(kept.videos);
+    audioStorage.deleteOrphans(kept.audio);
 }
 
 } // namespace tolvi::HistoryRetention

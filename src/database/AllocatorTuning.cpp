@@ -10,11 +10,21 @@ void keepLargeBlocksOnHeap()
     // gets its own mapping. The top of the heap is handed back to the system only once
     // 256 MiB of it are free: a list of 100,000 items holds about that much, and handing it
     // back after every fetch made the next fetch fault all of it in again, which doubled
-    // its time. The retention sweep trims the heap whatever its size.
+    // its time. The heap is trimmed whatever its size once the history has been quiet for
+    // a moment (returnFreeHeap).
     constexpr int mmapThreshold = 32 * 1024 * 1024;
     constexpr int trimThreshold = 256 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, mmapThreshold);
     mallopt(M_TRIM_THRESHOLD, trimThreshold);
+}
+
+} // namespace tolvi::AllocatorTuning
+
+namespace tolvi::AllocatorTuning {
+
+void returnFreeHeap()
+{
+    malloc_trim(0);
 }
 
 } // namespace tolvi::AllocatorTuning

@@ -8,4 +8,8 @@ namespace tolvi::AllocatorTuning {
 // main(), before the history is first read.
 void keepLargeBlocksOnHeap();
 
+// Hands the heap's free memory back to the system. Worth its cost once a burst of work is
+// over (a large copy, a fetch of the whole history), not after every allocation.
+void returnFreeHeap();
+
 } // namespace tolvi::AllocatorTuning

@@ -1,5 +1,6 @@
 #include "database/AppDatabase.h"
 
+#include "database/AllocatorTuning.h"
 #include "models/ClipboardFormatting.h"
 #include "models/DemoMode.h"
 #include "models/FileTree.h"
@@ -149,7 +150,11 @@ std::shared_ptr<DatabasePool> openPool(const QString &path)
     // without a word.
     if (path.isEmpty())
         throw DatabaseError(SQLITE_CANTOPEN, "no path for the history database");
-    return std::make_shared<DatabasePool>(path);
+    DatabasePoolConfiguration configuration;
+    // What a burst of reads and writes freed (whole-history fetches, large copies) goes back
+    // to the system once the history is quiet, so the idle program stays small.
+    configuration.afterIdleRelease = AllocatorTuning::returnFreeHeap;
+    return std::make_shared<DatabasePool>(path, configuration);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "rowkit/DatabaseObservation.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -11,6 +12,23 @@
 namespace tolvi {
 
 using ClipboardItemList = QList<ClipboardItem>;
+
+// What the stored items keep in the data folder: the media paths of every image, video and
+// audio item (a thumbnail counts with its image or video), and how many items there are.
+struct StoredMediaReferences
+{
+    qsizetype itemCount = 0;
+    int imageItems = 0;
+    int videoItems = 0;
+    int audioItems = 0;
+    QSet<QString> images;
+    QSet<QString> videos;
+    QSet<QString> audio;
+
+    // Counts `item` and adds its media paths.
+    void add(const ClipboardItem &item);
+    bool operator==(const StoredMediaReferences &) const = default;
+};
 // Subscribe on the GUI thread: the current list arrives during subscribe(), later lists
 // through the event loop, an error ends the subscription.
 using ClipboardItemListPublisher = ObservationPublisher<ClipboardItemList>;
@@ -52,6 +70,9 @@ public:
             items.resize(count);
         return items;
     }
+    // The media references of the whole history. A store that can read them without the
+    // items' texts should: this default reads every whole item.
+    virtual StoredMediaReferences fetchMediaReferences();
 };
 
 } // namespace tolvi

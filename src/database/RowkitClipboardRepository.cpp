@@ -47,6 +47,10 @@ constexpr const char *pruneByCountSQL = "DELETE FROM clipboard_item\n"
 #undef HISTORY_ORDER
 
 constexpr const char *countAllSQL = "SELECT count(*) FROM clipboard_item";
+// Only the rows that can keep files, and none of their texts.
+constexpr const char *mediaReferencesSQL =
+    "SELECT kind, imageRelativePath, thumbnailRelativePath, videoRelativePath, "
+    "audioRelativePath FROM clipboard_item WHERE kind IN ('image', 'video', 'audio')";
 constexpr const char *countUnpinnedSQL = "SELECT count(*) FROM clipboard_item WHERE isPinned = 0";
 constexpr const char *countOlderUnpinnedSQL =
     "SELECT count(*) FROM clipboard_item WHERE isPinned = 0 AND lastCopiedAt < ?";
@@ -234,6 +238,32 @@ void RowkitClipboardRepository::runRetentionSweep(qint64 maxCount, std::optional
 ClipboardItemList RowkitClipboardRepository::fetchAll()
 {
     return m_dbWriter->read([](Connection &db) { return fetchItems(db, fetchAllSQL, {}); });
+}
+
+StoredMediaReferences RowkitClipboardRepository::fetchMediaReferences()
+{
+    return m_dbWriter->read([](Connection &db) {
+        StoredMediaReferences references;
+        Statement &statement = db.cachedStatement(mediaReferencesSQL);
+        const StatementRun run(statement);
+        statement.bind({});
+        auto optionalText = [](const Row &row, int column) {
+            return row.isNull(column) ? std::nullopt : std::optional<QString>(row.text(column));
+        };
+        while (statement.step()) {
+            const Row row = statement.row();
+            const auto kind = clipboardItemKindFromRawValue(row.text(0));
+            if (!kind)
+                continue; // only the three media kinds were asked for
+            references.add(ClipboardItem{.kind = *kind,
+                                         .imageRelativePath = optionalText(row, 1),
+                                         .thumbnailRelativePath = optionalText(row, 2),
+                                         .videoRelativePath = optionalText(row, 3),
+                                         .audioRelativePath = optionalText(row, 4)});
+        }
+        references.itemCount = db.integerValue(countAllSQL);
+        return references;
+    });
 }
 
 ClipboardItemList RowkitClipboardRepository::fetchFirst(int count)

@@ -29,6 +29,7 @@ public:
     // Reads only the head of the history: what the tray menu needs, without reading the
     // whole history.
     ClipboardItemList fetchFirst(int count) override;
+    StoredMediaReferences fetchMediaReferences() override;
 
 private:
     ClipboardItemListPublisher observe(std::string sql, StatementArguments arguments);

@@ -1,5 +1,7 @@
 #include "rowkit/BackgroundReader.h"
 
+#include <sqlite3.h>
+
 namespace tolvi {
 
 BackgroundReader::BackgroundReader(QString path, std::chrono::milliseconds busyTimeout,
@@ -42,6 +44,13 @@ void BackgroundReader::waitUntilIdle()
 {
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return m_queue.empty() && m_running == 0; });
+}
+
+void BackgroundReader::releaseIdleMemory()
+{
+    std::lock_guard lock(m_mutex);
+    for (const std::unique_ptr<Connection> &connection : m_connections)
+        sqlite3_db_release_memory(connection->handle());
 }
 
 std::unique_ptr<Connection> BackgroundReader::takeConnection()

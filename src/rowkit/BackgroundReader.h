@@ -40,6 +40,9 @@ public:
     // the state that the re-fetches deliver).
     void waitUntilIdle();
 
+    // Empties the page caches of the connections no job is using.
+    void releaseIdleMemory();
+
     // Runs `work` inside one deferred read transaction on `db`, so its statements see one
     // committed state.
     template <typename Work> static auto readTransaction(Connection &db, Work &&work)

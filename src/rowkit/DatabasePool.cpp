@@ -47,6 +47,8 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
     m_checkpointer->attach(*m_writer);
     m_background = std::make_unique<BackgroundReader>(path, configuration.busyTimeout,
                                                       configuration.readerCacheSizeKiB);
+    m_quietPeriod = std::make_unique<QuietPeriod>(configuration.idleReleaseDelay,
+                                                  [this] { releaseIdleMemory(); });
 }
 
 DatabasePool::~DatabasePool() = default;
@@ -83,6 +85,19 @@ Connection &DatabasePool::acquireReader()
 void DatabasePool::releaseReader(Connection &reader)
 {
     m_idleReaders.push_back(&reader);
+    m_quietPeriod->note();
+}
+
+void DatabasePool::releaseIdleMemory()
+{
+    // Pages a later read needs come back from the file (or the system's file cache).
+    for (Connection *reader : m_idleReaders)
+        sqlite3_db_release_memory(reader->handle());
+    if (!m_writerBusy)
+        sqlite3_db_release_memory(m_writer->handle());
+    m_background->releaseIdleMemory();
+    if (m_configuration.afterIdleRelease)
+        m_configuration.afterIdleRelease();
 }
 
 void DatabasePool::commitDidChange(const std::set<std::string> &tables)
@@ -104,8 +119,15 @@ void DatabasePool::scheduleRefetch(const std::shared_ptr<ObserverRegistration> &
         std::lock_guard lock(live.mutex);
         live.fetching = false;
     };
+    QuietPeriod *quietPeriod = m_quietPeriod.get(); // outlives the background threads
     m_background->run(
-        [weakRegistration, finish](Connection &db) {
+        [weakRegistration, finish, quietPeriod](Connection &db) {
+            // A fetch of the whole history fills this connection's cache and the heap.
+            struct NoteActivity
+            {
+                QuietPeriod *quietPeriod;
+                ~NoteActivity() { quietPeriod->note(); }
+            } noteWhenDone{quietPeriod};
             for (;;) {
                 const auto live = weakRegistration.lock();
                 if (!live)

@@ -3,6 +3,7 @@
 #include "rowkit/BackgroundReader.h"
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseObservation.h"
+#include "rowkit/QuietPeriod.h"
 #include "rowkit/WalCheckpointer.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,11 @@ struct DatabasePoolConfiguration
     // The write-ahead log is copied back into the database file on a thread of the pool's
     // own once it holds this many pages, instead of by the commit that filled it.
     int framesPerCheckpoint = 1000;
+    // Once the pool has had no read or write for this long, every idle connection hands its
+    // page cache back and `afterIdleRelease` runs (on the pool's thread): a large cache
+    // serves a burst of searches and fetches, but is not held while nothing happens.
+    std::chrono::milliseconds idleReleaseDelay{5000};
+    std::function<void()> afterIdleRelease;
 };
 
 // One database file in WAL mode, reached through one writer connection and up to
@@ -101,6 +107,7 @@ private:
     void scheduleRefetch(const std::shared_ptr<ObserverRegistration> &registration);
     // Queues `call` on the GUI thread; callable from any thread.
     static void postToMainThread(std::function<void()> call);
+    void releaseIdleMemory();
 
     QString m_path;
     DatabasePoolConfiguration m_configuration;
@@ -110,6 +117,7 @@ private:
     std::vector<Connection *> m_idleReaders;
     std::shared_ptr<ObserverRegistry> m_observers;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // after m_writer: detaches before it closes
+    std::unique_ptr<QuietPeriod> m_quietPeriod;
     std::unique_ptr<BackgroundReader> m_background;  // last: its threads stop first
 };
 
@@ -119,7 +127,11 @@ class DatabasePool::WriterAccess
 {
 public:
     explicit WriterAccess(DatabasePool &pool);
-    ~WriterAccess() { m_pool.m_writerBusy = false; }
+    ~WriterAccess()
+    {
+        m_pool.m_writerBusy = false;
+        m_pool.m_quietPeriod->note();
+    }
     Connection &connection() { return *m_pool.m_writer; }
 
 private:

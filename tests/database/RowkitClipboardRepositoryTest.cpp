@@ -368,6 +368,46 @@ TEST_F(RepositoryTest, aSweepOfMostOfTheHistoryLeavesTheIndexAndTriggersAsBefore
         [](Connection &db) { EXPECT_EQ(db.integerValue("PRAGMA cache_size"), -2000); });
 }
 
+// The sweep learns which files the history still keeps without reading a single text; the
+// answer must be the one the whole items give.
+TEST_F(RepositoryTest, mediaReferencesAreThoseOfTheWholeItemsWithoutTheirTexts)
+{
+    auto media = [&](ClipboardItemKind kind, const char *name, std::optional<QString> image,
+                     std::optional<QString> thumbnail, std::optional<QString> video,
+                     std::optional<QString> audio) {
+        ClipboardItem item = textItem(QString::fromLatin1(name));
+        item.kind = kind;
+        item.textContent.reset();
+        item.imageRelativePath = image;
+        item.thumbnailRelativePath = thumbnail;
+        item.videoRelativePath = video;
+        item.audioRelativePath = audio;
+        repository.insertOrBumpDuplicate(item);
+    };
+    const QString shared = QStringLiteral("Images/shared.png");
+    media(ClipboardItemKind::image, "shot", shared, QStringLiteral("Images/shot_thumb.png"), {}, {});
+    media(ClipboardItemKind::image, "same picture again", shared, {}, {}, {});
+    media(ClipboardItemKind::video, "clip", {}, QStringLiteral("Videos/clip_thumb.jpg"),
+          QStringLiteral("Videos/clip.mp4"), {});
+    media(ClipboardItemKind::audio, "voice", {}, {}, {}, QStringLiteral("Audio/voice.m4a"));
+    media(ClipboardItemKind::audio, "lost recording", {}, {}, {}, {});
+    // A text that names a path keeps no file.
+    ClipboardItem link = textItem(QStringLiteral("a link with a thumbnail path"));
+    link.thumbnailRelativePath = QStringLiteral("Images/not-kept.png");
+    repository.insertOrBumpDuplicate(link);
+    store(QString(300000, QLatin1Char('x')));
+
+    const StoredMediaReferences references = repository.fetchMediaReferences();
+    EXPECT_EQ(references, repository.ClipboardRepository::fetchMediaReferences());
+    EXPECT_EQ(references.itemCount, 7);
+    EXPECT_EQ(references.imageItems, 2);
+    EXPECT_EQ(references.audioItems, 2);
+    EXPECT_EQ(references.images,
+              (QSet<QString>{shared, QStringLiteral("Images/shot_thumb.png")}));
+    EXPECT_EQ(references.videos, (QSet<QString>{QStringLiteral("Videos/clip.mp4"),
+                                                QStringLiteral("Videos/clip_thumb.jpg")}));
+}
+
 TEST_F(RepositoryTest, deletingKeepsTheIndexInStepAndNeverReusesIds)
 {
     const qint64 pinnedId = store(QStringLiteral("pinned words"), 20);

@@ -126,6 +126,43 @@ TEST_F(DatabasePoolTest, theLogIsCopiedIntoTheDatabaseFileInTheBackground)
               qint64(block.size()));
 }
 
+// A fetch of many megabytes fills a reader's page cache; once the pool has been quiet for a
+// moment that memory goes back, and the hook that trims the heap runs.
+TEST_F(DatabasePoolTest, theReadersGiveTheirCachesBackOnceThePoolIsQuiet)
+{
+    int released = 0;
+    DatabasePoolConfiguration configuration;
+    configuration.idleReleaseDelay = std::chrono::milliseconds(20);
+    configuration.afterIdleRelease = [&] { ++released; };
+    DatabasePool quiet(folder.filePath("quiet.sqlite"), configuration);
+    quiet.write([](Connection &db) {
+        db.execute("CREATE TABLE page (body TEXT);"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                   " INSERT INTO page SELECT hex(randomblob(8000)) FROM n");
+    });
+    auto cacheUsed = [](sqlite3 *db) {
+        int current = 0, highest = 0;
+        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+        return current;
+    };
+    sqlite3 *reader = quiet.read([](Connection &db) {
+        db.integerValue("SELECT sum(length(body)) FROM page");
+        return db.handle();
+    });
+    EXPECT_GT(cacheUsed(reader), 4 * 1024 * 1024);
+    EXPECT_EQ(released, 0); // nothing is given back while the work may go on
+
+    QElapsedTimer waited;
+    waited.start();
+    while (released == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(released, 1);
+    EXPECT_LT(cacheUsed(reader), 512 * 1024);
+    // The next read works from the file again.
+    EXPECT_EQ(quiet.read([](Connection &db) { return db.integerValue("SELECT count(*) FROM page"); }),
+              400);
+}
+
 TEST_F(DatabasePoolTest, aFailedWriteRollsBackEverythingItDid)
 {
     addNote("kept");
