@@ -1,0 +1,385 @@
+#include "FeatureHistoryUI/PreviewPaneView.h"
+
+#include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/TolviAppIconView.h"
+#include "DesignSystem/TolviSystemColors.h"
+#include "DesignSystem/TolviTheme.h"
+#include "DesignSystem/TolviThemeManager.h"
+#include "FeatureHistoryUI/PreviewParts.h"
+#include "FeatureHistoryUI/PreviewTextView.h"
+#include "FeatureHistoryUI/PreviewWorkers.h"
+#include "models/ClipboardFormatting.h"
+#include "models/DemoMode.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tolvi {
+
+namespace {
+
+constexpr int contentPadding = 16;
+constexpr int metadataSpacing = 4;
+constexpr int metadataFontSize = 11;
+constexpr int placeholderSymbolEdge = 28;
+// The platform's tertiary label: the primary label colour at this opacity.
+constexpr double tertiaryOpacity = 0.26;
+constexpr int maxCachedTextFacts = 256;
+
+// The "No selection" symbol, drawn in the tertiary label colour.
+class TertiarySymbol : public QWidget
+{
+public:
+    TertiarySymbol(const QString &name, TolviThemeManager &manager, QWidget *parent)
+        : QWidget(parent), m_name(name), m_manager(manager)
+    {
+        setFixedSize(placeholderSymbolEdge, placeholderSymbolEdge);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        SymbolGlyphs::paint(painter, m_name, rect(),
+                            TolviSystemColors::primaryLabel(m_manager.isDarkAppearance())
+                                .withOpacity(tertiaryOpacity)
+                                .toQColor());
+    }
+
+private:
+    QString m_name;
+    TolviThemeManager &m_manager;
+};
+
+class Divider : public QWidget
+{
+public:
+    Divider(TolviThemeManager &manager, QWidget *parent) : QWidget(parent), m_manager(manager)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(
+            rect(),
+            TolviTheme::Border::card.resolve(m_manager, m_manager.isDarkAppearance()).toQColor());
+    }
+
+private:
+    TolviThemeManager &m_manager;
+};
+
+} // namespace
+
+// One metadata line: the label, a flexible space, and the value (for "From", the source
+// application's icon beside its name).
+class PreviewPaneView::MetadataRow : public QWidget
+{
+public:
+    explicit MetadataRow(QWidget *parent) : QWidget(parent)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        label = new QLabel(this);
+        label->setFont(TolviTheme::systemFont(metadataFontSize));
+        layout->addWidget(label);
+        layout->addStretch(1);
+        icon = new TolviAppIconView(std::nullopt, 14, this);
+        layout->addWidget(icon);
+        layout->addSpacing(2 - layout->spacing());
+        value = new ElidingLabel(this);
+        value->setFont(TolviTheme::systemFont(metadataFontSize, QFont::Medium));
+        value->setTextFormat(Qt::PlainText);
+        layout->addWidget(value, 0);
+        layout->setStretchFactor(value, 0);
+    }
+
+    void show(const PreviewMetadataRow &row, const std::optional<QString> &bundleID)
+    {
+        label->setText(row.label);
+        value->setFullText(row.value);
+        value->setElideMode(row.elide);
+        value->setTextInteractionFlags(row.isSource ? Qt::NoTextInteraction
+                                                    : Qt::TextSelectableByMouse);
+        icon->setVisible(row.isSource);
+        if (row.isSource)
+            icon->setBundleID(bundleID);
+        setVisible(true);
+    }
+
+    QLabel *label;
+    TolviAppIconView *icon;
+    ElidingLabel *value;
+};
+
+PreviewPaneView::PreviewPaneView(QWidget *parent)
+    : PreviewPaneView(TolviThemeManager::shared(), DemoMode::supportDirectory(), parent)
+{
+}
+
+PreviewPaneView::PreviewPaneView(TolviThemeManager &manager, const QString &dataFolder,
+                                 QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_dataFolder(dataFolder)
+    , m_generation(std::make_shared<std::atomic<quint64>>(0))
+{
+    build();
+    applyTheme();
+    connect(&m_manager, &TolviThemeManager::changed, this, &PreviewPaneView::applyTheme);
+}
+
+PreviewPaneView::~PreviewPaneView() = default;
+
+void PreviewPaneView::build()
+{
+    m_pages = new QStackedLayout(this);
+
+    // No selection: the symbol over the words, centred in the whole pane.
+    m_placeholder = new QWidget(this);
+    auto *placeholderLayout = new QVBoxLayout(m_placeholder);
+    placeholderLayout->setSpacing(4);
+    placeholderLayout->addStretch(1);
+    placeholderLayout->addWidget(
+        new TertiarySymbol(QStringLiteral("eye.slash"), m_manager, m_placeholder), 0,
+        Qt::AlignHCenter);
+    m_placeholderText = new QLabel(QStringLiteral("No selection"), m_placeholder);
+    m_placeholderText->setFont(TolviTheme::systemFont(TolviTheme::FontSize::body));
+    m_placeholderText->setAlignment(Qt::AlignHCenter);
+    placeholderLayout->addWidget(m_placeholderText);
+    placeholderLayout->addStretch(1);
+    m_pages->addWidget(m_placeholder);
+
+    // An item: its content preview, a divider, its metadata.
+    m_itemPage = new QWidget(this);
+    auto *itemLayout = new QVBoxLayout(m_itemPage);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    itemLayout->setSpacing(0);
+    // The stack lays its pages over its whole rectangle, so the padding is a frame around it.
+    auto *contentFrame = new QWidget(m_itemPage);
+    auto *frameLayout = new QVBoxLayout(contentFrame);
+    frameLayout->setContentsMargins(contentPadding, contentPadding, contentPadding, contentPadding);
+    auto *contentHost = new QWidget(contentFrame);
+    frameLayout->addWidget(contentHost);
+    m_contentStack = new QStackedLayout(contentHost);
+    itemLayout->addWidget(contentFrame, 1);
+    m_divider = new Divider(m_manager, m_itemPage);
+    itemLayout->addWidget(m_divider);
+    m_metadata = new QWidget(m_itemPage);
+    m_metadata->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_metadataLayout = new QVBoxLayout(m_metadata);
+    m_metadataLayout->setContentsMargins(contentPadding, contentPadding, contentPadding,
+                                         contentPadding);
+    m_metadataLayout->setSpacing(metadataSpacing);
+    itemLayout->addWidget(m_metadata);
+    m_pages->addWidget(m_itemPage);
+
+    m_textView = new PreviewTextView(contentHost);
+    m_contentStack->addWidget(m_textView);
+    m_colorCard = new PreviewColorCard(m_manager, contentHost);
+    m_contentStack->addWidget(m_colorCard);
+    m_files = new PreviewBadgeAndTitle(QStringLiteral("doc.on.doc"), true, m_manager, contentHost);
+    m_contentStack->addWidget(m_files);
+    m_mediaPlaceholder =
+        new PreviewPlaceholderIcon(QStringLiteral("photo"), true, m_manager, contentHost);
+    m_contentStack->addWidget(m_mediaPlaceholder);
+
+    m_pages->setCurrentWidget(m_placeholder);
+}
+
+QWidget *PreviewPaneView::contentWidget() const
+{
+    return m_item ? m_contentStack->currentWidget() : nullptr;
+}
+
+void PreviewPaneView::applyTheme()
+{
+    const bool dark = m_manager.isDarkAppearance();
+    const QColor primary = TolviTheme::TextColor::primary.resolve(m_manager, dark).toQColor();
+    const QColor secondary = TolviTheme::TextColor::secondary.resolve(m_manager, dark).toQColor();
+    setLabelColor(m_placeholderText, secondary);
+    m_textView->setTextColor(primary);
+    m_textView->setSelectionColor(
+        TolviTheme::TextColor::accent.resolve(m_manager, dark).withOpacity(0.3).toQColor());
+    m_colorCard->applyTheme();
+    m_files->applyTheme();
+    for (MetadataRow *row : std::as_const(m_metadataRows)) {
+        setLabelColor(row->label, secondary);
+        setLabelColor(row->value, primary);
+    }
+    update();
+}
+
+void PreviewPaneView::showContent(QWidget *widget, Content content)
+{
+    m_content = content;
+    m_contentStack->setCurrentWidget(widget);
+}
+
+void PreviewPaneView::setItem(const std::optional<ClipboardItem> &item, const QDateTime &now)
+{
+    const bool sameItem = item && m_item && item->id == m_item->id &&
+                          item->contentHash == m_item->contentHash && item->kind == m_item->kind;
+    m_now = now;
+    if (sameItem) {
+        // The same item again (the list was re-evaluated): only the age and pin state moved.
+        m_item = item;
+        refreshMetadata();
+        return;
+    }
+    m_generation->fetch_add(1);
+    m_item = item;
+    m_facts = {};
+    if (!m_item) {
+        m_content = Content::none;
+        m_rows.clear();
+        m_pages->setCurrentWidget(m_placeholder);
+        return;
+    }
+    showItemContent(*m_item);
+    refreshMetadata();
+    m_pages->setCurrentWidget(m_itemPage);
+}
+
+void PreviewPaneView::showItemContent(const ClipboardItem &item)
+{
+    switch (item.kind) {
+    case ClipboardItemKind::text:
+    case ClipboardItemKind::email:
+    case ClipboardItemKind::code:
+        showText(item.textContent.value_or(QString()));
+        break;
+    case ClipboardItemKind::link:
+        showText(item.url ? *item.url : item.textContent.value_or(QString()));
+        break;
+    case ClipboardItemKind::color:
+        m_colorCard->setColorText(item.textContent.value_or(QString()));
+        showContent(m_colorCard, Content::colorCard);
+        break;
+    case ClipboardItemKind::file: {
+        const QStringList paths =
+            item.textContent.value_or(QString()).split(u'\n', Qt::SkipEmptyParts);
+        m_files->setTitle(item.previewTitle);
+        showContent(m_files, paths.size() == 1 ? Content::fileThumbnail : Content::files);
+        break;
+    }
+    case ClipboardItemKind::image:
+        static_cast<PreviewPlaceholderIcon *>(m_mediaPlaceholder)
+            ->setSystemName(QStringLiteral("photo"));
+        showContent(m_mediaPlaceholder, Content::image);
+        break;
+    case ClipboardItemKind::video:
+        static_cast<PreviewPlaceholderIcon *>(m_mediaPlaceholder)
+            ->setSystemName(QStringLiteral("video"));
+        showContent(m_mediaPlaceholder, Content::video);
+        break;
+    case ClipboardItemKind::audio:
+        static_cast<PreviewPlaceholderIcon *>(m_mediaPlaceholder)
+            ->setSystemName(QStringLiteral("waveform"));
+        showContent(m_mediaPlaceholder, Content::audio);
+        break;
+    }
+}
+
+void PreviewPaneView::showText(const QString &text)
+{
+    const auto cached = m_item && !m_item->contentHash.isEmpty()
+                            ? m_factsByHash.constFind(m_item->contentHash)
+                            : m_factsByHash.constEnd();
+    bool code = false;
+    if (cached != m_factsByHash.constEnd()) {
+        m_facts.text = *cached;
+        code = cached->looksLikeCode;
+    } else if (text.size() <= syncCountLimit) {
+        m_facts.text = computePreviewTextFacts(text);
+        code = m_facts.text->looksLikeCode;
+    } else {
+        code = text.size() <= syncCodeTestLimit && ClipboardFormatting::looksLikeCode(text);
+        startTextFacts(text);
+    }
+    if (m_facts.text && m_item && !m_item->contentHash.isEmpty()) {
+        if (m_factsByHash.size() >= maxCachedTextFacts)
+            m_factsByHash.clear();
+        m_factsByHash.insert(m_item->contentHash, *m_facts.text);
+    }
+    QFont font =
+        code ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : TolviTheme::systemFont(13);
+    font.setPixelSize(TolviTheme::FontSize::body);
+    if (font != m_textView->textFont())
+        m_textView->setTextFont(font);
+    m_textView->setText(text);
+    showContent(m_textView, Content::text);
+}
+
+void PreviewPaneView::startTextFacts(const QString &text)
+{
+    const quint64 generation = m_generation->load();
+    const std::shared_ptr<std::atomic<quint64>> latest = m_generation;
+    const QString hash = m_item ? m_item->contentHash : QString();
+    runPreviewJob(
+        this,
+        [text, generation, latest]() -> std::optional<PreviewTextFacts> {
+            // Another item was chosen while this job waited: not worth counting.
+            if (latest->load() != generation)
+                return std::nullopt;
+            return computePreviewTextFacts(text);
+        },
+        [generation, hash](PreviewPaneView &pane, std::optional<PreviewTextFacts> facts) {
+            if (!facts)
+                return;
+            if (!hash.isEmpty()) {
+                if (pane.m_factsByHash.size() >= maxCachedTextFacts)
+                    pane.m_factsByHash.clear();
+                pane.m_factsByHash.insert(hash, *facts);
+            }
+            if (pane.m_generation->load() != generation)
+                return;
+            pane.m_facts.text = facts;
+            if (facts->looksLikeCode != (pane.m_textView->textFont().fixedPitch())) {
+                QFont font = facts->looksLikeCode
+                                 ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                 : TolviTheme::systemFont(13);
+                font.setPixelSize(TolviTheme::FontSize::body);
+                pane.m_textView->setTextFont(font);
+            }
+            pane.refreshMetadata();
+            emit pane.metadataUpdated();
+        });
+}
+
+void PreviewPaneView::refreshMetadata()
+{
+    if (!m_item)
+        return;
+    m_rows = previewMetadataRows(*m_item, m_now, m_facts, m_dataFolder);
+    while (m_metadataRows.size() < m_rows.size()) {
+        auto *row = new MetadataRow(m_metadata);
+        m_metadataLayout->addWidget(row);
+        m_metadataRows.append(row);
+        const bool dark = m_manager.isDarkAppearance();
+        setLabelColor(row->label,
+                      TolviTheme::TextColor::secondary.resolve(m_manager, dark).toQColor());
+        setLabelColor(row->value,
+                      TolviTheme::TextColor::primary.resolve(m_manager, dark).toQColor());
+    }
+    for (qsizetype i = 0; i < m_metadataRows.size(); ++i) {
+        if (i < m_rows.size())
+            m_metadataRows[i]->show(m_rows[i], m_item->sourceBundleID);
+        else
+            m_metadataRows[i]->setVisible(false);
+    }
+    // A block with fewer rows must give its room back to the content above it.
+    m_metadataLayout->invalidate();
+    m_metadata->updateGeometry();
+}
+
+} // namespace tolvi

@@ -1,0 +1,238 @@
+#include "FeatureHistoryUI/PreviewPaneView.h"
+#include "FeatureHistoryUI/PreviewParts.h"
+#include "FeatureHistoryUI/PreviewTextView.h"
+#include "HistoryRowFixture.h"
+#include "models/ClipboardFormatting.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tolvi {
+namespace {
+
+using test::galleryLooks;
+using test::referenceNow;
+using Content = PreviewPaneView::Content;
+
+// The pane at its size in the panel (760 − 360 − 1 wide, the panel's height less its footer).
+constexpr QSize paneSize(399, 436);
+
+ClipboardItem previewItem(ClipboardItemKind kind, std::optional<QString> text,
+                          const QString &title = {})
+{
+    ClipboardItem item{.id = 1, .kind = kind, .textContent = text};
+    item.previewTitle = title.isEmpty() ? text.value_or(QStringLiteral("item")) : title;
+    item.contentHash =
+        QStringLiteral("%1-%2").arg(rawValue(kind), text.value_or(QString()).left(32));
+    item.byteSize = text ? text->toUtf8().size() : 0;
+    item.sourceAppName = QStringLiteral("Text Editor");
+    item.createdAt = referenceNow.addSecs(-300);
+    item.lastCopiedAt = item.createdAt;
+    return item;
+}
+
+class PreviewPane : public test::ThemedWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        ThemedWidgetTest::SetUp();
+        pane = std::make_unique<PreviewPaneView>(*manager, dataFolder.path());
+        host = test::makeHost(themed(TolviTheme::Background::window, false));
+        pane->setParent(host.get());
+        host->resize(paneSize);
+        pane->resize(paneSize);
+        host->show();
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        host.reset();
+        ThemedWidgetTest::TearDown();
+    }
+
+    QString labelValue(const QString &label)
+    {
+        for (const PreviewMetadataRow &row : pane->metadataRows())
+            if (row.label == label)
+                return row.value;
+        return QStringLiteral("<none>");
+    }
+
+    QTemporaryDir dataFolder;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<PreviewPaneView> pane;
+};
+
+TEST_F(PreviewPane, ShowsTheContentChosenByKind)
+{
+    pane->setItem(std::nullopt, referenceNow);
+    EXPECT_EQ(pane->content(), Content::none);
+    EXPECT_EQ(pane->contentWidget(), nullptr);
+    EXPECT_TRUE(pane->metadataRows().isEmpty());
+
+    struct Case
+    {
+        ClipboardItem item;
+        Content content;
+        const char *shownText; // for text previews
+        bool monospaced;
+    };
+    ClipboardItem link = previewItem(ClipboardItemKind::link, QStringLiteral("Example"));
+    link.url = QStringLiteral("https://example.org/");
+    const Case cases[] = {
+        {previewItem(ClipboardItemKind::text, QStringLiteral("Plain words")), Content::text,
+         "Plain words", false},
+        {previewItem(ClipboardItemKind::text, QStringLiteral("#!/bin/sh\necho hi && exit 1")),
+         Content::text, "#!/bin/sh\necho hi && exit 1", true},
+        {previewItem(ClipboardItemKind::code, QStringLiteral("just a sentence")), Content::text,
+         "just a sentence", false},
+        {link, Content::text, "https://example.org/", false},
+        {previewItem(ClipboardItemKind::link, QStringLiteral("no url")), Content::text, "no url",
+         false},
+        {previewItem(ClipboardItemKind::email, std::nullopt), Content::text, "", false},
+        {previewItem(ClipboardItemKind::color, QStringLiteral("#FF6B35")), Content::colorCard,
+         nullptr, false},
+        {previewItem(ClipboardItemKind::file, QStringLiteral("/tmp/one.txt")),
+         Content::fileThumbnail, nullptr, false},
+        {previewItem(ClipboardItemKind::file, QStringLiteral("/tmp/a.txt\n/tmp/b.txt")),
+         Content::files, nullptr, false},
+        {previewItem(ClipboardItemKind::file, QStringLiteral("\n")), Content::files, nullptr,
+         false},
+    };
+    qint64 id = 10;
+    for (Case c : cases) {
+        SCOPED_TRACE(c.item.previewTitle.toStdString());
+        c.item.id = ++id;
+        pane->setItem(c.item, referenceNow);
+        EXPECT_EQ(pane->content(), c.content);
+        if (c.shownText) {
+            EXPECT_EQ(pane->textView()->text(), QString::fromUtf8(c.shownText));
+            EXPECT_EQ(QFontInfo(pane->textView()->textFont()).fixedPitch(), c.monospaced);
+        }
+        EXPECT_EQ(labelValue(QStringLiteral("From")), QStringLiteral("Text Editor"));
+    }
+}
+
+TEST_F(PreviewPane, ColorCardShowsTheParsedColourElseTheColourTint)
+{
+    pane->setItem(previewItem(ClipboardItemKind::color, QStringLiteral("rgb(255, 0, 128)")),
+                  referenceNow);
+    EXPECT_EQ(pane->colorCard()->swatchColor(), QColor(255, 0, 128));
+    EXPECT_EQ(pane->colorCard()->caption()->text(), QStringLiteral("rgb(255, 0, 128)"));
+    EXPECT_EQ(labelValue(QStringLiteral("Hex")), QStringLiteral("#FF0080"));
+    const QImage image = pane->grab().toImage();
+    EXPECT_TRUE(test::near(
+        test::pixelAt(image, pane->colorCard()->mapTo(
+                                 pane.get(),
+                                 pane->colorCard()->cardRect().center().toPoint() - QPoint(0, 60))),
+        QColor(255, 0, 128)));
+
+    ClipboardItem bad = previewItem(ClipboardItemKind::color, QStringLiteral("notacolor"));
+    bad.id = 2;
+    pane->setItem(bad, referenceNow);
+    EXPECT_EQ(pane->colorCard()->swatchColor(), themed(TolviTheme::Category::color, false));
+    EXPECT_EQ(labelValue(QStringLiteral("Hex")), QStringLiteral("<none>"));
+}
+
+TEST_F(PreviewPane, LargeTextShowsAtOnceAndItsCountsFollow)
+{
+    QString text;
+    while (text.size() <= PreviewPaneView::syncCountLimit)
+        text += QStringLiteral("several words on one line\n");
+    ClipboardItem big = previewItem(ClipboardItemKind::text, text);
+    QSignalSpy updated(pane.get(), &PreviewPaneView::metadataUpdated);
+    pane->setItem(big, referenceNow);
+    EXPECT_EQ(pane->content(), Content::text);
+    EXPECT_EQ(labelValue(QStringLiteral("Characters")), pendingMetadataValue);
+    ASSERT_TRUE(updated.wait(5000));
+    EXPECT_EQ(labelValue(QStringLiteral("Characters")), QString::number(text.size()));
+    EXPECT_EQ(labelValue(QStringLiteral("Words")), QString::number(text.count(u'\n') * 5));
+
+    // Shown again later, the counts are known at once.
+    ClipboardItem other = previewItem(ClipboardItemKind::text, QStringLiteral("short"));
+    other.id = 99;
+    pane->setItem(other, referenceNow);
+    pane->setItem(big, referenceNow);
+    EXPECT_EQ(labelValue(QStringLiteral("Characters")), QString::number(text.size()));
+}
+
+TEST_F(PreviewPane, ALateCountForAnEarlierItemIsDropped)
+{
+    QString text;
+    while (text.size() <= PreviewPaneView::syncCountLimit)
+        text += QStringLiteral("alpha beta\n");
+    ClipboardItem big = previewItem(ClipboardItemKind::text, text);
+    pane->setItem(big, referenceNow);
+    ClipboardItem small = previewItem(ClipboardItemKind::text, QStringLiteral("two words"));
+    small.id = 5;
+    pane->setItem(small, referenceNow);
+    QTest::qWait(300);
+    EXPECT_EQ(labelValue(QStringLiteral("Words")), QStringLiteral("2"));
+}
+
+TEST_F(PreviewPane, ReselectingTheSameItemKeepsTheScrollAndUpdatesTheAge)
+{
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    ClipboardItem item = previewItem(ClipboardItemKind::text, text);
+    pane->setItem(item, referenceNow);
+    pane->textView()->select(0, 4);
+    pane->setItem(item, referenceNow.addSecs(3600));
+    EXPECT_EQ(pane->textView()->selectedText(), QStringLiteral("line"));
+    EXPECT_EQ(
+        labelValue(QStringLiteral("Copied")),
+        ClipboardFormatting::relativeDateString(item.lastCopiedAt, referenceNow.addSecs(3600)));
+}
+
+// Pictures of the pane for every kind it draws itself, in every look.
+TEST_F(PreviewPane, Gallery)
+{
+    ClipboardItem link = previewItem(ClipboardItemKind::link,
+                                     QStringLiteral("https://example.org/articles/clipboard"));
+    link.url = link.textContent;
+    ClipboardItem code = previewItem(
+        ClipboardItemKind::code,
+        QStringLiteral("#include <vector>\n\nint sum(const std::vector<int> &values)\n{\n"
+                       "    int total = 0;\n    for (int v : values)\n        total += v;\n"
+                       "    return total;\n}\n"));
+    ClipboardItem files =
+        previewItem(ClipboardItemKind::file, QStringLiteral("/home/u/a.txt\n/home/u/b.txt"),
+                    QStringLiteral("a.txt and 1 more"));
+    const std::pair<const char *, std::optional<ClipboardItem>> shots[] = {
+        {"none", std::nullopt},
+        {"text",
+         previewItem(
+             ClipboardItemKind::text,
+             QStringLiteral("Dear team,\n\nthe history panel now previews every kind of item. Long "
+                            "paragraphs wrap to the width of the pane and scroll when they do not "
+                            "fit.\n\nThanks!"))},
+        {"code", code},
+        {"link", link},
+        {"email", previewItem(ClipboardItemKind::email, QStringLiteral("someone@example.com"))},
+        {"color", previewItem(ClipboardItemKind::color, QStringLiteral("#FF6B35"))},
+        {"color-unparsable", previewItem(ClipboardItemKind::color, QStringLiteral("not a colour"))},
+        {"files", files},
+    };
+    for (const auto &look : galleryLooks) {
+        use(look);
+        QPalette palette = host->palette();
+        palette.setColor(QPalette::Window, themed(TolviTheme::Background::window, look.dark));
+        host->setPalette(palette);
+        qint64 id = 100;
+        for (const auto &[name, item] : shots) {
+            std::optional<ClipboardItem> shown = item;
+            if (shown)
+                shown->id = ++id;
+            pane->setItem(shown, referenceNow);
+            QCoreApplication::processEvents();
+            test::saveToGallery(
+                host->grab(), QStringLiteral("preview-%1-%2").arg(QLatin1String(name), look.tag()));
+        }
+    }
+}
+
+} // namespace
+} // namespace tolvi

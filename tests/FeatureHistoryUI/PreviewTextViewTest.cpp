@@ -1,0 +1,129 @@
+#include "FeatureHistoryUI/PreviewTextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace tolvi {
+namespace {
+
+TEST(HeightIndex, SumsAndFindsRowsAfterUpdates)
+{
+    HeightIndex index;
+    index.clear();
+    std::mt19937 random(7);
+    std::vector<double> heights;
+    for (int i = 0; i < 1000; ++i) {
+        heights.push_back(double(1 + random() % 40));
+        index.append(heights.back());
+    }
+    for (int i = 0; i < 200; ++i) {
+        const size_t row = random() % heights.size();
+        heights[row] = double(1 + random() % 40);
+        index.set(qsizetype(row), heights[row]);
+    }
+    double sum = 0;
+    for (size_t row = 0; row < heights.size(); ++row) {
+        ASSERT_DOUBLE_EQ(index.prefix(qsizetype(row)), sum);
+        EXPECT_EQ(index.rowAt(sum), qsizetype(row));
+        EXPECT_EQ(index.rowAt(sum + heights[row] - 0.5), qsizetype(row));
+        sum += heights[row];
+    }
+    EXPECT_DOUBLE_EQ(index.total(), sum);
+    EXPECT_EQ(index.rowAt(sum + 100), qsizetype(heights.size() - 1));
+}
+
+class PreviewText : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.resize(360, 240);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    void finishIndexing()
+    {
+        if (!view.isFullyIndexed()) {
+            QSignalSpy done(&view, &PreviewTextView::indexingFinished);
+            ASSERT_TRUE(done.wait(10000));
+        }
+    }
+
+    PreviewTextView view;
+};
+
+TEST_F(PreviewText, CutsTheTextIntoRowsAtLineBreaksAndLongLinesIntoPieces)
+{
+    struct Case
+    {
+        QString text;
+        qsizetype rows;
+    };
+    const QString longLine(PreviewTextView::maxRowLength * 3 + 10, u'x');
+    const Case cases[] = {
+        {QString(), 0},
+        {QStringLiteral("one line"), 1},
+        {QStringLiteral("a\nb\r\nc"), 3},
+        {QStringLiteral("ends with a break\n"), 2},
+        {QStringLiteral("\n\n"), 3},
+        {longLine, 4},
+        {QStringLiteral("head\n") + longLine + QStringLiteral("\ntail"), 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        view.setText(c.text);
+        finishIndexing();
+        EXPECT_EQ(view.rowCount(), c.rows);
+        view.selectAll();
+        EXPECT_EQ(view.selectedText(), c.text);
+    }
+}
+
+TEST_F(PreviewText, AHugeTextShowsAtOnceAndIsReadInSlices)
+{
+    QString text;
+    const QString line = QStringLiteral("a line of some length, as logs and dumps have them\n");
+    while (text.size() < PreviewTextView::indexSliceLength * 3)
+        text += line;
+    view.setText(text);
+    EXPECT_FALSE(view.isFullyIndexed());
+    const qsizetype firstRows = view.rowCount();
+    EXPECT_GT(firstRows, 0);
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    view.viewport()->render(&image);
+    finishIndexing();
+    EXPECT_EQ(view.rowCount(), text.count(u'\n') + 1);
+    EXPECT_GT(view.verticalScrollBar()->maximum(), 1000);
+    // Scrolling to the end shows the last rows.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    view.viewport()->render(&image);
+    view.selectAll();
+    EXPECT_EQ(view.selectedText().size(), text.size());
+}
+
+TEST_F(PreviewText, DraggingSelectsAndCopyPutsTheSelectionOnTheClipboard)
+{
+    view.setText(QStringLiteral("first words here\nsecond line"));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(1, 5));
+    QTest::mouseMove(view.viewport(), QPoint(300, 5));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(300, 5));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("first words here"));
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first words here"));
+    view.select(6, 11);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("words"));
+}
+
+} // namespace
+} // namespace tolvi
