@@ -1,6 +1,11 @@
 #include "app/AppDelegate.h"
 
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
+#include "FeatureMenuBar/FirstRunSurface.h"
+#include "FeatureMenuBar/MenuBarController.h"
+#include "FeatureMenuBar/OnboardingWindow.h"
+#include "FeatureMenuBar/ToastWindowController.h"
+#include "FeatureMenuBar/UpdaterController.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
@@ -29,6 +34,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 #include <limits>
@@ -100,6 +106,7 @@ void AppDelegate::runStartup()
         *m_audioStorage, Scheduler::mainThread());
 
     m_pasteItemAtIndex = [this](int index) { pasteItemAtIndex(index); };
+    startShell();
     m_shortcutController = std::make_unique<NumberedShortcutsController>();
     bindGlobalShortcuts();
 
@@ -107,6 +114,66 @@ void AppDelegate::runStartup()
     performRetentionSweep();
     m_retentionTimer =
         Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
+    showFirstRunSurface();
+}
+
+void AppDelegate::startShell()
+{
+    QGuiApplication::setWindowIcon(applicationIcon());
+    ClipboardListViewModel *viewModel = m_listViewModel.get();
+    PasteBackCoordinator *coordinator = m_pasteBackCoordinator.get();
+    MenuBarController::History history;
+    // Only the first rows of the history order: the menu opens at once on any history size.
+    history.fetchQuickAccessItems = [viewModel](int limit) {
+        return viewModel->fetchQuickAccessItems(limit);
+    };
+    history.pasteBack = [viewModel](const ClipboardItem &item, const std::optional<RunningApp> &app) {
+        viewModel->pasteBack(item, app);
+    };
+    history.captureFrontmostApp = [coordinator] { return coordinator->captureFrontmostApp(); };
+    m_menuBarController = std::make_unique<MenuBarController>(
+        std::move(history), std::make_unique<UpdaterController>());
+    const QPointer<AppDelegate> self(this);
+    m_menuBarController->setPanel({[self] {
+                                       if (self && self->m_togglePanel)
+                                           self->m_togglePanel();
+                                   },
+                                   [] { return false; }});
+    // The settings window's show() becomes the menu's "Settings…" once that window exists.
+    m_menuBarController->onOpenSettings = nullptr;
+    // Trays that read the menu before showing it get the current history.
+    connect(viewModel, &ClipboardListViewModel::itemsChanged, m_menuBarController.get(),
+            &MenuBarController::historyDidChange);
+    m_menuBarController->showStatusItem();
+
+    // From now on every toast of the toast manager is shown on screen.
+    ToastWindowController::shared();
+
+    const QPointer<SettingsStore> settings(m_settingsStore.get());
+    m_onboardingWindowController = std::make_unique<OnboardingWindowController>([settings] {
+        if (settings)
+            settings->setHasCompletedOnboarding(true);
+    });
+}
+
+void AppDelegate::showFirstRunSurface()
+{
+    switch (decideFirstRunSurface(m_settingsStore->hasCompletedOnboarding(),
+                                  AccessibilityPermission::isTrusted())) {
+    case FirstRunSurface::onboarding:
+        m_onboardingWindowController->show();
+        break;
+    case FirstRunSurface::accessibilityAlert:
+        // The alert is modal: it comes once the program is running, not inside start-up.
+        QTimer::singleShot(0, this, [] {
+            AccessibilityPermission::presentAccessDeniedAlert(QStringLiteral(
+                "Tolvi needs Accessibility access to paste items automatically. Grant access in "
+                "System Settings, or paste manually with Ctrl+V for now."));
+        });
+        break;
+    case FirstRunSurface::none:
+        break;
+    }
 }
 
 void AppDelegate::startClipboardEngine()

@@ -14,6 +14,8 @@ namespace tolvi {
 
 class AppDatabase;
 class ClipboardListViewModel;
+class MenuBarController;
+class OnboardingWindowController;
 class DesktopEntryDirectory;
 class FfmpegVideoFrameExtractor;
 class FreedesktopTrash;
@@ -51,6 +53,11 @@ private:
     // below one day.
     void performRetentionSweep();
     void pasteItemAtIndex(int index);
+    // The tray icon and its menu, the toast window and the first-run window.
+    void startShell();
+    // Onboarding until it was completed; after that, the permission alert while pasting is
+    // not permitted.
+    void showFirstRunSurface();
 
     // What the media storages stand on; declared first so that they go last.
     std::unique_ptr<QtImageCodec> m_imageCodec;
@@ -75,6 +82,8 @@ private:
     std::unique_ptr<ClipboardListViewModel> m_listViewModel;
     std::unique_ptr<ScheduledCall> m_retentionTimer;
     std::unique_ptr<NumberedShortcutsController> m_shortcutController;
+    std::unique_ptr<MenuBarController> m_menuBarController;
+    std::unique_ptr<OnboardingWindowController> m_onboardingWindowController;
 
     // What a quick-paste slot does: paste the history item at that 0-based index of the list
     // as the panel last filtered it. Set by the paste-back wiring; unset, a press does nothing.

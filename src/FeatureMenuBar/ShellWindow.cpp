@@ -1,0 +1,110 @@
+#include "FeatureMenuBar/ShellWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+// The resources of a static library are registered by hand, outside any namespace.
+static void initMenuBarResources() { Q_INIT_RESOURCE(menubar); }
+
+namespace tolvi {
+
+namespace {
+
+// _NET_ACTIVE_WINDOW with source 2: window managers grant a pager's request without their
+// focus-stealing checks, which would otherwise keep a window opened from the tray behind the
+// application in front.
+void requestActivation(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle())
+        return;
+    xcb_connection_t *c = x11->connection();
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom->atom;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    free(atom);
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
+} // namespace
+
+QIcon applicationIcon()
+{
+    static const QIcon icon = [] {
+        initMenuBarResources();
+        QIcon themed = QIcon::fromTheme(QStringLiteral("tolvi"));
+        return themed.isNull() ? QIcon(QStringLiteral(":/tolvi/tolvi.svg")) : themed;
+    }();
+    return icon;
+}
+
+void bringToFront(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    requestActivation(window);
+}
+
+ShellWindow::ShellWindow(const QString &title, QSize size, bool closable, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (closable)
+        flags |= Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+    setWindowTitle(title);
+    setWindowIcon(applicationIcon());
+    setFixedSize(size);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
+}
+
+bool ShellWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape closes the window even while a child (a button, the shortcut recorder) has the
+    // focus: like a key monitor of the window, it is taken before the child sees it.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isActiveWindow()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
+            && static_cast<QWidget *>(watched)->window() == this) {
+            close();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShellWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closed();
+}
+
+} // namespace tolvi

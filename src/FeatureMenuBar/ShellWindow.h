@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+
+namespace tolvi {
+
+// The program's icon: the one the icon theme has for "tolvi" (an installed copy), else the
+// artwork built into the program.
+QIcon applicationIcon();
+
+// Shows the window and brings it to the front as the active window, also while another
+// application is in front: the window manager is asked on the user's behalf, as a pager would.
+void bringToFront(QWidget *window);
+
+// A fixed-size, decorated top-level window of the shell (onboarding, About). It is built once
+// and kept when closed. Escape closes it while it is the active window, and the window
+// manager's close button (or Alt+F4) does exactly what Escape does: the window closes and
+// nothing else happens.
+class ShellWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // `closable` decides whether the title bar offers a close button at all.
+    ShellWindow(const QString &title, QSize size, bool closable, QWidget *parent = nullptr);
+
+signals:
+    // The window was closed, by Escape or by the window manager.
+    void closed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+};
+
+} // namespace tolvi

@@ -1,0 +1,92 @@
+#include "FeatureMenuBar/StatusIcon.h"
+
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QPixmap>
+
+namespace tolvi::StatusIcon {
+
+namespace {
+
+// The icon's design square: the 16 x 18 mark sits at (1, 3); with the badge the image grows
+// by 5.5 to the right and 2 upwards, as far as this square reaches.
+constexpr qreal designEdge = 22;
+constexpr QPointF markOrigin(1, 3);
+constexpr qreal markWidth = 16;
+constexpr qreal dotDiameter = 6;
+constexpr qreal ringWidth = 1;
+
+QPainterPath stroke(const QPainterPath &path, qreal width)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+} // namespace
+
+QPainterPath markPath()
+{
+    QPainterPath board;
+    board.addRoundedRect(QRectF(1.5, 2.5, 13, 15), 2.5, 2.5);
+    QPainterPath mark = stroke(board, 1.8);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(4.5, 0.6, 7, 3.6), 1.4, 1.4);
+    mark = mark.united(clip);
+    QPainterPath lines;
+    lines.moveTo(4.8, 8);
+    lines.lineTo(11.2, 8);
+    lines.moveTo(4.8, 11);
+    lines.lineTo(11.2, 11);
+    lines.moveTo(4.8, 14);
+    lines.lineTo(8.8, 14);
+    return mark.united(stroke(lines, 1.6)).simplified();
+}
+
+QColor labelColor(bool isDark) { return isDark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x26, 0x26, 0x26); }
+
+QColor haloColor(bool isDark)
+{
+    QColor halo = isDark ? QColor(0x1A, 0x1A, 0x1A) : QColor(0xFF, 0xFF, 0xFF);
+    halo.setAlphaF(0.6f);
+    return halo;
+}
+
+QColor badgeColor(bool isDark) { return isDark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00); }
+
+QImage render(int edge, bool isDark, bool badged, qreal devicePixelRatio)
+{
+    QImage image(QSize(edge, edge) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(edge / designEdge, edge / designEdge);
+
+    const QPainterPath mark = markPath().translated(markOrigin);
+    painter.fillPath(stroke(mark, 1.6), haloColor(isDark));
+    painter.fillPath(mark, labelColor(isDark));
+
+    if (badged) {
+        const QRectF dot(markOrigin.x() + markWidth - 2, markOrigin.y() - 2 + ringWidth,
+                         dotDiameter, dotDiameter);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(dot.adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth));
+        painter.setBrush(badgeColor(isDark));
+        painter.drawEllipse(dot);
+    }
+    return image;
+}
+
+QIcon icon(bool isDark, bool badged)
+{
+    QIcon result;
+    for (int edge : {16, 22, 24, 32, 48, 64})
+        result.addPixmap(QPixmap::fromImage(render(edge, isDark, badged)));
+    return result;
+}
+
+} // namespace tolvi::StatusIcon

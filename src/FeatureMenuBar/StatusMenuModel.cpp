@@ -1,0 +1,97 @@
+#include "FeatureMenuBar/StatusMenuModel.h"
+
+#include <QTextBoundaryFinder>
+
+namespace tolvi::StatusMenuModel {
+
+namespace {
+
+using Action = StatusMenuEntry::Action;
+
+StatusMenuEntry separator() { return {}; }
+
+StatusMenuEntry command(Action action, const QString &title, const QString &symbol,
+                        std::optional<MenuKey> key = std::nullopt)
+{
+    return {action, title, symbol, std::move(key), std::nullopt};
+}
+
+} // namespace
+
+QString menuTitle(const QString &previewTitle)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, previewTitle);
+    int count = 0;
+    qsizetype cut = -1;
+    while (graphemes.toNextBoundary() != -1) {
+        ++count;
+        if (count == titleLimit)
+            cut = graphemes.position();
+        if (count > titleLimit)
+            return previewTitle.left(cut) + QChar(0x2026);
+    }
+    return previewTitle;
+}
+
+QString quickAccessSymbol(ClipboardItemKind kind)
+{
+    switch (kind) {
+    case ClipboardItemKind::text: return QStringLiteral("doc.text");
+    case ClipboardItemKind::link: return QStringLiteral("link");
+    case ClipboardItemKind::image: return QStringLiteral("photo");
+    case ClipboardItemKind::file: return QStringLiteral("doc");
+    case ClipboardItemKind::video: return QStringLiteral("video");
+    case ClipboardItemKind::audio: return QStringLiteral("waveform");
+    case ClipboardItemKind::color: return QStringLiteral("eyedropper");
+    case ClipboardItemKind::email: return QStringLiteral("at");
+    case ClipboardItemKind::code: return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    }
+    return {};
+}
+
+StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion,
+                            bool automaticallyDownloadsUpdates)
+{
+    if (!pendingUpdateVersion)
+        return command(Action::checkForUpdates, QStringLiteral("Check for Updates…"),
+                       QStringLiteral("arrow.triangle.2.circlepath"));
+    const QString title = automaticallyDownloadsUpdates
+        ? QStringLiteral("Restart to Update to ") + *pendingUpdateVersion
+        : QStringLiteral("Install Update ") + *pendingUpdateVersion + QChar(0x2026);
+    return command(Action::checkForUpdates, title, QStringLiteral("arrow.down.circle.fill"));
+}
+
+QList<StatusMenuEntry> build(const StatusMenuInputs &inputs)
+{
+    QList<StatusMenuEntry> entries;
+    const qsizetype shown = std::min<qsizetype>(inputs.recentItems.size(), recentItemLimit);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const ClipboardItem &item = inputs.recentItems.at(i);
+        const int slot = int(i) + 1;
+        entries.append({Action::pasteQuickAccessItem, menuTitle(item.previewTitle),
+                        quickAccessSymbol(item.kind),
+                        inputs.slotKey ? inputs.slotKey(slot) : std::nullopt, item});
+    }
+    if (shown > 0)
+        entries.append(separator());
+
+    entries.append(command(Action::toggle, QStringLiteral("Clipboard History"),
+                           QStringLiteral("doc.on.clipboard"), inputs.panelKey));
+    entries.append(separator());
+    entries.append(command(Action::showAbout, QStringLiteral("About Tolvi"),
+                           QStringLiteral("info.circle")));
+    entries.append(command(Action::openSettings, QStringLiteral("Settings…"),
+                           QStringLiteral("gearshape"),
+                           MenuKey{QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Comma)}));
+    entries.append(command(Action::openHelp, QStringLiteral("Help"),
+                           QStringLiteral("questionmark.circle")));
+    entries.append(updateEntry(inputs.pendingUpdateVersion, inputs.automaticallyDownloadsUpdates));
+    entries.append(separator());
+    entries.append(command(Action::quit, QStringLiteral("Quit Tolvi"), QStringLiteral("power"),
+                           MenuKey{QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Q)}));
+    return entries;
+}
+
+} // namespace tolvi::StatusMenuModel

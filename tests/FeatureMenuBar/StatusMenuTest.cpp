@@ -1,0 +1,310 @@
+// The status menu: its texts, order and keys as a table, title truncation by grapheme, the
+// update item by state, the icon's badge and tooltip, pasting into the application that was in
+// front when the menu opened, and the gallery pictures of the menu.
+
+#include "DesignSystem/ThemedWidgetFixture.h"
+#include "FeatureMenuBar/MenuBarController.h"
+#include "FeatureMenuBar/StatusIcon.h"
+#include "FeatureMenuBar/UpdaterController.h"
+#include "platform/Clock.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+using Action = StatusMenuEntry::Action;
+
+ClipboardItem item(const QString &title, ClipboardItemKind kind = ClipboardItemKind::text, qint64 id = 0)
+{
+    ClipboardItem result;
+    result.id = id;
+    result.kind = kind;
+    result.previewTitle = title;
+    result.textContent = title;
+    return result;
+}
+
+QStringList titles(const QList<StatusMenuEntry> &entries)
+{
+    QStringList result;
+    for (const StatusMenuEntry &entry : entries) {
+        QString line = entry.isSeparator() ? QStringLiteral("---") : entry.title;
+        if (entry.key)
+            line += QLatin1Char('\t') + entry.key->text;
+        result << line;
+    }
+    return result;
+}
+
+const QStringList fixedItems{"Clipboard History\t⇧⌘V", "---", "About Tolvi", "Settings…\tCtrl+,",
+                             "Help", "Check for Updates…", "---", "Quit Tolvi\tCtrl+Q"};
+
+TEST(StatusMenuModelTest, RecentItemsThenTheFixedCommands)
+{
+    StatusMenuInputs inputs;
+    inputs.panelKey = MenuKey{"⇧⌘V", QKeySequence("Shift+Meta+V")};
+    // Only slots 1 and 2 have a quick-paste shortcut.
+    inputs.slotKey = [](int slot) -> std::optional<MenuKey> {
+        if (slot > 2)
+            return std::nullopt;
+        return MenuKey{"⌘" + QString::number(slot), QKeySequence("Meta+" + QString::number(slot))};
+    };
+
+    struct Case
+    {
+        const char *name;
+        int items;
+        QStringList expectedStart;
+    } cases[] = {
+        {"empty history", 0, {}},
+        {"three items", 3, {"item 1\t⌘1", "item 2\t⌘2", "item 3", "---"}},
+        {"twelve items show nine", 12,
+         {"item 1\t⌘1", "item 2\t⌘2", "item 3", "item 4", "item 5", "item 6", "item 7", "item 8",
+          "item 9", "---"}},
+    };
+    for (const Case &c : cases) {
+        inputs.recentItems.clear();
+        for (int i = 1; i <= c.items; ++i)
+            inputs.recentItems << item(QStringLiteral("item %1").arg(i));
+        EXPECT_EQ(titles(StatusMenuModel::build(inputs)), c.expectedStart + fixedItems) << c.name;
+    }
+
+    inputs.panelKey.reset();
+    inputs.recentItems = {item("a", ClipboardItemKind::link)};
+    const auto entries = StatusMenuModel::build(inputs);
+    EXPECT_EQ(entries.at(2).title, "Clipboard History");
+    EXPECT_FALSE(entries.at(2).key);
+    EXPECT_EQ(entries.at(0).action, Action::pasteQuickAccessItem);
+    EXPECT_EQ(entries.at(0).symbol, "link");
+    EXPECT_EQ(entries.at(0).item, inputs.recentItems.at(0));
+    const QList<Action> fixedActions{Action::toggle, Action::none, Action::showAbout, Action::openSettings,
+                                     Action::openHelp, Action::checkForUpdates, Action::none, Action::quit};
+    QList<Action> actions;
+    for (qsizetype i = 2; i < entries.size(); ++i)
+        actions << entries.at(i).action;
+    EXPECT_EQ(actions, fixedActions);
+}
+
+TEST(StatusMenuModelTest, LongTitlesAreCutAfterSixteenGraphemes)
+{
+    const QString family = QStringLiteral("👨‍👩‍👧"); // one grapheme of five code points
+    const QString accented = QStringLiteral("e\u0301");         // é as two code points
+    struct Case
+    {
+        QString title;
+        QString expected;
+    } cases[] = {
+        {"1234567890123456", "1234567890123456"},
+        {"12345678901234567", "1234567890123456…"},
+        {"", ""},
+        {family.repeated(16), family.repeated(16)},
+        {family.repeated(17), family.repeated(16) + "…"},
+        {accented.repeated(17), accented.repeated(16) + "…"},
+        {"123456789012345" + family + "x", "123456789012345" + family + "…"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StatusMenuModel::menuTitle(c.title), c.expected) << c.title.toStdString();
+}
+
+TEST(StatusMenuModelTest, UpdateItemFollowsThePendingUpdate)
+{
+    struct Case
+    {
+        std::optional<QString> version;
+        bool automatic;
+        QString title;
+        QString symbol;
+    } cases[] = {
+        {std::nullopt, false, "Check for Updates…", "arrow.triangle.2.circlepath"},
+        {std::nullopt, true, "Check for Updates…", "arrow.triangle.2.circlepath"},
+        {"9.9.9", false, "Install Update 9.9.9…", "arrow.down.circle.fill"},
+        {"9.9.9", true, "Restart to Update to 9.9.9", "arrow.down.circle.fill"},
+    };
+    for (const Case &c : cases) {
+        const StatusMenuEntry entry = StatusMenuModel::updateEntry(c.version, c.automatic);
+        EXPECT_EQ(entry.title, c.title);
+        EXPECT_EQ(entry.symbol, c.symbol);
+        EXPECT_EQ(entry.action, Action::checkForUpdates);
+        EXPECT_FALSE(entry.key);
+    }
+}
+
+class MenuBarControllerTest : public test::ThemedWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        ThemedWidgetTest::SetUp();
+        MenuBarController::History history;
+        history.fetchQuickAccessItems = [this](int limit) {
+            fetchedLimits << limit;
+            return history_.mid(0, limit);
+        };
+        history.pasteBack = [this](const ClipboardItem &i, const std::optional<RunningApp> &app) {
+            pasted.append({i, app});
+        };
+        history.captureFrontmostApp = [this] { return frontmost; };
+        auto updater = std::make_unique<UpdaterController>(
+            [] { return UpdateService::Configuration{}; }, defaults, Scheduler::mainThread(), true);
+        updaterPtr = updater.get();
+        MenuBarController::Keys keys;
+        keys.slotKey = [](int) { return std::nullopt; };
+        keys.panelKey = [] { return std::nullopt; };
+        controller = std::make_unique<MenuBarController>(history, std::move(updater), keys);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        ThemedWidgetTest::TearDown();
+    }
+    QStringList menuTexts() const
+    {
+        QStringList texts;
+        for (QAction *action : controller->menu().actions())
+            texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+        return texts;
+    }
+    QAction *actionTitled(const QString &title) const
+    {
+        for (QAction *action : controller->menu().actions())
+            if (action->text().section('\t', 0, 0) == title)
+                return action;
+        return nullptr;
+    }
+    void open() { controller->menuWillOpen(), controller->menuNeedsUpdate(); }
+
+    QList<ClipboardItem> history_;
+    QList<int> fetchedLimits;
+    QList<std::pair<ClipboardItem, std::optional<RunningApp>>> pasted;
+    std::optional<RunningApp> frontmost;
+    UpdaterController *updaterPtr = nullptr;
+    std::unique_ptr<MenuBarController> controller;
+};
+
+TEST_F(MenuBarControllerTest, OpeningRebuildsFromTheFirstNineItemsAndPastesIntoTheAppInFront)
+{
+    history_ = {item("alpha one", ClipboardItemKind::text, 1), item("beta two", ClipboardItemKind::code, 2)};
+    frontmost = RunningApp{42, 7, "org.example.Editor", "Editor"};
+    open();
+    EXPECT_EQ(fetchedLimits.last(), 9);
+    EXPECT_EQ(menuTexts().mid(0, 4), (QStringList{"alpha one", "beta two", "---", "Clipboard History"}));
+
+    // What is in front when the menu opens gets the paste, even if our own window came
+    // forward meanwhile.
+    frontmost.reset();
+    controller->menuDidClose();
+    actionTitled("beta two")->trigger();
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(pasted.at(0).first.previewTitle, "beta two");
+    EXPECT_EQ(pasted.at(0).second->window, 42u);
+
+    // A history change rebuilds a closed menu; an open one stays as it is.
+    history_.prepend(item("gamma three", ClipboardItemKind::text, 3));
+    controller->historyDidChange();
+    EXPECT_EQ(menuTexts().at(0), "gamma three");
+    open();
+    history_.prepend(item("delta four", ClipboardItemKind::text, 4));
+    controller->historyDidChange();
+    EXPECT_EQ(menuTexts().at(0), "gamma three");
+}
+
+TEST_F(MenuBarControllerTest, HighlightRecoloursOnlyTheHighlightedRecentItem)
+{
+    history_ = {item("alpha", ClipboardItemKind::text, 1), item("beta", ClipboardItemKind::link, 2)};
+    open();
+    QAction *alpha = actionTitled("alpha");
+    QAction *beta = actionTitled("beta");
+    QAction *about = actionTitled("About Tolvi");
+    const QImage aboutBefore = about->icon().pixmap(16).toImage();
+    const QImage plain = alpha->icon().pixmap(16).toImage();
+    const QImage betaPlain = beta->icon().pixmap(16).toImage();
+    controller->menuWillHighlight(alpha);
+    EXPECT_NE(alpha->icon().pixmap(16).toImage(), plain);
+    EXPECT_EQ(beta->icon().pixmap(16).toImage(), betaPlain);
+    controller->menuWillHighlight(about);
+    EXPECT_EQ(alpha->icon().pixmap(16).toImage(), plain);
+    EXPECT_EQ(about->icon().pixmap(16).toImage(), aboutBefore);
+}
+
+TEST_F(MenuBarControllerTest, PendingUpdateBadgesTheIconOnlyOnceTheMenuIsClosed)
+{
+    EXPECT_FALSE(controller->statusIconIsBadged());
+    open();
+    // The updater reports while the menu is open: nothing changes under the menu.
+    const UpdateOffer offer{"9.9.9", {}, {}, {}, 0, QUrl("https://tolvi.app/releases"), {}};
+    controller->updaterController().scheduledCheckFoundUpdate(offer);
+    EXPECT_FALSE(controller->statusIconIsBadged());
+    EXPECT_TRUE(controller->statusItem().toolTip().isEmpty());
+
+    controller->menuDidClose();
+    EXPECT_TRUE(controller->statusIconIsBadged());
+    EXPECT_EQ(controller->statusItem().toolTip(), "Tolvi 9.9.9 is ready to install");
+    open();
+    EXPECT_TRUE(actionTitled("Install Update 9.9.9…"));
+
+    controller->menuDidClose();
+    controller->updaterController().updateCycleEnded();
+    EXPECT_FALSE(controller->statusIconIsBadged());
+    EXPECT_TRUE(controller->statusItem().toolTip().isEmpty());
+}
+
+TEST(StatusIconTest, BadgeIsAnOrangeDotInAWhiteRingAtTheTopRight)
+{
+    for (bool dark : {false, true}) {
+        const QImage plain = StatusIcon::render(22, dark, false);
+        const QImage badged = StatusIcon::render(22, dark, true);
+        // Dot centre: (1 + 16 - 2 + 3, 3 - 2 + 1 + 3) = (18, 5).
+        EXPECT_TRUE(test::near(badged.pixelColor(18, 5), StatusIcon::badgeColor(dark), 8));
+        EXPECT_TRUE(test::near(badged.pixelColor(14, 5), Qt::white, 40));
+        EXPECT_NE(plain.pixelColor(18, 5), badged.pixelColor(18, 5));
+        // The mark itself is drawn in the label colour in its middle.
+        bool hasLabel = false;
+        for (int x = 2; x < 17 && !hasLabel; ++x)
+            hasLabel = test::near(plain.pixelColor(x, 5 + 7), StatusIcon::labelColor(dark), 10);
+        EXPECT_TRUE(hasLabel) << dark;
+    }
+}
+
+TEST_F(MenuBarControllerTest, GalleryPicturesOfTheTrayMenu)
+{
+    history_ = {item("Meeting notes for Thursday's review", ClipboardItemKind::text, 1),
+                item("https://tolvi.app/help", ClipboardItemKind::link, 2),
+                item("#3A7BD5", ClipboardItemKind::color, 3),
+                item("Screenshot 2026-12-16.png", ClipboardItemKind::image, 4),
+                item("for (auto &x : items) {", ClipboardItemKind::code, 5)};
+    for (bool dark : {false, true}) {
+        use({&TolviPresetThemes::defaultTheme, dark});
+        QPalette palette = dark ? QPalette(QColor(0x2b, 0x2b, 0x2b), QColor(0x32, 0x32, 0x32))
+                                : QApplication::style()->standardPalette();
+        if (dark) {
+            palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+            palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+            palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        }
+        controller->menu().setPalette(palette);
+        open();
+        controller->menu().adjustSize();
+        controller->menu().ensurePolished();
+        QPixmap picture = controller->menu().grab();
+        // The tray icon beside it, as a panel of that shade shows it.
+        QPixmap sheet(picture.width() + 60, std::max(picture.height(), 40));
+        sheet.fill(dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
+        QPainter painter(&sheet);
+        painter.drawImage(QPoint(8, 8), StatusIcon::render(22, dark, false));
+        painter.drawImage(QPoint(30, 8), StatusIcon::render(22, dark, true));
+        painter.drawPixmap(60, 0, picture);
+        painter.end();
+        test::saveToGallery(sheet, dark ? "tray-menu-dark" : "tray-menu-light");
+        controller->menuDidClose();
+    }
+}
+
+} // namespace
+} // namespace tolvi
