@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/UserNotice.h"
 
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureMenuBar/FirstRunSurface.h"
@@ -13,6 +14,7 @@
 #include "clipboard/PasteBackCoordinator.h"
 #include "clipboard/PasteboardMonitor.h"
 #include "database/AppDatabase.h"
+#include "database/HistoryGuard.h"
 #include "database/RowkitClipboardRepository.h"
 #include "models/DemoMode.h"
 #include "platform/Clock.h"
@@ -21,6 +23,7 @@
 #include "platform/linux/FfmpegVideoFrameExtractor.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/QtImageCodec.h"
+#include "platform/linux/TerminationSignals.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticInput.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -60,9 +63,14 @@ void reportStartupFailure(const std::exception &error)
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return; // nobody could see or dismiss the box
-    QMessageBox::critical(nullptr, QStringLiteral("Tolvi"),
-                          QStringLiteral("Tolvi could not open its history in %1.\n\n%2")
-                              .arg(AppDatabase::defaultDatabaseURL(), text));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tolvi"),
+                    QStringLiteral("Tolvi could not open its history in %1.\n\n%2")
+                        .arg(AppDatabase::defaultDatabaseURL(), text),
+                    QMessageBox::Ok);
+    // SIGTERM must end the program while the box waits for the user, too.
+    if (TerminationSignals *termination = TerminationSignals::instance())
+        QObject::connect(termination, &TerminationSignals::requested, &box, &QMessageBox::reject);
+    box.exec();
 }
 } // namespace
 
@@ -96,7 +104,12 @@ void AppDelegate::runStartup()
 {
     // The history comes first: opening and migrating it throws when the file is unusable,
     // and nothing else may start on a history it cannot keep.
-    m_database = std::make_unique<AppDatabase>(AppDatabase::defaultDatabaseURL());
+    std::optional<HistoryRecovery> recovery;
+    m_database = AppDatabase::open(AppDatabase::defaultDatabaseURL(), recovery);
+    m_historyGuard =
+        std::make_unique<HistoryGuard>(*m_database, Scheduler::mainThread(), showUserNotice);
+    if (recovery)
+        showUserNotice(HistoryGuard::recoveryMessage(*recovery));
     m_repository = std::make_unique<RowkitClipboardRepository>(*m_database);
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
@@ -212,6 +225,7 @@ void AppDelegate::startClipboardEngine()
             ToastManager::shared().success(QStringLiteral("Copied"), copiedToastDuration);
         },
         Clock::system(), Scheduler::mainThread());
+    m_monitor->setStoreFailureHandler(showUserNotice);
 
     // A copy is recorded as soon as it has been read, not at the next tick; and without a
     // display there is nothing left to do.

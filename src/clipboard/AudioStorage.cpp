@@ -18,6 +18,7 @@ AudioStorage AudioStorage::defaultForApplicationSupport(Trash &trash)
 
 AudioStorage::StoredAudio AudioStorage::store(const QString &sourcePath) const
 {
+    m_folder.ensureExists(); // removed while the program runs: made again
     const QString fileName = newMediaFileStem() + u'.' + QFileInfo(sourcePath).suffix();
     const QString copyPath = m_folder.absolutePath(m_folder.relativePath(fileName));
     copyMediaFile(sourcePath, copyPath);

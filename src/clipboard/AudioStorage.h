@@ -32,6 +32,8 @@ public:
     // Copies the file (regular files only); throws StorageError when the copy fails.
     StoredAudio store(const QString &sourcePath) const;
 
+    // Only a regular file within the size cap, and only while the disk stays free enough.
+    bool admitsCopyOf(const QString &sourcePath) const { return m_folder.admitsCopyOf(sourcePath); }
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
     void deleteOrphans(const QSet<QString> &keeping) const { m_folder.deleteOrphans(keeping); }
 

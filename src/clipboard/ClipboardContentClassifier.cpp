@@ -67,8 +67,10 @@ std::optional<ClassifiedContent> classifyFile(const QUrl &url)
     const QString extension = QFileInfo(path).suffix().toLower();
     if (ClipboardContentClassifier::imageFileExtensions().contains(extension)) {
         // Only a regular file is read: a FIFO or a device that merely carries an image
-        // name would block the poll forever, so it counts as unreadable.
-        if (std::optional<QByteArray> bytes = RegularFile::readAll(path)) {
+        // name would block the poll forever, so it counts as unreadable. So does a file
+        // larger than any real picture, which would only exhaust memory.
+        if (std::optional<QByteArray> bytes =
+                RegularFile::readAll(path, ClipboardContentClassifier::maximumImageFileSize)) {
             ClassifiedContent content{.kind = ClipboardItemKind::image, .imageData = *bytes};
             content.imageSourceFileName = url.fileName();
             return content;

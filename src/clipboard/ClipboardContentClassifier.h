@@ -16,6 +16,10 @@ class PasteboardReading;
 class ClipboardContentClassifier
 {
 public:
+    // The largest image file that is read: an uncompressed 8K screenshot fits. A larger file
+    // named like an image becomes a file item.
+    static constexpr qint64 maximumImageFileSize = 160 * 1024 * 1024;
+
     static const QSet<QString> &imageFileExtensions();
     static const QSet<QString> &videoFileExtensions();
     static const QSet<QString> &audioFileExtensions();

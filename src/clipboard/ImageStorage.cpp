@@ -52,6 +52,7 @@ std::optional<QImage> thumbnailOf(const QImage &image, double maxDimension)
 ImageStorage::StoredImage ImageStorage::store(const QByteArray &data,
                                               double thumbnailMaxDimension) const
 {
+    m_folder.ensureExists(); // removed while the program runs: made again
     const QString stem = newMediaFileStem();
     const QString fileName = stem + QStringLiteral(".png");
     const QString thumbnailName = stem + QStringLiteral("_thumb.png");

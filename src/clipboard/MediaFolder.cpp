@@ -1,5 +1,6 @@
 #include "clipboard/MediaFolder.h"
 
+#include "models/FileTree.h"
 #include "platform/Trash.h"
 #include "platform/linux/RegularFile.h"
 #include "system/TolviLog.h"
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 namespace tolvi {
 
 MediaFolder::MediaFolder(QString baseDirectory, QString folderName, Trash &trash)
@@ -16,11 +20,34 @@ MediaFolder::MediaFolder(QString baseDirectory, QString folderName, Trash &trash
     , m_folderName(std::move(folderName))
     , m_trash(&trash)
 {
+    ensureExists(); // a failure shows later, at the first write into it
+}
+
+bool MediaFolder::ensureExists() const
+{
+    const QString folder = directory();
+    if (QFileInfo(folder).isDir())
+        return true;
     // The history is private: a data folder made here is the owner's alone.
-    if (!QFileInfo::exists(m_baseDirectory) && QDir().mkpath(m_baseDirectory))
-        QFile::setPermissions(m_baseDirectory,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkpath(directory()); // a failure shows later, at the first write into it
+    if (!FileTree::makePrivateDirectory(m_baseDirectory))
+        return false;
+    return QDir().mkpath(folder);
+}
+
+bool MediaFolder::admitsCopyOf(const QString &source) const
+{
+    struct stat file;
+    if (::stat(QFile::encodeName(source).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
+    if (file.st_size > maximumCopySize)
+        return false;
+    struct statvfs disk;
+    const QString folder = QFileInfo(directory()).isDir() ? directory() : m_baseDirectory;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return true; // unknown: the copy itself reports a full disk
+    const double total = double(disk.f_blocks) * double(disk.f_frsize);
+    const double freeAfter = double(disk.f_bavail) * double(disk.f_frsize) - double(file.st_size);
+    return freeAfter >= total * minimumFreeShare;
 }
 
 void MediaFolder::deleteFile(const QString &relativePath) const
@@ -85,13 +112,12 @@ void copyMediaFile(const QString &source, const QString &destination)
 {
     const RegularFile::Descriptor descriptor = RegularFile::open(source);
     if (!descriptor.isValid())
-        throw StorageError(QStringLiteral("cannot copy %1: not a readable regular file")
-                               .arg(source)
-                               .toStdString());
+        throw StorageError("cannot copy the copied file: not a readable regular file");
     QFile input;
     if (!input.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw StorageError(
-            QStringLiteral("cannot copy %1: %2").arg(source, input.errorString()).toStdString());
+        throw StorageError(QStringLiteral("cannot read the copied file: %1")
+                               .arg(input.errorString())
+                               .toStdString());
     QFile output(destination);
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw StorageError(QStringLiteral("cannot write %1: %2")
@@ -102,10 +128,12 @@ void copyMediaFile(const QString &source, const QString &destination)
     for (;;) {
         const qint64 read = input.read(buffer.data(), buffer.size());
         if (read < 0 || (read > 0 && output.write(buffer.constData(), read) != read)) {
-            const QString reason = read < 0 ? input.errorString() : output.errorString();
+            const QString reason = read < 0 ? QStringLiteral("cannot read the copied file: ") +
+                                                  input.errorString()
+                                            : QStringLiteral("cannot write %1: %2")
+                                                  .arg(destination, output.errorString());
             output.remove();
-            throw StorageError(
-                QStringLiteral("cannot copy %1: %2").arg(source, reason).toStdString());
+            throw StorageError(reason.toStdString());
         }
         if (read == 0)
             break;

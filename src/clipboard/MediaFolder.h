@@ -43,6 +43,17 @@ public:
 
     Trash &trash() const { return *m_trash; }
 
+    // Makes the folder again (with a private data folder above it) when it was removed while
+    // the program runs. True when it is a folder afterwards.
+    bool ensureExists() const;
+
+    // Whether a copy of the file at `source` may be taken into this folder: only a regular
+    // file of at most `maximumCopySize` bytes, and only while the disk keeps at least
+    // `minimumFreeShare` of its space free after the copy.
+    bool admitsCopyOf(const QString &source) const;
+    static constexpr qint64 maximumCopySize = qint64(1) << 30; // 1 GiB
+    static constexpr double minimumFreeShare = 0.05;
+
 private:
     QString m_baseDirectory;
     QString m_folderName;
@@ -53,6 +64,7 @@ private:
 QString newMediaFileStem();
 
 // Writes the bytes to the path (not atomically, as a plain file write); throws StorageError.
+// Messages name our own files only, never the copied file or its content.
 void writeMediaFile(const QString &path, const QByteArray &bytes);
 
 // Copies a regular file; anything else (a FIFO, a device, a folder, a vanished file) is

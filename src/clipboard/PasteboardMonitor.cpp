@@ -6,6 +6,7 @@
 #include "models/ClipboardFormatting.h"
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
+#include "system/TolviLog.h"
 
 namespace tolvi {
 
@@ -68,7 +69,9 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
         return std::nullopt;
     m_lastChangeCount = changeCount;
 
-    // From here on any failure just ends this poll: the change has been seen.
+    // From here on any failure ends this poll: the change has been seen. What failed is
+    // logged, and said to the user when it keeps failing.
+    QString operation = QStringLiteral("reading the clipboard");
     try {
         if (m_ownWriteTracker->consumeIfMatches(changeCount))
             return std::nullopt;
@@ -85,15 +88,51 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
         if (!content)
             return std::nullopt;
 
+        operation = QStringLiteral("storing the media of a copied %1")
+                        .arg(rawValue(content->kind));
         const ClipboardItem built = buildItem(*content);
+        operation = QStringLiteral("saving a copied %1 in the history")
+                        .arg(rawValue(content->kind));
         const ClipboardItem stored = m_repository.insertOrBumpDuplicate(built);
+        storeSucceeded();
         discardDuplicateMedia(built, stored);
         if (m_onItemCaptured)
             m_onItemCaptured(stored);
         return stored;
+    } catch (const std::exception &error) {
+        storeFailed(operation, QString::fromUtf8(error.what()));
+    } catch (ClassificationError) {
+        storeFailed(operation, QStringLiteral("the copy lacks its data"));
     } catch (...) {
-        return std::nullopt;
+        storeFailed(operation, QStringLiteral("unknown error"));
     }
+    return std::nullopt;
+}
+
+void PasteboardMonitor::storeFailed(const QString &operation, const QString &error)
+{
+    ++m_failuresInARow;
+    TolviLog::error([&] { return QStringLiteral("Could not store a copy (%1): %2").arg(operation, error); },
+                    QStringLiteral("PasteboardMonitor"), LogCategories::clipboardStorage);
+    if (m_failuresInARow < failuresBeforeTellingUser || m_userTold)
+        return;
+    m_userTold = true;
+    if (m_onStoreFailing)
+        m_onStoreFailing(QStringLiteral("Tolvi could not store the last %1 copies in its history "
+                                        "(%2: %3). It keeps trying with every new copy.")
+                             .arg(m_failuresInARow)
+                             .arg(operation, error));
+}
+
+void PasteboardMonitor::storeSucceeded()
+{
+    if (m_failuresInARow == 0)
+        return;
+    if (m_userTold)
+        TolviLog::info([&] { return QStringLiteral("Copies are stored again"); },
+                       QStringLiteral("PasteboardMonitor"), LogCategories::clipboardStorage);
+    m_failuresInARow = 0;
+    m_userTold = false;
 }
 
 ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) const
@@ -131,11 +170,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
     case ClipboardItemKind::file: {
         if (content.fileURLs.isEmpty())
             return item; // the classifier never gives a file without its URL
-        const QString path = content.fileURLs.front().toLocalFile();
-        item.textContent = path;
-        item.previewTitle = lastPathComponent(path);
-        setTextHash(item, path);
-        break;
+        return buildFileItem(std::move(item), content.fileURLs.front().toLocalFile());
     }
     case ClipboardItemKind::image: {
         if (!content.imageData)
@@ -154,6 +189,8 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
         if (content.fileURLs.isEmpty())
             throw ClassificationError::missingVideoFile;
         const QString path = content.fileURLs.front().toLocalFile();
+        if (!m_videoStorage.admitsCopyOf(path))
+            return buildFileItem(std::move(item), path); // too large or not a plain file
         const VideoStorage::StoredVideo stored = m_videoStorage.store(path);
         item.videoRelativePath = stored.relativePath;
         item.thumbnailRelativePath = stored.thumbnailRelativePath;
@@ -166,6 +203,8 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
         if (content.fileURLs.isEmpty())
             throw ClassificationError::missingAudioFile;
         const QString path = content.fileURLs.front().toLocalFile();
+        if (!m_audioStorage.admitsCopyOf(path))
+            return buildFileItem(std::move(item), path); // too large or not a plain file
         const AudioStorage::StoredAudio stored = m_audioStorage.store(path);
         item.audioRelativePath = stored.relativePath;
         item.previewTitle = lastPathComponent(path);
@@ -174,6 +213,15 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
         break;
     }
     }
+    return item;
+}
+
+ClipboardItem PasteboardMonitor::buildFileItem(ClipboardItem item, const QString &path)
+{
+    item.kind = ClipboardItemKind::file;
+    item.textContent = path;
+    item.previewTitle = lastPathComponent(path);
+    setTextHash(item, path);
     return item;
 }
 

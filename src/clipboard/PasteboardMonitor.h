@@ -66,8 +66,20 @@ public:
 
     const std::shared_ptr<OwnWriteTracker> &ownWriteTracker() const { return m_ownWriteTracker; }
 
+    // Every copy that cannot be stored is logged at error level with what failed and why
+    // (never with what was copied). When storing fails this many times in a row, `handler`
+    // is told once, with a message for the user; a stored copy ends the run of failures.
+    static constexpr int failuresBeforeTellingUser = 3;
+    using StoreFailureHandler = std::function<void(const QString &message)>;
+    void setStoreFailureHandler(StoreFailureHandler handler) { m_onStoreFailing = std::move(handler); }
+
 private:
+    void storeFailed(const QString &operation, const QString &error);
+    void storeSucceeded();
+
     ClipboardItem buildItem(const ClassifiedContent &content) const; // throws
+    // A file item: the path of the file, for kinds whose file is not copied.
+    static ClipboardItem buildFileItem(ClipboardItem item, const QString &path);
     void discardDuplicateMedia(const ClipboardItem &built, const ClipboardItem &stored) const;
 
     PasteboardReading &m_pasteboard;
@@ -85,6 +97,9 @@ private:
     Scheduler &m_scheduler;
     std::unique_ptr<ScheduledCall> m_timer;
     qint64 m_lastChangeCount;
+    StoreFailureHandler m_onStoreFailing;
+    int m_failuresInARow = 0;
+    bool m_userTold = false;
 };
 
 } // namespace tolvi

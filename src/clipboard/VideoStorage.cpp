@@ -28,6 +28,7 @@ VideoStorage VideoStorage::defaultForApplicationSupport(const VideoFrameExtracto
 
 VideoStorage::StoredVideo VideoStorage::store(const QString &sourcePath) const
 {
+    m_folder.ensureExists(); // removed while the program runs: made again
     const QString stem = newMediaFileStem();
     // The extension keeps its spelling: talk.MOV is stored as <UUID>.MOV.
     const QString fileName = stem + u'.' + QFileInfo(sourcePath).suffix();

@@ -41,6 +41,8 @@ public:
     // decoded is still stored, without one. Throws StorageError when the copy fails.
     StoredVideo store(const QString &sourcePath) const;
 
+    // Only a regular file within the size cap, and only while the disk stays free enough.
+    bool admitsCopyOf(const QString &sourcePath) const { return m_folder.admitsCopyOf(sourcePath); }
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
     void deleteOrphans(const QSet<QString> &keeping) const { m_folder.deleteOrphans(keeping); }
 

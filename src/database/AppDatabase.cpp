@@ -1,18 +1,30 @@
 #include "database/AppDatabase.h"
 
 #include "database/AllocatorTuning.h"
+#include "database/HistoryFile.h"
 #include "models/ClipboardFormatting.h"
 #include "models/DemoMode.h"
 #include "models/FileTree.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace tolvi {
 namespace {
+
+// How long the start-up integrity check may look at a large history. A page it does not
+// reach and that is damaged is found by the first write that touches it.
+constexpr std::chrono::milliseconds integrityCheckBudget{150};
 
 struct TextRow
 {
@@ -177,6 +189,12 @@ AppDatabase::AppDatabase(const QString &path) : AppDatabase(openPool(path))
 AppDatabase::AppDatabase(std::shared_ptr<DatabasePool> dbWriter) : m_dbWriter(std::move(dbWriter))
 {
     migrator().migrate(*m_dbWriter);
+    createHistoryOrderIndex();
+    rememberFileIdentity();
+}
+
+void AppDatabase::createHistoryOrderIndex()
+{
     // Every list of the history is read in one order: pinned first by pin time, then by
     // last copy. Without an index in exactly that order SQLite sorts whole rows, texts
     // and all, on every read, which at 100,000 items costs seconds. Kept outside the
@@ -186,6 +204,122 @@ AppDatabase::AppDatabase(std::shared_ptr<DatabasePool> dbWriter) : m_dbWriter(st
             R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_historyOrder" ON "clipboard_item"(
   "isPinned" DESC, (CASE WHEN isPinned THEN pinnedAt END) ASC, "lastCopiedAt" DESC))sql");
     });
+}
+
+void AppDatabase::rememberFileIdentity()
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(m_dbWriter->path()).constData(), &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+}
+
+std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path,
+                                               std::optional<HistoryRecovery> &recovery)
+{
+    recovery.reset();
+    if (!path.isEmpty())
+        HistoryFile::ensurePrivate(QFileInfo(path).absolutePath(), path);
+    HistoryFile::Inspection inspection =
+        HistoryFile::inspect(path, migrator().identifiers(), integrityCheckBudget);
+    if (inspection.state == HistoryFile::State::usable) {
+        try {
+            return std::make_unique<AppDatabase>(path);
+        } catch (const DatabaseError &error) {
+            if (!HistoryFile::isDamage(error))
+                throw;
+            inspection = {HistoryFile::State::damaged, error.message()};
+        }
+    }
+    const QString aside = HistoryFile::setAside(path, QDateTime::currentDateTime());
+    auto database = std::make_unique<AppDatabase>(path);
+    const int saved = HistoryFile::copyReadableRows(aside, *database->dbWriter());
+    recovery = HistoryRecovery{aside, QString::fromStdString(inspection.reason), saved};
+    return database;
+}
+
+HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
+{
+    const QString path = m_dbWriter->path();
+    QString aside;
+    m_dbWriter->replaceFile([&] { aside = HistoryFile::setAside(path, QDateTime::currentDateTime()); });
+    migrator().migrate(*m_dbWriter);
+    createHistoryOrderIndex();
+    rememberFileIdentity();
+    const int saved = HistoryFile::copyReadableRows(aside, *m_dbWriter);
+    m_dbWriter->announceAllTablesChanged();
+    return HistoryRecovery{aside, reason, saved};
+}
+
+bool AppDatabase::fileIsGone() const
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(m_dbWriter->path()).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return info.st_dev != m_device || info.st_ino != m_inode;
+}
+
+void AppDatabase::restoreVanishedFile()
+{
+    const QString path = m_dbWriter->path();
+    FileTree::makePrivateDirectory(QFileInfo(path).absolutePath());
+    const QString restoring = path + QStringLiteral(".restoring");
+    QFile::remove(restoring);
+    // The open connection still reads the removed file: copy all of it, log included.
+    m_dbWriter->writeWithoutTransaction([&](Connection &db) {
+        sqlite3 *target = nullptr;
+        const QByteArray name = QFile::encodeName(restoring);
+        int code = sqlite3_open_v2(name.constData(), &target,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_backup *backup = sqlite3_backup_init(target, "main", db.handle(), "main");
+            if (backup) {
+                sqlite3_backup_step(backup, -1);
+                sqlite3_backup_finish(backup);
+            }
+            code = sqlite3_errcode(target);
+        }
+        const std::string message = target ? sqlite3_errmsg(target) : sqlite3_errstr(code);
+        sqlite3_close_v2(target);
+        if (code != SQLITE_OK) {
+            QFile::remove(restoring);
+            throw DatabaseError(code, message, {}, name.toStdString());
+        }
+    });
+    m_dbWriter->replaceFile([&] {
+        // A log left at the path belongs to the removed file, not to the copy.
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        if (::rename(QFile::encodeName(restoring).constData(), QFile::encodeName(path).constData()) != 0)
+            throw std::runtime_error("could not put the history back at " + path.toStdString());
+    });
+    rememberFileIdentity();
+    m_dbWriter->announceAllTablesChanged();
+}
+
+std::uint64_t AppDatabase::deletedItemCount() const
+{
+    return m_dbWriter->writeWithoutTransaction(
+        [](Connection &db) { return db.deletedRowCount("clipboard_item"); });
+}
+
+bool AppDatabase::mergeFullTextIndexStep(int pages)
+{
+    return m_dbWriter->write([pages](Connection &db) {
+        const int before = sqlite3_total_changes(db.handle());
+        // A negative page count merges every segment, not only those due for merging.
+        db.execute("INSERT INTO clipboard_item_fts(clipboard_item_fts, rank) VALUES('merge', ?)",
+                   {-std::abs(pages)});
+        // Fewer than two changes means the merge found nothing left to do.
+        return sqlite3_total_changes(db.handle()) - before >= 2;
+    });
+}
+
+void AppDatabase::truncateWriteAheadLog()
+{
+    m_dbWriter->writeWithoutTransaction(
+        [](Connection &db) { db.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
 }
 
 Migrator AppDatabase::migrator()

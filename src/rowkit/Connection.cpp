@@ -126,9 +126,18 @@ void Connection::statementDidFinish()
     m_onCommit(tables);
 }
 
-void Connection::updateHook(void *self, int, const char *, const char *table, long long)
+void Connection::updateHook(void *self, int operation, const char *, const char *table, long long)
 {
-    static_cast<Connection *>(self)->m_changedTables.insert(table);
+    auto *connection = static_cast<Connection *>(self);
+    connection->m_changedTables.insert(table);
+    if (operation == SQLITE_DELETE)
+        ++connection->m_deletedRows[table];
+}
+
+std::uint64_t Connection::deletedRowCount(const std::string &table) const
+{
+    const auto found = m_deletedRows.find(table);
+    return found == m_deletedRows.end() ? 0 : found->second;
 }
 
 int Connection::commitHook(void *self)

@@ -63,6 +63,9 @@ public:
     void trackChanges(CommitCallback onCommit);
     // Called by Statement when a statement ran to its end.
     void statementDidFinish();
+    // How many rows of `table` were deleted through this connection since change tracking
+    // began (rolled-back deletes included).
+    std::uint64_t deletedRowCount(const std::string &table) const;
 
 private:
     static void updateHook(void *self, int operation, const char *database, const char *table,
@@ -79,6 +82,7 @@ private:
     CommitCallback m_onCommit;
     std::set<std::string> m_changedTables;   // in the open transaction
     std::set<std::string> m_committedTables; // committed, not yet reported
+    std::unordered_map<std::string, std::uint64_t> m_deletedRows;
 };
 
 } // namespace tolvi

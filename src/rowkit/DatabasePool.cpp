@@ -13,6 +13,13 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
     , m_configuration(configuration)
     , m_observers(std::make_shared<ObserverRegistry>())
 {
+    open();
+}
+
+void DatabasePool::open()
+{
+    const QString &path = m_path;
+    const DatabasePoolConfiguration &configuration = m_configuration;
     const std::string file = path.toStdString();
     // A pipe or device under the database's name would block the first read forever;
     // only a regular file (or nothing yet) is opened.
@@ -39,6 +46,8 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
                             "PRAGMA journal_mode = WAL", file);
     }
     m_writer->execute("PRAGMA synchronous = NORMAL");
+    // Freed pages are zeroed, so deleted history leaves the file, not only the table.
+    m_writer->execute("PRAGMA secure_delete = ON");
     m_writer->execute("PRAGMA foreign_keys = ON");
     m_writer->trackChanges(
         [this](const std::set<std::string> &tables) { commitDidChange(tables); });
@@ -53,8 +62,60 @@ DatabasePool::DatabasePool(const QString &path, DatabasePoolConfiguration config
 
 DatabasePool::~DatabasePool() = default;
 
+void DatabasePool::setDamageHandler(std::function<void(const DatabaseError &)> handler)
+{
+    m_damageHandler = std::move(handler);
+}
+
+void DatabasePool::checkForDamage(const DatabaseError &error)
+{
+    if (error.resultCode() != SQLITE_CORRUPT && error.resultCode() != SQLITE_NOTADB)
+        return;
+    if (!m_damageHandler || m_damageReported)
+        return;
+    m_damageReported = true;
+    // Not now: the caller is still inside its transaction and gets the error first.
+    auto handler = m_damageHandler;
+    post(QCoreApplication::instance(), [handler, error] { handler(error); });
+}
+
+void DatabasePool::replaceFile(const std::function<void()> &between)
+{
+    if (m_writerBusy || m_idleReaders.size() != m_readers.size())
+        throw DatabaseError(SQLITE_MISUSE, "the database is in use", {}, m_path.toStdString());
+    m_quietPeriod.reset();
+    m_background.reset(); // waits for the re-fetches that are running
+    m_checkpointer.reset();
+    m_idleReaders.clear();
+    m_readers.clear();
+    m_writer.reset();
+    try {
+        between();
+    } catch (...) {
+        open();
+        throw;
+    }
+    open();
+    m_damageReported = false;
+}
+
+void DatabasePool::announceAllTablesChanged()
+{
+    std::set<std::string> tables;
+    read([&](Connection &db) {
+        Statement statement(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        StatementRun run(statement);
+        while (statement.step())
+            tables.insert(statement.row().text(0).toStdString());
+    });
+    m_observers->notify(tables);
+}
+
 DatabasePool::WriterAccess::WriterAccess(DatabasePool &pool) : m_pool(pool)
 {
+    if (!pool.m_writer) // a file that could not be opened again after being replaced
+        throw DatabaseError(SQLITE_CANTOPEN, "the database is not open", {},
+                            pool.m_path.toStdString());
     if (pool.m_writerBusy) {
         throw DatabaseError(SQLITE_MISUSE, "database writes are not re-entrant", {},
                             pool.m_path.toStdString());
@@ -64,6 +125,8 @@ DatabasePool::WriterAccess::WriterAccess(DatabasePool &pool) : m_pool(pool)
 
 Connection &DatabasePool::acquireReader()
 {
+    if (!m_writer)
+        throw DatabaseError(SQLITE_CANTOPEN, "the database is not open", {}, m_path.toStdString());
     if (!m_idleReaders.empty()) {
         Connection *reader = m_idleReaders.back();
         m_idleReaders.pop_back();
@@ -85,7 +148,8 @@ Connection &DatabasePool::acquireReader()
 void DatabasePool::releaseReader(Connection &reader)
 {
     m_idleReaders.push_back(&reader);
-    m_quietPeriod->note();
+    if (m_quietPeriod)
+        m_quietPeriod->note();
 }
 
 void DatabasePool::releaseIdleMemory()
@@ -93,9 +157,10 @@ void DatabasePool::releaseIdleMemory()
     // Pages a later read needs come back from the file (or the system's file cache).
     for (Connection *reader : m_idleReaders)
         sqlite3_db_release_memory(reader->handle());
-    if (!m_writerBusy)
+    if (!m_writerBusy && m_writer)
         sqlite3_db_release_memory(m_writer->handle());
-    m_background->releaseIdleMemory();
+    if (m_background)
+        m_background->releaseIdleMemory();
     if (m_configuration.afterIdleRelease)
         m_configuration.afterIdleRelease();
 }

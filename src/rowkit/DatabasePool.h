@@ -63,6 +63,18 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // Told, once and through the event loop, when SQLite reports the file damaged
+    // (SQLITE_CORRUPT or SQLITE_NOTADB) during a write or a read. The failing call still
+    // throws to its caller.
+    void setDamageHandler(std::function<void(const DatabaseError &)> handler);
+    // Closes every connection, runs `between` (which may move or replace the file at the
+    // path) and opens the file at the path again with the same settings; observations stay
+    // registered. Readers and the writer must be idle. When `between` throws, the file is
+    // opened again all the same and the exception passes on.
+    void replaceFile(const std::function<void()> &between);
+    // Has every observation fetch again, as after a commit that changed all tables.
+    void announceAllTablesChanged();
+
     // Runs `work(Connection &)` inside one immediate transaction on the writer and commits;
     // any exception rolls the whole transaction back and propagates. Returns what `work`
     // returns.
@@ -101,6 +113,8 @@ public:
 private:
     static constexpr int genericErrorCode = 1; // SQLITE_ERROR
     class WriterAccess;
+    void open();
+    void checkForDamage(const DatabaseError &error);
     Connection &acquireReader();
     void releaseReader(Connection &reader);
     void commitDidChange(const std::set<std::string> &tables);
@@ -118,6 +132,8 @@ private:
     std::shared_ptr<ObserverRegistry> m_observers;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // after m_writer: detaches before it closes
     std::unique_ptr<QuietPeriod> m_quietPeriod;
+    std::function<void(const DatabaseError &)> m_damageHandler;
+    bool m_damageReported = false;
     std::unique_ptr<BackgroundReader> m_background;  // last: its threads stop first
 };
 
@@ -130,7 +146,8 @@ public:
     ~WriterAccess()
     {
         m_pool.m_writerBusy = false;
-        m_pool.m_quietPeriod->note();
+        if (m_pool.m_quietPeriod)
+            m_pool.m_quietPeriod->note();
     }
     Connection &connection() { return *m_pool.m_writer; }
 
@@ -161,7 +178,12 @@ auto DatabasePool::write(Work &&work) -> std::invoke_result_t<Work, Connection &
                 // The original failure is the one to report.
             }
         }
-        throw;
+        try {
+            throw;
+        } catch (const DatabaseError &error) {
+            checkForDamage(error);
+            throw;
+        }
     }
 }
 
@@ -197,7 +219,12 @@ auto DatabasePool::read(Work &&work) -> std::invoke_result_t<Work, Connection &>
             }
         }
     } end{db};
-    return work(db);
+    try {
+        return work(db);
+    } catch (const DatabaseError &error) {
+        checkForDamage(error);
+        throw;
+    }
 }
 
 template <typename Value>

@@ -79,4 +79,12 @@ void Migrator::apply(Connection &db, const Migration &migration) const
     db.execute("PRAGMA foreign_keys = ON");
 }
 
+std::vector<std::string> Migrator::identifiers() const
+{
+    std::vector<std::string> result;
+    for (const Migration &migration : m_migrations)
+        result.push_back(migration.identifier);
+    return result;
+}
+
 } // namespace tolvi

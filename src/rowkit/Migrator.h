@@ -27,6 +27,9 @@ public:
     // The same on a writer connection that is not inside a transaction.
     void migrate(Connection &db) const;
 
+    // The identifiers registered, in order.
+    std::vector<std::string> identifiers() const;
+
     // The identifiers recorded in `rowkit_migrations`, in their stored order.
     static std::vector<std::string> appliedIdentifiers(Connection &db);
 

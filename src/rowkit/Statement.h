@@ -51,6 +51,8 @@ public:
 
     const std::string &sql() const { return m_sql; }
     Connection &connection() const { return *m_connection; }
+    // The SQLite statement, for value-for-value copies between connections.
+    sqlite3_stmt *handle() const { return m_handle; }
 
     // Resets the statement and binds the positional arguments; a count that differs from
     // the statement's parameters is an error (SQLITE_RANGE).

@@ -36,6 +36,46 @@ SettingsStore::SettingsStore(DefaultsStore &defaults, const ApplicationDirectory
     }
     m_excludedAppBundleIDs = excluded;
     m_hasCompletedOnboarding = defaults.boolValue(hasCompletedOnboardingKey);
+
+    connect(&defaults, &DefaultsStore::reloaded, this, &SettingsStore::followDefaults);
+    connect(&defaults, &DefaultsStore::valueChanged, this, &SettingsStore::followDefaults);
+}
+
+void SettingsStore::followDefaults()
+{
+    const qint64 count = m_defaults.integerIfInteger(maxHistoryCountKey).value_or(200);
+    if (count != m_maxHistoryCount) {
+        emit aboutToChange();
+        emit maxHistoryCountChanged(count);
+        m_maxHistoryCount = count;
+    }
+    const qint64 days = m_defaults.integerIfInteger(maxHistoryAgeDaysKey).value_or(30);
+    if (days != m_maxHistoryAgeDays) {
+        emit aboutToChange();
+        emit maxHistoryAgeDaysChanged(days);
+        m_maxHistoryAgeDays = days;
+    }
+    const MasterKeyModifiers modifiers(
+        int(m_defaults.integerIfInteger(masterKeyModifiersKey).value_or(1)));
+    if (modifiers.rawValue != m_masterKeyModifiers.rawValue) {
+        emit aboutToChange();
+        emit masterKeyModifiersChanged(modifiers);
+        m_masterKeyModifiers = modifiers;
+    }
+    const QStringList stored =
+        m_defaults.stringArray(excludedAppBundleIDsKey).value_or(QStringList());
+    const QSet<QString> excluded(stored.cbegin(), stored.cend());
+    if (excluded != m_excludedAppBundleIDs) {
+        emit aboutToChange();
+        emit excludedAppBundleIDsChanged(excluded);
+        m_excludedAppBundleIDs = excluded;
+    }
+    const bool onboarded = m_defaults.boolValue(hasCompletedOnboardingKey);
+    if (onboarded != m_hasCompletedOnboarding) {
+        emit aboutToChange();
+        emit hasCompletedOnboardingChanged(onboarded);
+        m_hasCompletedOnboarding = onboarded;
+    }
 }
 
 QSet<QString> SettingsStore::defaultExcludedAppBundleIDs(const ApplicationDirectory &applications)

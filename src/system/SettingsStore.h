@@ -16,7 +16,9 @@ class DefaultsStore;
 
 // The user's general preferences, held in memory and written through to the defaults.
 // Each change is announced (aboutToChange, then the property's signal with the new value)
-// before the property holds it, so listeners must use the value they are given.
+// before the property holds it, so listeners must use the value they are given. Values
+// changed in the defaults from outside (another process editing the file) are taken up and
+// announced the same way.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -84,6 +86,10 @@ signals:
     void hasCompletedOnboardingChanged(bool value);
 
 private:
+    // Takes up what changed in the defaults behind the store's back (the file edited by
+    // another process, or a key written by other code) and announces each changed value.
+    void followDefaults();
+
     DefaultsStore &m_defaults;
     qint64 m_maxHistoryCount = 200;
     qint64 m_maxHistoryAgeDays = 30;

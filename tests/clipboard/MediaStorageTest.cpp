@@ -86,10 +86,17 @@ TEST_F(MediaStorageTest, BytesThatAreNoImageAreKeptAsTheyAreWithoutThumbnail)
     EXPECT_FALSE(QFileInfo::exists(at(stored.thumbnailRelativePath)));
 }
 
-TEST_F(MediaStorageTest, AFailedWriteThrows)
+TEST_F(MediaStorageTest, AFolderRemovedWhileRunningIsMadeAgainAndAnUnwritableOneThrows)
 {
     const ImageStorage storage(base(), codec, trash);
-    ASSERT_TRUE(QDir(base() + QStringLiteral("/Images")).removeRecursively());
+    const QString images = base() + QStringLiteral("/Images");
+    ASSERT_TRUE(QDir(images).removeRecursively());
+    const ImageStorage::StoredImage stored = storage.store(imageBytes(10, 10), 240);
+    EXPECT_TRUE(QFileInfo::exists(at(stored.relativePath)));
+
+    // A plain file where the folder belongs cannot be written into.
+    ASSERT_TRUE(QDir(images).removeRecursively());
+    writeFile(images, "in the way");
     EXPECT_THROW(storage.store(imageBytes(10, 10), 240), StorageError);
 }
 

@@ -276,7 +276,12 @@ TEST_F(PasteboardMonitorTest, AFailedStoreEndsThePollAndTheNextCopyIsRecorded)
     repository.failInserts = false;
     EXPECT_FALSE(monitor().pollOnce()); // the failed change is not retried
 
-    QDir(base + QStringLiteral("/Audio")).removeRecursively(); // the store now fails
+    // A plain file where the folder belongs: the store now fails.
+    QDir(base + QStringLiteral("/Audio")).removeRecursively();
+    {
+        QFile blocker(base + QStringLiteral("/Audio"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
     pasteboard.copy({}, {QUrl::fromLocalFile(sourceFile(QStringLiteral("a.mp3"), "x"))});
     EXPECT_FALSE(monitor().pollOnce());
 

@@ -1,6 +1,9 @@
 #include "platform/linux/JsonFileDefaultsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -8,7 +11,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tolvi {
 namespace {
@@ -54,6 +59,11 @@ TEST_F(JsonFileDefaultsStoreTest, TypesSurviveTheTripToAnotherProcessAndBack)
     store.setNumber(QStringLiteral("a.float"), 0.25);
     store.setStringArray(QStringLiteral("a.list"), {QStringLiteral("only")});
     store.setStringArray(QStringLiteral("a.empty"), {});
+    // Read back at once in this process; in the file at the end of this turn of the loop.
+    EXPECT_EQ(store.integerIfInteger(QStringLiteral("a.int")), 5);
+    EXPECT_TRUE(store.hasPendingWrites());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.hasPendingWrites());
 
     EXPECT_EQ(tool({QStringLiteral("read"), QStringLiteral("a.bool")}), QStringLiteral("true"));
     EXPECT_EQ(tool({QStringLiteral("read"), QStringLiteral("a.int")}), QStringLiteral("5"));
@@ -105,6 +115,7 @@ TEST_F(JsonFileDefaultsStoreTest, UnreadableFileReadsAsEmptyAndIsKeptAsideBefore
     EXPECT_FALSE(store.boolValue(QStringLiteral("Logbook.isEnabled")));
 
     store.setInteger(QStringLiteral("tolvi.settings.maxHistoryCount"), 50);
+    ASSERT_TRUE(store.flush());
     QFile kept(path + QStringLiteral(".unreadable"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), garbage);
@@ -127,8 +138,10 @@ TEST_F(JsonFileDefaultsStoreTest, TwoWritersNeverTearTheFileOrLoseKeys)
                                 "done"),
                  QStringLiteral(TOLVI_DEFAULTS_TOOL)});
     ASSERT_TRUE(other.waitForStarted());
-    for (int i = 1; i <= 25; ++i)
+    for (int i = 1; i <= 25; ++i) {
         store.setInteger(QStringLiteral("program.%1").arg(i), i);
+        QCoreApplication::processEvents();
+    }
     ASSERT_TRUE(other.waitForFinished(60000));
     ASSERT_EQ(other.exitCode(), 0);
 
@@ -141,6 +154,86 @@ TEST_F(JsonFileDefaultsStoreTest, TwoWritersNeverTearTheFileOrLoseKeys)
         EXPECT_EQ(onDisk.value(QStringLiteral("tool.%1").arg(i)).toInteger(), i);
         EXPECT_EQ(onDisk.value(QStringLiteral("program.%1").arg(i)).toInteger(), i);
     }
+}
+
+TEST_F(JsonFileDefaultsStoreTest, WritesOfOneTurnLandTogetherAndUnchangedValuesWriteNothing)
+{
+    JsonFileDefaultsStore store(path);
+    store.setInteger(QStringLiteral("k"), 1);
+    ASSERT_TRUE(store.flush());
+
+    // Values that are already so change nothing and leave nothing to write.
+    store.setInteger(QStringLiteral("k"), 1);
+    store.removeObject(QStringLiteral("absent"));
+    EXPECT_FALSE(store.hasPendingWrites());
+
+    store.setInteger(QStringLiteral("a"), 1);
+    store.setInteger(QStringLiteral("b"), 2);
+    store.setInteger(QStringLiteral("a"), 3);
+    // Not in the file while the turn goes on; all of it, at once, when it ends.
+    EXPECT_EQ(tool({QStringLiteral("read"), QStringLiteral("b")}), QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tool({QStringLiteral("read"), QStringLiteral("a")}), QStringLiteral("3"));
+    EXPECT_EQ(tool({QStringLiteral("read"), QStringLiteral("b")}), QStringLiteral("2"));
+}
+
+TEST_F(JsonFileDefaultsStoreTest, NoWriteGoesAheadWithoutTheLockAndNoneIsLost)
+{
+    JsonFileDefaultsStore store(path);
+    QLockFile other(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    store.setInteger(QStringLiteral("held"), 1);
+    EXPECT_FALSE(store.flush(200));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(store.integerIfInteger(QStringLiteral("held")), 1); // still seen in the process
+
+    // Meanwhile another writer changed the file: the write merges into what is there now.
+    other.unlock();
+    tool({QStringLiteral("write"), QStringLiteral("outside"), QStringLiteral("-int"),
+          QStringLiteral("2")});
+    EXPECT_TRUE(store.flush());
+    JsonFileDefaultsStore fresh(path);
+    EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("held")), 1);
+    EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("outside")), 2);
+    EXPECT_EQ(store.integerIfInteger(QStringLiteral("outside")), 2);
+}
+
+TEST_F(JsonFileDefaultsStoreTest, OnlyARegularFileOfSaneSizeIsRead)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"a huge file",
+         [&] {
+             QByteArray big = "{\"k\": \"";
+             big += QByteArray(JsonFileDefaultsStore::maximumFileSize, 'x');
+             big += "\"}";
+             writeRaw(big);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        c.make();
+        QElapsedTimer timer;
+        timer.start();
+        JsonFileDefaultsStore store(path);
+        EXPECT_TRUE(store.snapshot().isEmpty());
+        EXPECT_LT(timer.elapsed(), 2000);
+    }
+    // The huge file is kept aside before the first write replaces it.
+    JsonFileDefaultsStore store(path);
+    store.setInteger(QStringLiteral("k"), 1);
+    ASSERT_TRUE(store.flush());
+    EXPECT_GT(QFileInfo(path + QStringLiteral(".unreadable")).size(),
+              JsonFileDefaultsStore::maximumFileSize);
+    EXPECT_EQ(JsonFileDefaultsStore(path).integerIfInteger(QStringLiteral("k")), 1);
 }
 
 TEST(DefaultsReadingTest, StrictTypedReads)

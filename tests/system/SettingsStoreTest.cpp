@@ -148,5 +148,35 @@ TEST_F(SettingsStoreTest, SettersPublishTheNewValueBeforeHoldingItAndAlwaysWrite
     EXPECT_EQ(storedExcluded(defaults), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
+TEST_F(SettingsStoreTest, ValuesChangedBehindItsBackAreTakenUpAndAnnounced)
+{
+    SettingsStore store(defaults, applications);
+    QSet<QString> excluded;
+    qint64 count = 0;
+    int announcements = 0;
+    QObject context;
+    store.subscribeExcludedAppBundleIDs(&context, [&](const QSet<QString> &value) {
+        excluded = value;
+        ++announcements;
+    });
+    store.subscribeMaxHistoryCount(&context, [&](qint64 value) { count = value; });
+    announcements = 0;
+
+    // As when another process edited the file and the store read it again.
+    defaults.setStringArray(SettingsStore::excludedAppBundleIDsKey,
+                            {keyring, QStringLiteral("org.example.Vault")});
+    defaults.setInteger(SettingsStore::maxHistoryCountKey, 5);
+    emit defaults.reloaded();
+    EXPECT_EQ(excluded, (QSet<QString>{keyring, QStringLiteral("org.example.Vault")}));
+    EXPECT_EQ(store.excludedAppBundleIDs(), excluded);
+    EXPECT_EQ(announcements, 1); // an unchanged value is not announced again
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(store.maxHistoryCount(), 5);
+
+    // A key removed outside falls back to its default.
+    defaults.removeObject(SettingsStore::maxHistoryCountKey);
+    EXPECT_EQ(store.maxHistoryCount(), 200);
+}
+
 } // namespace
 } // namespace tolvi

@@ -8,11 +8,11 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tolvi {
 
 namespace {
-
-constexpr qint64 allocationLimitBytes = qint64(QtImageCodec::allocationLimitMiB) * 1024 * 1024;
 
 // Every HEIF file starts with an ISO media "ftyp" box. Only such bytes are worth loading
 // libheif for; it then decides from the box's brands.
@@ -38,6 +38,13 @@ std::optional<QByteArray> encode(const QImage &image, const char *format, int qu
 
 } // namespace
 
+qint64 QtImageCodec::allocationLimitBytes(qsizetype encodedBytes)
+{
+    const int mebibytes =
+        encodedBytes < smallImageBytes ? smallImageAllocationLimitMiB : allocationLimitMiB;
+    return qint64(mebibytes) * 1024 * 1024;
+}
+
 QtImageCodec::QtImageCodec() : QtImageCodec(MediaCodecsModule::standard())
 {
 }
@@ -53,13 +60,25 @@ std::optional<QImage> QtImageCodec::decode(const QByteArray &bytes) const
     if (mayBeHeif(bytes)) {
         const MediaCodecs *codecs = m_module->codecs();
         if (codecs && codecs->isHeif(bytes))
-            return codecs->decodeHeif(bytes, allocationLimitBytes);
+            return codecs->decodeHeif(bytes, allocationLimitBytes(bytes.size()));
     }
+    const qint64 limit = allocationLimitBytes(bytes.size());
     QByteArray data = bytes; // shares, no copy
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(allocationLimitMiB);
+    reader.setAllocationLimit(int(limit / (1024 * 1024)));
+    // The header's size, where the format gives one, is checked before any pixel is
+    // decoded; 16-bit formats take eight bytes a pixel.
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const QImage::Format format = reader.imageFormat();
+        const qint64 bytesPerPixel =
+            format == QImage::Format_Invalid ? 4
+                                             : std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+        if (qint64(size.width()) * size.height() * bytesPerPixel > limit)
+            return std::nullopt;
+    }
     // Photos keep their camera orientation in EXIF; show them the way up they were taken.
     reader.setAutoTransform(true);
     QImage image = reader.read();

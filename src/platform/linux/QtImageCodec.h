@@ -11,11 +11,17 @@ class MediaCodecsModule;
 // without that module HEIF images are undecodable like any other unreadable bytes.
 // Decoding allows images up to allocationLimitMiB of pixel memory: Qt's default of 128 MiB
 // turns a 16-bit 8K screenshot (253 MiB) into "undecodable", while a file that claims
-// absurd dimensions is still refused before any memory is taken.
+// absurd dimensions is still refused before any memory is taken. Small encoded images get a
+// smaller budget (smallImageAllocationLimitMiB, a 6K screenshot): a few megabytes that
+// unpack to gigabytes of pixels are refused before anything is allocated.
 class QtImageCodec final : public ImageCodec
 {
 public:
-    static constexpr int allocationLimitMiB = 512;
+    static constexpr int allocationLimitMiB = 256;
+    static constexpr int smallImageAllocationLimitMiB = 80;
+    static constexpr qsizetype smallImageBytes = 10 * 1024 * 1024;
+    // The pixel memory a decode of `encodedBytes` bytes may take.
+    static qint64 allocationLimitBytes(qsizetype encodedBytes);
 
     QtImageCodec();
     explicit QtImageCodec(MediaCodecsModule &module);

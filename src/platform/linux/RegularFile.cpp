@@ -47,14 +47,18 @@ Descriptor open(const QString &path)
     return file;
 }
 
-std::optional<QByteArray> readAll(const QString &path)
+std::optional<QByteArray> readAll(const QString &path, qint64 maximumSize)
 {
     const Descriptor file = open(path);
     if (!file.isValid())
         return std::nullopt;
     struct stat status;
     QByteArray bytes;
-    if (::fstat(file.get(), &status) == 0 && status.st_size > 0)
+    if (::fstat(file.get(), &status) != 0)
+        return std::nullopt;
+    if (maximumSize >= 0 && status.st_size > maximumSize)
+        return std::nullopt;
+    if (status.st_size > 0)
         bytes.reserve(qsizetype(status.st_size));
     char buffer[65536];
     for (;;) {
@@ -67,6 +71,8 @@ std::optional<QByteArray> readAll(const QString &path)
             return std::nullopt;
         }
         bytes.append(buffer, qsizetype(count));
+        if (maximumSize >= 0 && bytes.size() > maximumSize)
+            return std::nullopt; // grew while being read
     }
     return bytes;
 }

@@ -36,7 +36,8 @@ private:
 // open descriptor, so a file swapped in between is refused too. Never blocks.
 Descriptor open(const QString &path);
 
-// The whole file; none when it is not a regular file or cannot be read.
-std::optional<QByteArray> readAll(const QString &path);
+// The whole file; none when it is not a regular file, cannot be read, or is larger than
+// `maximumSize` bytes (checked before anything is read, and again while reading).
+std::optional<QByteArray> readAll(const QString &path, qint64 maximumSize = -1);
 
 } // namespace tolvi::RegularFile

@@ -12,6 +12,7 @@ namespace tolvi {
 namespace {
 
 int signalSockets[2] = {-1, -1};
+TerminationSignals *liveInstance = nullptr;
 
 void onTerminationSignal(int)
 {
@@ -28,11 +29,15 @@ TerminationSignals::TerminationSignals(QObject *parent)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
         return;
     m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [] {
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalSockets[1], &byte, 1);
+        // quit() only ends the program's own event loop once it runs; an event loop of a
+        // window shown before it ends through requested().
+        emit requested();
         QCoreApplication::quit();
     });
+    liveInstance = this;
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -41,8 +46,15 @@ TerminationSignals::TerminationSignals(QObject *parent)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+TerminationSignals *TerminationSignals::instance()
+{
+    return liveInstance;
+}
+
 TerminationSignals::~TerminationSignals()
 {
+    if (liveInstance == this)
+        liveInstance = nullptr;
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 }

@@ -15,6 +15,14 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    // The live instance, if any: code that runs its own event loop before the program's
+    // (a message box at a failed start) listens to requested() to end it too.
+    static TerminationSignals *instance();
+
+signals:
+    // SIGINT or SIGTERM arrived; the application has been asked to quit.
+    void requested();
+
 private:
     QSocketNotifier *m_notifier = nullptr;
 };

@@ -52,7 +52,12 @@ protected:
 TEST_F(GlobalShortcutsEndToEndTest, FreshStartStoresTheShortcutsAndLogsEachPanelPressOnce)
 {
     startProgram();
-    EXPECT_EQ(read("Chordkit_togglePanel"), R"({"carbonKeyCode":9,"carbonModifiers":768})");
+    // Start-up's preference writes reach the file together, at the end of its first turn of
+    // the event loop.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return read("Chordkit_togglePanel") == R"({"carbonKeyCode":9,"carbonModifiers":768})"; },
+        5000))
+        << read("Chordkit_togglePanel").toStdString();
     EXPECT_EQ(read("Chordkit_pasteItem5"), R"({"carbonKeyCode":23,"carbonModifiers":256})");
 
     key(QStringLiteral("shift+super+v"));

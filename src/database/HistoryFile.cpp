@@ -1,0 +1,275 @@
+#include "database/HistoryFile.h"
+
+#include "rowkit/Connection.h"
+#include "rowkit/DatabasePool.h"
+#include "rowkit/Migrator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvi::HistoryFile {
+namespace {
+
+std::string text(const QString &value)
+{
+    return value.toStdString();
+}
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw HistoryRefusedError(text(message));
+}
+
+bool ownedBySelfOrRoot(const struct stat &info)
+{
+    return info.st_uid == geteuid() || info.st_uid == 0;
+}
+
+// The columns a history row may carry, in any schema version.
+const std::vector<std::string> &historyColumns()
+{
+    static const std::vector<std::string> columns{
+        "id",           "kind",          "textContent",           "url",
+        "imageRelativePath", "thumbnailRelativePath", "previewTitle", "sourceBundleID",
+        "sourceAppName", "contentHash",  "byteSize",              "isPinned",
+        "createdAt",    "lastCopiedAt",  "videoRelativePath",     "audioRelativePath",
+        "pinnedAt"};
+    return columns;
+}
+
+struct ProgressDeadline
+{
+    std::chrono::steady_clock::time_point end;
+};
+
+int stopAtDeadline(void *context)
+{
+    const auto *deadline = static_cast<const ProgressDeadline *>(context);
+    return std::chrono::steady_clock::now() >= deadline->end ? 1 : 0;
+}
+
+} // namespace
+
+void ensurePrivate(const QString &folder, const QString &databasePath)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat info;
+    // stat follows a link: what is checked is the folder the history really goes to.
+    if (::stat(name.constData(), &info) != 0)
+        return; // not there: opening the file reports it, naming the path
+    if (!S_ISDIR(info.st_mode))
+        refuse(QStringLiteral("The data folder %1 is not a folder.").arg(folder));
+    if (info.st_uid != geteuid())
+        refuse(QStringLiteral("The data folder %1 belongs to another user; Tolvi keeps its "
+                              "history only in a folder of your own.")
+                   .arg(folder));
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    const QString parent = QFileInfo(real).absolutePath();
+    struct stat above;
+    if (!real.isEmpty() && ::stat(QFile::encodeName(parent).constData(), &above) == 0) {
+        const bool othersMayReplace = (above.st_mode & (S_IWGRP | S_IWOTH)) &&
+                                      !(above.st_mode & S_ISVTX);
+        if (!ownedBySelfOrRoot(above) || othersMayReplace)
+            refuse(QStringLiteral("The data folder %1 is inside %2, which other users can "
+                                  "change; Tolvi keeps its history only in a folder of your "
+                                  "own.")
+                       .arg(folder, parent));
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
+        refuse(QStringLiteral("The data folder %1 can be changed by other users and its "
+                              "permissions could not be set to owner only: %2")
+                   .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+
+    const QByteArray file = QFile::encodeName(databasePath);
+    if (::stat(file.constData(), &info) != 0)
+        return; // made later, with the folder's protection
+    if (!S_ISREG(info.st_mode))
+        refuse(QStringLiteral("The history file %1 is not a regular file.").arg(databasePath));
+    if (info.st_uid != geteuid())
+        refuse(QStringLiteral("The history file %1 belongs to another user.").arg(databasePath));
+    if ((info.st_mode & 077) != 0)
+        ::chmod(file.constData(), 0600);
+}
+
+bool isDamage(const DatabaseError &error)
+{
+    return error.resultCode() == SQLITE_CORRUPT || error.resultCode() == SQLITE_NOTADB;
+}
+
+Inspection inspect(const QString &path, const std::vector<std::string> &knownMigrations,
+                   std::chrono::milliseconds checkBudget)
+{
+    const QFileInfo entry(path);
+    if (!entry.exists() || entry.size() == 0)
+        return {};
+    try {
+        Connection db(path, Connection::Mode::readOnly, std::chrono::milliseconds(2000));
+        std::set<std::string> tables;
+        {
+            Statement statement(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+            StatementRun run(statement);
+            while (statement.step())
+                tables.insert(statement.row().text(0).toStdString());
+        }
+        if (tables.empty())
+            return {}; // a database with nothing in it yet
+        if (!tables.count("rowkit_migrations") || !tables.count("clipboard_item"))
+            refuse(QStringLiteral("%1 is not a Tolvi history: it is a database of another "
+                                  "program. Tolvi left it as it is.")
+                       .arg(path));
+        for (const std::string &identifier : Migrator::appliedIdentifiers(db)) {
+            if (std::find(knownMigrations.begin(), knownMigrations.end(), identifier) ==
+                knownMigrations.end())
+                refuse(QStringLiteral("%1 was written by a newer version of Tolvi (it knows "
+                                      "\"%2\"). Tolvi left it as it is; start the newer version.")
+                           .arg(path, QString::fromStdString(identifier)));
+        }
+
+        // A bounded look at every page: a large history gets as far as the budget allows.
+        ProgressDeadline deadline{std::chrono::steady_clock::now() + checkBudget};
+        sqlite3_progress_handler(db.handle(), 1000, stopAtDeadline, &deadline);
+        std::vector<std::string> findings;
+        try {
+            Statement check(db, "PRAGMA quick_check(5)");
+            StatementRun run(check);
+            while (check.step())
+                findings.push_back(check.row().text(0).toStdString());
+        } catch (const DatabaseError &error) {
+            sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+            if (error.resultCode() == SQLITE_INTERRUPT)
+                return {};
+            throw;
+        }
+        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+        if (findings.size() == 1 && findings.front() == "ok")
+            return {};
+        std::string reason = "the integrity check found:";
+        for (const std::string &finding : findings)
+            reason += " " + finding + ";";
+        return {State::damaged, reason};
+    } catch (const DatabaseError &error) {
+        if (isDamage(error))
+            return {State::damaged, error.message()};
+        throw;
+    }
+}
+
+QString setAside(const QString &path, const QDateTime &now)
+{
+    const QString stamp = now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    // Renamed, not copied: the bytes stay exactly as they were. The log goes first, so a
+    // crash in between never leaves it beside a file it does not belong to.
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()}) {
+        const QByteArray from = QFile::encodeName(path + suffix);
+        const QByteArray to = QFile::encodeName(target + suffix);
+        if (::rename(from.constData(), to.constData()) != 0 && errno != ENOENT)
+            throw std::runtime_error(text(QStringLiteral("could not move the damaged history "
+                                                         "%1 aside: %2")
+                                              .arg(path + suffix,
+                                                   QString::fromLocal8Bit(std::strerror(errno)))));
+    }
+    return target;
+}
+
+int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
+{
+    // The damaged file stays untouched: reading it may rebuild its shared-memory index or
+    // replay its log, so a scratch copy beside it is read instead.
+    QTemporaryDir scratch(QFileInfo(damagedPath).absolutePath() + QStringLiteral("/.salvage-XXXXXX"));
+    if (!scratch.isValid())
+        return 0;
+    const QString copy = scratch.filePath(QStringLiteral("history.sqlite"));
+    if (!QFile::copy(damagedPath, copy))
+        return 0;
+    QFile::copy(damagedPath + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+
+    int saved = 0;
+    try {
+        Connection source(copy, Connection::Mode::readWrite, std::chrono::milliseconds(2000));
+        std::int64_t sequence = 0;
+        try {
+            sequence = source.integerValue(
+                "SELECT seq FROM sqlite_sequence WHERE name = 'clipboard_item'");
+        } catch (const DatabaseError &) {
+        }
+
+        // Read by identifier from wherever the table still reads; a damaged stretch is
+        // skipped by leaps that double until a readable row is found again.
+        std::vector<std::string> columns;
+        pool.write([&](Connection &target) {
+            std::int64_t from = 0;
+            std::int64_t leap = 1;
+            std::unique_ptr<Statement> add;
+            for (int attempts = 0; attempts < 200;) {
+                try {
+                    Statement select(source,
+                                     "SELECT * FROM clipboard_item WHERE id >= ? ORDER BY id");
+                    select.bind({static_cast<long long>(from)});
+                    if (!add) {
+                        std::string insert = "INSERT INTO clipboard_item (";
+                        std::string values;
+                        for (const std::string &column : historyColumns()) {
+                            if (select.columnIndex(column) < 0)
+                                continue;
+                            insert += (values.empty() ? "\"" : ", \"") + column + "\"";
+                            values += values.empty() ? "?" : ", ?";
+                            columns.push_back(column);
+                        }
+                        add = std::make_unique<Statement>(target,
+                                                          insert + ") VALUES (" + values + ")");
+                    }
+                    StatementRun run(select);
+                    while (select.step()) {
+                        from = select.row().int64(select.columnIndex("id")) + 1;
+                        leap = 1;
+                        sqlite3_stmt *out = add->handle();
+                        sqlite3_reset(out);
+                        sqlite3_clear_bindings(out);
+                        for (int i = 0; i < int(columns.size()); ++i)
+                            sqlite3_bind_value(out, i + 1,
+                                               sqlite3_column_value(
+                                                   select.handle(), select.columnIndex(columns[i])));
+                        // A row that breaks the schema's rules is left behind.
+                        if (sqlite3_step(out) == SQLITE_DONE)
+                            ++saved;
+                        sqlite3_reset(out);
+                    }
+                    break; // reached the end of the table
+                } catch (const DatabaseError &error) {
+                    if (!add)
+                        break; // the table itself cannot be read
+                    if (!isDamage(error))
+                        throw;
+                    ++attempts;
+                    from += leap;
+                    leap = std::min<std::int64_t>(leap * 2, std::int64_t(1) << 40);
+                }
+            }
+            if (sequence > 0)
+                target.execute("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = "
+                               "'clipboard_item'",
+                               {static_cast<long long>(sequence)});
+        });
+    } catch (const std::exception &) {
+        // What was saved before the failure has been committed or rolled back as a whole.
+    }
+    return saved;
+}
+
+} // namespace tolvi::HistoryFile
