@@ -71,12 +71,13 @@ void DatabasePool::checkForDamage(const DatabaseError &error)
 {
     if (error.resultCode() != SQLITE_CORRUPT && error.resultCode() != SQLITE_NOTADB)
         return;
-    if (!m_damageHandler || m_damageReported)
+    if (!m_damageHandler || m_damageReported || !QCoreApplication::instance())
         return;
     m_damageReported = true;
     // Not now: the caller is still inside its transaction and gets the error first.
     auto handler = m_damageHandler;
-    post(QCoreApplication::instance(), [handler, error] { handler(error); });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handler, error] { handler(error); }, Qt::QueuedConnection);
 }
 
 void DatabasePool::replaceFile(const std::function<void()> &between)
