@@ -72,7 +72,13 @@ TEST_F(GlobalShortcutsEndToEndTest, QuickPasteFollowsTheStoredModifierSet)
 {
     write("tolvi.settings.masterKeyModifiers", "-int", "10"); // option and shift
     startProgram();
-    EXPECT_EQ(read("Chordkit_pasteItem3"), R"({"carbonKeyCode":20,"carbonModifiers":2560})");
+    // Start-up's preference writes reach the file at the end of its first turn.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return read("Chordkit_pasteItem3") == R"({"carbonKeyCode":20,"carbonModifiers":2560})";
+        },
+        5000))
+        << read("Chordkit_pasteItem3").toStdString();
 }
 
 TEST_F(GlobalShortcutsEndToEndTest, ClearedPanelShortcutStaysClearedAndSilent)
