@@ -7,6 +7,7 @@
 #include "FeatureMenuBar/OnboardingWindow.h"
 #include "FeatureMenuBar/ToastWindowController.h"
 #include "FeatureMenuBar/UpdaterController.h"
+#include "FeatureMenuBar/UsageSignalClient.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
@@ -28,6 +29,7 @@
 #include "platform/x11/X11SyntheticInput.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "system/AccessibilityPermission.h"
+#include "system/BuildInfo.h"
 #include "system/NumberedShortcutsController.h"
 #include "system/PanelToggleShortcut.h"
 #include "system/SettingsStore.h"
@@ -90,6 +92,15 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // Every demonstration launch starts from fresh sample data.
     DemoMode::reset();
+
+    // Outside demonstration mode one signal says that the program started (dropped unless the
+    // build names an address for it).
+    if (!DemoMode::isOn()) {
+        UsageSignalClient &signals_ = UsageSignalClient::shared();
+        signals_.configure(BuildInfo::analyticsIdentifier());
+        signals_.start();
+        signals_.send(QStringLiteral("appLaunched"));
+    }
 
     try {
         runStartup();

@@ -66,6 +66,8 @@ public:
     }
     void setBody(const QString &path, const QByteArray &body) { m_bodies.insert(path, body); }
     const QStringList &requests() const { return m_requests; }
+    // The bodies of the requests that carried one, in order.
+    const QList<QByteArray> &receivedBodies() const { return m_received; }
 
 private:
     void serve(QTcpSocket *socket)
@@ -76,6 +78,16 @@ private:
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
+            // A request with a body is answered once the body is in.
+            const qsizetype lengthAt = buffer->toLower().indexOf("content-length:");
+            if (lengthAt >= 0 && lengthAt < end) {
+                const qsizetype lineEnd = buffer->indexOf("\r\n", lengthAt);
+                const qsizetype length =
+                    buffer->mid(lengthAt + 15, lineEnd - lengthAt - 15).trimmed().toLongLong();
+                if (buffer->size() < end + 4 + length)
+                    return;
+                m_received << buffer->mid(end + 4, length);
+            }
             const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
             const QString path = QString::fromLatin1(requestLine.value(1));
             m_requests << path;
@@ -99,6 +111,7 @@ private:
     QSslServer m_server;
     QHash<QString, QByteArray> m_bodies;
     QStringList m_requests;
+    QList<QByteArray> m_received;
 };
 
 } // namespace tolvi::test

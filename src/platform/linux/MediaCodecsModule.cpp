@@ -28,8 +28,15 @@ MediaCodecsModule &MediaCodecsModule::standard()
 QStringList MediaCodecsModule::standardCandidatePaths()
 {
     QStringList paths;
-    if (QCoreApplication::instance())
-        paths << QDir(QCoreApplication::applicationDirPath()).filePath(moduleFileName);
+    if (QCoreApplication::instance()) {
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        paths << programFolder.filePath(moduleFileName);
+#ifdef TOLVI_MEDIA_CODECS_INSTALL_DIR
+        // Where cmake --install puts it: lib/tolvi beside the program's bin folder.
+        paths << QDir::cleanPath(programFolder.filePath(
+            QStringLiteral(TOLVI_MEDIA_CODECS_INSTALL_DIR "/") + QLatin1String(moduleFileName)));
+#endif
+    }
 #ifdef TOLVI_MEDIA_CODECS_BUILD_PATH
     // Tests, benchmarks and the program run from the build tree find it where it was built.
     paths << QStringLiteral(TOLVI_MEDIA_CODECS_BUILD_PATH);

@@ -1,0 +1,55 @@
+// cmake --install puts the program where desktops find it: the two programs, the codec module
+// beside them where the program looks for it, a desktop entry that passes desktop-file-validate
+// and a scalable icon in the hicolor theme.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments, int *exitCode)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+TEST(InstallTest, InstallsTheProgramItsModuleDesktopEntryAndIcon)
+{
+    QTemporaryDir prefix;
+    int status = 0;
+    const QString output = run(QStringLiteral("cmake"),
+                               {QStringLiteral("--install"), QStringLiteral(TOLVI_BUILD_DIR),
+                                QStringLiteral("--prefix"), prefix.path()},
+                               &status);
+    ASSERT_EQ(status, 0) << output.toStdString();
+    const QDir root(prefix.path());
+    for (const char *file : {"bin/tolvi", "bin/tolvi-defaults"})
+        EXPECT_TRUE(QFileInfo(root.filePath(file)).isExecutable()) << file;
+
+    // The program looks for the module in lib/tolvi beside its bin folder (or lib64/tolvi,
+    // as the system's library folder is named).
+    const QStringList modules =
+        QDir(root.filePath(QStringLiteral(TOLVI_INSTALL_LIBDIR "/tolvi"))).entryList({"*.so"});
+    EXPECT_EQ(modules, QStringList{"libtolvi_media_codecs.so"});
+
+    const QString entry = root.filePath("share/applications/tolvi.desktop");
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    const QString validation = run(QStringLiteral("desktop-file-validate"), {entry}, &status);
+    EXPECT_EQ(status, 0) << validation.toStdString();
+    EXPECT_TRUE(validation.trimmed().isEmpty()) << validation.toStdString();
+
+    const QString icon = root.filePath("share/icons/hicolor/scalable/apps/tolvi.svg");
+    QSvgRenderer renderer(icon);
+    EXPECT_TRUE(renderer.isValid());
+}
+
+} // namespace
