@@ -5,7 +5,9 @@
 #include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
+#include "FeatureHistoryUI/PreviewImageLoader.h"
 #include "FeatureHistoryUI/PreviewParts.h"
+#include "FeatureHistoryUI/PreviewPictureView.h"
 #include "FeatureHistoryUI/PreviewTextView.h"
 #include "FeatureHistoryUI/PreviewWorkers.h"
 #include "models/ClipboardFormatting.h"
@@ -127,9 +129,10 @@ PreviewPaneView::PreviewPaneView(QWidget *parent)
 }
 
 PreviewPaneView::PreviewPaneView(TolviThemeManager &manager, const QString &dataFolder,
-                                 QWidget *parent)
+                                 QWidget *parent, PreviewImageLoader *loader)
     : QWidget(parent)
     , m_manager(manager)
+    , m_loader(loader ? *loader : PreviewImageLoader::shared())
     , m_dataFolder(dataFolder)
     , m_generation(std::make_shared<std::atomic<quint64>>(0))
 {
@@ -189,6 +192,19 @@ void PreviewPaneView::build()
     m_contentStack->addWidget(m_colorCard);
     m_files = new PreviewBadgeAndTitle(QStringLiteral("doc.on.doc"), true, m_manager, contentHost);
     m_contentStack->addWidget(m_files);
+    m_image = new PreviewPictureView(PreviewPictureView::Source::imageFile, m_manager, m_loader,
+                                     contentHost);
+    m_contentStack->addWidget(m_image);
+    connect(m_image, &PreviewPictureView::loaded, this, [this](std::optional<QSize> size) {
+        if (!m_item || m_item->kind != ClipboardItemKind::image || m_facts.imageDimensions == size)
+            return;
+        m_facts.imageDimensions = size;
+        refreshMetadata();
+        emit metadataUpdated();
+    });
+    m_fileThumbnail = new PreviewPictureView(PreviewPictureView::Source::fileThumbnail, m_manager,
+                                             m_loader, contentHost);
+    m_contentStack->addWidget(m_fileThumbnail);
     m_mediaPlaceholder =
         new PreviewPlaceholderIcon(QStringLiteral("photo"), true, m_manager, contentHost);
     m_contentStack->addWidget(m_mediaPlaceholder);
@@ -250,8 +266,16 @@ void PreviewPaneView::setItem(const std::optional<ClipboardItem> &item, const QD
     m_pages->setCurrentWidget(m_itemPage);
 }
 
+QString PreviewPaneView::mediaPath(const QString &relativePath) const
+{
+    return m_dataFolder + u'/' + relativePath;
+}
+
 void PreviewPaneView::showItemContent(const ClipboardItem &item)
 {
+    // A picture still loading for the previous item is of no use any more.
+    if (item.kind != ClipboardItemKind::image && m_image->path())
+        m_image->setPath(std::nullopt);
     switch (item.kind) {
     case ClipboardItemKind::text:
     case ClipboardItemKind::email:
@@ -268,14 +292,20 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
     case ClipboardItemKind::file: {
         const QStringList paths =
             item.textContent.value_or(QString()).split(u'\n', Qt::SkipEmptyParts);
-        m_files->setTitle(item.previewTitle);
-        showContent(m_files, paths.size() == 1 ? Content::fileThumbnail : Content::files);
+        if (paths.size() == 1) {
+            m_fileThumbnail->setPath(paths.first(), item.previewTitle);
+            showContent(m_fileThumbnail, Content::fileThumbnail);
+        } else {
+            m_files->setTitle(item.previewTitle);
+            showContent(m_files, Content::files);
+        }
         break;
     }
     case ClipboardItemKind::image:
-        static_cast<PreviewPlaceholderIcon *>(m_mediaPlaceholder)
-            ->setSystemName(QStringLiteral("photo"));
-        showContent(m_mediaPlaceholder, Content::image);
+        showContent(m_image, Content::image);
+        m_image->setPath(item.imageRelativePath
+                             ? std::optional<QString>(mediaPath(*item.imageRelativePath))
+                             : std::nullopt);
         break;
     case ClipboardItemKind::video:
         static_cast<PreviewPlaceholderIcon *>(m_mediaPlaceholder)

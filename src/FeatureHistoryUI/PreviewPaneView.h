@@ -19,6 +19,8 @@ namespace tolvi {
 
 class PreviewBadgeAndTitle;
 class PreviewColorCard;
+class PreviewImageLoader;
+class PreviewPictureView;
 class PreviewTextView;
 class TolviThemeManager;
 
@@ -43,8 +45,9 @@ public:
 
     // Over the shared theme manager and the program's data folder.
     explicit PreviewPaneView(QWidget *parent = nullptr);
+    // `loader` defaults to the shared image loader.
     PreviewPaneView(TolviThemeManager &manager, const QString &dataFolder,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, PreviewImageLoader *loader = nullptr);
     ~PreviewPaneView() override;
 
     // Shows the item (none: the "No selection" placeholder); `now` is the reference of the
@@ -59,6 +62,8 @@ public:
     // The parts, for tests and pictures.
     PreviewTextView *textView() const { return m_textView; }
     PreviewColorCard *colorCard() const { return m_colorCard; }
+    PreviewPictureView *imageView() const { return m_image; }
+    PreviewPictureView *fileThumbnailView() const { return m_fileThumbnail; }
     QWidget *contentWidget() const;
     QWidget *metadataBlock() const { return m_metadata; }
 
@@ -75,9 +80,11 @@ private:
     void showText(const QString &text);
     void showItemContent(const ClipboardItem &item);
     void refreshMetadata();
+    QString mediaPath(const QString &relativePath) const;
     void startTextFacts(const QString &text);
 
     TolviThemeManager &m_manager;
+    PreviewImageLoader &m_loader;
     QString m_dataFolder;
     std::optional<ClipboardItem> m_item;
     QDateTime m_now;
@@ -101,6 +108,8 @@ private:
     PreviewTextView *m_textView = nullptr;
     PreviewColorCard *m_colorCard = nullptr;
     PreviewBadgeAndTitle *m_files = nullptr;
+    PreviewPictureView *m_image = nullptr;
+    PreviewPictureView *m_fileThumbnail = nullptr;
     QWidget *m_mediaPlaceholder = nullptr;
 };
 

@@ -206,6 +206,10 @@ protected:
         const bool dark = m_manager.isDarkAppearance();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (!m_onCircle && !icon.isNull()) {
+            icon.paint(&painter, rect());
+            return;
+        }
         if (!m_onCircle) {
             SymbolGlyphs::paint(
                 painter, m_systemName, rect(),
@@ -219,6 +223,9 @@ protected:
         const QRectF symbol(width() / 2.0 - 15, height() / 2.0 - 15, 30, 30);
         SymbolGlyphs::paint(painter, m_systemName, symbol, tint.toQColor());
     }
+
+public:
+    QIcon icon;
 
 private:
     QString m_systemName;
@@ -246,6 +253,12 @@ PreviewBadgeAndTitle::PreviewBadgeAndTitle(const QString &systemName, bool onCir
     m_title->setTextFormat(Qt::PlainText);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     applyTheme();
+}
+
+void PreviewBadgeAndTitle::setIcon(const QIcon &icon)
+{
+    m_badge->icon = icon;
+    m_badge->update();
 }
 
 void PreviewBadgeAndTitle::setTitle(const QString &title)

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/TolviTheme.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -103,6 +104,8 @@ public:
                          QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
+    // Drawn in place of the symbol while set (a file type's icon from the icon theme).
+    void setIcon(const QIcon &icon);
     QLabel *title() const { return m_title; }
     void applyTheme();
 

@@ -51,7 +51,8 @@ TEST_F(ListViewModelTest, searchRunsOnceTypingPausesAndOnlyForAChangedText)
     type(QStringLiteral("ap"));
     type(QStringLiteral("apple"), 150ms);
     EXPECT_EQ(repository.searches, QStringList{"apple"});
-    EXPECT_EQ(titles(), (QStringList{"https://example.org/apple", "cherry apple tart", "apple pie"}));
+    EXPECT_EQ(titles(),
+              (QStringList{"https://example.org/apple", "cherry apple tart", "apple pie"}));
     EXPECT_EQ(model->lastItemsChange(), ClipboardListViewModel::ItemsChange::newList);
 
     // Deleting the last letter and typing it again within the debounce runs nothing.
@@ -70,9 +71,9 @@ TEST_F(ListViewModelTest, blankAndWordlessQueries)
         int expectedCount; // rows shown
     };
     const Case cases[] = {
-        {"   \n ", false, 5},   // only white space: the whole history, no search
-        {" banana ", true, 1},  // passed on untrimmed; the matching ignores the spaces
-        {"?!", true, 0},        // no word to look for: an empty list
+        {"   \n ", false, 5},  // only white space: the whole history, no search
+        {" banana ", true, 1}, // passed on untrimmed; the matching ignores the spaces
+        {"?!", true, 0},       // no word to look for: an empty list
         {"", false, 5},
     };
     for (const Case &c : cases) {
@@ -139,7 +140,7 @@ TEST_F(ListViewModelTest, navigationWrapsAndFiltersCycle)
         std::optional<Kind> to;
     };
     const Case cases[] = {
-        {std::nullopt, true, Kind::text}, {Kind::code, true, std::nullopt},
+        {std::nullopt, true, Kind::text},  {Kind::code, true, std::nullopt},
         {std::nullopt, false, Kind::code}, {Kind::text, false, std::nullopt},
         {Kind::image, true, Kind::file},   {Kind::email, false, Kind::color},
     };
@@ -267,8 +268,8 @@ TEST_F(MediaCleanupTest, clearKeepsPinnedItemsAndTheirMediaAndTrashesTheRest)
     EXPECT_EQ(store.fetchAll().size(), 1);
     EXPECT_TRUE(mediaExists("Images/P.png"));
     EXPECT_TRUE(mediaExists("Images/P_thumb.png"));
-    EXPECT_EQ(trash.trashedNames(), (QStringList{"A.wav", "U.png", "U_thumb.png", "W.mp4",
-                                                 "W_thumb.jpg", "stray.png"}));
+    EXPECT_EQ(trash.trashedNames(),
+              (QStringList{"A.wav", "U.png", "U_thumb.png", "W.mp4", "W_thumb.jpg", "stray.png"}));
 }
 
 } // namespace

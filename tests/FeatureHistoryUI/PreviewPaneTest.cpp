@@ -1,9 +1,13 @@
 #include "FeatureHistoryUI/PreviewPaneView.h"
 #include "FeatureHistoryUI/PreviewParts.h"
+#include "FeatureHistoryUI/PreviewPictureView.h"
 #include "FeatureHistoryUI/PreviewTextView.h"
 #include "HistoryRowFixture.h"
 #include "models/ClipboardFormatting.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,7 +205,38 @@ TEST_F(PreviewPane, Gallery)
     ClipboardItem files =
         previewItem(ClipboardItemKind::file, QStringLiteral("/home/u/a.txt\n/home/u/b.txt"),
                     QStringLiteral("a.txt and 1 more"));
+    // A picture with something to see: a sky over a hill.
+    QDir(dataFolder.path()).mkpath(QStringLiteral("Images"));
+    QImage photo(1600, 1000, QImage::Format_RGB32);
+    {
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, 1000);
+        sky.setColorAt(0, QColor(0x3A, 0x7B, 0xD5));
+        sky.setColorAt(1, QColor(0xF6, 0xD3, 0x65));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(0x2E, 0x8B, 0x57));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(900, 1300), 1100, 650);
+        painter.setBrush(QColor(0xFF, 0xF4, 0xC2));
+        painter.drawEllipse(QPointF(1250, 250), 110, 110);
+    }
+    ASSERT_TRUE(photo.save(dataFolder.filePath(QStringLiteral("Images/photo.png"))));
+    ClipboardItem image{.kind = ClipboardItemKind::image,
+                        .imageRelativePath = QStringLiteral("Images/photo.png")};
+    image.previewTitle = QStringLiteral("Image 1600 × 1000");
+    image.contentHash = QStringLiteral("photo");
+    image.byteSize = QFileInfo(dataFolder.filePath(QStringLiteral("Images/photo.png"))).size();
+    image.lastCopiedAt = referenceNow.addSecs(-30);
+    ClipboardItem photoFile = previewItem(ClipboardItemKind::file,
+                                          dataFolder.filePath(QStringLiteral("Images/photo.png")),
+                                          QStringLiteral("photo.png"));
+    ClipboardItem textFile =
+        previewItem(ClipboardItemKind::file, dataFolder.filePath(QStringLiteral("notes.txt")),
+                    QStringLiteral("notes.txt"));
     const std::pair<const char *, std::optional<ClipboardItem>> shots[] = {
+        {"image", image},
+        {"file-thumbnail", photoFile},
+        {"file-without-thumbnail", textFile},
         {"none", std::nullopt},
         {"text",
          previewItem(
@@ -227,6 +262,14 @@ TEST_F(PreviewPane, Gallery)
             if (shown)
                 shown->id = ++id;
             pane->setItem(shown, referenceNow);
+            if (pane->content() == Content::image) {
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return !pane->imageView()->isShowingFallback(); }, 5000));
+            }
+            if (shown && shown->previewTitle == QStringLiteral("photo.png")) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return !pane->fileThumbnailView()->isShowingFallback(); }, 5000));
+            }
             QCoreApplication::processEvents();
             test::saveToGallery(
                 host->grab(), QStringLiteral("preview-%1-%2").arg(QLatin1String(name), look.tag()));
