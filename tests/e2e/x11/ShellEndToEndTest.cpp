@@ -1,0 +1,222 @@
+// The shell of the real program on the test display (openbox with an XEmbed tray): the tray
+// icon docks; choosing the second recent item from its menu pastes that item into the window
+// that was in front; the first run greets the user until "Get Started"; About opens one
+// window however often it is chosen; a toast never takes the focus.
+
+#include "support/ProgramUnderTest.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tolvi {
+namespace {
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The visible windows whose title is exactly `title`.
+QStringList visibleWindows(const QString &title)
+{
+    return xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QRect geometry(const QString &window)
+{
+    const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+    auto value = [&](const char *key) {
+        const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(shell);
+        return match.captured(1).toInt();
+    };
+    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+class ShellEndToEndTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto &helper : helpers) {
+            helper->kill();
+            helper->waitForFinished(3000);
+        }
+        program.stop(SIGTERM);
+        xdotool({"key", "Escape"}); // a menu left open by a failed test
+    }
+    void write(const QString &key, const QString &type, const QString &value)
+    {
+        program.defaults({QStringLiteral("write"), key, type, value});
+    }
+    QString read(const QString &key) const
+    {
+        return program.defaults({QStringLiteral("read"), key}).trimmed();
+    }
+    void startProgram(bool onboarded = true)
+    {
+        if (onboarded)
+            write("tolvi.settings.hasCompletedOnboarding", "-bool", "true");
+        write("Logbook.isEnabled", "-bool", "true");
+        write("Logbook.minimumLevel", "-int", "0");
+        program.start();
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
+            << program.standardError().toStdString();
+    }
+    // The tray icon: the program's visible window inside the tray at the bottom of the screen.
+    QString trayIcon()
+    {
+        QString icon;
+        [[maybe_unused]] const bool docked = QTest::qWaitFor(
+            [&] {
+                for (const QString &window :
+                     xdotool({"search", "--onlyvisible", "--classname", "^tolvi$"}).split(u'\n', Qt::SkipEmptyParts)) {
+                    const QRect frame = geometry(window);
+                    if (frame.width() <= 64 && frame.height() <= 64 && frame.top() > 900)
+                        icon = window;
+                }
+                return !icon.isEmpty();
+            },
+            10000);
+        return icon;
+    }
+    void openTrayMenu()
+    {
+        const QString icon = trayIcon();
+        ASSERT_FALSE(icon.isEmpty()) << "the tray icon did not dock";
+        const QRect frame = geometry(icon);
+        xdotool({"mousemove", QString::number(frame.center().x()), QString::number(frame.center().y()),
+                 "click", "1"});
+        QTest::qWait(400);
+    }
+    void copy(const QByteArray &text)
+    {
+        QProcess process;
+        process.start("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-i"});
+        process.write(text);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(10000));
+        QTest::qWait(700); // more than one poll
+    }
+    QProcess &startHelper(const QString &binary, const QStringList &arguments)
+    {
+        helpers.push_back(std::make_unique<QProcess>());
+        QProcess &process = *helpers.back();
+        process.start(binary, arguments);
+        process.waitForStarted(10000);
+        return process;
+    }
+    QByteArray outputOf(QProcess &process)
+    {
+        outputs[&process] += process.readAllStandardOutput();
+        return outputs[&process];
+    }
+    QString pasteTarget(QProcess *&target)
+    {
+        target = &startHelper(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outputOf(*target).contains("window "); }, 10000));
+        QTest::qWait(300);
+        const auto match = QRegularExpression("window (\\d+)").match(QString::fromUtf8(outputOf(*target)));
+        return match.captured(1);
+    }
+
+    test::ProgramUnderTest program;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    std::map<QProcess *, QByteArray> outputs;
+};
+
+TEST_F(ShellEndToEndTest, TheIconDocksAndItsSecondItemPastesIntoTheWindowInFront)
+{
+    startProgram();
+    copy("alpha one");
+    copy("beta two");
+    copy("gamma three");
+    QProcess *target = nullptr;
+    const QString targetWindow = pasteTarget(target);
+
+    openTrayMenu();
+    // The menu lists gamma, beta, alpha: the second is "beta two".
+    xdotool({"key", "Down", "Down", "Return"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            ::kill(pid_t(target->processId()), SIGUSR1);
+            QTest::qWait(100);
+            return outputOf(*target).contains("text: beta two");
+        },
+        5000))
+        << outputOf(*target).toStdString();
+    EXPECT_EQ(xdotool({"getactivewindow"}), targetWindow);
+}
+
+TEST_F(ShellEndToEndTest, FirstRunGreetsUntilGetStarted)
+{
+    startProgram(false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleWindows("Welcome to Tolvi").size() == 1; }, 5000));
+    const QString window = visibleWindows("Welcome to Tolvi").first();
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleWindows("Welcome to Tolvi").isEmpty(); }, 5000));
+    EXPECT_NE(read("tolvi.settings.hasCompletedOnboarding"), "1");
+    EXPECT_NE(read("tolvi.settings.hasCompletedOnboarding"), "true");
+
+    // The next start greets again; "Get Started" (the wide button at the bottom) records it.
+    ASSERT_TRUE(program.stop(SIGTERM));
+    startProgram(false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleWindows("Welcome to Tolvi").size() == 1; }, 5000));
+    const QString again = visibleWindows("Welcome to Tolvi").first();
+    // 480 x 540: the button spans the width 36 px above the bottom and is 36 px high.
+    xdotool({"mousemove", "--window", again, "240", "486", "click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleWindows("Welcome to Tolvi").isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString value = read("tolvi.settings.hasCompletedOnboarding");
+            return value == "1" || value == "true";
+        },
+        3000));
+}
+
+TEST_F(ShellEndToEndTest, AboutTwiceLeavesOneAboutWindow)
+{
+    startProgram();
+    for (int i = 0; i < 2; ++i) {
+        openTrayMenu();
+        // An empty history: "Clipboard History", then "About Tolvi".
+        xdotool({"key", "Down", "Down", "Return"});
+        ASSERT_TRUE(QTest::qWaitFor([] { return !visibleWindows("About Tolvi").isEmpty(); }, 5000));
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(visibleWindows("About Tolvi").size(), 1);
+}
+
+TEST_F(ShellEndToEndTest, ACopyShowsASmallToastThatLeavesTheFocusAlone)
+{
+    write("Toaster.isEnabled", "-bool", "true");
+    startProgram();
+    QProcess *target = nullptr;
+    const QString targetWindow = pasteTarget(target);
+    QProcess copy;
+    copy.start("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-i"});
+    copy.write("hello toast");
+    copy.closeWriteChannel();
+    ASSERT_TRUE(copy.waitForFinished(10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !visibleWindows("Tolvi Toast").isEmpty(); }, 3000));
+    const QRect toast = geometry(visibleWindows("Tolvi Toast").first());
+    EXPECT_LT(toast.width(), 600);
+    EXPECT_LT(toast.height(), 200);
+    EXPECT_EQ(toast.top(), 0);
+    EXPECT_EQ(xdotool({"getactivewindow"}), targetWindow);
+    // It goes by itself.
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleWindows("Tolvi Toast").isEmpty(); }, 6000));
+}
+
+} // namespace
+} // namespace tolvi
