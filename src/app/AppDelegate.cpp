@@ -28,6 +28,7 @@
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticInput.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "settings/SettingsWindowController.h"
 #include "system/AccessibilityPermission.h"
 #include "system/BuildInfo.h"
 #include "system/NumberedShortcutsController.h"
@@ -52,6 +53,7 @@ using namespace std::chrono_literals;
 constexpr double pasteboardPollInterval = 0.4;
 constexpr std::chrono::milliseconds retentionInterval = 1800s;
 constexpr double copiedToastDuration = 2.5;
+constexpr double historyClearedToastDuration = 2.5;
 
 // A failed start must not pass for a running program that does nothing: the reason goes to
 // standard error always, and to the user in a message box wherever windows can be shown.
@@ -133,6 +135,21 @@ void AppDelegate::runStartup()
     startShell();
     m_shortcutController = std::make_unique<NumberedShortcutsController>();
     bindGlobalShortcuts();
+    const QPointer<AppDelegate> self(this);
+    m_settingsWindowController = std::make_unique<SettingsWindowController>(
+        *m_settingsStore, *m_shortcutController,
+        [self] {
+            if (self)
+                self->clearHistory();
+            else
+                ToastManager::shared().info(QStringLiteral("History cleared"),
+                                            historyClearedToastDuration);
+        },
+        SettingsServices::system(*m_windowSystem, *m_applications, *m_pasteboard));
+    m_menuBarController->onOpenSettings = [self] {
+        if (self)
+            self->showSettings();
+    };
 
     m_monitor->start(pasteboardPollInterval);
     performRetentionSweep();
@@ -163,8 +180,6 @@ void AppDelegate::startShell()
                                            self->m_togglePanel();
                                    },
                                    [] { return false; }});
-    // The settings window's show() becomes the menu's "Settings…" once that window exists.
-    m_menuBarController->onOpenSettings = nullptr;
     // Trays that read the menu before showing it get the current history.
     connect(viewModel, &ClipboardListViewModel::itemsChanged, m_menuBarController.get(),
             &MenuBarController::historyDidChange);
@@ -272,6 +287,21 @@ void AppDelegate::pasteItemAtIndex(int index)
     // The application in front is taken before anything of ours can come forward. The slot
     // pastes from the list as the panel last filtered it.
     m_listViewModel->pasteBackSlot(index, m_pasteBackCoordinator->captureFrontmostApp());
+}
+
+void AppDelegate::showSettings()
+{
+    if (m_settingsWindowController)
+        m_settingsWindowController->show();
+}
+
+void AppDelegate::clearHistory()
+{
+    // The view model keeps the pinned items and their media and moves every other media file
+    // to the Trash; the toast comes in every case.
+    if (m_listViewModel)
+        m_listViewModel->clearHistory();
+    ToastManager::shared().info(QStringLiteral("History cleared"), historyClearedToastDuration);
 }
 
 void AppDelegate::bindGlobalShortcuts()

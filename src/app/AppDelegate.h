@@ -28,6 +28,7 @@ class QtImageCodec;
 class RowkitClipboardRepository;
 class ScheduledCall;
 class SettingsStore;
+class SettingsWindowController;
 class X11Pasteboard;
 class X11WindowSystem;
 
@@ -45,6 +46,11 @@ public:
     // The one history list view model, shared by the panel, the tray menu, quick paste and
     // the settings' clear-history action; null until start-up has made it.
     ClipboardListViewModel *listViewModel() const { return m_listViewModel.get(); }
+    // The open-settings action of the tray menu and the history panel.
+    void showSettings();
+    // What the settings window's "Clear History" does: clears the history (pinned items
+    // stay), then says so in a toast.
+    void clearHistory();
 
 private:
     void runStartup();
@@ -86,6 +92,7 @@ private:
     std::unique_ptr<NumberedShortcutsController> m_shortcutController;
     std::unique_ptr<MenuBarController> m_menuBarController;
     std::unique_ptr<OnboardingWindowController> m_onboardingWindowController;
+    std::unique_ptr<SettingsWindowController> m_settingsWindowController;
 
     // What a quick-paste slot does: paste the history item at that 0-based index of the list
     // as the panel last filtered it. Set by the paste-back wiring; unset, a press does nothing.

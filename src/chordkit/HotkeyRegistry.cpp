@@ -150,6 +150,19 @@ bool HotkeyRegistry::isReservedBySystem(const Shortcut &shortcut)
     return m_grabber.isHeldElsewhere(chord);
 }
 
+bool HotkeyRegistry::isRefused(const ShortcutName &name)
+{
+    if (m_paused ||
+        std::find(m_registeredNames.begin(), m_registeredNames.end(), name) ==
+            m_registeredNames.end())
+        return false;
+    const auto stored = StoredShortcut::decode(m_defaults.object(StoredShortcut::key(name.rawValue)));
+    if (!stored)
+        return false;
+    const auto grab = m_grabs.find(chordOf(*stored));
+    return grab != m_grabs.end() && !grab->second;
+}
+
 void HotkeyRegistry::handlePress(HotKeyChord chord)
 {
     if (m_paused)

@@ -90,6 +90,10 @@ public:
     // Whether the desktop keeps the shortcut for itself: another client (the window manager,
     // a desktop daemon) holds the grab, so ours would be refused. F12 alone never counts.
     bool isReservedBySystem(const Shortcut &shortcut);
+    // Whether the desktop refused the grab of the name's stored shortcut, so that pressing it
+    // does nothing. False when the name holds no shortcut, has no handler or set shortcut
+    // registered with the desktop, or while the grabs are paused.
+    bool isRefused(const ShortcutName &name);
 
 private:
     void handlePress(HotKeyChord chord);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <optional>
 
 namespace tolvi {
@@ -27,6 +29,10 @@ public:
     virtual std::optional<RunningApp> frontmostApp() const = 0;
     // Brings the recorded window to the front; false when it is gone.
     virtual bool activate(const RunningApp &app) = 0;
+    // The applications with a window on the desktop's task list, one entry per application
+    // (its first window), identified exactly as frontmostApp() identifies them; Tolvi itself
+    // is left out. In the order the desktop lists them.
+    virtual QList<RunningApp> runningApps() const { return {}; }
 };
 
 } // namespace tolvi

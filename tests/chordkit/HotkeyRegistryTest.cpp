@@ -211,3 +211,33 @@ TEST_F(HotkeyRegistryTest, ShortcutFromKeyEventUsesThePhysicalKeyAndFourModifier
 
 } // namespace
 } // namespace tolvi
+
+namespace tolvi {
+namespace {
+
+TEST_F(HotkeyRegistryTest, TellsWhichNamesTheDesktopRefused)
+{
+    grabber->heldElsewhere.insert(chord(commandOne));
+    registry->setShortcut(commandOne, slot1);
+    registry->setShortcut(commandTwo, slot2);
+    EXPECT_TRUE(registry->isRefused(slot1));
+    EXPECT_FALSE(registry->isRefused(slot2));
+    // Not registered with the desktop (only stored by default): nothing was refused.
+    EXPECT_FALSE(registry->isRefused(panel));
+
+    // A paused registry holds no grabs, so nothing counts as refused until it resumes.
+    registry->setPaused(true);
+    EXPECT_FALSE(registry->isRefused(slot1));
+    registry->setPaused(false);
+    EXPECT_TRUE(registry->isRefused(slot1));
+
+    // Moving the name to a free chord clears it; clearing the shortcut too.
+    registry->setShortcut(Shortcut{20, 256}, slot1);
+    EXPECT_FALSE(registry->isRefused(slot1));
+    registry->setShortcut(commandOne, slot1);
+    registry->clearShortcut(slot1);
+    EXPECT_FALSE(registry->isRefused(slot1));
+}
+
+} // namespace
+} // namespace tolvi

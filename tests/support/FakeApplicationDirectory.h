@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationDirectory.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace tolvi::test {
@@ -10,11 +11,21 @@ class FakeApplicationDirectory final : public ApplicationDirectory
 {
 public:
     QSet<QString> installed;
+    // Display names of installed applications; an installed id without one has an empty name.
+    QHash<QString, QString> names;
     std::optional<Entry> wmClassMatch;
+    mutable int entryLookups = 0;
 
     bool isInstalled(const QString &desktopId) const override
     {
         return installed.contains(desktopId);
+    }
+    std::optional<Entry> entry(const QString &desktopId) const override
+    {
+        ++entryLookups;
+        if (!installed.contains(desktopId))
+            return std::nullopt;
+        return Entry{desktopId, names.value(desktopId)};
     }
     std::optional<Entry> lookupByWmClass(const QString &, const QString &) const override
     {

@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -139,6 +141,74 @@ std::optional<RunningApp> X11WindowSystem::appFor(const WindowFacts &facts) cons
     app.isTerminalEmulator = (entry && entry->isTerminalEmulator) || isKnownTerminal(instance) ||
                              isKnownTerminal(className);
     return app;
+}
+
+QList<RunningApp> X11WindowSystem::runningApps() const
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return {};
+    const xcb_atom_t utf8String = xcb::atom(c, "UTF8_STRING");
+    const xcb_atom_t wmPid = xcb::atom(c, "_NET_WM_PID");
+    const xcb_atom_t gtkId = xcb::atom(c, "_GTK_APPLICATION_ID");
+    const xcb_atom_t kdeFile = xcb::atom(c, "_KDE_NET_WM_DESKTOP_FILE");
+    const xcb_atom_t windowType = xcb::atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t normalType = xcb::atom(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    const xcb_atom_t windowState = xcb::atom(c, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = xcb::atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const auto numbers = [](const std::optional<QByteArray> &value) {
+        std::vector<quint32> result;
+        if (value) {
+            result.resize(size_t(value->size()) / sizeof(quint32));
+            std::memcpy(result.data(), value->constData(), result.size() * sizeof(quint32));
+        }
+        return result;
+    };
+    const std::vector<quint32> windows = numbers(xcb::property(
+        c, xcb::rootWindow(c), xcb::atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW));
+
+    // Every question goes out before the first answer is awaited: one round trip in all.
+    struct Pending
+    {
+        xcb_window_t window;
+        xcb_get_property_cookie_t type, state, wmClass, pid, gtk, kde;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(windows.size());
+    for (const quint32 window : windows) {
+        if (window == XCB_WINDOW_NONE || xcb::isOwnWindow(c, window))
+            continue;
+        pending.push_back({window, xcb::requestProperty(c, window, windowType, XCB_ATOM_ATOM),
+                           xcb::requestProperty(c, window, windowState, XCB_ATOM_ATOM),
+                           xcb::requestProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+                           xcb::requestProperty(c, window, wmPid, XCB_ATOM_CARDINAL),
+                           xcb::requestProperty(c, window, gtkId, utf8String),
+                           xcb::requestProperty(c, window, kdeFile, utf8String)});
+    }
+    QList<RunningApp> apps;
+    QSet<QString> seen;
+    for (const Pending &p : pending) {
+        const std::vector<quint32> types = numbers(xcb::takeProperty(c, p.type, XCB_ATOM_ATOM));
+        const std::vector<quint32> states = numbers(xcb::takeProperty(c, p.state, XCB_ATOM_ATOM));
+        WindowFacts facts;
+        facts.window = p.window;
+        facts.wmClass = xcb::takeProperty(c, p.wmClass, XCB_ATOM_STRING).value_or(QByteArray());
+        facts.pid = xcb::firstCardinal(xcb::takeProperty(c, p.pid, XCB_ATOM_CARDINAL)).value_or(0);
+        facts.gtkApplicationId = xcb::takeProperty(c, p.gtk, utf8String).value_or(QByteArray());
+        facts.kdeDesktopFile = xcb::takeProperty(c, p.kde, utf8String).value_or(QByteArray());
+        // A window without a type is a normal one; docks, utility windows and windows kept
+        // off the task list are not applications a user would pick.
+        const bool normal = types.empty() || types.front() == normalType;
+        const bool listed = std::find(states.begin(), states.end(), skipTaskbar) == states.end();
+        if (!normal || !listed)
+            continue;
+        const std::optional<RunningApp> app = appFor(facts);
+        if (!app || app->bundleId.isEmpty() || seen.contains(app->bundleId))
+            continue;
+        seen.insert(app->bundleId);
+        apps.append(*app);
+    }
+    return apps;
 }
 
 std::optional<ApplicationDirectory::Entry>

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "settings/SettingsServices.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QFileDialog;
+class QMenu;
+class QPushButton;
+
+namespace tolvi {
+
+class SettingsGroupBox;
+class SettingsStore;
+class TolviSwitch;
+
+// Names compared as the settings list them: canonical composition first, then code point by
+// code point, so upper case sorts before lower case and no locale is involved.
+bool precedesByCodePoints(const QString &a, const QString &b);
+
+// The desktop-entry id of a chosen .desktop file: its path below an applications folder with
+// '/' turned into '-' (the freedesktop rule), else its file name, without ".desktop". None
+// when the file is not a readable desktop entry of type Application.
+std::optional<QString> desktopIdForEntryFile(const QString &path);
+
+// The "Privacy" section of the General pane: the applications whose copies are never
+// recorded. The default exclusions are always listed, each with a switch; the user's own
+// exclusions are listed with a switch that removes them. "Add…" offers the running
+// applications and a chooser of desktop entries.
+class ExcludedAppsSection : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Candidate
+    {
+        QString bundleID;
+        QString name;
+    };
+
+    ExcludedAppsSection(SettingsStore &settingsStore, const SettingsServices &services,
+                        ApplicationNameCache &names, QWidget *parent = nullptr);
+
+    QString displayName(const QString &bundleID);
+    // The default ids, sorted by display name.
+    QStringList defaultBundleIDs();
+    // The stored ids that are not defaults, sorted by display name.
+    QStringList userExcludedBundleIDs();
+    // The running applications that could be excluded, sorted by name.
+    QList<Candidate> runningAppCandidates();
+    // Inserts the id and stores the whole set, also when it was there already.
+    void addExcludedApp(const QString &bundleID);
+    // Shows the desktop-entry chooser without blocking.
+    void chooseApplication();
+
+    // For tests: the listed ids in order, their switches, the menu and the chooser.
+    QStringList listedBundleIDs() const { return m_listed; }
+    TolviSwitch *switchFor(const QString &bundleID) const;
+    QPushButton *addButton() const { return m_addButton; }
+    QMenu *addMenu() const { return m_menu; }
+    QFileDialog *chooser() const { return m_chooser; }
+    // Builds the menu's items as opening it does.
+    void fillAddMenu();
+
+private:
+    void rebuildEntries();
+    void scheduleRebuild();
+    QWidget *makeEntry(const QString &bundleID, bool isDefault);
+
+    SettingsStore &m_settingsStore;
+    SettingsServices m_services;
+    ApplicationNameCache &m_names;
+    SettingsGroupBox *m_box = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QMenu *m_menu = nullptr;
+    QFileDialog *m_chooser = nullptr;
+    QList<QWidget *> m_entries;
+    QStringList m_listed;
+    QHash<QString, TolviSwitch *> m_switches;
+    bool m_rebuildPending = false;
+};
+
+} // namespace tolvi

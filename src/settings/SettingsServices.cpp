@@ -1,0 +1,98 @@
+#include "settings/SettingsServices.h"
+
+#include "DesignSystem/TolviAppIconView.h"
+#include "DesignSystem/TolviThemeManager.h"
+#include "chordkit/HotkeyRegistry.h"
+#include "logbook/Logbook.h"
+#include "platform/ApplicationDirectory.h"
+#include "platform/ApplicationIconSource.h"
+#include "platform/DefaultsStore.h"
+#include "platform/NotificationBus.h"
+#include "platform/linux/DefaultHandlerUrlOpener.h"
+#include "platform/linux/XdgAutostartEntry.h"
+#include "system/AccessibilityPermission.h"
+#include "system/AccessibilityPermissionMonitor.h"
+#include "system/TolviWebsiteConfiguration.h"
+#include "toaster/ToastManager.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#ifndef TOLVI_SETTINGS_VERSION
+#define TOLVI_SETTINGS_VERSION ""
+#endif
+#ifndef TOLVI_SETTINGS_BUILD
+#define TOLVI_SETTINGS_BUILD ""
+#endif
+
+namespace tolvi {
+
+ApplicationNameCache::ApplicationNameCache(const ApplicationDirectory &directory)
+    : m_directory(directory)
+{
+}
+
+QString ApplicationNameCache::displayName(const QString &desktopId)
+{
+    const auto found = m_names.constFind(desktopId);
+    if (found != m_names.constEnd())
+        return *found;
+    const std::optional<ApplicationDirectory::Entry> entry = m_directory.entry(desktopId);
+    const QString name =
+        entry && !entry->localizedName.isEmpty() ? entry->localizedName : desktopId;
+    m_names.insert(desktopId, name);
+    return name;
+}
+
+void ApplicationNameCache::revalidate()
+{
+    QString stamp;
+    for (const QString &folder :
+         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QFileInfo info(folder);
+        stamp += folder + QLatin1Char('=') +
+                 QString::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1) +
+                 QLatin1Char('\n');
+    }
+    if (stamp != m_stamp) {
+        m_names.clear();
+        m_stamp = stamp;
+    }
+}
+
+SettingsServices SettingsServices::system(const WindowSystem &windows,
+                                          const ApplicationDirectory &applications,
+                                          Pasteboard &pasteboard)
+{
+    SettingsServices services;
+    services.themes = &TolviThemeManager::shared();
+    services.defaults = &DefaultsStore::standard();
+    services.pasteboard = &pasteboard;
+    services.toasts = &ToastManager::shared();
+    services.accessibility = &AccessibilityPermissionMonitor::shared();
+    services.hotkeys = &HotkeyRegistry::shared();
+    services.bus = &NotificationBus::defaultCenter();
+    services.applications = &applications;
+    services.loginItem = std::make_shared<XdgAutostartEntry>(XdgAutostartEntry::forApplication());
+    services.mailOpener = &DefaultHandlerUrlOpener::shared();
+    services.icons = &ApplicationIconSource::system();
+    services.iconCache = &AppIconCache::shared();
+    services.openAccessibilitySettings = [] { AccessibilityPermission::openSystemSettings(); };
+    services.runningApps = [&windows] { return windows.runningApps(); };
+    services.recentWarnings = [](int limit) {
+        return Logbook::shared().recentLogs(LogLevel::warning, std::nullopt, std::nullopt,
+                                            std::nullopt, limit);
+    };
+    services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    services.supportAddress = TolviWebsiteConfiguration::supportEmail;
+    services.version = QCoreApplication::applicationVersion();
+    if (services.version.isEmpty())
+        services.version = QStringLiteral(TOLVI_SETTINGS_VERSION);
+    services.build = QStringLiteral(TOLVI_SETTINGS_BUILD);
+    services.ownDesktopId = QGuiApplication::desktopFileName();
+    return services;
+}
+
+} // namespace tolvi
