@@ -48,6 +48,10 @@ public:
     ClipboardListViewModel *listViewModel() const { return m_listViewModel.get(); }
     // The open-settings action of the tray menu and the history panel.
     void showSettings();
+    SettingsWindowController *settingsWindowController() const
+    {
+        return m_settingsWindowController.get();
+    }
     // What the settings window's "Clear History" does: clears the history (pinned items
     // stay), then says so in a toast.
     void clearHistory();
