@@ -117,9 +117,14 @@ void MenuBarController::popUpMenu()
 
 void MenuBarController::menuWillOpen()
 {
-    // Before anything of ours can come forward: this is where a chosen item is pasted.
-    if (m_history.captureFrontmostApp)
-        m_frontmostAtOpen = m_history.captureFrontmostApp();
+    // Before anything of ours can come forward: this is where a chosen item is pasted. A panel
+    // or the desktop in front (some trays take the focus when clicked) is no place to paste:
+    // the application found in front at the previous opening stands in for it.
+    if (m_history.captureFrontmostApp) {
+        const std::optional<RunningApp> front = m_history.captureFrontmostApp();
+        if (!front || !isDockOrDesktopWindow(front->window))
+            m_frontmostAtOpen = front;
+    }
     m_isMenuOpen = true;
 }
 

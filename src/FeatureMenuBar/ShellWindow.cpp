@@ -50,7 +50,40 @@ void requestActivation(QWidget *window)
     xcb_flush(c);
 }
 
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
 } // namespace
+
+bool isDockOrDesktopWindow(quint32 window)
+{
+    if (window == 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t *c = x11->connection();
+    static const xcb_atom_t type = internAtom(c, "_NET_WM_WINDOW_TYPE");
+    static const xcb_atom_t dock = internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    static const xcb_atom_t desktop = internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, type, XCB_ATOM_ATOM, 0, 32), nullptr);
+    if (!reply)
+        return false;
+    bool result = false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+    for (int i = 0; i < count; ++i)
+        result = result || atoms[i] == dock || atoms[i] == desktop;
+    free(reply);
+    return result;
+}
 
 QIcon applicationIcon()
 {

@@ -15,6 +15,10 @@ QIcon applicationIcon();
 // application is in front: the window manager is asked on the user's behalf, as a pager would.
 void bringToFront(QWidget *window);
 
+// Whether the X11 window is a dock (a panel, a tray) or the desktop: never a place to paste
+// into. False for any other window and off X11.
+bool isDockOrDesktopWindow(quint32 window);
+
 // A fixed-size, decorated top-level window of the shell (onboarding, About). It is built once
 // and kept when closed. Escape closes it while it is the active window, and the window
 // manager's close button (or Alt+F4) does exactly what Escape does: the window closes and

@@ -133,7 +133,6 @@ void AppDelegate::runStartup()
 
     m_pasteItemAtIndex = [this](int index) { pasteItemAtIndex(index); };
     startShell();
-    m_shortcutController = std::make_unique<NumberedShortcutsController>();
     bindGlobalShortcuts();
     const QPointer<AppDelegate> self(this);
     m_settingsWindowController = std::make_unique<SettingsWindowController>(
@@ -174,6 +173,7 @@ void AppDelegate::startShell()
     history.captureFrontmostApp = [coordinator] { return coordinator->captureFrontmostApp(); };
     m_menuBarController = std::make_unique<MenuBarController>(
         std::move(history), std::make_unique<UpdaterController>());
+    m_shortcutController = std::make_unique<NumberedShortcutsController>();
     const QPointer<AppDelegate> self(this);
     m_menuBarController->setPanel({[self] {
                                        if (self && self->m_togglePanel)
