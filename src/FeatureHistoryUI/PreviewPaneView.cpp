@@ -5,10 +5,12 @@
 #include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
+#include "FeatureHistoryUI/PreviewAudioView.h"
 #include "FeatureHistoryUI/PreviewImageLoader.h"
 #include "FeatureHistoryUI/PreviewParts.h"
 #include "FeatureHistoryUI/PreviewPictureView.h"
 #include "FeatureHistoryUI/PreviewTextView.h"
+#include "FeatureHistoryUI/PreviewVideoView.h"
 #include "FeatureHistoryUI/PreviewWorkers.h"
 #include "models/ClipboardFormatting.h"
 #include "models/DemoMode.h"
@@ -172,6 +174,7 @@ void PreviewPaneView::build()
     auto *frameLayout = new QVBoxLayout(contentFrame);
     frameLayout->setContentsMargins(contentPadding, contentPadding, contentPadding, contentPadding);
     auto *contentHost = new QWidget(contentFrame);
+    m_contentHost = contentHost;
     frameLayout->addWidget(contentHost);
     m_contentStack = new QStackedLayout(contentHost);
     itemLayout->addWidget(contentFrame, 1);
@@ -205,9 +208,6 @@ void PreviewPaneView::build()
     m_fileThumbnail = new PreviewPictureView(PreviewPictureView::Source::fileThumbnail, m_manager,
                                              m_loader, contentHost);
     m_contentStack->addWidget(m_fileThumbnail);
-    m_mediaPlaceholder =
-        new PreviewPlaceholderIcon(QStringLiteral("photo"), true, m_manager, contentHost);
-    m_contentStack->addWidget(m_mediaPlaceholder);
 
     m_pages->setCurrentWidget(m_placeholder);
 }
@@ -273,9 +273,17 @@ QString PreviewPaneView::mediaPath(const QString &relativePath) const
 
 void PreviewPaneView::showItemContent(const ClipboardItem &item)
 {
-    // A picture still loading for the previous item is of no use any more.
+    // A picture still loading for the previous item is of no use any more, and what was
+    // playing stops.
     if (item.kind != ClipboardItemKind::image && m_image->path())
         m_image->setPath(std::nullopt);
+    if (item.kind != ClipboardItemKind::audio && m_audio && m_audio->path())
+        m_audio->setPath(std::nullopt);
+    if (item.kind != ClipboardItemKind::video && m_video && m_video->path())
+        m_video->setPaths(std::nullopt, std::nullopt);
+    const auto absolute = [this](const std::optional<QString> &relative) {
+        return relative ? std::optional<QString>(mediaPath(*relative)) : std::nullopt;
+    };
     switch (item.kind) {
     case ClipboardItemKind::text:
     case ClipboardItemKind::email:
@@ -308,14 +316,20 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
                              : std::nullopt);
         break;
     case ClipboardItemKind::video:
-        static_cast<PreviewPlaceholderIcon *>(m_mediaPlaceholder)
-            ->setSystemName(QStringLiteral("video"));
-        showContent(m_mediaPlaceholder, Content::video);
+        if (!m_video) {
+            m_video = new PreviewVideoView(m_manager, m_loader, m_contentHost);
+            m_contentStack->addWidget(m_video);
+        }
+        m_video->setPaths(absolute(item.videoRelativePath), absolute(item.thumbnailRelativePath));
+        showContent(m_video, Content::video);
         break;
     case ClipboardItemKind::audio:
-        static_cast<PreviewPlaceholderIcon *>(m_mediaPlaceholder)
-            ->setSystemName(QStringLiteral("waveform"));
-        showContent(m_mediaPlaceholder, Content::audio);
+        if (!m_audio) {
+            m_audio = new PreviewAudioView(m_manager, m_contentHost);
+            m_contentStack->addWidget(m_audio);
+        }
+        m_audio->setPath(absolute(item.audioRelativePath));
+        showContent(m_audio, Content::audio);
         break;
     }
 }

@@ -19,7 +19,9 @@ namespace tolvi {
 
 class PreviewBadgeAndTitle;
 class PreviewColorCard;
+class PreviewAudioView;
 class PreviewImageLoader;
+class PreviewVideoView;
 class PreviewPictureView;
 class PreviewTextView;
 class TolviThemeManager;
@@ -64,6 +66,9 @@ public:
     PreviewColorCard *colorCard() const { return m_colorCard; }
     PreviewPictureView *imageView() const { return m_image; }
     PreviewPictureView *fileThumbnailView() const { return m_fileThumbnail; }
+    // Made the first time an audio or video item is shown.
+    PreviewAudioView *audioView() const { return m_audio; }
+    PreviewVideoView *videoView() const { return m_video; }
     QWidget *contentWidget() const;
     QWidget *metadataBlock() const { return m_metadata; }
 
@@ -110,7 +115,9 @@ private:
     PreviewBadgeAndTitle *m_files = nullptr;
     PreviewPictureView *m_image = nullptr;
     PreviewPictureView *m_fileThumbnail = nullptr;
-    QWidget *m_mediaPlaceholder = nullptr;
+    PreviewAudioView *m_audio = nullptr;
+    PreviewVideoView *m_video = nullptr;
+    QWidget *m_contentHost = nullptr;
 };
 
 } // namespace tolvi

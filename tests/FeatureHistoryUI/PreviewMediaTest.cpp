@@ -1,0 +1,296 @@
+#include "FeatureHistoryUI/PreviewAudioView.h"
+#include "FeatureHistoryUI/PreviewImageLoader.h"
+#include "FeatureHistoryUI/PreviewPaneView.h"
+#include "FeatureHistoryUI/PreviewVideoView.h"
+#include "HistoryRowFixture.h"
+
+#include <QAudioDevice>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaDevices>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace tolvi {
+namespace {
+
+using test::referenceNow;
+
+// Two seconds of 64×48 video at 25 frames per second: red for the first half, then blue.
+bool writeTestVideo(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    AVFormatContext *out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "mp4", name.constData()) < 0)
+        return false;
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVStream *stream = avformat_new_stream(out, nullptr);
+    AVCodecContext *encoder = avcodec_alloc_context3(codec);
+    encoder->width = 64;
+    encoder->height = 48;
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->time_base = {1, 25};
+    encoder->framerate = {25, 1};
+    encoder->gop_size = 10;
+    encoder->max_b_frames = 0;
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    bool ok = avcodec_open2(encoder, codec, nullptr) >= 0 &&
+              avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
+    stream->time_base = encoder->time_base;
+    ok = ok && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+    frame->format = encoder->pix_fmt;
+    frame->width = encoder->width;
+    frame->height = encoder->height;
+    ok = ok && av_frame_get_buffer(frame, 0) >= 0;
+    const auto writePackets = [&] {
+        while (avcodec_receive_packet(encoder, packet) == 0) {
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            ok = ok && av_interleaved_write_frame(out, packet) >= 0;
+        }
+    };
+    for (int i = 0; ok && i < 50; ++i) {
+        av_frame_make_writable(frame);
+        const bool blue = i >= 25;
+        const int yuv[3] = {blue ? 41 : 81, blue ? 240 : 90, blue ? 110 : 240};
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? frame->height : frame->height / 2;
+            for (int y = 0; y < rows; ++y)
+                memset(frame->data[plane] + y * frame->linesize[plane], yuv[plane],
+                       size_t(plane == 0 ? frame->width : frame->width / 2));
+        }
+        frame->pts = i;
+        ok = avcodec_send_frame(encoder, frame) >= 0;
+        writePackets();
+    }
+    avcodec_send_frame(encoder, nullptr);
+    writePackets();
+    ok = ok && av_write_trailer(out) >= 0;
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&encoder);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok;
+}
+
+// A second of a square wave as 8 kHz mono PCM.
+void writeTestWav(const QString &path)
+{
+    QByteArray data;
+    const auto le = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            data += char((value >> (8 * i)) & 0xFF);
+    };
+    const int rate = 8000;
+    data += "RIFF";
+    le(36 + rate * 2, 4);
+    data += "WAVEfmt ";
+    le(16, 4);
+    le(1, 2);
+    le(1, 2);
+    le(rate, 4);
+    le(rate * 2, 4);
+    le(2, 2);
+    le(16, 2);
+    data += "data";
+    le(rate * 2, 4);
+    for (int i = 0; i < rate; ++i)
+        le(quint16(qint16((i / 20) % 2 ? 8000 : -8000)), 2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+class PreviewMedia : public test::ThemedWidgetTest
+{
+protected:
+    QTemporaryDir folder;
+    PreviewImageLoader loader;
+};
+
+TEST_F(PreviewMedia, AudioWithoutAnOutputOrAFileMakesNoPlayerAndNeverStalls)
+{
+    const QString wav = folder.filePath(QStringLiteral("tone.wav"));
+    writeTestWav(wav);
+    PreviewAudioView view(*manager);
+    view.resize(300, 200);
+    view.show();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    view.setPath(folder.filePath(QStringLiteral("gone.wav")));
+    EXPECT_FALSE(view.isEnabledForPlayback());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, view.buttonRect().center());
+    EXPECT_FALSE(view.hasPlayer());
+
+    view.setPath(wav);
+    const bool hasOutput = !QMediaDevices::audioOutputs().isEmpty();
+    EXPECT_EQ(view.isEnabledForPlayback(), hasOutput);
+    if (!hasOutput) {
+        // As on a machine with no sound server: the button is disabled and nothing is made.
+        QTest::mouseClick(&view, Qt::LeftButton, {}, view.buttonRect().center());
+        EXPECT_FALSE(view.hasPlayer());
+        EXPECT_FALSE(view.isPlaying());
+    } else {
+        QTest::mouseClick(&view, Qt::LeftButton, {}, view.buttonRect().center());
+        EXPECT_TRUE(view.hasPlayer());
+        EXPECT_TRUE(view.isPlaying());
+        QTest::mouseClick(&view, Qt::LeftButton, {}, view.buttonRect().center());
+        EXPECT_FALSE(view.isPlaying());
+        view.setPath(std::nullopt);
+        EXPECT_FALSE(view.hasPlayer());
+    }
+    QTest::qWait(200);
+    EXPECT_GE(ticks, 5);
+    EXPECT_LT(elapsed.elapsed(), 2000);
+}
+
+TEST_F(PreviewMedia, VideoShowsAPlaceholderForAMissingFileAndPlaysOnlyWhenAsked)
+{
+    const QString clip = folder.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(writeTestVideo(clip));
+    PreviewVideoView view(*manager, loader);
+    view.resize(320, 240);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    view.setPaths(folder.filePath(QStringLiteral("gone.mp4")), std::nullopt);
+    EXPECT_TRUE(view.isShowingPlaceholder());
+    view.setPaths(QStringLiteral("/dev/zero"), std::nullopt);
+    EXPECT_TRUE(view.isShowingPlaceholder());
+
+    view.setPaths(clip, std::nullopt);
+    EXPECT_FALSE(view.isShowingPlaceholder());
+    EXPECT_FALSE(view.hasPlayer());
+    const QImage before = view.grab().toImage();
+    QTest::qWait(500);
+    EXPECT_EQ(view.grab().toImage(), before); // nothing plays by itself
+
+    view.togglePlayback();
+    ASSERT_TRUE(view.hasPlayer());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.currentFrame().isNull(); }, 5000));
+    // The frame is painted inside the rounded rectangle, below the control bar's height.
+    const QImage playing = view.grab().toImage();
+    const QColor centre = playing.pixelColor(view.videoRect().center().toPoint() - QPoint(0, 20));
+    EXPECT_TRUE(centre.red() > 150 || centre.blue() > 150) << centre.name().toStdString();
+
+    // Another video releases the first player before anything else.
+    view.setPaths(clip, std::nullopt);
+    EXPECT_FALSE(view.hasPlayer());
+}
+
+TEST_F(PreviewMedia, PaneShowsAudioAndVideoAndStopsThemWhenTheSelectionMoves)
+{
+    QDir(folder.path()).mkpath(QStringLiteral("Videos"));
+    QDir(folder.path()).mkpath(QStringLiteral("Audio"));
+    ASSERT_TRUE(writeTestVideo(folder.filePath(QStringLiteral("Videos/V.mp4"))));
+    writeTestWav(folder.filePath(QStringLiteral("Audio/A.wav")));
+    PreviewPaneView pane(*manager, folder.path(), nullptr, &loader);
+    pane.resize(399, 436);
+    pane.show();
+
+    ClipboardItem video{.id = 1,
+                        .kind = ClipboardItemKind::video,
+                        .videoRelativePath = QStringLiteral("Videos/V.mp4")};
+    video.contentHash = QStringLiteral("v");
+    pane.setItem(video, referenceNow);
+    EXPECT_EQ(pane.content(), PreviewPaneView::Content::video);
+    ASSERT_TRUE(pane.videoView());
+    EXPECT_EQ(pane.metadataRows().last().value, folder.path() + QStringLiteral("/Videos/V.mp4"));
+    pane.videoView()->togglePlayback();
+    EXPECT_TRUE(pane.videoView()->hasPlayer());
+
+    ClipboardItem audio{.id = 2,
+                        .kind = ClipboardItemKind::audio,
+                        .audioRelativePath = QStringLiteral("Audio/A.wav")};
+    audio.contentHash = QStringLiteral("a");
+    pane.setItem(audio, referenceNow);
+    EXPECT_EQ(pane.content(), PreviewPaneView::Content::audio);
+    EXPECT_FALSE(pane.videoView()->hasPlayer());
+    ASSERT_TRUE(pane.audioView());
+    EXPECT_EQ(pane.audioView()->path(), folder.path() + QStringLiteral("/Audio/A.wav"));
+
+    ClipboardItem noPath{.id = 3, .kind = ClipboardItemKind::audio};
+    noPath.contentHash = QStringLiteral("n");
+    pane.setItem(noPath, referenceNow);
+    EXPECT_FALSE(pane.audioView()->isEnabledForPlayback());
+    EXPECT_EQ(pane.metadataRows().last().label, QStringLiteral("Size"));
+}
+
+// Pictures of the audio and video previews (not playing) in every look.
+TEST_F(PreviewMedia, Gallery)
+{
+    QDir(folder.path()).mkpath(QStringLiteral("Videos"));
+    QDir(folder.path()).mkpath(QStringLiteral("Audio"));
+    ASSERT_TRUE(writeTestVideo(folder.filePath(QStringLiteral("Videos/V.mp4"))));
+    QImage poster(640, 360, QImage::Format_RGB32);
+    {
+        QPainter painter(&poster);
+        QLinearGradient dusk(0, 0, 640, 360);
+        dusk.setColorAt(0, QColor(0x1D, 0x26, 0x71));
+        dusk.setColorAt(1, QColor(0xC3, 0x37, 0x64));
+        painter.fillRect(poster.rect(), dusk);
+    }
+    ASSERT_TRUE(poster.save(folder.filePath(QStringLiteral("Videos/V_thumb.jpg"))));
+    writeTestWav(folder.filePath(QStringLiteral("Audio/A.wav")));
+
+    ClipboardItem video{.id = 1,
+                        .kind = ClipboardItemKind::video,
+                        .thumbnailRelativePath = QStringLiteral("Videos/V_thumb.jpg"),
+                        .videoRelativePath = QStringLiteral("Videos/V.mp4")};
+    video.previewTitle = QStringLiteral("V.mp4");
+    video.contentHash = QStringLiteral("v");
+    video.byteSize = 5321;
+    video.lastCopiedAt = referenceNow.addSecs(-3600);
+    ClipboardItem audio{.id = 2,
+                        .kind = ClipboardItemKind::audio,
+                        .audioRelativePath = QStringLiteral("Audio/A.wav")};
+    audio.previewTitle = QStringLiteral("A.wav");
+    audio.contentHash = QStringLiteral("a");
+    audio.byteSize = 16044;
+    audio.lastCopiedAt = referenceNow.addSecs(-60);
+    ClipboardItem missing = video;
+    missing.id = 3;
+    missing.contentHash = QStringLiteral("m");
+    missing.videoRelativePath = QStringLiteral("Videos/gone.mp4");
+
+    for (const auto &look : test::galleryLooks) {
+        use(look);
+        auto host = test::makeHost(themed(TolviTheme::Background::window, look.dark));
+        auto *pane = new PreviewPaneView(*manager, folder.path(), host.get(), &loader);
+        host->resize(399, 436);
+        pane->resize(399, 436);
+        host->show();
+        const std::pair<const char *, ClipboardItem> shots[] = {
+            {"video", video}, {"video-missing", missing}, {"audio", audio}};
+        for (const auto &[name, item] : shots) {
+            pane->setItem(item, referenceNow);
+            if (pane->content() == PreviewPaneView::Content::video &&
+                !pane->videoView()->isShowingPlaceholder())
+                QTest::qWait(300); // the poster is decoded on a preview thread
+            QCoreApplication::processEvents();
+            test::saveToGallery(
+                host->grab(), QStringLiteral("preview-%1-%2").arg(QLatin1String(name), look.tag()));
+        }
+    }
+}
+
+} // namespace
+} // namespace tolvi
