@@ -206,8 +206,9 @@ void AppDelegate::showFirstRunSurface()
         // The alert is modal: it comes once the program is running, not inside start-up.
         QTimer::singleShot(0, this, [] {
             AccessibilityPermission::presentAccessDeniedAlert(QStringLiteral(
-                "Tolvi needs Accessibility access to paste items automatically. Grant access in "
-                "System Settings, or paste manually with Ctrl+V for now."));
+                "Tolvi cannot paste items automatically: this display does not offer the XTEST "
+                "extension that pasting needs, or it is a Wayland session. Paste manually with "
+                "Ctrl+V for now."));
         });
         break;
     case FirstRunSurface::none:

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/ProgramLaunch.h"
 #include "database/AllocatorTuning.h"
 #include "platform/linux/TerminationSignals.h"
 
@@ -6,6 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    tolvi::ProgramLaunch launch(argc, argv);
+    if (const std::optional<int> status = launch.beforeApplication())
+        return *status;
     tolvi::AllocatorTuning::keepLargeBlocksOnHeap();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvi"));
@@ -13,6 +17,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TOLVI_VERSION));
     // The program lives in the tray; closing one of its windows must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (const std::optional<int> status = launch.afterApplication())
+        return *status;
 
     tolvi::TerminationSignals terminationSignals;
     tolvi::AppDelegate delegate;

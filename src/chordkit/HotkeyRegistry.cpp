@@ -119,6 +119,11 @@ std::optional<Shortcut> HotkeyRegistry::shortcutFromKeyEvent(const QEvent *event
     return Shortcut::fromEventFlags(*keyCode, eventFlagsFromQtModifiers(keyEvent->modifiers()));
 }
 
+void HotkeyRegistry::setRefusalReporter(std::function<void(const QString &)> reporter)
+{
+    m_refusalReporter = std::move(reporter);
+}
+
 QString HotkeyRegistry::displayText(const Shortcut &shortcut) const
 {
     return ShortcutText::displayText(shortcut, m_layout);
@@ -215,11 +220,13 @@ void HotkeyRegistry::syncGrabs()
         const bool taken = m_grabber.grab(chord);
         if (!taken) {
             // The name keeps its stored shortcut; it simply never fires.
-            const QString text = displayText(Shortcut{chord.keyCode, chord.carbonModifiers});
-            // Standard output belongs to the logbook; this goes to standard error.
-            qWarning("Chordkit: could not register the shortcut %s (key code %d, modifiers "
-                     "%d): the desktop refused it",
-                     qPrintable(text), chord.keyCode, chord.carbonModifiers);
+            const QString text = ShortcutText::desktopText(
+                Shortcut{chord.keyCode, chord.carbonModifiers}, m_layout);
+            if (m_refusalReporter)
+                m_refusalReporter(text);
+            else // standard output belongs to the logbook
+                qWarning("Tolvi could not register the shortcut %s: another program holds it",
+                         qPrintable(text));
         }
         m_grabs.emplace(chord, taken);
     }

@@ -80,6 +80,10 @@ public:
     std::optional<Shortcut> shortcutFromKeyEvent(const QEvent *event) const;
 
     QString displayText(const Shortcut &shortcut) const;
+
+    // Called with the shortcut's desktop text ("Super+1") each time the desktop refuses to
+    // register a shortcut. Without a reporter the refusal goes to standard error.
+    void setRefusalReporter(std::function<void(const QString &shortcutText)> reporter);
     std::optional<MenuKeyEquivalent> menuKeyEquivalent(const Shortcut &shortcut) const;
 
     // The title of the main-menu item whose key equivalent is this shortcut. The program has
@@ -114,6 +118,7 @@ private:
     // Chords asked of the grabber, and whether it took them.
     std::map<HotKeyChord, bool> m_grabs;
     bool m_paused = false;
+    std::function<void(const QString &)> m_refusalReporter;
 };
 
 } // namespace tolvi

@@ -65,6 +65,14 @@ struct ModifierSymbol
     const char16_t *symbol;
 };
 
+constexpr std::array<ModifierSymbol, 5> desktopModifierNames{{
+    {EventModifierFlag::control, u"Ctrl"},
+    {EventModifierFlag::option, u"Alt"},
+    {EventModifierFlag::shift, u"Shift"},
+    {EventModifierFlag::command, u"Super"},
+    {EventModifierFlag::function, u"Fn"},
+}};
+
 constexpr std::array<ModifierSymbol, 5> modifierOrder{{
     {EventModifierFlag::control, u"⌃"},
     {EventModifierFlag::option, u"⌥"},
@@ -92,6 +100,21 @@ QString modifierSymbols(quint64 eventModifierFlags)
             text += QString::fromUtf16(row.symbol);
     }
     return text;
+}
+
+QString desktopText(const Shortcut &shortcut, const KeyboardLayout &layout)
+{
+    QString text;
+    for (const ModifierSymbol &row : desktopModifierNames) {
+        if (shortcut.modifierFlags() & row.flag)
+            text += QString::fromUtf16(row.symbol) + u'+';
+    }
+    if (const NamedKey *named = namedKey(shortcut.carbonKeyCode))
+        return text + QKeySequence(named->qtKey).toString(QKeySequence::PortableText);
+    const std::optional<QString> character = layout.unmodifiedCharacter(shortcut.carbonKeyCode);
+    if (character && !character->isEmpty() && !character->at(0).isSpace())
+        return text + character->toUpper();
+    return text + QStringLiteral("key code %1").arg(shortcut.carbonKeyCode);
 }
 
 QString displayText(const Shortcut &shortcut, const KeyboardLayout &layout)

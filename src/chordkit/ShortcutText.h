@@ -31,6 +31,9 @@ namespace ShortcutText {
 // the key: a fixed mark for a named key (↩, ⎋, ⇥, ⌫, arrows, F1-F20, "Space"), else the character
 // the layout types for the key without modifiers, in upper case, or U+FFFD when it types none.
 QString displayText(const Shortcut &shortcut, const KeyboardLayout &layout);
+// The shortcut as this desktop's own messages name it: "Super+1", "Shift+Super+V",
+// "Ctrl+Alt+F5" (modifiers in the order Ctrl, Alt, Shift, Super, then the key's name).
+QString desktopText(const Shortcut &shortcut, const KeyboardLayout &layout);
 // The modifier symbols alone, in the same order.
 QString modifierSymbols(quint64 eventModifierFlags);
 // None when the key has no menu equivalent (the layout types no single character for it).

@@ -23,8 +23,8 @@ struct ClipboardItem;
 class PasteBackCoordinator
 {
 public:
-    // The permission check and its alert (the Accessibility permission of the system
-    // services), handed in so that this engine piece needs no window of its own.
+    // The check that synthetic paste is possible and the alert shown when it is not (see the
+    // system services' AccessibilityPermission), handed in so that this engine piece needs no window of its own.
     struct Permission
     {
         std::function<bool()> isTrusted;
@@ -32,8 +32,9 @@ public:
     };
 
     static inline const QString accessDeniedText = QStringLiteral(
-        "The item was copied, but Tolvi needs Accessibility access to paste it automatically. "
-        "Grant access in System Settings, or paste manually with Ctrl+V for now.");
+        "The item was copied, but Tolvi cannot paste it automatically: this display does not "
+        "offer the XTEST extension that pasting needs, or it is a Wayland session. Paste it "
+        "with Ctrl+V for now.");
     static constexpr double keystrokeDelaySeconds = 0.05;
 
     PasteBackCoordinator(ClipboardPasteboardWriter pasteboardWriter, Pasteboard &pasteboard,

@@ -28,7 +28,7 @@ void presentAccessDeniedAlert(const QString &informativeText, AlertPresenter &pr
                               UrlOpener &opener)
 {
     const AlertPresenter::Alert alert{
-        alertTitle, informativeText, {openSystemSettingsButton, notNowButton}, 0};
+        alertTitle, informativeText, {openHelpButton, notNowButton}, 0};
     if (presenter.runModal(alert) == 0)
         openSystemSettings(opener);
 }

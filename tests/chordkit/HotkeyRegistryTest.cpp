@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -170,8 +171,11 @@ TEST_F(HotkeyRegistryTest, AHandlerThatPausesStopsTheRestOfThatPress)
 TEST_F(HotkeyRegistryTest, RefusedGrabKeepsTheStoredShortcutWithoutFiring)
 {
     grabber->heldElsewhere.insert(chord(shiftCommandV));
+    QStringList refusals;
+    registry->setRefusalReporter([&](const QString &text) { refusals.append(text); });
     int calls = 0;
     registry->addKeyDownHandler(panel, [&] { ++calls; });
+    EXPECT_EQ(refusals, QStringList{QStringLiteral("Shift+Super+V")});
     EXPECT_EQ(registry->shortcut(panel), shiftCommandV);
     EXPECT_TRUE(grabber->held.empty());
     grabber->press(chord(shiftCommandV));

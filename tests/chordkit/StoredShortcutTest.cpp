@@ -103,6 +103,30 @@ TEST(ShortcutTextTest, DisplayTextPutsModifierSymbolsInFixedOrderThenTheKey)
     }
 }
 
+TEST(ShortcutTextTest, DesktopTextNamesModifiersAndKeysInWords)
+{
+    const UsKeyboardLayout us;
+    struct Case
+    {
+        Shortcut shortcut;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{18, 256}, QStringLiteral("Super+1")},
+        {{9, 768}, QStringLiteral("Shift+Super+V")},
+        {{0, 0x1000 | 0x800 | 0x200 | 0x100}, QStringLiteral("Ctrl+Alt+Shift+Super+A")},
+        {{96, 0x1000 | 0x800}, QStringLiteral("Ctrl+Alt+F5")},
+        {{36, 256}, QStringLiteral("Super+Return")},
+        {{49, 2048}, QStringLiteral("Alt+Space")},
+        {{25, 0}, QStringLiteral("9")},
+        {{71, 0}, QStringLiteral("key code 71")}, // keypad Clear types nothing
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(ShortcutText::desktopText(c.shortcut, us), c.expected);
+    }
+}
+
 TEST(ShortcutTextTest, MenuKeyEquivalentIsTheLowerCaseCharacterOrTheNamedKey)
 {
     const UsKeyboardLayout us;

@@ -177,13 +177,13 @@ TEST_F(RetentionTest, DemoSeedFillsAFreshHistoryInTheSpecifiedOrder)
     EXPECT_EQ(items[2].previewTitle, QStringLiteral("www.debian.org")); // links show their host
     EXPECT_EQ(items[2].url, items[2].textContent);
     EXPECT_EQ(items[3].previewTitle,
-              QStringLiteral("func greet(_ name: String) -> String {     \"Hello, \\(name)!\" }"));
+              QStringLiteral("def greet(name: str) -> str:     return f\"Hello, {name}!\""));
     EXPECT_EQ(items[5].previewTitle, QStringLiteral("#FF6B35"));
 
     const ClipboardItem &picture = items[6];
     EXPECT_EQ(picture.previewTitle, QStringLiteral("Mountains.png"));
     EXPECT_EQ(picture.lastCopiedAt, time.now().addSecs(-1200));
-    EXPECT_EQ(picture.sourceAppName, QStringLiteral("Safari"));
+    EXPECT_EQ(picture.sourceAppName, QStringLiteral("Firefox ESR"));
     QImageReader stored(base + u'/' + *picture.imageRelativePath);
     EXPECT_EQ(stored.size(), QSize(1200, 800));
     EXPECT_EQ(QImageReader(base + u'/' + *picture.thumbnailRelativePath).size(), QSize(240, 160));

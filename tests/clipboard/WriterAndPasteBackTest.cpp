@@ -221,9 +221,9 @@ TEST_F(PasteBackTest, WithoutPermissionTheItemStaysOnThePasteboardAndAnAlertExpl
     paster.pasteBack(textItem, editor);
     time.advance(1s);
     EXPECT_EQ(alerts, QStringList{QStringLiteral(
-                          "The item was copied, but Tolvi needs Accessibility access to paste it "
-                          "automatically. Grant access in System Settings, or paste manually with "
-                          "Ctrl+V for now.")});
+                          "The item was copied, but Tolvi cannot paste it automatically: this "
+                          "display does not offer the XTEST extension that pasting needs, or it "
+                          "is a Wayland session. Paste it with Ctrl+V for now.")});
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("zebra"));
     EXPECT_TRUE(windows.activated.isEmpty());
     EXPECT_EQ(input.chords(), 0);

@@ -58,7 +58,7 @@ TEST(AccessibilityPermission, TrustFollowsWhetherSyntheticInputCanBePosted)
     EXPECT_FALSE(AccessibilityPermission::isTrusted(FixedSyntheticInput(false)));
 }
 
-TEST(AccessibilityPermission, AlertOffersSettingsFirstAndOpensThemOnlyOnThatButton)
+TEST(AccessibilityPermission, AlertOffersHelpFirstAndOpensItOnlyOnThatButton)
 {
     struct Case
     {
@@ -73,10 +73,10 @@ TEST(AccessibilityPermission, AlertOffersSettingsFirstAndOpensThemOnlyOnThatButt
                                                           presenter, opener);
         ASSERT_EQ(presenter.shown.size(), 1u);
         const AlertPresenter::Alert &alert = presenter.shown.front();
-        EXPECT_EQ(alert.title, QStringLiteral("Accessibility Access Needed"));
+        EXPECT_EQ(alert.title, QStringLiteral("Automatic Pasting Is Not Available"));
         EXPECT_EQ(alert.informativeText, QStringLiteral("Why it matters."));
         EXPECT_EQ(alert.buttons,
-                  QStringList({QStringLiteral("Open System Settings"), QStringLiteral("Not Now")}));
+                  QStringList({QStringLiteral("Open Help"), QStringLiteral("Not Now")}));
         EXPECT_EQ(alert.defaultButton, 0);
         if (c.opensHelp) {
             ASSERT_EQ(opener.opened.size(), 1u);

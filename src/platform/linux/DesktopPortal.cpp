@@ -1,7 +1,8 @@
 #include "platform/linux/DesktopPortal.h"
 
+#include "platform/linux/SessionBus.h"
+
 #include <QDBusVariant>
-#include <QFileInfo>
 
 namespace tolvi::DesktopPortal {
 
@@ -13,11 +14,8 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 
 std::optional<QDBusConnection> sessionBus()
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus")))
-            return std::nullopt;
-    }
+    if (!SessionBus::exists())
+        return std::nullopt;
     return QDBusConnection::sessionBus();
 }
 

@@ -159,11 +159,8 @@ bool X11KeyGrabber::Private::grabVariants(const XGrab &grab)
     if (refused) {
         // A partial grab would fire only in some lock states: give back what was taken. An
         // ungrab of a variant another client holds does nothing to that client's grab.
+        // The caller reports the refusal in the user's terms.
         ungrabVariants(grab);
-        // Diagnostics go to standard error: standard output belongs to the logbook.
-        qWarning("X11KeyGrabber: the X server refused the grab of keycode %u with "
-                 "modifiers 0x%x; another client holds it",
-                 unsigned(grab.keycode), unsigned(grab.modifiers));
     }
     return !refused;
 }

@@ -133,7 +133,7 @@ int runAlertAndPress(const QString &button, bool *wasActive, QString *defaultBut
     const AlertPresenter::Alert alert{
         AccessibilityPermission::alertTitle,
         QStringLiteral("Pasting needs XTEST."),
-        {AccessibilityPermission::openSystemSettingsButton, AccessibilityPermission::notNowButton},
+        {AccessibilityPermission::openHelpButton, AccessibilityPermission::notNowButton},
         0};
     return MessageBoxAlertPresenter::shared().runModal(alert);
 }
@@ -147,14 +147,14 @@ TEST(PermissionAlert, ComesToTheFrontAndReportsTheButtonChosen)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
 
     for (const auto &[button, index] :
-         {std::pair{AccessibilityPermission::openSystemSettingsButton, 0},
+         {std::pair{AccessibilityPermission::openHelpButton, 0},
           std::pair{AccessibilityPermission::notNowButton, 1}}) {
         SCOPED_TRACE(button.toStdString());
         bool wasActive = false;
         QString defaultButton;
         EXPECT_EQ(runAlertAndPress(button, &wasActive, &defaultButton), index);
         EXPECT_TRUE(wasActive);
-        EXPECT_EQ(defaultButton, AccessibilityPermission::openSystemSettingsButton);
+        EXPECT_EQ(defaultButton, AccessibilityPermission::openHelpButton);
     }
 }
 

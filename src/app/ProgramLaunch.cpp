@@ -1,0 +1,121 @@
+#include "app/ProgramLaunch.h"
+
+#include "chordkit/HotkeyRegistry.h"
+#include "platform/linux/SessionBus.h"
+#include "system/ShortcutRefusalLog.h"
+#include "system/TolviLog.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace tolvi {
+
+namespace {
+const QString service = QStringLiteral("ProgramLaunch");
+
+void printTo(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+    return arguments;
+}
+} // namespace
+
+ProgramLaunch::ProgramLaunch(int argc, char **argv)
+    : m_arguments(argumentList(argc, argv))
+    , m_platform(DisplayPlatform::Environment::current(argc, argv))
+    , m_lock(SingleInstanceLock::forThisSession())
+{
+}
+
+QString ProgramLaunch::helpText()
+{
+    return QStringLiteral(
+        "Usage: tolvi [--demo-data]\n"
+        "\n"
+        "Keeps a history of what you copy and pastes it back. Tolvi lives in the system tray;\n"
+        "Shift+Super+V opens the history and Super+1 to Super+9 paste the latest items.\n"
+        "\n"
+        "Options:\n"
+        "  --demo-data   run on a fresh sample history in the runtime folder, leaving your\n"
+        "                own history untouched\n"
+        "  -h, --help    show this help and exit\n"
+        "  --version     show the version and exit\n"
+        "\n"
+        "The history lives in $XDG_DATA_HOME/Tolvi (~/.local/share/Tolvi), the preferences in\n"
+        "$XDG_CONFIG_HOME/Tolvi/defaults.json, which the tolvi-defaults tool reads and edits.\n");
+}
+
+QString ProgramLaunch::versionText()
+{
+    return QStringLiteral("Tolvi %1\n").arg(QStringLiteral(TOLVI_VERSION));
+}
+
+std::optional<int> ProgramLaunch::beforeApplication()
+{
+    // Qt's own options (-platform, -display, …) pass through to the application object.
+    for (qsizetype i = 1; i < m_arguments.size(); ++i) {
+        const QString &argument = m_arguments[i];
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            printTo(stdout, helpText());
+            return 0;
+        }
+        if (argument == QLatin1String("--version")) {
+            printTo(stdout, versionText());
+            return 0;
+        }
+    }
+    if (!m_platform.error().isEmpty()) {
+        printTo(stderr, m_platform.error() + u'\n');
+        return 1;
+    }
+    m_platform.apply();
+    SessionBus::keepFromAutolaunching();
+    return std::nullopt;
+}
+
+std::optional<int> ProgramLaunch::afterApplication()
+{
+    m_platform.restoreEnvironment();
+    // Qt's accessibility bridge asks for the session bus as the event loop starts; once it
+    // has, programs we start may see the environment as it was.
+    QTimer::singleShot(0, [] { SessionBus::restoreEnvironment(); });
+
+    switch (m_lock.tryLock()) {
+    case SingleInstanceLock::Outcome::acquired:
+        break;
+    case SingleInstanceLock::Outcome::alreadyRunning:
+        TolviLog::info([] { return QStringLiteral("Tolvi is already running"); }, service,
+                       LogCategories::appLifecycle);
+        printTo(stderr, QStringLiteral("Tolvi is already running\n"));
+        return 0;
+    case SingleInstanceLock::Outcome::failed: {
+        const QString message =
+            QStringLiteral("Tolvi cannot make sure it runs only once: %1").arg(m_lock.reason());
+        TolviLog::error([&] { return message; }, service, LogCategories::appLifecycle);
+        printTo(stderr, message + u'\n');
+        return 1;
+    }
+    }
+
+    // Shortcuts the desktop refuses are named in its terms on standard error and in the log.
+    ShortcutRefusalLog::install(HotkeyRegistry::shared());
+
+    if (m_platform.isWaylandSession()) {
+        TolviLog::warning([] { return DisplayPlatform::waylandNotice(); }, service,
+                          LogCategories::appLifecycle);
+        printTo(stderr, DisplayPlatform::waylandNotice() + u'\n');
+    }
+    return std::nullopt;
+}
+
+} // namespace tolvi

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/linux/DisplayPlatform.h"
+#include "platform/linux/SingleInstanceLock.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace tolvi {
+
+// What happens at launch before any service starts: the command line's --help and --version,
+// the display platform, keeping libdbus from starting a session bus of its own, and the one-
+// instance lock. Each step either lets the launch go on or gives the exit status to end with.
+class ProgramLaunch
+{
+public:
+    ProgramLaunch(int argc, char **argv);
+
+    // Before the application object exists. Answers --help and --version; refuses a launch
+    // without an X display to use; chooses the platform.
+    std::optional<int> beforeApplication();
+    // Once the application object exists and before anything touches data: takes the one-
+    // instance lock ("Tolvi is already running" otherwise) and says once what a Wayland
+    // session means for Tolvi.
+    std::optional<int> afterApplication();
+
+    static QString helpText();
+    static QString versionText();
+
+private:
+    QStringList m_arguments;
+    DisplayPlatform m_platform;
+    SingleInstanceLock m_lock;
+};
+
+} // namespace tolvi

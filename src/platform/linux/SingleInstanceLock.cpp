@@ -1,0 +1,129 @@
+#include "platform/linux/SingleInstanceLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvi {
+
+namespace {
+
+// A folder fit for the lock: a real directory (not a link to one), ours, closed to others.
+bool isPrivateFolder(const QString &path, QString *why)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        *why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode))
+        *why = QStringLiteral("%1 is not a folder").arg(path);
+    else if (info.st_uid != ::geteuid())
+        *why = QStringLiteral("%1 belongs to another user").arg(path);
+    else if ((info.st_mode & 077) != 0)
+        *why = QStringLiteral("%1 is open to other users").arg(path);
+    else
+        return true;
+    return false;
+}
+
+} // namespace
+
+SingleInstanceLock::SingleInstanceLock(const QString &runtimeDir, const QString &tempDir,
+                                       const QString &display)
+    : m_runtimeDir(runtimeDir), m_tempDir(tempDir), m_display(display)
+{
+}
+
+SingleInstanceLock::~SingleInstanceLock()
+{
+    // Closing the descriptor releases the lock. The file stays: removing it would let a
+    // third instance lock a fresh file while a second one still waits on the old one.
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+SingleInstanceLock SingleInstanceLock::forThisSession()
+{
+    return SingleInstanceLock(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(),
+                              qEnvironmentVariable("DISPLAY"));
+}
+
+QString SingleInstanceLock::fileNameForDisplay(const QString &display)
+{
+    QString name = display.trimmed();
+    // The screen number after the display number names the same server.
+    static const QRegularExpression screen(QStringLiteral("(:\\d+)\\.\\d+$"));
+    name.replace(screen, QStringLiteral("\\1"));
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._:-]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    name.replace(u':', u'_');
+    if (name.isEmpty())
+        name = QStringLiteral("nodisplay");
+    return QStringLiteral("tolvi-%1.lock").arg(name);
+}
+
+QString SingleInstanceLock::lockFolder()
+{
+    QString why;
+    if (!m_runtimeDir.isEmpty() && QDir::isAbsolutePath(m_runtimeDir)
+        && isPrivateFolder(QDir::cleanPath(m_runtimeDir), &why))
+        return QDir::cleanPath(m_runtimeDir);
+
+    // No usable runtime folder: a private folder of our own in the temporary folder, made
+    // with mode 0700 and refused when someone else made (or linked) it first.
+    const QString fallback =
+        QDir::cleanPath(m_tempDir) + QStringLiteral("/tolvi-%1").arg(::geteuid());
+    if (::mkdir(QFile::encodeName(fallback).constData(), 0700) != 0 && errno != EEXIST) {
+        m_reason = QStringLiteral("cannot make %1: %2")
+                       .arg(fallback, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    if (!isPrivateFolder(fallback, &why)) {
+        m_reason = why;
+        return {};
+    }
+    return fallback;
+}
+
+SingleInstanceLock::Outcome SingleInstanceLock::tryLock()
+{
+    if (m_fd >= 0)
+        return Outcome::acquired;
+    m_reason.clear();
+    const QString folder = lockFolder();
+    if (folder.isEmpty())
+        return Outcome::failed;
+    m_path = folder + u'/' + fileNameForDisplay(m_display);
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_reason = QStringLiteral("cannot open %1: %2")
+                       .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        return Outcome::failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return Outcome::alreadyRunning;
+        m_reason = QStringLiteral("cannot lock %1: %2")
+                       .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
+        return Outcome::failed;
+    }
+    m_fd = fd;
+    // The holder's process id, for whoever looks at the file.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    return Outcome::acquired;
+}
+
+} // namespace tolvi

@@ -1,0 +1,112 @@
+// How the real program answers its command line and keeps to one running instance.
+
+#include "support/ProgramUnderTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tolvi {
+namespace {
+
+const QString startedLine = QStringLiteral("retention sweep: remaining=");
+
+void enableLog(test::ProgramUnderTest &program)
+{
+    program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.isEnabled"),
+                      QStringLiteral("-bool"), QStringLiteral("true")});
+    program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"),
+                      QStringLiteral("-int"), QStringLiteral("0")});
+}
+
+TEST(ProgramLaunchTest, HelpAndVersionAnswerAndEndWithoutStarting)
+{
+    struct Case
+    {
+        QString argument;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("--help"), QStringLiteral("Usage: tolvi [--demo-data]")},
+        {QStringLiteral("-h"), QStringLiteral("--demo-data")},
+        {QStringLiteral("--version"), QStringLiteral("Tolvi 1.0.0\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        test::ProgramUnderTest program;
+        // Without a display the program could not start: these must not need one.
+        program.environment().remove(QStringLiteral("DISPLAY"));
+        program.environment().remove(QStringLiteral("QT_QPA_PLATFORM"));
+        program.start({c.argument});
+        ASSERT_TRUE(program.waitForExit(5000));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(program.standardOutput().contains(c.expected))
+            << program.standardOutput().toStdString();
+        EXPECT_EQ(program.standardError(), QString());
+        EXPECT_TRUE(QDir(program.home().configHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+        EXPECT_TRUE(QDir(program.home().dataHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+    }
+}
+
+TEST(ProgramLaunchTest, ASecondStartLeavesTheRunningInstanceAndItsDataAlone)
+{
+    test::ProgramUnderTest first;
+    enableLog(first);
+    first.start({QStringLiteral("--demo-data")});
+    ASSERT_TRUE(first.waitForOutput(startedLine, 15000)) << first.standardError().toStdString();
+    const QString demoDatabase =
+        first.home().runtimeDir() + QStringLiteral("/tolvi-demo/tolvi.sqlite");
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(demoDatabase).constData(), &before), 0);
+
+    // The second start shares the home, so it would reset the same demonstration folder.
+    test::ProgramUnderTest second;
+    second.environment() = first.environment();
+    second.start({QStringLiteral("--demo-data")});
+    ASSERT_TRUE(second.waitForExit(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.standardError().contains(QStringLiteral("Tolvi is already running")))
+        << second.standardError().toStdString();
+    EXPECT_FALSE(second.standardOutput().contains(startedLine));
+
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(demoDatabase).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(first.waitForExit(0));
+
+    // An instance that crashed leaves nothing that stops the next start.
+    ASSERT_TRUE(first.stop(SIGKILL));
+    test::ProgramUnderTest third;
+    third.environment() = first.environment();
+    third.start();
+    EXPECT_TRUE(third.waitForOutput(startedLine, 15000)) << third.standardError().toStdString();
+    third.stop(SIGTERM);
+}
+
+TEST(ProgramLaunchTest, ARuntimeFolderOpenToOthersStillAllowsOneInstance)
+{
+    test::ProgramUnderTest first;
+    enableLog(first);
+    ::chmod(QFile::encodeName(first.home().runtimeDir()).constData(), 0755);
+    // The private folder that stands in for it goes into a temporary folder of this test.
+    QTemporaryDir temp;
+    first.environment().insert(QStringLiteral("TMPDIR"), temp.path());
+    first.start();
+    ASSERT_TRUE(first.waitForOutput(startedLine, 15000)) << first.standardError().toStdString();
+
+    test::ProgramUnderTest second;
+    second.environment() = first.environment();
+    second.start();
+    ASSERT_TRUE(second.waitForExit(10000));
+    EXPECT_TRUE(second.standardError().contains(QStringLiteral("Tolvi is already running")))
+        << second.standardError().toStdString();
+    first.stop(SIGTERM);
+}
+
+} // namespace
+} // namespace tolvi

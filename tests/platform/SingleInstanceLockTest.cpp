@@ -1,0 +1,110 @@
+#include "platform/linux/SingleInstanceLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvi {
+namespace {
+
+using Outcome = SingleInstanceLock::Outcome;
+
+class SingleInstanceLockTest : public ::testing::Test
+{
+protected:
+    SingleInstanceLockTest()
+    {
+        QDir(root.path()).mkpath(QStringLiteral("runtime"));
+        QDir(root.path()).mkpath(QStringLiteral("tmp"));
+        ::chmod(QFile::encodeName(runtime()).constData(), 0700);
+    }
+    QString runtime() const { return root.path() + QStringLiteral("/runtime"); }
+    QString temp() const { return root.path() + QStringLiteral("/tmp"); }
+    QString fallback() const { return temp() + QStringLiteral("/tolvi-%1").arg(::geteuid()); }
+
+    QTemporaryDir root;
+};
+
+TEST_F(SingleInstanceLockTest, OneHolderPerDisplayUntilItGoes)
+{
+    auto first = std::make_unique<SingleInstanceLock>(runtime(), temp(), QStringLiteral(":0"));
+    ASSERT_EQ(first->tryLock(), Outcome::acquired) << first->reason().toStdString();
+    EXPECT_EQ(first->path(), runtime() + QStringLiteral("/tolvi-_0.lock"));
+
+    // The same display under its screen-qualified name is the same instance.
+    SingleInstanceLock second(runtime(), temp(), QStringLiteral(":0.0"));
+    EXPECT_EQ(second.tryLock(), Outcome::alreadyRunning);
+    SingleInstanceLock otherDisplay(runtime(), temp(), QStringLiteral(":1"));
+    EXPECT_EQ(otherDisplay.tryLock(), Outcome::acquired);
+
+    // Gone, however it went, the lock file left behind is no obstacle.
+    first.reset();
+    EXPECT_TRUE(QFile::exists(runtime() + QStringLiteral("/tolvi-_0.lock")));
+    SingleInstanceLock third(runtime(), temp(), QStringLiteral(":0"));
+    EXPECT_EQ(third.tryLock(), Outcome::acquired);
+}
+
+TEST_F(SingleInstanceLockTest, ARuntimeFolderOpenToOthersIsReplacedByAPrivateOne)
+{
+    for (const QString &runtimeDir : {QString(), QStringLiteral("relative"), runtime()}) {
+        SCOPED_TRACE(runtimeDir.toStdString());
+        ::chmod(QFile::encodeName(runtime()).constData(), 0755);
+        SingleInstanceLock lock(runtimeDir, temp(), QStringLiteral(":0"));
+        ASSERT_EQ(lock.tryLock(), Outcome::acquired) << lock.reason().toStdString();
+        EXPECT_EQ(lock.path(), fallback() + QStringLiteral("/tolvi-_0.lock"));
+        EXPECT_EQ(QFile::permissions(fallback()) & 0x0077, QFile::Permissions());
+        EXPECT_FALSE(QFile::exists(runtime() + QStringLiteral("/tolvi-_0.lock")));
+    }
+}
+
+TEST_F(SingleInstanceLockTest, AFallbackFolderSomeoneElseCouldReachIsRefusedWithItsReason)
+{
+    ::chmod(QFile::encodeName(runtime()).constData(), 0755);
+    const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> plant;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"open folder", [&] { QDir().mkpath(fallback()); ::chmod(QFile::encodeName(fallback()).constData(), 0777); },
+         "is open to other users"},
+        {"link to a private folder", [&] { QFile::link(elsewhere, fallback()); }, "is not a folder"},
+        {"file", [&] { QFile file(fallback()); file.open(QIODevice::WriteOnly); }, "is not a folder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fallback());
+        QDir(fallback()).removeRecursively();
+        c.plant();
+        SingleInstanceLock lock(runtime(), temp(), QStringLiteral(":0"));
+        EXPECT_EQ(lock.tryLock(), Outcome::failed);
+        EXPECT_TRUE(lock.reason().contains(fallback())) << lock.reason().toStdString();
+        EXPECT_TRUE(lock.reason().contains(QLatin1String(c.reason))) << lock.reason().toStdString();
+        EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/tolvi-_0.lock")));
+    }
+}
+
+TEST(SingleInstanceLockNames, OneFileNamePerDisplayServer)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral(":0"), QStringLiteral("tolvi-_0.lock")},
+        {QStringLiteral(":0.1"), QStringLiteral("tolvi-_0.lock")},
+        {QStringLiteral("localhost:10.0"), QStringLiteral("tolvi-localhost_10.lock")},
+        {QStringLiteral(""), QStringLiteral("tolvi-nodisplay.lock")},
+        {QStringLiteral("../../etc/x"), QStringLiteral("tolvi-.._.._etc_x.lock")},
+    };
+    for (const auto &[display, name] : cases)
+        EXPECT_EQ(SingleInstanceLock::fileNameForDisplay(display), name) << display.toStdString();
+}
+
+} // namespace
+} // namespace tolvi
