@@ -222,3 +222,38 @@ TEST_F(X11WindowSystemTest, AnApplicationInstalledLaterIsKnownAtTheNextLookup)
     EXPECT_EQ(windows.frontmostApp()->bundleId, QStringLiteral("org.example.Later"));
     EXPECT_EQ(windows.frontmostApp()->localizedName, QStringLiteral("Installed Later"));
 }
+
+TEST_F(X11WindowSystemTest, RunningApplicationsAreTheClientListNamedLikeTheFrontmostOne)
+{
+    writeDesktopEntry("org.example.PasteTarget.desktop",
+                      "Name=Paste Target\nStartupWMClass=pastetarget");
+    const X11WindowSystem windows(directory);
+    TargetWindow first({});
+    TargetWindow second({}); // the same application twice: listed once
+    TargetWindow other({"--gtk-application-id", "org.example.Other"});
+    ASSERT_NE(first.window, 0u);
+    ASSERT_NE(other.window, 0u);
+    QWidget own; // this program's window is never offered
+    own.setWindowTitle(QStringLiteral("own"));
+    own.show();
+
+    QList<RunningApp> apps;
+    ASSERT_TRUE(waitUntil([&] {
+        apps = windows.runningApps();
+        return apps.size() >= 2;
+    }));
+    QStringList ids;
+    for (const RunningApp &app : apps)
+        ids << app.bundleId;
+    EXPECT_EQ(ids.count(QStringLiteral("org.example.PasteTarget")), 1) << ids.join(' ').toStdString();
+    EXPECT_EQ(ids.count(QStringLiteral("org.example.Other")), 1);
+    EXPECT_EQ(apps.size(), 2);
+
+    // The ids are those the clipboard monitor records for the same windows.
+    activateWithXdotool(other.window);
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<RunningApp> app = windows.frontmostApp();
+        return app && app->window == other.window;
+    }));
+    EXPECT_TRUE(ids.contains(windows.frontmostApp()->bundleId));
+}
