@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QTransform>
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace tolvi::SymbolGlyphs {
 
@@ -477,6 +479,55 @@ QPainterPath trashFill()
     return result.united(handle);
 }
 
+// A tray holding two sheets.
+QPainterPath trayFull()
+{
+    QPainterPath tray;
+    tray.moveTo(10, 58);
+    tray.lineTo(34, 58);
+    tray.lineTo(38, 68);
+    tray.lineTo(62, 68);
+    tray.lineTo(66, 58);
+    tray.lineTo(90, 58);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(10, 44, 80, 44), 10, 10);
+    QPainterPath sheets;
+    sheets.moveTo(26, 32);
+    sheets.lineTo(74, 32);
+    sheets.moveTo(32, 18);
+    sheets.lineTo(68, 18);
+    return outlined(body, 8).united(stroked(tray, 7)).united(stroked(sheets, 7));
+}
+
+// A cog of eight teeth around a hole.
+QPainterPath gearShape()
+{
+    QPainterPath cog = disc(QPointF(50, 50), 32);
+    for (int tooth = 0; tooth < 8; ++tooth) {
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(-8, -46, 16, 20), 4, 4);
+        QTransform place;
+        place.translate(50, 50);
+        place.rotate(tooth * 45.0);
+        cog = cog.united(place.map(bar));
+    }
+    return cog.subtracted(disc(QPointF(50, 50), 13));
+}
+
+// The application's mark: a clipboard with a history of lines on it.
+QPainterPath menuIcon()
+{
+    QPainterPath board;
+    board.addRoundedRect(QRectF(18, 14, 64, 80), 12, 12);
+    const QPainterPath clip = pill(QRectF(34, 4, 32, 18));
+    QPainterPath lines;
+    for (const auto &[y, right] : {std::pair{44.0, 66.0}, {58.0, 66.0}, {72.0, 54.0}}) {
+        lines.moveTo(34, y);
+        lines.lineTo(right, y);
+    }
+    return outlined(board, 9).united(clip).united(stroked(lines, 8));
+}
+
 struct Glyph
 {
     std::u16string_view name;
@@ -517,6 +568,10 @@ constexpr std::array glyphs{
     Glyph{u"play.fill", &playFill},
     Glyph{u"pause.fill", &pauseFill},
     Glyph{u"xmark.circle.fill", &xmarkCircleFill},
+    // The history panel's own.
+    Glyph{u"tray.full", &trayFull},
+    Glyph{u"gearshape", &gearShape},
+    Glyph{u"MenuIcon", &menuIcon},
 };
 
 const Glyph *find(const QString &name)

@@ -205,14 +205,14 @@ ClipboardItemList ClipboardListViewModel::fetchQuickAccessItems(int limit)
     }
 }
 
-void ClipboardListViewModel::deleteItem(const ClipboardItem &item)
+bool ClipboardListViewModel::deleteItem(const ClipboardItem &item)
 {
     if (!item.id)
-        return;
+        return false;
     try {
         m_repository.deleteItem(*item.id);
     } catch (const std::exception &) {
-        return; // the row is still stored, and so must its media be
+        return false; // the row is still stored, and so must its media be
     }
     auto trash = [](const auto &storage, const std::optional<QString> &path) {
         if (path)
@@ -233,6 +233,7 @@ void ClipboardListViewModel::deleteItem(const ClipboardItem &item)
     default:
         break; // no media
     }
+    return true;
 }
 
 void ClipboardListViewModel::clearHistory()

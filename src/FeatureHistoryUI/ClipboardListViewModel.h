@@ -102,8 +102,8 @@ public:
     // the read fails.
     ClipboardItemList fetchQuickAccessItems(int limit);
     // Removes the item's row, then moves its media to the Trash. A failed removal keeps
-    // the media: the row that is still stored still shows them.
-    void deleteItem(const ClipboardItem &item);
+    // the media: the row that is still stored still shows them. True when the row is gone.
+    bool deleteItem(const ClipboardItem &item);
     // Removes every unpinned row, then moves to the Trash the media files that no remaining
     // row references. When the removal or the read of what remains fails, no media file is
     // touched (the retention sweep's orphan pass cleans up later).

@@ -5,6 +5,7 @@
 #include "FeatureMenuBar/FirstRunSurface.h"
 #include "FeatureMenuBar/MenuBarController.h"
 #include "FeatureMenuBar/OnboardingWindow.h"
+#include "FeatureMenuBar/PanelWindowController.h"
 #include "FeatureMenuBar/ToastWindowController.h"
 #include "FeatureMenuBar/UpdaterController.h"
 #include "FeatureMenuBar/UsageSignalClient.h"
@@ -130,6 +131,9 @@ void AppDelegate::runStartup()
     m_listViewModel = std::make_unique<ClipboardListViewModel>(
         *m_repository, *m_pasteBackCoordinator, *m_pasteboard, *m_imageStorage, *m_videoStorage,
         *m_audioStorage, Scheduler::mainThread());
+    m_panelWindow = std::make_unique<PanelWindowController>(
+        *m_listViewModel, PanelWindowController::Services::standard(m_windowSystem.get()));
+    m_togglePanel = [this] { m_panelWindow->toggle(); };
 
     m_pasteItemAtIndex = [this](int index) { pasteItemAtIndex(index); };
     startShell();
@@ -149,6 +153,10 @@ void AppDelegate::runStartup()
         if (self)
             self->showSettings();
     };
+    m_panelWindow->setOnOpenSettings([self] {
+        if (self)
+            self->showSettings();
+    });
 
     m_monitor->start(pasteboardPollInterval);
     performRetentionSweep();
@@ -179,7 +187,10 @@ void AppDelegate::startShell()
                                        if (self && self->m_togglePanel)
                                            self->m_togglePanel();
                                    },
-                                   [] { return false; }});
+                                   [self] {
+                                       return self && self->m_panelWindow &&
+                                              self->m_panelWindow->isVisible();
+                                   }});
     // Trays that read the menu before showing it get the current history.
     connect(viewModel, &ClipboardListViewModel::itemsChanged, m_menuBarController.get(),
             &MenuBarController::historyDidChange);

@@ -22,6 +22,7 @@ class FreedesktopTrash;
 class HistoryGuard;
 class NumberedShortcutsController;
 class OwnWriteTracker;
+class PanelWindowController;
 class PasteBackCoordinator;
 class PasteboardMonitor;
 class QtImageCodec;
@@ -46,6 +47,9 @@ public:
     // The one history list view model, shared by the panel, the tray menu, quick paste and
     // the settings' clear-history action; null until start-up has made it.
     ClipboardListViewModel *listViewModel() const { return m_listViewModel.get(); }
+    // The history panel's window: toggle() shows or hides it; its settings action is set by
+    // whoever opens the settings window. Null until start-up has made it.
+    PanelWindowController *panelWindowController() const { return m_panelWindow.get(); }
     // The open-settings action of the tray menu and the history panel.
     void showSettings();
     SettingsWindowController *settingsWindowController() const
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<PasteboardMonitor> m_monitor;
     std::unique_ptr<PasteBackCoordinator> m_pasteBackCoordinator;
     std::unique_ptr<ClipboardListViewModel> m_listViewModel;
+    std::unique_ptr<PanelWindowController> m_panelWindow;
     std::unique_ptr<ScheduledCall> m_retentionTimer;
     std::unique_ptr<NumberedShortcutsController> m_shortcutController;
     std::unique_ptr<MenuBarController> m_menuBarController;

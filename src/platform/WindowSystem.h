@@ -33,6 +33,16 @@ public:
     // (its first window), identified exactly as frontmostApp() identifies them; Tolvi itself
     // is left out. In the order the desktop lists them.
     virtual QList<RunningApp> runningApps() const { return {}; }
+    // Asks for one of the program's own top-level windows to become the active window on
+    // behalf of the user input at `userTime` (the display's time stamp of that input; 0 for
+    // none), so that focus-stealing prevention lets it take the keyboard. False when the
+    // desktop offers no such request.
+    virtual bool activateOwnWindow(quint64 window, quint32 userTime)
+    {
+        Q_UNUSED(window);
+        Q_UNUSED(userTime);
+        return false;
+    }
 };
 
 } // namespace tolvi

@@ -1,5 +1,6 @@
 #include "platform/x11/X11KeyGrabber.h"
 
+#include "platform/UserEventTime.h"
 #include "platform/x11/MacKeyTable.h"
 
 #include <QAbstractEventDispatcher>
@@ -213,14 +214,17 @@ bool X11KeyGrabber::Private::nativeEventFilter(const QByteArray &eventType, void
     if (key->state & superMask)
         carbon |= carbonCommand;
     const HotKeyChord chord{row->macKeyCode, carbon};
+    const xcb_timestamp_t pressTime = key->time;
     // Run the handler from the event loop, not inside Qt's event processing: a handler may
     // open a window or a modal alert.
     QMetaObject::invokeMethod(
         &receiver,
-        [this, chord] {
+        [this, chord, pressTime] {
             // One round trip: the server has handled the ungrab before the handler's work.
             std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
                                                 nullptr));
+            // A window the handler brings up activates with the time of this press.
+            UserEventTime::record(pressTime);
             if (handler)
                 handler(chord);
         },

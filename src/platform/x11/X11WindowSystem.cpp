@@ -271,4 +271,36 @@ bool X11WindowSystem::activate(const RunningApp &app)
     return true;
 }
 
+bool X11WindowSystem::activateOwnWindow(quint64 window, quint32 userTime)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == 0)
+        return false;
+    if (hasWindowManager(c)) {
+        // Source 2 (a request on the user's behalf) with the time of the user's input:
+        // window managers that prevent focus stealing let a window take the focus for the
+        // input that asked for it.
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof message);
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(window);
+        message.type = atoms().activeWindow;
+        message.data.data32[0] = 2;
+        message.data.data32[1] = userTime;
+        message.data.data32[2] = XCB_WINDOW_NONE;
+        xcb_send_event(c, false, xcb::rootWindow(c),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    } else {
+        const auto attributes =
+            xcb::reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, window));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            return false; // focus on an unmapped window is an X error
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window), XCB_CURRENT_TIME);
+    }
+    xcb_flush(c);
+    return true;
+}
+
 } // namespace tolvi

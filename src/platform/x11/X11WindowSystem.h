@@ -30,6 +30,7 @@ public:
     std::optional<RunningApp> frontmostApp() const override;
     bool activate(const RunningApp &app) override;
     QList<RunningApp> runningApps() const override;
+    bool activateOwnWindow(quint64 window, quint32 userTime) override;
 
     // The application of a window whose facts were taken earlier, perhaps on another
     // connection (the clipboard's, when the clipboard changed hands). None for windows of

@@ -1,0 +1,494 @@
+#include "FeatureHistoryUI/HistoryPanelView.h"
+
+#include "DesignSystem/TolviThemeManager.h"
+#include "DesignSystem/TolviThemedCaret.h"
+#include "FeatureHistoryUI/ClipboardListViewModel.h"
+#include "FeatureHistoryUI/HistoryItemRowDelegate.h"
+#include "FeatureHistoryUI/HistoryKindStyle.h"
+#include "FeatureHistoryUI/HistoryListModel.h"
+#include "FeatureHistoryUI/PanelNotifications.h"
+#include "FeatureHistoryUI/PanelParts.h"
+#include "clipboard/PasteBackCoordinator.h"
+#include "platform/Clock.h"
+#include "system/PanelToggleShortcut.h"
+#include "toaster/ToastManager.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace tolvi {
+
+namespace {
+
+using namespace TolviTheme;
+constexpr double toastSeconds = 2.5;
+
+// The chips, in the order of the view model's filter cycle.
+struct ChipSpec
+{
+    std::optional<ClipboardItemKind> filter;
+    const char *symbol;
+};
+constexpr ChipSpec chipSpecs[] = {
+    {std::nullopt, "tray.full"},
+    {ClipboardItemKind::text, "doc.text"},
+    {ClipboardItemKind::link, "link"},
+    {ClipboardItemKind::image, "photo"},
+    {ClipboardItemKind::file, "doc"},
+    {ClipboardItemKind::video, "video"},
+    {ClipboardItemKind::audio, "waveform"},
+    {ClipboardItemKind::color, "eyedropper"},
+    {ClipboardItemKind::email, "at"},
+    {ClipboardItemKind::code, "chevron.left.forwardslash.chevron.right"},
+};
+
+struct KeyHint
+{
+    const char *keycap;
+    const char *label;
+};
+constexpr KeyHint keyHints[] = {
+    {"↵", "paste"},
+    {"↑↓", "navigate"},
+    {"←→", "filter"},
+    {"esc", "close"},
+};
+
+// The list's own scroll area, inset 4 at the top and bottom.
+class HistoryListView : public QListView
+{
+public:
+    explicit HistoryListView(QWidget *parent) : QListView(parent)
+    {
+        setViewportMargins(0, 4, 0, 4);
+    }
+};
+
+} // namespace
+
+HistoryPanelView::Services HistoryPanelView::Services::standard()
+{
+    return Services{
+        TolviThemeManager::shared(),
+        Clock::system(),
+        [] { return PanelToggleShortcut::currentDisplayString(); },
+        [](bool success, const QString &text, double seconds) {
+            if (success)
+                ToastManager::shared().success(text, seconds);
+            else
+                ToastManager::shared().info(text, seconds);
+        },
+    };
+}
+
+HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
+                                   std::function<void()> onOpenSettings, QWidget *parent)
+    : HistoryPanelView(viewModel, std::move(onOpenSettings), Services::standard(), parent)
+{
+}
+
+HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
+                                   std::function<void()> onOpenSettings, Services services,
+                                   QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_onOpenSettings(std::move(onOpenSettings))
+    , m_services(std::move(services))
+{
+    setFixedSize(panelWidth, panelHeight);
+    TolviThemeManager &manager = m_services.themeManager;
+
+    // Left column: search, chips, divider, then the list or the empty state.
+    auto *left = new QWidget(this);
+    left->setFixedWidth(360);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    leftLayout->addWidget(buildSearchRow());
+    leftLayout->addWidget(buildChipRow());
+    leftLayout->addWidget(new PanelDivider(Qt::Horizontal, manager, left));
+
+    m_listStack = new QStackedWidget(left);
+    m_list = new HistoryListView(m_listStack);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFocusPolicy(Qt::NoFocus); // the search field keeps the keyboard
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->verticalScrollBar()->setSingleStep(20);
+    m_list->setAttribute(Qt::WA_TranslucentBackground);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    // Long histories are laid out in batches, so the first rows paint without waiting for
+    // the last ones.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    // A thin scroll indicator in the theme's secondary colour, without arrows or track.
+    auto styleScrollBar = [this, &manager] {
+        const QColor handle = TextColor::secondary.resolve(manager, manager.isDarkAppearance())
+                                  .withOpacity(0.35)
+                                  .toQColor();
+        m_list->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }"
+                           "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                .arg(handle.name(QColor::HexArgb)));
+    };
+    styleScrollBar();
+    connect(&manager, &TolviThemeManager::changed, m_list, styleScrollBar);
+    m_model = new HistoryListModel(m_viewModel, m_services.clock, this);
+    m_list->setModel(m_model);
+    m_delegate = new HistoryItemRowDelegate(this);
+    m_delegate->attachTo(*m_list);
+    connect(m_delegate, &HistoryItemRowDelegate::rowActivated, this, [this](const QModelIndex &index) {
+        if (const std::optional<ClipboardItem> item = itemAtRow(index.row()))
+            activateItem(*item);
+    });
+    connect(m_delegate, &HistoryItemRowDelegate::pinToggleRequested, this,
+            [this](const QModelIndex &index) {
+                if (const std::optional<ClipboardItem> item = itemAtRow(index.row()))
+                    togglePin(*item);
+            });
+    connect(m_delegate, &HistoryItemRowDelegate::deleteRequested, this,
+            [this](const QModelIndex &index) {
+                if (const std::optional<ClipboardItem> item = itemAtRow(index.row()))
+                    requestDelete(*item);
+            });
+    m_listStack->addWidget(m_list);
+
+    m_emptyState = new QWidget(m_listStack);
+    auto *emptyLayout = new QVBoxLayout(m_emptyState);
+    emptyLayout->setSpacing(4);
+    emptyLayout->addStretch();
+    m_emptyIcon = new PanelGlyph(QStringLiteral("doc.on.clipboard"), 28,
+                                 TolviThemedColor{Token::textSecondary, 0.55}, manager, m_emptyState);
+    emptyLayout->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
+    m_emptyText = new PanelText(QString(), systemFont(13), TextColor::secondary, manager, m_emptyState);
+    emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch();
+    m_listStack->addWidget(m_emptyState);
+    leftLayout->addWidget(m_listStack, 1);
+
+    // Preview of the selected item.
+    m_preview = new QWidget(this);
+    m_preview->setObjectName(QStringLiteral("previewPane"));
+
+    auto *main = new QHBoxLayout;
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(left);
+    main->addWidget(new PanelDivider(Qt::Vertical, manager, this));
+    main->addWidget(m_preview, 1);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addLayout(main, 1);
+    root->addWidget(new PanelDivider(Qt::Horizontal, manager, this));
+    root->addWidget(buildFooter());
+
+    connect(&m_viewModel, &ClipboardListViewModel::searchQueryChanged, this,
+            &HistoryPanelView::searchQueryDidChange);
+    connect(&m_viewModel, &ClipboardListViewModel::selectedKindFilterChanged, this,
+            &HistoryPanelView::filterDidChange);
+    // After the list model, which is connected first and has the new rows by now.
+    connect(&m_viewModel, &ClipboardListViewModel::itemsChanged, this,
+            &HistoryPanelView::itemsDidChange);
+    connect(&m_viewModel, &ClipboardListViewModel::selectedIndexChanged, this,
+            [this] { selectionDidChange(true); });
+    observePanelCommands();
+
+    m_searchField->setText(m_viewModel.searchQuery());
+    updateSearchTrailing();
+    filterDidChange();
+    itemsDidChange();
+}
+
+HistoryPanelView::~HistoryPanelView()
+{
+    // The dialog is the panel window's child; it goes with it, but must not answer after us.
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->disconnect(this);
+}
+
+QWidget *HistoryPanelView::buildSearchRow()
+{
+    TolviThemeManager &manager = m_services.themeManager;
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+    layout->addWidget(new PanelGlyph(QStringLiteral("magnifyingglass"), 15, TextColor::secondary,
+                                     manager, row));
+
+    m_searchField = new QLineEdit(row);
+    m_searchField->setPlaceholderText(QStringLiteral("Search clipboard history"));
+    m_searchField->setFrame(false);
+    m_searchField->setFont(systemFont(16));
+    m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    auto paintField = [this, &manager] {
+        const bool dark = manager.isDarkAppearance();
+        QPalette palette = m_searchField->palette();
+        palette.setColor(QPalette::Text, TextColor::primary.resolve(manager, dark).toQColor());
+        palette.setColor(QPalette::PlaceholderText,
+                         TextColor::secondary.resolve(manager, dark).withOpacity(0.8).toQColor());
+        m_searchField->setPalette(palette);
+    };
+    paintField();
+    connect(&manager, &TolviThemeManager::changed, m_searchField, paintField);
+    tolviThemedCaret(m_searchField, manager);
+    connect(m_searchField, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_viewModel.setSearchQuery(text); });
+    layout->addWidget(m_searchField, 1);
+
+    m_clearButton = new PanelGlyphButton(QStringLiteral("xmark.circle.fill"), 14,
+                                         TextColor::secondary, manager, row);
+    connect(m_clearButton, &QAbstractButton::clicked, this, [this] {
+        m_viewModel.setSearchQuery(QString());
+    });
+    layout->addWidget(m_clearButton);
+    m_shortcutBadge = new PanelKeycap(QString(), QMargins(6, 3, 6, 3), 0.15, manager, row);
+    layout->addWidget(m_shortcutBadge);
+    return row;
+}
+
+QWidget *HistoryPanelView::buildChipRow()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(20, 0, 20, 12);
+    layout->setSpacing(4);
+    for (const ChipSpec &spec : chipSpecs) {
+        const TolviThemedColor tint = spec.filter ? kindTint(*spec.filter) : TextColor::secondary;
+        auto *chip = new KindChip(spec.filter, QString::fromLatin1(spec.symbol), tint,
+                                  m_services.themeManager, row);
+        connect(chip, &QAbstractButton::clicked, this, [this, chip] {
+            // The active chip, and the first chip always, return to all kinds.
+            m_viewModel.setSelectedKindFilter(chip->isActive() ? std::nullopt : chip->filter());
+        });
+        m_chips.push_back(chip);
+        layout->addWidget(chip);
+    }
+    layout->addStretch();
+    return row;
+}
+
+QWidget *HistoryPanelView::buildFooter()
+{
+    TolviThemeManager &manager = m_services.themeManager;
+    auto *footer = new QWidget(this);
+    auto *layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(20, 12, 20, 12);
+    layout->setSpacing(4);
+    layout->addWidget(new PanelGlyph(QStringLiteral("MenuIcon"), 12,
+                                     TolviThemedColor{Token::textSecondary, 0.4}, manager, footer));
+    layout->addWidget(new PanelText(QStringLiteral("Tolvi"), systemFont(10, QFont::DemiBold),
+                                    TolviThemedColor{Token::textSecondary, 0.4}, manager, footer));
+    auto *divider = new PanelDivider(Qt::Vertical, manager, footer);
+    divider->setFixedHeight(12);
+    layout->addWidget(divider);
+    auto *hints = new QHBoxLayout;
+    hints->setSpacing(12);
+    for (const KeyHint &hint : keyHints) {
+        auto *pair = new QHBoxLayout;
+        pair->setSpacing(4);
+        pair->addWidget(new PanelKeycap(QString::fromUtf8(hint.keycap), QMargins(5, 2, 5, 2), 0.12,
+                                        manager, footer));
+        pair->addWidget(new PanelText(QString::fromUtf8(hint.label), systemFont(11),
+                                      TolviThemedColor{Token::textSecondary, 0.7}, manager, footer));
+        hints->addLayout(pair);
+    }
+    layout->addLayout(hints);
+    layout->addStretch();
+    m_settingsButton = new PanelGlyphButton(QStringLiteral("gearshape"), 12,
+                                            TolviThemedColor{Token::textSecondary, 0.5}, manager, footer);
+    m_settingsButton->setToolTip(QStringLiteral("Open Settings"));
+    connect(m_settingsButton, &QAbstractButton::clicked, this, [this] {
+        if (m_onOpenSettings)
+            m_onOpenSettings();
+    });
+    layout->addWidget(m_settingsButton);
+    return footer;
+}
+
+void HistoryPanelView::observePanelCommands()
+{
+    NotificationBus &bus = NotificationBus::defaultCenter();
+    auto on = [&](const QString &name, std::function<void(const Notification &)> handler) {
+        m_subscriptions.push_back(bus.observe(name, std::move(handler), this));
+    };
+    on(PanelNotification::navigateDown, [this](const Notification &) { m_viewModel.moveSelectionDown(); });
+    on(PanelNotification::navigateUp, [this](const Notification &) { m_viewModel.moveSelectionUp(); });
+    on(PanelNotification::filterNext, [this](const Notification &) { m_viewModel.selectNextFilter(); });
+    on(PanelNotification::filterPrevious,
+       [this](const Notification &) { m_viewModel.selectPreviousFilter(); });
+    on(PanelNotification::confirm, [this](const Notification &) { handleConfirm(); });
+    on(PanelNotification::didShow, [this](const Notification &) { handleDidShow(); });
+    on(PanelNotification::didHide, [this](const Notification &notification) {
+        if (PanelNotification::shouldResetState(notification.userInfo))
+            m_viewModel.resetFilters();
+    });
+}
+
+void HistoryPanelView::handleConfirm()
+{
+    PanelNotification::post(PanelNotification::didPasteBack);
+    m_viewModel.pasteBackSelected();
+}
+
+void HistoryPanelView::handleDidShow()
+{
+    QPointer<QLineEdit> field(m_searchField);
+    QTimer::singleShot(focusDelayMs, this, [field] {
+        if (field)
+            field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void HistoryPanelView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_firstDisplayDone) {
+        m_firstDisplayDone = true;
+        handleDidShow();
+    }
+}
+
+void HistoryPanelView::activateItem(const ClipboardItem &item)
+{
+    m_viewModel.select(item);
+    PanelNotification::post(PanelNotification::didPasteBack);
+    m_viewModel.pasteBackCoordinator().pasteBack(item, m_viewModel.frontmostAppBeforeShow());
+}
+
+void HistoryPanelView::togglePin(const ClipboardItem &item)
+{
+    // A toast only for what really happened: an item that is not stored, or a store that
+    // refused the change, is not reported as pinned.
+    if (!item.id)
+        return;
+    try {
+        m_viewModel.repository().setPinned(*item.id, !item.isPinned);
+    } catch (const std::exception &) {
+        return;
+    }
+    if (m_services.toast)
+        m_services.toast(true, item.isPinned ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"),
+                         toastSeconds);
+}
+
+void HistoryPanelView::requestDelete(const ClipboardItem &item)
+{
+    m_pendingDelete = item;
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->deleteLater();
+    // Window-modal on the panel: the panel stays open behind it and takes no keys meanwhile.
+    auto *box = new QMessageBox(window());
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Tolvi"));
+    box->setText(QStringLiteral("Delete “%1”?").arg(item.previewTitle));
+    box->setInformativeText(QStringLiteral("This can't be undone."));
+    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
+        const bool confirmed = box->clickedButton() == remove;
+        if (confirmed)
+            confirmDelete();
+        m_pendingDelete.reset();
+        // As the dialog closes, its title no longer names an item.
+        box->setText(QStringLiteral("Delete “this item”?"));
+    });
+    m_deleteConfirmation = box;
+    box->open();
+}
+
+bool HistoryPanelView::hasOpenDialog() const
+{
+    return m_deleteConfirmation && m_deleteConfirmation->isVisible();
+}
+
+void HistoryPanelView::confirmDelete()
+{
+    if (!m_pendingDelete)
+        return;
+    if (m_viewModel.deleteItem(*m_pendingDelete) && m_services.toast)
+        m_services.toast(false, QStringLiteral("Deleted"), toastSeconds);
+}
+
+std::optional<ClipboardItem> HistoryPanelView::itemAtRow(int row) const
+{
+    const int item = m_model->itemForRow(row);
+    if (item < 0 || item >= m_viewModel.items().size())
+        return std::nullopt;
+    return m_viewModel.items().at(item);
+}
+
+void HistoryPanelView::searchQueryDidChange()
+{
+    if (m_searchField->text() != m_viewModel.searchQuery())
+        m_searchField->setText(m_viewModel.searchQuery());
+    updateSearchTrailing();
+    updateEmptyState();
+}
+
+void HistoryPanelView::filterDidChange()
+{
+    for (KindChip *chip : m_chips)
+        chip->setActive(chip->filter() == m_viewModel.selectedKindFilter());
+    updateEmptyState();
+}
+
+void HistoryPanelView::itemsDidChange()
+{
+    updateEmptyState();
+    selectionDidChange(false);
+}
+
+void HistoryPanelView::selectionDidChange(bool scroll)
+{
+    const int row = m_model->rowForItem(m_viewModel.selectedIndex());
+    QItemSelectionModel *selection = m_list->selectionModel();
+    if (row < 0) {
+        selection->clearSelection();
+    } else {
+        const QModelIndex index = m_model->index(row);
+        selection->select(index, QItemSelectionModel::ClearAndSelect);
+        if (scroll && m_viewModel.selectedItem() && m_viewModel.selectedItem()->id)
+            m_list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    }
+}
+
+void HistoryPanelView::updateSearchTrailing()
+{
+    const bool hasText = !m_viewModel.searchQuery().isEmpty(); // spaces count
+    const std::optional<QString> shortcut =
+        hasText || !m_services.panelShortcutText ? std::nullopt : m_services.panelShortcutText();
+    m_clearButton->setVisible(hasText);
+    if (shortcut)
+        m_shortcutBadge->setText(*shortcut);
+    m_shortcutBadge->setVisible(!hasText && shortcut.has_value());
+}
+
+void HistoryPanelView::updateEmptyState()
+{
+    const bool empty = m_viewModel.items().isEmpty();
+    const bool filtering = !m_viewModel.searchQuery().isEmpty() || m_viewModel.selectedKindFilter();
+    m_emptyIcon->setSymbol(filtering ? QStringLiteral("magnifyingglass")
+                                     : QStringLiteral("doc.on.clipboard"));
+    m_emptyText->setText(filtering ? QStringLiteral("No matches")
+                                   : QStringLiteral("No clipboard history yet"));
+    m_listStack->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));
+}
+
+} // namespace tolvi

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "models/ClipboardItem.h"
+#include "platform/NotificationBus.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QListView;
+
+class QStackedWidget;
+
+namespace tolvi {
+
+class ClipboardListViewModel;
+class Clock;
+class HistoryItemRowDelegate;
+class HistoryListModel;
+class KindChip;
+class PanelGlyphButton;
+class PanelKeycap;
+class PanelText;
+class TolviThemeManager;
+
+// The content of the history panel: a fixed 760 × 480 surface with the search row, the
+// kind chips, the history list (or its empty state), the preview of the selected item and
+// a footer with key hints and the settings button.
+//
+// It shows the shared list view model and edits it. It answers the panel commands that the
+// panel window posts, and posts didPasteBack itself when the user pastes from it. The panel
+// window builds a new one for every show.
+class HistoryPanelView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 760;
+    static constexpr int panelHeight = 480;
+    static constexpr int focusDelayMs = 50;
+
+    // Collaborators the view reaches besides the view model; the defaults are the program's.
+    struct Services
+    {
+        TolviThemeManager &themeManager;
+        const Clock &clock;
+        // The panel shortcut's display text, none when no shortcut is set.
+        std::function<std::optional<QString>()> panelShortcutText;
+        // Raises a toast: success (true) or info (false), with its text and duration.
+        std::function<void(bool success, const QString &text, double seconds)> toast;
+        static Services standard();
+    };
+
+    HistoryPanelView(ClipboardListViewModel &viewModel, std::function<void()> onOpenSettings,
+                     QWidget *parent = nullptr);
+    HistoryPanelView(ClipboardListViewModel &viewModel, std::function<void()> onOpenSettings,
+                     Services services, QWidget *parent = nullptr);
+    ~HistoryPanelView() override;
+
+    // Whether the delete confirmation is open (the window must not hide while it is).
+    bool hasOpenDialog() const;
+
+    // The parts, for the window, tests and pictures.
+    QLineEdit *searchField() const { return m_searchField; }
+    QListView *listView() const { return m_list; }
+    HistoryListModel *listModel() const { return m_model; }
+    HistoryItemRowDelegate *rowDelegate() const { return m_delegate; }
+    QWidget *previewPane() const { return m_preview; }
+    QWidget *emptyState() const { return m_emptyState; }
+    PanelText *emptyStateText() const { return m_emptyText; }
+    PanelGlyphButton *clearButton() const { return m_clearButton; }
+    PanelKeycap *shortcutBadge() const { return m_shortcutBadge; }
+    const std::vector<KindChip *> &chips() const { return m_chips; }
+    PanelGlyphButton *settingsButton() const { return m_settingsButton; }
+    QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
+    std::optional<ClipboardItem> pendingDeleteItem() const { return m_pendingDelete; }
+
+    // The row actions of an item (what a click, the pin button and the delete button do).
+    void activateItem(const ClipboardItem &item);
+    void togglePin(const ClipboardItem &item);
+    void requestDelete(const ClipboardItem &item);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildSearchRow();
+    QWidget *buildChipRow();
+    QWidget *buildFooter();
+    void observePanelCommands();
+    void handleConfirm();
+    void handleDidShow();
+    void searchQueryDidChange();
+    void filterDidChange();
+    void itemsDidChange();
+    void selectionDidChange(bool scroll);
+    void updateSearchTrailing();
+    void updateEmptyState();
+    void confirmDelete();
+    std::optional<ClipboardItem> itemAtRow(int row) const;
+
+    ClipboardListViewModel &m_viewModel;
+    std::function<void()> m_onOpenSettings;
+    Services m_services;
+
+    QLineEdit *m_searchField = nullptr;
+    PanelGlyphButton *m_clearButton = nullptr;
+    PanelKeycap *m_shortcutBadge = nullptr;
+    std::vector<KindChip *> m_chips;
+    QStackedWidget *m_listStack = nullptr;
+    QListView *m_list = nullptr;
+    HistoryListModel *m_model = nullptr;
+    HistoryItemRowDelegate *m_delegate = nullptr;
+    QWidget *m_emptyState = nullptr;
+    class PanelGlyph *m_emptyIcon = nullptr;
+    PanelText *m_emptyText = nullptr;
+    QWidget *m_preview = nullptr;
+    PanelGlyphButton *m_settingsButton = nullptr;
+    QPointer<QMessageBox> m_deleteConfirmation;
+    std::optional<ClipboardItem> m_pendingDelete;
+    std::vector<NotificationBus::Subscription> m_subscriptions;
+    bool m_firstDisplayDone = false;
+};
+
+} // namespace tolvi

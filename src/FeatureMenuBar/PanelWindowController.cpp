@@ -1,0 +1,284 @@
+#include "FeatureMenuBar/PanelWindowController.h"
+
+#include "FeatureHistoryUI/ClipboardListViewModel.h"
+#include "FeatureHistoryUI/HistoryPanelView.h"
+#include "FeatureHistoryUI/PanelNotifications.h"
+#include "FeatureMenuBar/TolviPanel.h"
+#include "clipboard/PasteBackCoordinator.h"
+#include "platform/CompositorStatus.h"
+#include "platform/UserEventTime.h"
+#include "platform/WindowSystem.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+namespace tolvi {
+
+namespace {
+constexpr int halfWidth = HistoryPanelView::panelWidth / 2;
+constexpr int halfHeight = HistoryPanelView::panelHeight / 2;
+} // namespace
+
+PanelWindowController::Services PanelWindowController::Services::standard(WindowSystem *windowSystem)
+{
+    return Services{
+        CompositorStatus::forApplication(),
+        WindowMotionContext::system(),
+        windowSystem,
+        [] { return UserEventTime::last(); },
+        [] { return QCursor::pos(); },
+        [] {
+            std::vector<std::pair<QRect, QRect>> screens;
+            for (QScreen *screen : QGuiApplication::screens())
+                screens.emplace_back(screen->geometry(), screen->availableGeometry());
+            return screens;
+        },
+        []() -> std::optional<QRect> {
+            if (QScreen *primary = QGuiApplication::primaryScreen())
+                return primary->availableGeometry();
+            return std::nullopt;
+        },
+    };
+}
+
+PanelWindowController::PanelWindowController(ClipboardListViewModel &viewModel, Services services,
+                                             QObject *parent)
+    : QObject(parent), m_viewModel(viewModel), m_services(std::move(services))
+{
+    NotificationBus &bus = NotificationBus::defaultCenter();
+    m_subscriptions.push_back(bus.observe(
+        PanelNotification::escape, [this](const Notification &) { hide(true); }, this));
+    m_subscriptions.push_back(bus.observe(
+        PanelNotification::didPasteBack,
+        [this](const Notification &) {
+            // The paste runs to its end first; the panel goes on the next turn of the loop.
+            QTimer::singleShot(0, this, [this] { hideImmediately(true); });
+        },
+        this));
+}
+
+PanelWindowController::~PanelWindowController()
+{
+    removeKeyMonitor();
+    if (m_panel)
+        delete m_panel.data();
+}
+
+void PanelWindowController::toggle()
+{
+    if (!m_isVisibleIntent)
+        show();
+    else
+        hide(true);
+}
+
+void PanelWindowController::show()
+{
+    if (m_panel) {
+        // A panel still fading out goes at once, without a didHide of its own.
+        TolviPanel *old = m_panel;
+        m_panel = nullptr;
+        dropPanel(old);
+    }
+    m_isVisibleIntent = true;
+    // Taken before any window of ours comes forward.
+    m_viewModel.recordFrontmostApp(m_viewModel.pasteBackCoordinator().captureFrontmostApp());
+
+    QPointer<PanelWindowController> self(this);
+    auto *view = new HistoryPanelView(m_viewModel, [self] {
+        if (!self)
+            return;
+        self->hide(true);
+        if (self->m_onOpenSettings)
+            self->m_onOpenSettings();
+    });
+    auto *panel = new TolviPanel(view, m_services.compositor);
+    m_panel = panel;
+    connect(panel, &TolviPanel::didResignKey, this, &PanelWindowController::panelDidResignKey);
+    positionPanel();
+    tolviFadeIn(panel, true, m_services.motion);
+    activatePanel();
+    installKeyMonitor();
+    PanelNotification::post(PanelNotification::didShow);
+}
+
+void PanelWindowController::hide(bool resetState)
+{
+    m_isVisibleIntent = false;
+    removeKeyMonitor();
+    if (!m_panel)
+        return;
+    QPointer<TolviPanel> animated(m_panel.data());
+    QPointer<PanelWindowController> self(this);
+    tolviFadeOut(
+        animated,
+        [self, animated, resetState] {
+            if (!self || self->m_isVisibleIntent)
+                return; // shown again meanwhile: that panel stays
+            if (animated) {
+                if (self->m_panel == animated)
+                    self->m_panel = nullptr;
+                self->dropPanel(animated);
+            }
+            self->postDidHide(resetState);
+        },
+        m_services.motion);
+}
+
+void PanelWindowController::hideImmediately(bool resetState)
+{
+    m_isVisibleIntent = false;
+    removeKeyMonitor();
+    if (m_panel) {
+        TolviPanel *panel = m_panel;
+        m_panel = nullptr;
+        dropPanel(panel);
+    }
+    postDidHide(resetState);
+}
+
+void PanelWindowController::dropPanel(TolviPanel *panel)
+{
+    // Ordered out now and released: nothing of a panel is kept between shows.
+    panel->disconnect(this);
+    panel->hide();
+    panel->deleteLater();
+}
+
+void PanelWindowController::postDidHide(bool resetState)
+{
+    PanelNotification::post(PanelNotification::didHide,
+                            {{PanelNotification::didHideShouldResetStateKey, resetState}});
+}
+
+std::optional<QPoint> PanelWindowController::originFor(
+    QPoint mouse, const std::vector<std::pair<QRect, QRect>> &screens,
+    std::optional<QRect> primaryAvailableGeometry)
+{
+    std::optional<QRect> area;
+    for (const auto &[frame, available] : screens) {
+        if (frame.contains(mouse)) {
+            area = available;
+            break;
+        }
+    }
+    if (!area)
+        area = primaryAvailableGeometry;
+    if (!area)
+        return std::nullopt;
+    // Halves of the fixed panel size around the exact middle of the area.
+    const QPointF middle = QRectF(*area).center();
+    return QPoint(int(middle.x()) - halfWidth, int(middle.y()) - halfHeight);
+}
+
+void PanelWindowController::positionPanel()
+{
+    if (!m_panel)
+        return;
+    const std::optional<QPoint> origin =
+        originFor(m_services.cursorPosition(), m_services.screens(),
+                  m_services.primaryAvailableGeometry());
+    if (origin)
+        m_panel->move(*origin);
+}
+
+void PanelWindowController::activatePanel()
+{
+    if (m_pendingActivation)
+        disconnect(m_pendingActivation);
+    TolviPanel *panel = m_panel;
+    if (!panel)
+        return;
+    panel->raise();
+    panel->activateWindow();
+    // Qt's own request carries the time of the last event Qt handled, which is older than
+    // the global shortcut's press; ask again with the press's time.
+    if (m_services.windowSystem)
+        m_services.windowSystem->activateOwnWindow(panel->winId(), m_services.userEventTime());
+    if (panel->isActiveWindow())
+        return;
+    // The window manager hands over the focus a little later: once it has, make sure the
+    // panel is the active window, unless it was hidden meanwhile.
+    m_pendingActivation = connect(
+        qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                return;
+            disconnect(m_pendingActivation);
+            if (m_isVisibleIntent && m_panel) {
+                m_panel->raise();
+                m_panel->activateWindow();
+            }
+        });
+}
+
+PanelWindowController::KeyCommand PanelWindowController::commandForKey(int key,
+                                                                        const QString &searchQuery)
+{
+    switch (key) {
+    case Qt::Key_Return:
+        return {PanelNotification::confirm, true};
+    case Qt::Key_Escape:
+        return {PanelNotification::escape, true};
+    case Qt::Key_Left:
+        // With text in the field, Left and Right move the caret.
+        if (!searchQuery.isEmpty())
+            return {std::nullopt, false};
+        return {PanelNotification::filterPrevious, true};
+    case Qt::Key_Right:
+        if (!searchQuery.isEmpty())
+            return {std::nullopt, false};
+        return {PanelNotification::filterNext, true};
+    case Qt::Key_Down:
+        return {PanelNotification::navigateDown, true};
+    case Qt::Key_Up:
+        return {PanelNotification::navigateUp, true};
+    default:
+        return {std::nullopt, false};
+    }
+}
+
+void PanelWindowController::installKeyMonitor()
+{
+    if (m_keyMonitorInstalled)
+        return;
+    qApp->installEventFilter(this);
+    m_keyMonitorInstalled = true;
+}
+
+void PanelWindowController::removeKeyMonitor()
+{
+    if (!m_keyMonitorInstalled)
+        return;
+    qApp->removeEventFilter(this);
+    m_keyMonitorInstalled = false;
+}
+
+bool PanelWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_panel || !watched->isWidgetType())
+        return false;
+    // Only keys for the panel while it is the active window: with the delete confirmation
+    // open, Return and Escape belong to the dialog.
+    if (static_cast<QWidget *>(watched)->window() != m_panel || !m_panel->isActiveWindow())
+        return false;
+    const KeyCommand command =
+        commandForKey(static_cast<QKeyEvent *>(event)->key(), m_viewModel.searchQuery());
+    if (command.notification)
+        PanelNotification::post(*command.notification);
+    return command.swallowed;
+}
+
+void PanelWindowController::panelDidResignKey()
+{
+    if (!m_isVisibleIntent || !m_panel)
+        return; // a hide is under way
+    if (m_panel->view() && m_panel->view()->hasOpenDialog())
+        return; // the delete confirmation took the focus
+    // Clicking elsewhere keeps search, filter and selection for the next show.
+    hide(false);
+}
+
+} // namespace tolvi
