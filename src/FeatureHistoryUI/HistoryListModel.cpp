@@ -59,7 +59,9 @@ std::optional<std::vector<DiffStep>> diffSteps(std::vector<qint64> rows,
             // The row here went down (an unpinned item going back among the recent ones).
             const auto at = std::find(target.begin() + qsizetype(i) + 1,
                                       target.begin() + qsizetype(targetEnd), rows[i]);
-            const size_t to = size_t(at - target.begin());
+            // Rows still to be inserted above its place are not there yet: it goes as far
+            // down as the rows go now, and later steps settle it.
+            const size_t to = std::min(size_t(at - target.begin()), windowEnd - 1);
             steps.push_back({DiffStep::moveDown, int(i), int(to), rows[i]});
             std::rotate(rows.begin() + qsizetype(i), rows.begin() + qsizetype(i) + 1,
                         rows.begin() + qsizetype(to) + 1);

@@ -1,0 +1,194 @@
+#include "FeatureHistoryUI/HistoryListModel.h"
+#include "FeatureHistoryUI/HistoryPanelView.h"
+#include "FeatureHistoryUI/PanelNotifications.h"
+#include "FeatureHistoryUI/PanelParts.h"
+#include "PanelFixture.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTest>
+
+namespace tolvi {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+using Kind = ClipboardItemKind;
+
+class HistoryPanelViewTest : public PanelFixture
+{
+protected:
+    void start()
+    {
+        makeModel();
+        settle();
+        makeView();
+    }
+    void post(const QString &name, const QVariantMap &userInfo = {})
+    {
+        PanelNotification::post(name, userInfo);
+    }
+};
+
+TEST_F(HistoryPanelViewTest, searchRowEndsWithTheClearButtonOrTheShortcutBadge)
+{
+    start();
+    EXPECT_TRUE(view->shortcutBadge()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->shortcutBadge()->text(), QStringLiteral("⇧⌘V"));
+    EXPECT_FALSE(view->clearButton()->isVisibleTo(view.get()));
+
+    // A single space counts as text: the clear button, and "No matches" on an empty history.
+    model->setSearchQuery(QStringLiteral(" "));
+    EXPECT_EQ(view->searchField()->text(), QStringLiteral(" "));
+    EXPECT_TRUE(view->clearButton()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->shortcutBadge()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->emptyState()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->emptyStateText()->text(), QStringLiteral("No matches"));
+    view->clearButton()->click();
+    EXPECT_EQ(model->searchQuery(), QString());
+    EXPECT_EQ(view->emptyStateText()->text(), QStringLiteral("No clipboard history yet"));
+
+    // With no panel shortcut the row ends with the field.
+    shortcutText.reset();
+    makeView();
+    EXPECT_FALSE(view->shortcutBadge()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->clearButton()->isVisibleTo(view.get()));
+
+    // Typing edits the view model's query.
+    QTest::keyClicks(view->searchField(), QStringLiteral("ab"));
+    EXPECT_EQ(model->searchQuery(), QStringLiteral("ab"));
+}
+
+TEST_F(HistoryPanelViewTest, chipsSetClearAndShowTheKindFilterInTheThemesTint)
+{
+    storeText(QStringLiteral("https://example.org"), 5, Kind::link);
+    start();
+    const std::vector<KindChip *> &chips = view->chips();
+    ASSERT_EQ(chips.size(), 10u);
+    EXPECT_TRUE(chips[0]->isActive());
+    chips[2]->click(); // link
+    EXPECT_EQ(model->selectedKindFilter(), Kind::link);
+    EXPECT_TRUE(chips[2]->isActive());
+    EXPECT_FALSE(chips[0]->isActive());
+    // The active chip is filled with its kind's tint from the theme.
+    EXPECT_TRUE(near(chips[2]->circleColor(),
+                     TolviTheme::Category::link.resolve(*manager, false).toQColor()));
+    const QImage chip = chips[2]->grab().toImage();
+    EXPECT_TRUE(near(pixelAt(chip, QPointF(4, 13)), chips[2]->circleColor(), 6));
+
+    chips[2]->click(); // the active chip returns to all kinds
+    EXPECT_EQ(model->selectedKindFilter(), std::nullopt);
+    chips[5]->click();
+    chips[0]->click(); // the first chip always does
+    EXPECT_EQ(model->selectedKindFilter(), std::nullopt);
+}
+
+TEST_F(HistoryPanelViewTest, panelCommandsDriveTheViewModel)
+{
+    storeText(QStringLiteral("one"), 30);
+    storeText(QStringLiteral("two"), 20);
+    storeText(QStringLiteral("three"), 10);
+    start();
+    post(PanelNotification::navigateDown);
+    EXPECT_EQ(model->selectedIndex(), 1);
+    EXPECT_TRUE(view->listView()->selectionModel()->isSelected(view->listModel()->index(1)));
+    post(PanelNotification::navigateUp);
+    post(PanelNotification::navigateUp);
+    EXPECT_EQ(model->selectedIndex(), 2);
+    post(PanelNotification::filterNext);
+    EXPECT_EQ(model->selectedKindFilter(), Kind::text);
+    post(PanelNotification::filterPrevious);
+    EXPECT_EQ(model->selectedKindFilter(), std::nullopt);
+    deliver();
+
+    // Confirm announces the paste before it runs, then pastes the selection.
+    QStringList order;
+    auto announced = NotificationBus::defaultCenter().observe(
+        PanelNotification::didPasteBack, [&](const Notification &) {
+            order << (pasteboard.items().empty() ? "announced before the paste" : "too late");
+        });
+    model->setSelectedIndex(1);
+    post(PanelNotification::confirm);
+    EXPECT_EQ(order, QStringList{"announced before the paste"});
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("two"));
+
+    // didHide resets unless it says false in so many words.
+    struct Case
+    {
+        QVariantMap userInfo;
+        bool resets;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{{PanelNotification::didHideShouldResetStateKey, false}}, false},
+        {{{PanelNotification::didHideShouldResetStateKey, QStringLiteral("no")}}, true},
+        {{{PanelNotification::didHideShouldResetStateKey, true}}, true},
+    };
+    for (const Case &c : cases) {
+        model->setSearchQuery(QStringLiteral("t"));
+        post(PanelNotification::didHide, c.userInfo);
+        EXPECT_EQ(model->searchQuery().isEmpty(), c.resets) << c.userInfo.size();
+    }
+}
+
+TEST_F(HistoryPanelViewTest, theSearchFieldTakesTheFocusShortlyAfterEachShow)
+{
+    start();
+    QWidget window;
+    view->setParent(&window);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->searchField()->hasFocus(); }, 1000));
+    view->searchField()->clearFocus();
+    post(PanelNotification::didShow);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->searchField()->hasFocus(); }, 1000));
+    view->setParent(nullptr);
+}
+
+TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
+{
+    const ClipboardItem kept = storeText(QStringLiteral("kept"), 20);
+    const ClipboardItem doomed = storeText(QStringLiteral("doomed"), 10);
+    start();
+
+    view->togglePin(kept);
+    deliver();
+    EXPECT_TRUE(model->items().first().isPinned);
+    ClipboardItem unsaved = kept;
+    unsaved.id.reset();
+    view->togglePin(unsaved); // not stored: nothing changes and nothing is claimed
+    EXPECT_EQ(toasts, QStringList{"success: Pinned"});
+
+    // Cancelling the confirmation keeps the item and says nothing.
+    view->requestDelete(doomed);
+    ASSERT_TRUE(view->deleteConfirmation());
+    EXPECT_EQ(view->deleteConfirmation()->text(), QStringLiteral("Delete “doomed”?"));
+    EXPECT_EQ(view->deleteConfirmation()->informativeText(), QStringLiteral("This can't be undone."));
+    view->deleteConfirmation()->button(QMessageBox::Cancel)->click();
+    EXPECT_FALSE(view->pendingDeleteItem());
+    EXPECT_EQ(store.fetchAll().size(), 2);
+
+    view->requestDelete(doomed);
+    QMessageBox *box = view->deleteConfirmation();
+    for (QAbstractButton *button : box->buttons())
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->click();
+    EXPECT_EQ(store.fetchAll().size(), 1);
+    EXPECT_EQ(toasts.last(), QStringLiteral("info: Deleted"));
+
+    // A click on a row pastes that item into the application recorded at show.
+    int announced = 0;
+    auto subscription = NotificationBus::defaultCenter().observe(
+        PanelNotification::didPasteBack, [&](const Notification &) { ++announced; });
+    deliver();
+    view->activateItem(model->items().first());
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("kept"));
+
+    view->settingsButton()->click();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+} // namespace
+} // namespace tolvi

@@ -1,0 +1,237 @@
+#include "../FeatureHistoryUI/PanelFixture.h"
+#include "FeatureHistoryUI/PanelNotifications.h"
+#include "FeatureHistoryUI/PanelParts.h"
+#include "FeatureMenuBar/PanelWindowController.h"
+#include "FeatureMenuBar/TolviPanel.h"
+#include "platform/MotionPreference.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+namespace tolvi {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+TEST(PanelKeys, keysBecomePanelCommandsWhateverTheModifiers)
+{
+    struct Case
+    {
+        int key;
+        const char *search;
+        std::optional<QString> notification;
+        bool swallowed;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, "", PanelNotification::confirm, true},
+        {Qt::Key_Return, "x", PanelNotification::confirm, true},
+        {Qt::Key_Escape, "text", PanelNotification::escape, true},
+        {Qt::Key_Left, "", PanelNotification::filterPrevious, true},
+        {Qt::Key_Right, "", PanelNotification::filterNext, true},
+        {Qt::Key_Left, " ", std::nullopt, false}, // a space is text: the caret moves
+        {Qt::Key_Right, "abc", std::nullopt, false},
+        {Qt::Key_Down, "abc", PanelNotification::navigateDown, true},
+        {Qt::Key_Up, "", PanelNotification::navigateUp, true},
+        {Qt::Key_Enter, "", std::nullopt, false}, // the keypad's Enter is not Return
+        {Qt::Key_A, "", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        const auto command = PanelWindowController::commandForKey(c.key, QString::fromUtf8(c.search));
+        EXPECT_EQ(command.notification, c.notification) << c.key << " " << c.search;
+        EXPECT_EQ(command.swallowed, c.swallowed) << c.key << " " << c.search;
+    }
+}
+
+TEST(PanelPlacement, centredOnTheAvailableAreaOfTheScreenUnderTheMouse)
+{
+    const std::vector<std::pair<QRect, QRect>> screens = {
+        {QRect(0, 0, 1280, 800), QRect(0, 24, 1280, 776)},
+        {QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1040)},
+    };
+    struct Case
+    {
+        QPoint mouse;
+        std::optional<QPoint> origin;
+    };
+    const Case cases[] = {
+        {QPoint(900, 500), QPoint(260, 172)},
+        {QPoint(1279, 799), QPoint(260, 172)},   // the last pixel of the first screen
+        {QPoint(1280, 0), QPoint(1860, 280)},    // the first of the second
+        {QPoint(5000, 5000), QPoint(260, 172)},  // on no screen: the main screen
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PanelWindowController::originFor(c.mouse, screens, screens[0].second), c.origin)
+            << c.mouse.x() << "," << c.mouse.y();
+    EXPECT_EQ(PanelWindowController::originFor(QPoint(1, 1), {}, std::nullopt), std::nullopt);
+}
+
+class PanelWindowTest : public PanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        storeText(QStringLiteral("alpha"), 30);
+        storeText(QStringLiteral("beta"), 20);
+        makeModel();
+        settle();
+        hides = NotificationBus::defaultCenter().observe(
+            PanelNotification::didHide, [this](const Notification &n) {
+                didHide << PanelNotification::shouldResetState(n.userInfo);
+            });
+        makeController(true);
+    }
+
+    void makeController(bool reduceMotion)
+    {
+        motion = std::make_unique<FixedMotionPreference>(reduceMotion);
+        controller = std::make_unique<PanelWindowController>(
+            *model, PanelWindowController::Services{
+                        compositor,
+                        WindowMotionContext{*motion, time},
+                        nullptr,
+                        [] { return quint32(0); },
+                        [] { return QPoint(900, 500); },
+                        [] {
+                            return std::vector<std::pair<QRect, QRect>>{
+                                {QRect(0, 0, 1280, 800), QRect(0, 24, 1280, 776)}};
+                        },
+                        [] { return std::optional<QRect>(); },
+                    });
+    }
+    // Let deferred deletions and queued hops run.
+    static void drain()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    FixedCompositorStatus compositor{false};
+    std::unique_ptr<FixedMotionPreference> motion;
+    std::unique_ptr<PanelWindowController> controller;
+    NotificationBus::Subscription hides;
+    QList<bool> didHide;
+};
+
+TEST_F(PanelWindowTest, showBuildsAFreshPanelAndEveryHideReleasesIt)
+{
+    controller->show();
+    QPointer<TolviPanel> first = controller->panel();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Tolvi History"));
+    EXPECT_EQ(first->pos(), QPoint(260, 172));
+    EXPECT_EQ(first->size(), QSize(760, 480));
+    EXPECT_EQ(first->windowType(), Qt::Tool); // not a popup, which would close on its dialog
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(first->windowFlags() & Qt::FramelessWindowHint);
+
+    controller->toggle(); // hides, state reset
+    drain();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_FALSE(first); // released
+    EXPECT_EQ(didHide, QList<bool>{true});
+
+    // Toggling three times leaves one panel.
+    controller->toggle();
+    controller->toggle();
+    controller->toggle();
+    drain();
+    EXPECT_TRUE(controller->isVisible());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](QWidget *w) { return qobject_cast<TolviPanel *>(w) && w->isVisible(); }),
+              1);
+}
+
+TEST_F(PanelWindowTest, theHidesOfEachTrigger)
+{
+    // Escape and the settings button reset; a paste-back hides on the next turn.
+    controller->show();
+    PanelNotification::post(PanelNotification::escape);
+    drain();
+    EXPECT_FALSE(controller->panel());
+
+    int settings = 0;
+    controller->setOnOpenSettings([&] { ++settings; });
+    controller->show();
+    controller->panel()->view()->settingsButton()->click();
+    drain();
+    EXPECT_EQ(settings, 1);
+    EXPECT_FALSE(controller->isVisible());
+
+    controller->show();
+    PanelNotification::post(PanelNotification::didPasteBack);
+    EXPECT_TRUE(controller->panel()); // not yet
+    drain();
+    EXPECT_FALSE(controller->panel());
+    EXPECT_EQ(didHide, (QList<bool>{true, true, true}));
+
+    // An animated hide with no panel posts nothing; the immediate one posts anyway.
+    controller->hide(true);
+    EXPECT_EQ(didHide.size(), 3);
+    PanelNotification::post(PanelNotification::didPasteBack);
+    drain();
+    EXPECT_EQ(didHide.size(), 4);
+}
+
+TEST_F(PanelWindowTest, losingTheFocusKeepsTheStateUnlessTheDeleteConfirmationTookIt)
+{
+    controller->show();
+    TolviPanel *panel = controller->panel();
+    model->setSearchQuery(QStringLiteral("alp"));
+    panel->view()->requestDelete(model->items().first());
+    emit panel->didResignKey(); // the dialog took the focus
+    EXPECT_TRUE(controller->isVisible());
+    panel->view()->deleteConfirmation()->reject();
+    drain();
+
+    emit panel->didResignKey(); // a click into another application
+    drain();
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(didHide, QList<bool>{false});
+    EXPECT_EQ(model->searchQuery(), QStringLiteral("alp")); // kept for the next show
+}
+
+TEST_F(PanelWindowTest, showingDuringTheExitFadeReplacesThePanelWithoutAStrayHide)
+{
+    makeController(false);
+    controller->show();
+    QPointer<TolviPanel> first = controller->panel();
+    first->show(); // visible, so the fade-out really runs
+    controller->hide(true);
+    EXPECT_TRUE(first); // still fading
+    controller->show();
+    drain();
+    EXPECT_FALSE(first);
+    time.advance(1s); // the old fade's completion finds the panel shown again
+    drain();
+    EXPECT_TRUE(controller->panel());
+    EXPECT_TRUE(didHide.isEmpty());
+}
+
+TEST_F(PanelWindowTest, keysReachThePanelOnlyWhileItIsActive)
+{
+    controller->show();
+    TolviPanel *panel = controller->panel();
+    panel->activateWindow();
+    if (!QTest::qWaitForWindowActive(panel))
+        GTEST_SKIP() << "this platform does not activate windows";
+    QLineEdit *field = panel->view()->searchField();
+    QTest::keyClick(field, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(model->selectedIndex(), 1);
+    QTest::keyClick(field, Qt::Key_Right);
+    EXPECT_EQ(model->selectedKindFilter(), ClipboardItemKind::text);
+    QTest::keyClicks(field, QStringLiteral("a"));
+    QTest::keyClick(field, Qt::Key_Left); // moves the caret
+    EXPECT_EQ(model->selectedKindFilter(), ClipboardItemKind::text);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    QTest::keyClick(field, Qt::Key_Escape);
+    drain();
+    EXPECT_FALSE(controller->isVisible());
+}
+
+} // namespace
+} // namespace tolvi
