@@ -276,7 +276,8 @@ bool X11WindowSystem::activateOwnWindow(quint64 window, quint32 userTime)
     xcb_connection_t *c = connection();
     if (!c || window == 0)
         return false;
-    if (hasWindowManager(c)) {
+    const X11FrontWindow *front = frontWindow();
+    if (front && front->hasWindowManager()) {
         // Source 2 (a request on the user's behalf) with the time of the user's input:
         // window managers that prevent focus stealing let a window take the focus for the
         // input that asked for it.
@@ -285,7 +286,7 @@ bool X11WindowSystem::activateOwnWindow(quint64 window, quint32 userTime)
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = xcb_window_t(window);
-        message.type = atoms().activeWindow;
+        message.type = m_activeWindowAtom;
         message.data.data32[0] = 2;
         message.data.data32[1] = userTime;
         message.data.data32[2] = XCB_WINDOW_NONE;
