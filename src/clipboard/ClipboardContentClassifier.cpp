@@ -142,10 +142,13 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
     const std::optional<QString> text = pasteboard.string(PasteboardType::string);
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
-    if (std::optional<QUrl> link = linkURL(*text))
+    // A link is stored as it was copied, only trimmed: QUrl's normal form lower-cases the
+    // scheme and host and turns a non-ASCII host into punycode, which would change the stored
+    // link, its title and its hash, and merge links that differ in the host's case.
+    if (linkURL(*text))
         return withSource(ClassifiedContent{.kind = ClipboardItemKind::link,
                                             .text = *text,
-                                            .url = link->toString(QUrl::FullyEncoded)},
+                                            .url = text->trimmed()},
                           frontmostApp);
     ClipboardItemKind kind = ClipboardItemKind::text;
     if (ClipboardFormatting::looksLikeColor(*text))
