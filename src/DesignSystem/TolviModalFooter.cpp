@@ -47,30 +47,58 @@ private:
 
 } // namespace
 
-TolviProminentButton::TolviProminentButton(const QString &title, TolviThemeManager &manager,
-                                           QWidget *parent)
-    : QPushButton(title, parent), m_manager(manager)
+TolviThemedButton::TolviThemedButton(Style style, const QString &title,
+                                     TolviThemeManager &manager, QWidget *parent)
+    : QPushButton(title, parent), m_style(style), m_manager(manager)
 {
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
     connect(&m_manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
 }
 
-QColor TolviProminentButton::fillColor() const { return m_manager.effectiveAccentColor(); }
-
-QColor TolviProminentButton::titleColor() const
+QColor TolviThemedButton::fillColor() const
 {
-    return m_manager.effectiveAccentRgba().tolviContrastingForeground().toQColor();
+    if (m_style == Style::prominent)
+        return m_manager.effectiveAccentColor();
+    // The card's colour, lifted a little towards the text so the button stands off a card
+    // or window of that same colour.
+    const bool isDark = m_manager.isDarkAppearance();
+    const QColor card =
+        TolviThemedColor{TolviThemedColor::Token::backgroundCard}.resolve(m_manager, isDark).toQColor();
+    const QColor text =
+        TolviThemedColor{TolviThemedColor::Token::textPrimary}.resolve(m_manager, isDark).toQColor();
+    const float lift = isDark ? 0.14f : 0.04f;
+    return QColor::fromRgbF(card.redF() + (text.redF() - card.redF()) * lift,
+                            card.greenF() + (text.greenF() - card.greenF()) * lift,
+                            card.blueF() + (text.blueF() - card.blueF()) * lift);
 }
 
-QSize TolviProminentButton::sizeHint() const
+QColor TolviThemedButton::titleColor() const
+{
+    if (m_style == Style::prominent)
+        return m_manager.effectiveAccentRgba().tolviContrastingForeground().toQColor();
+    return TolviThemedColor{TolviThemedColor::Token::textPrimary}
+        .resolve(m_manager, m_manager.isDarkAppearance())
+        .toQColor();
+}
+
+QColor TolviThemedButton::borderColor() const
+{
+    if (m_style == Style::prominent)
+        return Qt::transparent;
+    return TolviThemedColor{TolviThemedColor::Token::borderCard}
+        .resolve(m_manager, m_manager.isDarkAppearance())
+        .toQColor();
+}
+
+QSize TolviThemedButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
     return {metrics.horizontalAdvance(text()) + 2 * titleInset,
             std::max(buttonHeight, metrics.height() + 6)};
 }
 
-void TolviProminentButton::paintEvent(QPaintEvent *)
+void TolviThemedButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -79,9 +107,17 @@ void TolviProminentButton::paintEvent(QPaintEvent *)
     QColor fill = fillColor();
     if (isDown())
         fill = fill.darker(115);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), buttonRadius, buttonRadius);
+    const QColor border = borderColor();
+    if (border.alpha() > 0) {
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius - 0.5,
+                                buttonRadius - 0.5);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), buttonRadius, buttonRadius);
+    }
     painter.setPen(titleColor());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
@@ -113,9 +149,8 @@ TolviModalFooter::TolviModalFooter(const QString &saveTitle, bool saveDisabled,
     row->setSpacing(rowSpacing);
     row->addStretch(1);
 
-    m_cancel = new QPushButton(tr("Cancel"), rowWidget);
-    m_cancel->setFocusPolicy(Qt::NoFocus);
-    m_cancel->setAutoDefault(false);
+    m_cancel = new TolviThemedButton(TolviThemedButton::Style::regular, tr("Cancel"), manager,
+                                     rowWidget);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
 
     m_save = new TolviProminentButton(saveTitle, manager, rowWidget);

@@ -9,24 +9,43 @@ namespace tolvi {
 
 class TolviThemeManager;
 
-// A push button filled with the theme's accent, its title in white or black, whichever reads
-// on that accent. Recoloured whenever the theme or the appearance changes.
-class TolviProminentButton : public QPushButton
+// A push button drawn in the theme: the prominent one is filled with the theme's accent, its
+// title in white or black, whichever reads on that accent; the regular one is the card's
+// colour with the theme's card border and primary text. Both have one height and corner
+// radius, and are recoloured whenever the theme or the appearance changes.
+class TolviThemedButton : public QPushButton
 {
     Q_OBJECT
 public:
-    TolviProminentButton(const QString &title, TolviThemeManager &manager, QWidget *parent = nullptr);
+    enum class Style { prominent, regular };
+
+    TolviThemedButton(Style style, const QString &title, TolviThemeManager &manager,
+                      QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    Style style() const { return m_style; }
     QColor fillColor() const;
     QColor titleColor() const;
+    // Transparent for the prominent style.
+    QColor borderColor() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    Style m_style;
     TolviThemeManager &m_manager;
+};
+
+class TolviProminentButton : public TolviThemedButton
+{
+    Q_OBJECT
+public:
+    TolviProminentButton(const QString &title, TolviThemeManager &manager, QWidget *parent = nullptr)
+        : TolviThemedButton(Style::prominent, title, manager, parent)
+    {
+    }
 };
 
 // The bottom bar of a modal sheet: a separator over a 60-px row with "Cancel" and a
@@ -49,7 +68,7 @@ public:
     bool isSaveDisabled() const;
     void setSaveTitle(const QString &title);
 
-    QPushButton *cancelButton() const { return m_cancel; }
+    TolviThemedButton *cancelButton() const { return m_cancel; }
     TolviProminentButton *saveButton() const { return m_save; }
 
 private:
@@ -58,7 +77,7 @@ private:
 
     std::function<void()> m_onCancel;
     std::function<void()> m_onSave;
-    QPushButton *m_cancel;
+    TolviThemedButton *m_cancel;
     TolviProminentButton *m_save;
 };
 

@@ -61,7 +61,10 @@ TEST_F(Banner, EveryStyleDrawsItsTintedBoxAndSymbolInEachAppearance)
             auto host = test::makeHost(window);
             host->resize(360, 10);
             TolviBanner *banner = addBanner(*host, c.style, usageKey + QLatin1String(c.name));
-            host->resize(360, host->sizeHint().height());
+            // As a real layout does: the height the banner needs at the width it is given, not
+            // the word-wrapped label's narrower two-line size hint.
+            host->resize(360, host->hasHeightForWidth() ? host->heightForWidth(360)
+                                                        : host->sizeHint().height());
             host->show();
             EXPECT_EQ(banner->layout()->contentsMargins(),
                       QMargins(c.padding, c.padding, c.padding, c.padding));

@@ -1,6 +1,7 @@
 #include "DesignSystem/TolviModalFooter.h"
 #include "ThemedWidgetFixture.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -54,6 +55,13 @@ TEST_F(ModalFooter, SaveIsFilledWithTheThemeAccentInEveryLook)
         test::saveToGallery(footer->grab(), QStringLiteral("modal-footer-") + look.tag());
         EXPECT_EQ(footer->height(), 60 + 1); // the row under the separator line
         EXPECT_TRUE(test::near(centreOf(*footer->saveButton()), manager->effectiveAccentColor()));
+        // Cancel is drawn in the theme too, with its neighbour's height, not in the
+        // application palette's colours and metrics.
+        TolviThemedButton &cancel = *footer->cancelButton();
+        EXPECT_TRUE(test::near(centreOf(cancel), cancel.fillColor()));
+        EXPECT_FALSE(test::near(cancel.fillColor(), QApplication::palette().color(QPalette::Button)));
+        EXPECT_EQ(cancel.titleColor(), TolviThemedColor{TolviThemedColor::Token::textPrimary}.resolve(*manager, manager->isDarkAppearance()).toQColor());
+        EXPECT_EQ(cancel.height(), footer->saveButton()->height());
         EXPECT_FALSE(footer->saveButton()->focusPolicy() & Qt::TabFocus);
         EXPECT_EQ(footer->cancelButton()->focusPolicy(), Qt::NoFocus);
     }
