@@ -30,10 +30,20 @@ TEST(ProgramLifecycleTest, TerminationSignalsEndTheProgramCleanly)
 
 TEST(ProgramLifecycleTest, LogsReachStandardOutputOnlyWhenTheLogbookIsEnabled)
 {
+    // The same start with every level let through: only the logbook switch stays off.
     test::ProgramUnderTest quiet;
+    quiet.defaults({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"),
+                    QStringLiteral("-int"), QStringLiteral("0")});
     quiet.start();
-    // The start-up retention sweep has run once the first launch has stored its flags.
-    quiet.waitForExit(1500);
+    // The start-up retention sweep, which logs at debug level, has run once the first
+    // launch's preference writes have reached the file.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !quiet.defaults({QStringLiteral("read"),
+                                    QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps")})
+                        .isEmpty();
+        },
+        10000));
     ASSERT_TRUE(quiet.stop(SIGTERM));
     EXPECT_EQ(quiet.standardOutput(), QString());
 

@@ -109,7 +109,9 @@ TEST(ClipboardFormattingTest, PathologicalTextEndsInReasonableTime)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(looksLikeCode(text));
-    EXPECT_LT(timer.elapsed(), 20000);
+    // The answer takes a few tens of milliseconds; a second, under any load or sanitizer,
+    // is far above that and far below the freeze a quadratic search would cause.
+    EXPECT_LT(timer.elapsed(), 1000);
 }
 
 TEST(ClipboardFormattingTest, TruncatedPreview)

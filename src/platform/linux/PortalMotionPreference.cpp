@@ -17,12 +17,18 @@ const QString kdeKey = QStringLiteral("AnimationDurationFactor");
 
 } // namespace
 
-PortalMotionPreference::PortalMotionPreference(QObject *parent) : QObject(parent)
+PortalMotionPreference::PortalMotionPreference(QObject *parent)
+    : PortalMotionPreference(DesktopPortal::sessionBus(), parent)
 {
-    std::optional<QDBusConnection> sessionBus = DesktopPortal::sessionBus();
-    if (!sessionBus || !sessionBus->isConnected())
+}
+
+PortalMotionPreference::PortalMotionPreference(const std::optional<QDBusConnection> &portalBus,
+                                               QObject *parent)
+    : QObject(parent)
+{
+    if (!portalBus || !portalBus->isConnected())
         return;
-    QDBusConnection &bus = *sessionBus;
+    QDBusConnection bus = *portalBus;
     for (const auto &[group, key] : {std::pair{gnomeGroup, gnomeKey}, std::pair{kdeGroup, kdeKey}}) {
         const QDBusMessage reply =
             bus.call(DesktopPortal::readCall(group, key), QDBus::Block, 300);

@@ -2,8 +2,11 @@
 
 #include "platform/MotionPreference.h"
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
+
+#include <optional>
 
 namespace tolvi {
 
@@ -15,7 +18,11 @@ class PortalMotionPreference final : public QObject, public MotionPreference
 {
     Q_OBJECT
 public:
+    // On the session bus, when there is one.
     explicit PortalMotionPreference(QObject *parent = nullptr);
+    // On the given bus; none reads nothing and never reduces motion.
+    explicit PortalMotionPreference(const std::optional<QDBusConnection> &bus,
+                                    QObject *parent = nullptr);
     bool reduceMotion() const override { return m_gnomeReduce || m_kdeReduce; }
 
 private slots:

@@ -242,6 +242,40 @@ TEST_F(CaptureEndToEndTest, QuickPastePastesIntoTheFrontWindowWhileTheModifierIs
     EXPECT_EQ(query(QStringLiteral("SELECT id, lastCopiedAt FROM clipboard_item")), before);
 }
 
+TEST_F(CaptureEndToEndTest, QuickPasteUnderAStoredModifierSetPastesWithThatSetOnly)
+{
+    program.defaults({QStringLiteral("write"), QStringLiteral("tolvi.settings.masterKeyModifiers"),
+                      QStringLiteral("-int"), QStringLiteral("10")}); // Alt and Shift
+    startProgram();
+    xclip("older");
+    ASSERT_TRUE(waitForRows(1));
+    xclip("newer");
+    ASSERT_TRUE(waitForRows(2));
+
+    QProcess &target = pasteTarget(QStringLiteral("org.example.Target"));
+    const auto pastedText = [&](const QByteArray &text) {
+        return QTest::qWaitFor(
+            [&] {
+                ::kill(pid_t(target.processId()), SIGUSR1);
+                QTest::qWait(100);
+                // Whatever the field held before, the pasted text lands in it.
+                return outputOf(target).contains(text);
+            },
+            3000);
+    };
+    // The default set no longer pastes: Super+2 reaches the window as an ordinary key.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+2")});
+    EXPECT_FALSE(pastedText("older"));
+    // The stored set does: slot 2 is the second most recent copy.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt")});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+2")});
+    const bool pasted = pastedText("older");
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt")});
+    EXPECT_TRUE(pasted) << outputOf(target).toStdString() << program.standardOutput().toStdString();
+    EXPECT_EQ(program.defaults({QStringLiteral("read"), QStringLiteral("Chordkit_pasteItem2")}),
+              QStringLiteral(R"({"carbonKeyCode":19,"carbonModifiers":2560})"));
+}
+
 TEST_F(CaptureEndToEndTest, OneCopiedFileIsStoredByKindAndSeveralAreNot)
 {
     startProgram();
