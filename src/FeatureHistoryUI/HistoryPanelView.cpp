@@ -8,7 +8,9 @@
 #include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
+#include "FeatureHistoryUI/PreviewPaneView.h"
 #include "clipboard/PasteBackCoordinator.h"
+#include "models/DemoMode.h"
 #include "platform/Clock.h"
 #include "system/PanelToggleShortcut.h"
 #include "toaster/ToastManager.h"
@@ -84,6 +86,7 @@ HistoryPanelView::Services HistoryPanelView::Services::standard()
             else
                 ToastManager::shared().info(text, seconds);
         },
+        DemoMode::supportDirectory(),
     };
 }
 
@@ -177,8 +180,7 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
     leftLayout->addWidget(m_listStack, 1);
 
     // Preview of the selected item.
-    m_preview = new QWidget(this);
-    m_preview->setObjectName(QStringLiteral("previewPane"));
+    m_preview = new PreviewPaneView(manager, m_services.dataFolder, this);
 
     auto *main = new QHBoxLayout;
     main->setContentsMargins(0, 0, 0, 0);
@@ -455,8 +457,18 @@ void HistoryPanelView::itemsDidChange()
     selectionDidChange(false);
 }
 
+void HistoryPanelView::updatePreview()
+{
+    // A list refresh that leaves the same item selected leaves the preview alone (a playing
+    // video, a decoded picture).
+    const std::optional<ClipboardItem> selected = m_viewModel.selectedItem();
+    if (selected != m_preview->item())
+        m_preview->setItem(selected, m_services.clock.now());
+}
+
 void HistoryPanelView::selectionDidChange(bool scroll)
 {
+    updatePreview();
     const int row = m_model->rowForItem(m_viewModel.selectedIndex());
     QItemSelectionModel *selection = m_list->selectionModel();
     if (row < 0) {

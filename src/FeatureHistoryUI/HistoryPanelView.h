@@ -26,6 +26,7 @@ class KindChip;
 class PanelGlyphButton;
 class PanelKeycap;
 class PanelText;
+class PreviewPaneView;
 class TolviThemeManager;
 
 // The content of the history panel: a fixed 760 × 480 surface with the search row, the
@@ -52,6 +53,8 @@ public:
         std::function<std::optional<QString>()> panelShortcutText;
         // Raises a toast: success (true) or info (false), with its text and duration.
         std::function<void(bool success, const QString &text, double seconds)> toast;
+        // The data folder the items' media paths are relative to.
+        QString dataFolder;
         static Services standard();
     };
 
@@ -69,7 +72,7 @@ public:
     QListView *listView() const { return m_list; }
     HistoryListModel *listModel() const { return m_model; }
     HistoryItemRowDelegate *rowDelegate() const { return m_delegate; }
-    QWidget *previewPane() const { return m_preview; }
+    PreviewPaneView *previewPane() const { return m_preview; }
     QWidget *emptyState() const { return m_emptyState; }
     PanelText *emptyStateText() const { return m_emptyText; }
     PanelGlyphButton *clearButton() const { return m_clearButton; }
@@ -100,6 +103,7 @@ private:
     void selectionDidChange(bool scroll);
     void updateSearchTrailing();
     void updateEmptyState();
+    void updatePreview();
     void confirmDelete();
     std::optional<ClipboardItem> itemAtRow(int row) const;
 
@@ -118,7 +122,7 @@ private:
     QWidget *m_emptyState = nullptr;
     class PanelGlyph *m_emptyIcon = nullptr;
     PanelText *m_emptyText = nullptr;
-    QWidget *m_preview = nullptr;
+    PreviewPaneView *m_preview = nullptr;
     PanelGlyphButton *m_settingsButton = nullptr;
     QPointer<QMessageBox> m_deleteConfirmation;
     std::optional<ClipboardItem> m_pendingDelete;

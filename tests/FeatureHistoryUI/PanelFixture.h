@@ -38,6 +38,7 @@ protected:
             [this](bool success, const QString &text, double) {
                 toasts << (success ? QStringLiteral("success: ") : QStringLiteral("info: ")) + text;
             },
+            base,
         };
         view = std::make_unique<HistoryPanelView>(*model, [this] { ++settingsOpened; }, services);
     }

@@ -1,0 +1,169 @@
+// Pictures of the whole history panel, light and dark, for people to look at: every kind in
+// the Pinned and Recent sections with a text, an image and a colour selected, a hovered row,
+// and a search without a result.
+
+#include "../FeatureHistoryUI/PanelFixture.h"
+#include "FeatureHistoryUI/HistoryListModel.h"
+#include "FeatureHistoryUI/PreviewPaneView.h"
+#include "FeatureHistoryUI/PreviewPictureView.h"
+#include "FeatureMenuBar/TolviPanel.h"
+
+#include <QLinearGradient>
+#include <QListView>
+#include <QPainter>
+#include <QTest>
+
+namespace tolvi {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+using Kind = ClipboardItemKind;
+
+class PanelGalleryTest : public PanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(base + "/Images");
+        QImage picture(960, 600, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 0, 600);
+        sky.setColorAt(0, QColor(0x2B, 0x6C, 0xB0));
+        sky.setColorAt(1, QColor(0xF6, 0xC4, 0x6B));
+        painter.fillRect(picture.rect(), sky);
+        painter.setBrush(QColor(0x2F, 0x4F, 0x3A));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(300, 760), 520, 330);
+        painter.end();
+        picture.save(base + "/Images/SUNSET.png");
+        picture.scaled(320, 200).save(base + "/Images/SUNSET_thumb.png");
+        QFile report(dir.path() + "/Quarterly report.pdf");
+        report.open(QIODevice::WriteOnly);
+        report.write(QByteArray(48000, 'x'));
+        report.close();
+
+        add(Kind::code, "func greet(_ name: String) -> String {\n    return \"Hello, \\(name)!\"\n}", 250);
+        add(Kind::text, "Standup notes: shipped the importer, reviewing the panel next", 200);
+        add(Kind::link, "https://www.debian.org/releases/bookworm/", 150, "https://www.debian.org/releases/bookworm/");
+        add(Kind::email, "hello@example.com", 120);
+        add(Kind::color, "#FF6B35", 90);
+        add(Kind::file, dir.path() + "/Quarterly report.pdf", 70);
+        ClipboardItem image{.kind = Kind::image, .imageRelativePath = "Images/SUNSET.png",
+                            .thumbnailRelativePath = "Images/SUNSET_thumb.png",
+                            .previewTitle = "Image 960×600"};
+        stamp(image, 50);
+        store.insertOrBumpDuplicate(image);
+        ClipboardItem video{.kind = Kind::video, .videoRelativePath = "Videos/CLIP.mp4",
+                            .previewTitle = "Screen recording.mp4"};
+        stamp(video, 40);
+        store.insertOrBumpDuplicate(video);
+        ClipboardItem audio{.kind = Kind::audio, .audioRelativePath = "Audio/NOTE.m4a",
+                            .previewTitle = "Voice memo.m4a"};
+        stamp(audio, 30);
+        store.insertOrBumpDuplicate(audio);
+        add(Kind::text, "The quick brown fox jumps over the lazy dog", 8);
+        const ClipboardItemList all = store.fetchAll();
+        store.setPinned(*all.at(9).id, true); // the code snippet, then the standup notes
+        time.advance(1s);
+        store.setPinned(*all.at(8).id, true);
+        makeModel();
+        settle();
+    }
+
+    void add(Kind kind, const QString &text, int minutesAgo, std::optional<QString> url = {})
+    {
+        ClipboardItem item{.kind = kind, .textContent = text, .url = url,
+                           .previewTitle = text.section('\n', 0, 0)};
+        stamp(item, minutesAgo);
+        store.insertOrBumpDuplicate(item);
+    }
+    void stamp(ClipboardItem &item, int minutesAgo)
+    {
+        item.contentHash = item.previewTitle;
+        item.byteSize = item.textContent ? item.textContent->toUtf8().size() : 1234567;
+        item.createdAt = time.now().addSecs(-60 * minutesAgo);
+        item.lastCopiedAt = item.createdAt;
+    }
+
+    // A fresh panel in the look, showing the view model's state.
+    std::unique_ptr<TolviPanel> panelFor(const ThemedLook &look)
+    {
+        use(look);
+        makeView();
+        auto panel = std::make_unique<TolviPanel>(view.release(), compositor);
+        panel->move(0, 0);
+        panel->show();
+        QCoreApplication::processEvents();
+        return panel;
+    }
+    void selectTitle(const QString &title)
+    {
+        for (int i = 0; i < model->items().size(); ++i)
+            if (model->items().at(i).previewTitle == title)
+                model->setSelectedIndex(i);
+    }
+    void save(TolviPanel &panel, const QString &name, const ThemedLook &look)
+    {
+        QTest::qWait(150); // previews decoded off the GUI thread
+        saveToGallery(panel.grab(), QStringLiteral("panel-%1-%2").arg(name, look.tag()));
+    }
+
+    FixedCompositorStatus compositor{false};
+};
+
+TEST_F(PanelGalleryTest, everyKindInThePinnedAndRecentSections)
+{
+    for (const ThemedLook &look : galleryLooks) {
+        model->setSelectedIndex(2); // the newest recent item, a text
+        auto panel = panelFor(look);
+        HistoryPanelView *shown = panel->findChild<HistoryPanelView *>();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->listModel()->index(0).data(SectionHeaderRole).toString(), "Pinned");
+        EXPECT_EQ(shown->listModel()->index(3).data(SectionHeaderRole).toString(), "Recent");
+        save(*panel, "history", look);
+    }
+}
+
+TEST_F(PanelGalleryTest, anImageAndAColourSelected)
+{
+    for (const ThemedLook &look : {galleryLooks[0], galleryLooks[1]}) {
+        selectTitle("Image 960×600");
+        auto panel = panelFor(look);
+        PreviewPaneView *preview = panel->findChild<PreviewPaneView *>();
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->content(), PreviewPaneView::Content::image);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->imageView()->isShowingFallback(); }, 3000));
+        save(*panel, "image-selected", look);
+
+        selectTitle("#FF6B35");
+        panel = panelFor(look);
+        // Arrowing away and back scrolls the selected row into the middle of the list.
+        model->moveSelectionDown();
+        model->moveSelectionUp();
+        save(*panel, "colour-selected", look);
+    }
+}
+
+TEST_F(PanelGalleryTest, aHoveredRowAndASearchWithoutResult)
+{
+    for (const ThemedLook &look : {galleryLooks[0], galleryLooks[1]}) {
+        model->setSelectedIndex(0);
+        auto panel = panelFor(look);
+        QListView *list = panel->findChild<HistoryPanelView *>()->listView();
+        const QRect row = list->visualRect(list->model()->index(5, 0));
+        QTest::mouseMove(list->viewport(), row.center());
+        QCoreApplication::processEvents();
+        save(*panel, "hover", look);
+
+        model->setSearchQuery(QStringLiteral("zebra"));
+        settle();
+        panel = panelFor(look);
+        save(*panel, "no-matches", look);
+        model->resetFilters();
+        settle();
+    }
+}
+
+} // namespace
+} // namespace tolvi
