@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -91,6 +92,29 @@ bool isBlank(const QTextDocument &document)
 }
 
 } // namespace
+
+// --- ThemeJsonEditor ----------------------------------------------------------------------
+
+QString ThemeJsonEditor::pastedText(const QString &text)
+{
+    if (text.size() <= longLine || text.contains(u'\n'))
+        return text;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return text;
+    return QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+}
+
+void ThemeJsonEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    textCursor().insertText(pastedText(source->text()));
+    ensureCursorVisible();
+}
 
 // --- ImportThemePreview -------------------------------------------------------------------
 
@@ -184,7 +208,7 @@ ImportThemeSheet::ImportThemeSheet(std::optional<TolviThemeDefinition> editingTh
     editorBox->setMinimumHeight(editorMinimumHeight);
     auto *editorLayout = new QVBoxLayout(editorBox);
     editorLayout->setContentsMargins(6, 6, 6, 6);
-    m_editor = new QPlainTextEdit(editorBox);
+    m_editor = new ThemeJsonEditor(editorBox);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(monospaced(TolviTheme::FontSize::caption));
     m_editor->setPlaceholderText(QStringLiteral("Paste the LLM's response here…"));

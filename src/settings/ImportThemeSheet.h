@@ -2,6 +2,7 @@
 
 #include "DesignSystem/TolviThemeDefinition.h"
 
+#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 
@@ -9,7 +10,7 @@
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
+class QMimeData;
 class QPushButton;
 class QVBoxLayout;
 
@@ -21,6 +22,24 @@ class TolviBanner;
 class TolviModalFooter;
 class TolviThemeManager;
 class ImportThemePreview;
+
+// The JSON editor of the import window. A pasted object written on one long line (minified
+// JSON) is inserted indented, one member per line: the editor lays out a whole line again at
+// every key press, which for tens of kilobytes on one line costs more than a frame. The
+// importer reads the indented text exactly as it reads the original.
+class ThemeJsonEditor : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    static constexpr qsizetype longLine = 2000;
+    using QPlainTextEdit::QPlainTextEdit;
+
+    // The text a paste of `text` inserts.
+    static QString pastedText(const QString &text);
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override;
+};
 
 // The content of the theme import window: a usage hint with the button that copies the
 // generation prompt (or the message of the last failed import), a JSON editor, a live

@@ -5,6 +5,8 @@
 #include "settings/ImportThemeSheet.h"
 #include "settings/ThemeGenerationPrompt.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -257,6 +259,39 @@ TEST_F(ImportWindow, HugePastesAreNotPreviewedOnEveryEditYetImportReportsThem)
 
     sheet->setJsonText(QString(ImportThemeSheet::livePreviewLimit + 10, u' '));
     EXPECT_TRUE(sheet->footer()->isSaveDisabled());
+}
+
+TEST_F(ImportWindow, AMinifiedThemePastedOnOneLongLineIsIndented)
+{
+    QJsonObject big = QJsonDocument::fromJson(fullTheme).object();
+    big.insert(QStringLiteral("notes"), QString(3000, u'n'));
+    const QString minified = QString::fromUtf8(QJsonDocument(big).toJson(QJsonDocument::Compact));
+    struct Case
+    {
+        const char *name;
+        QString pasted;
+        bool reformatted;
+    };
+    const Case cases[] = {
+        {"long one-line object", minified, true},
+        {"short one-line object", QStringLiteral(R"({"name":"A","light":{}})"), false},
+        {"long one-line text", QString(3000, u'x'), false},
+        {"long one-line array", QStringLiteral("[") + QString(3000, u'1') + QStringLiteral("]"), false},
+        {"long object over lines", QString::fromUtf8(QJsonDocument(big).toJson()), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportThemeSheet *sheet = open();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        sheet->editor()->paste();
+        if (!c.reformatted) {
+            EXPECT_EQ(sheet->jsonText(), c.pasted);
+            continue;
+        }
+        EXPECT_GT(sheet->jsonText().count(u'\n'), 10);
+        EXPECT_EQ(QJsonDocument::fromJson(sheet->jsonText().toUtf8()), QJsonDocument(big));
+        EXPECT_EQ(sheet->previewCaption(), QStringLiteral("Harbour"));
+    }
 }
 
 TEST_F(ImportWindow, Gallery)
