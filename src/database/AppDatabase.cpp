@@ -300,8 +300,7 @@ void AppDatabase::restoreVanishedFile()
 
 std::uint64_t AppDatabase::deletedItemCount() const
 {
-    return m_dbWriter->writeWithoutTransaction(
-        [](Connection &db) { return db.deletedRowCount("clipboard_item"); });
+    return m_dbWriter->deletedRowCount("clipboard_item");
 }
 
 bool AppDatabase::mergeFullTextIndexStep(int pages)

@@ -116,7 +116,12 @@ Inspection inspect(const QString &path, const std::vector<std::string> &knownMig
     if (!entry.exists() || entry.size() == 0)
         return {};
     try {
-        Connection db(path, Connection::Mode::readOnly, std::chrono::milliseconds(2000));
+        // Without a write-ahead log beside it, the file alone is the whole database and is
+        // looked at as unchanging, which leaves no companion files behind at a file that may
+        // not be ours. With a log, SQLite must read the two together.
+        const bool hasLog = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+        Connection db(path, hasLog ? Connection::Mode::readOnly : Connection::Mode::inspection,
+                      std::chrono::milliseconds(2000));
         std::set<std::string> tables;
         {
             Statement statement(db, "SELECT name FROM sqlite_master WHERE type = 'table'");

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace tolvi {
 
 namespace {
@@ -42,11 +44,18 @@ void HistoryGuard::mergeTick()
         return;
     try {
         // One small step a tick keeps every pause of the program short.
+        ++m_mergeSteps;
         if (m_database.mergeFullTextIndexStep(mergePagesPerStep))
             return;
         m_mergePending = false;
         m_database.truncateWriteAheadLog();
         m_seenDeletes = m_database.deletedItemCount();
+        TolviLog::debug(
+            [&] {
+                return QStringLiteral("Merged the full-text index after deletions in %1 steps")
+                    .arg(std::exchange(m_mergeSteps, 0));
+            },
+            logService, LogCategories::retention);
     } catch (const std::exception &error) {
         m_mergePending = false;
         TolviLog::warning(

@@ -57,6 +57,7 @@ private:
     bool m_restoreFailed = false;
     std::uint64_t m_seenDeletes = 0;
     bool m_mergePending = false;
+    int m_mergeSteps = 0;
     std::chrono::steady_clock::time_point m_lastDeleteSeen;
 };
 

@@ -1,5 +1,7 @@
 #include "rowkit/Connection.h"
 
+#include <QUrl>
+
 #include <sqlite3.h>
 
 namespace tolvi {
@@ -8,10 +10,21 @@ Connection::Connection(const QString &path, Mode mode, std::chrono::milliseconds
     : m_path(path), m_mode(mode)
 {
     const QByteArray file = path.toUtf8();
-    const int flags = (mode == Mode::readOnly ? SQLITE_OPEN_READONLY
-                                              : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX;
-    const int code = sqlite3_open_v2(file.constData(), &m_handle, flags, nullptr);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    QByteArray name = file;
+    switch (mode) {
+    case Mode::readWrite:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case Mode::readOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Mode::inspection:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+        break;
+    }
+    const int code = sqlite3_open_v2(name.constData(), &m_handle, flags, nullptr);
     if (code != SQLITE_OK) {
         const std::string message = m_handle ? sqlite3_errmsg(m_handle) : sqlite3_errstr(code);
         const int extended = m_handle ? sqlite3_extended_errcode(m_handle) : code;

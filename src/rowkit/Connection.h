@@ -22,7 +22,9 @@ namespace tolvi {
 class Connection
 {
 public:
-    enum class Mode { readWrite, readOnly };
+    // `inspection`: read-only, and the file is taken as unchanging, so SQLite creates no
+    // companion files beside it (for looking at a file that may not be ours).
+    enum class Mode { readWrite, readOnly, inspection };
 
     // Opens (read-write: creating it when missing) the database file at `path`; throws
     // DatabaseError naming the path when SQLite cannot open it.

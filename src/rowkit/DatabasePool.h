@@ -72,6 +72,12 @@ public:
     // registered. Readers and the writer must be idle. When `between` throws, the file is
     // opened again all the same and the exception passes on.
     void replaceFile(const std::function<void()> &between);
+    // Rows of `table` deleted through the writer since the file was opened; reading it is
+    // no database activity.
+    std::uint64_t deletedRowCount(const std::string &table) const
+    {
+        return m_writer ? m_writer->deletedRowCount(table) : 0;
+    }
     // Has every observation fetch again, as after a commit that changed all tables.
     void announceAllTablesChanged();
 

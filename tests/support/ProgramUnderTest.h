@@ -29,6 +29,7 @@ public:
     QString standardOutput();
     QString standardError();
     int exitCode() const { return m_process.exitCode(); }
+    qint64 processId() const { return m_process.processId(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     const PrivateHome &home() const { return m_home; }
     QProcessEnvironment &environment() { return m_environment; }
