@@ -207,6 +207,9 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
     int saved = 0;
     try {
         Connection source(copy, Connection::Mode::readWrite, std::chrono::milliseconds(2000));
+        // A file shorter than its header says is refused outright otherwise; this only
+        // relaxes that check on the scratch copy, so the pages that are there can be read.
+        source.execute("PRAGMA writable_schema = ON");
         std::int64_t sequence = 0;
         try {
             sequence = source.integerValue(

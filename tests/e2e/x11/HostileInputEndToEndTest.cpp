@@ -247,7 +247,8 @@ TEST_F(HostileInputEndToEndTest, DamagedHistoriesAreSetAsideAndTheRowsThatReadAr
              file.write(QByteArray(int(2 * page), 'd'));
          },
          0},
-        {"truncated", [&](QFile &file) { file.resize((file.size() / 2 / page) * page + 100); }, 0},
+        {"truncated", [&](QFile &file) { file.resize((file.size() / 2 / page) * page + 100); },
+         1000},
         {"header overwritten", [&](QFile &file) { file.write(QByteArray(100, 'd')); }, 0},
     };
     for (const Case &c : cases) {
