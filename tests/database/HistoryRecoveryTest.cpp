@@ -1,0 +1,163 @@
+#include "database/AppDatabase.h"
+#include "database/HistoryFile.h"
+#include "database/HistoryGuard.h"
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+// The history while the program runs: set aside when SQLite finds it damaged, written back
+// when its file disappears, and the words of deleted items merged out of the index.
+class HistoryRecoveryTest : public ::testing::Test
+{
+protected:
+    QString path() const { return dir.path() + QStringLiteral("/tolvi.sqlite"); }
+    static void insertRows(AppDatabase &database, int count, const QString &word)
+    {
+        database.dbWriter()->write([&](Connection &db) {
+            for (int i = 0; i < count; ++i)
+                db.execute("INSERT INTO clipboard_item (kind, textContent, previewTitle, "
+                           "contentHash, createdAt, lastCopiedAt) VALUES ('text', ?, 't', ?, "
+                           "'2024-01-01 00:00:00.000', '2024-01-01 00:00:00.000')",
+                           {word + u' ' + QString::number(i), QString::number(i)});
+        });
+    }
+    static qint64 count(AppDatabase &database, const char *sql)
+    {
+        return database.dbWriter()->read([&](Connection &db) { return db.integerValue(sql); });
+    }
+    QStringList setAside() const
+    {
+        QStringList names = QDir(dir.path()).entryList({QStringLiteral("tolvi.sqlite.damaged-*")},
+                                                      QDir::Files);
+        names.removeIf([](const QString &name) {
+            return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"));
+        });
+        return names;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(HistoryRecoveryTest, ADamageReportedByAWriteSetsTheFileAsideAndGoesOnWithItsRows)
+{
+    AppDatabase database(path());
+    insertRows(database, 40, QStringLiteral("kept"));
+    QStringList notices;
+    HistoryGuard guard(database, Scheduler::mainThread(),
+                       [&](const QString &message) { notices.append(message); },
+                       std::chrono::hours(1));
+
+    // What a write meets when a page of the file is damaged.
+    EXPECT_THROW(database.dbWriter()->write([](Connection &) {
+        throw DatabaseError(SQLITE_CORRUPT, "database disk image is malformed");
+    }),
+                 DatabaseError);
+    EXPECT_TRUE(notices.isEmpty()); // told through the event loop, after the failing call
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("with the 40 items")))
+        << notices.front().toStdString();
+    ASSERT_EQ(setAside().size(), 1);
+    EXPECT_TRUE(notices.front().contains(setAside().front()));
+    EXPECT_EQ(count(database, "SELECT count(*) FROM clipboard_item"), 40);
+    EXPECT_EQ(count(database, "SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts "
+                              "MATCH 'kept'"),
+              40);
+    // The same pool writes on in the fresh file, and the next damage is reported again.
+    insertRows(database, 1, QStringLiteral("later"));
+    EXPECT_EQ(count(database, "SELECT max(id) FROM clipboard_item"), 41);
+}
+
+TEST_F(HistoryRecoveryTest, AFileRemovedWhileOpenIsWrittenBackWithEverything)
+{
+    AppDatabase database(path());
+    insertRows(database, 25, QStringLiteral("held"));
+    QStringList notices;
+    HistoryGuard guard(database, Scheduler::mainThread(),
+                       [&](const QString &message) { notices.append(message); },
+                       std::chrono::hours(1));
+    guard.checkFile();
+    EXPECT_TRUE(notices.isEmpty());
+
+    ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+    EXPECT_TRUE(database.fileIsGone());
+    guard.checkFile();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("was removed while Tolvi was running")));
+    EXPECT_FALSE(database.fileIsGone());
+    EXPECT_EQ(count(database, "SELECT count(*) FROM clipboard_item"), 25);
+    insertRows(database, 1, QStringLiteral("after"));
+
+    // Another process sees the file at its place with every row.
+    Connection other(path(), Connection::Mode::readOnly, std::chrono::milliseconds(1000));
+    EXPECT_EQ(other.integerValue("SELECT count(*) FROM clipboard_item"), 26);
+}
+
+TEST_F(HistoryRecoveryTest, MergingAfterDeletesTakesTheDeletedWordsOutOfTheFile)
+{
+    {
+        AppDatabase database(path());
+        insertRows(database, 300, QStringLiteral("zqvolatileword"));
+        insertRows(database, 10, QStringLiteral("stays"));
+        HistoryGuard guard(database, Scheduler::mainThread(), {}, std::chrono::hours(1));
+        database.dbWriter()->write([](Connection &db) {
+            db.execute("DELETE FROM clipboard_item WHERE textContent LIKE 'zqvolatileword%'");
+        });
+        EXPECT_EQ(database.deletedItemCount(), 300u);
+        guard.mergeDeletedText();
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("zqvolatileword"));
+        EXPECT_EQ(count(database, "SELECT count(*) FROM clipboard_item_fts WHERE "
+                                  "clipboard_item_fts MATCH 'stays'"),
+                  10);
+    }
+}
+
+TEST_F(HistoryRecoveryTest, InspectionTellsOursFromDamagedAndRefusesOthers)
+{
+    {
+        AppDatabase database(path());
+        insertRows(database, 5, QStringLiteral("x"));
+    }
+    const auto known = AppDatabase::migrator().identifiers();
+    EXPECT_EQ(HistoryFile::inspect(path(), known, std::chrono::seconds(1)).state,
+              HistoryFile::State::usable);
+    // An unknown migration: a newer version wrote it.
+    EXPECT_THROW(HistoryFile::inspect(path(), {"v1_createClipboardItem"}, std::chrono::seconds(1)),
+                 HistoryRefusedError);
+
+    const QString foreign = dir.path() + QStringLiteral("/other.sqlite");
+    {
+        Connection db(foreign, Connection::Mode::readWrite, std::chrono::milliseconds(1000));
+        db.execute("CREATE TABLE notes (body TEXT)");
+    }
+    EXPECT_THROW(HistoryFile::inspect(foreign, known, std::chrono::seconds(1)), HistoryRefusedError);
+    EXPECT_FALSE(QFile::exists(foreign + QStringLiteral("-wal")));
+
+    const QString garbage = dir.path() + QStringLiteral("/garbage.sqlite");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'g'));
+    file.close();
+    EXPECT_EQ(HistoryFile::inspect(garbage, known, std::chrono::seconds(1)).state,
+              HistoryFile::State::damaged);
+    EXPECT_EQ(HistoryFile::inspect(dir.path() + QStringLiteral("/missing"), known,
+                                   std::chrono::seconds(1))
+                  .state,
+              HistoryFile::State::usable);
+}
+
+} // namespace
+} // namespace tolvi
