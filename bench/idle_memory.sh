@@ -76,6 +76,10 @@ for attempt in $(seq 1 500); do
   sleep 0.02
   if first=$(stored_ms "first copy"); then break; fi
 done
+if [[ -z "$first" ]] || ! kill -0 "$program" 2>/dev/null; then
+  echo "the program stored no copy within 10 s, or it ended" >&2
+  exit 1
+fi
 echo "exec to first copy stored: $(( first - start )) ms"
 
 sleep 8

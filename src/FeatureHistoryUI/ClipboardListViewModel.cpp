@@ -91,7 +91,39 @@ std::optional<ClipboardItem> ClipboardListViewModel::selectedItem() const
 {
     if (m_selectedIndex < 0 || m_selectedIndex >= m_items.size())
         return std::nullopt;
-    return m_items.at(m_selectedIndex);
+    ClipboardItem item = m_items.at(m_selectedIndex);
+    if (!item.textIsCut || !item.id)
+        return item;
+    // The rest of the entry is as current as the list; only the text comes from the store.
+    if (!m_selectedText || m_selectedText->id != *item.id ||
+        m_selectedText->contentHash != item.contentHash) {
+        std::optional<ClipboardItem> stored;
+        try {
+            stored = m_repository.fetchItem(*item.id, previewTextLength);
+        } catch (const std::exception &) {
+            return item; // the start of the text is better than nothing
+        }
+        if (!stored)
+            return item;
+        m_selectedText = SelectedText{*item.id, item.contentHash, stored->textContent,
+                                      stored->textIsCut};
+    }
+    item.textContent = m_selectedText->text;
+    item.textIsCut = m_selectedText->isCut;
+    return item;
+}
+
+std::optional<ClipboardItem> ClipboardListViewModel::storedItem(const ClipboardItem &item) const
+{
+    if (!item.textIsCut)
+        return item;
+    if (!item.id)
+        return std::nullopt;
+    try {
+        return m_repository.fetchItem(*item.id);
+    } catch (const std::exception &) {
+        return std::nullopt; // better no paste than half a text
+    }
 }
 
 int ClipboardListViewModel::pinnedCount() const
@@ -118,18 +150,19 @@ void ClipboardListViewModel::resetFilters()
 
 bool ClipboardListViewModel::copy(const ClipboardItem &item)
 {
-    return m_pasteBackCoordinator.pasteboardWriter().write(item, m_pasteboard);
+    const std::optional<ClipboardItem> stored = storedItem(item);
+    return stored && m_pasteBackCoordinator.pasteboardWriter().write(*stored, m_pasteboard);
 }
 
 void ClipboardListViewModel::pasteBackFromPanel(const ClipboardItem &item)
 {
-    m_pasteBackCoordinator.pasteBack(item, m_frontmostAppBeforeShow);
+    pasteBack(item, m_frontmostAppBeforeShow);
 }
 
 void ClipboardListViewModel::pasteBackSelected()
 {
-    if (const std::optional<ClipboardItem> item = selectedItem())
-        m_pasteBackCoordinator.pasteBack(*item, m_frontmostAppBeforeShow);
+    if (m_selectedIndex >= 0 && m_selectedIndex < m_items.size())
+        pasteBack(m_items.at(m_selectedIndex), m_frontmostAppBeforeShow);
 }
 
 void ClipboardListViewModel::pasteBackSlot(int slot, const std::optional<RunningApp> &frontmostApp)
@@ -138,13 +171,14 @@ void ClipboardListViewModel::pasteBackSlot(int slot, const std::optional<Running
         return;
     // A copy: the paste may change the history, and with it the list.
     const ClipboardItem item = m_items.at(slot);
-    m_pasteBackCoordinator.pasteBack(item, frontmostApp);
+    pasteBack(item, frontmostApp);
 }
 
 void ClipboardListViewModel::pasteBack(const ClipboardItem &item,
                                        const std::optional<RunningApp> &frontmostApp)
 {
-    m_pasteBackCoordinator.pasteBack(item, frontmostApp);
+    if (const std::optional<ClipboardItem> stored = storedItem(item))
+        m_pasteBackCoordinator.pasteBack(*stored, frontmostApp);
 }
 
 void ClipboardListViewModel::select(const ClipboardItem &item)
@@ -199,7 +233,7 @@ void ClipboardListViewModel::togglePin(const ClipboardItem &item)
 ClipboardItemList ClipboardListViewModel::fetchQuickAccessItems(int limit)
 {
     try {
-        return m_repository.fetchFirst(limit);
+        return m_repository.fetchFirstSummaries(limit);
     } catch (const std::exception &) {
         return {};
     }
@@ -266,7 +300,7 @@ void ClipboardListViewModel::observeAllHistory()
 {
     m_allFailed = false;
     QPointer<ClipboardListViewModel> self(this);
-    m_allObservation = m_repository.observeAll().subscribe(
+    m_allObservation = m_repository.observeAllSummaries().subscribe(
         this,
         [self](const ClipboardItemList &list) {
             if (!self)
@@ -307,7 +341,7 @@ void ClipboardListViewModel::followQuery(const QString &query)
     const quint64 generation = m_searchGeneration;
     auto current = [self, generation] { return self && self->m_searchGeneration == generation; };
     // The text as typed: the store's matching ignores the spaces around words.
-    m_searchObservation = m_repository.search(query).subscribe(
+    m_searchObservation = m_repository.searchSummaries(query).subscribe(
         this,
         [self, current](const ClipboardItemList &list) {
             if (current())

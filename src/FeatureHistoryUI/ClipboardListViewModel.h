@@ -74,8 +74,11 @@ public:
     ClipboardRepository &repository() const { return m_repository; }
     PasteBackCoordinator &pasteBackCoordinator() const { return m_pasteBackCoordinator; }
 
-    // The item at the selection, none when the selection is out of range.
+    // The item at the selection, none when the selection is out of range. The list holds
+    // only the start of long texts; the selected item has up to `previewTextLength`
+    // characters of its text, read when it is first asked for.
     std::optional<ClipboardItem> selectedItem() const;
+    static constexpr int previewTextLength = 1'000'000;
     // The number of leading pinned items (where the "Recent" section starts).
     int pinnedCount() const;
 
@@ -98,8 +101,9 @@ public:
     void selectNextFilter();
     void selectPreviousFilter();
     void togglePin(const ClipboardItem &item);
-    // The first `limit` items of the whole history, ignoring search and filter; none when
-    // the read fails.
+    // The first `limit` items of the whole history, ignoring search and filter, as the list
+    // holds them (the start of long texts; pasteBack pastes them whole); none when the read
+    // fails.
     ClipboardItemList fetchQuickAccessItems(int limit);
     // Removes the item's row, then moves its media to the Trash. A failed removal keeps
     // the media: the row that is still stored still shows them. True when the row is gone.
@@ -124,6 +128,8 @@ private:
     void sourceDidFail();
     void applyUpdate(bool sameQuery);
     void restartAfterFailure();
+    // The item as stored, its whole text included; none when it cannot be read.
+    std::optional<ClipboardItem> storedItem(const ClipboardItem &item) const;
 
     ClipboardRepository &m_repository;
     PasteBackCoordinator &m_pasteBackCoordinator;
@@ -156,6 +162,15 @@ private:
     std::optional<ClipboardItemList> m_sourceList; // the newest list of the source
     bool m_sourceChangedSinceUpdate = true;
     std::optional<ClipboardItemKind> m_lastFilterSeen;
+    // The text of the item last selected whose list entry was cut, by id and content.
+    struct SelectedText
+    {
+        qint64 id = 0;
+        QString contentHash;
+        std::optional<QString> text;
+        bool isCut = false;
+    };
+    mutable std::optional<SelectedText> m_selectedText;
 };
 
 } // namespace tolvi

@@ -84,6 +84,7 @@ Decoder::Decoder(const Statement &statement) : m_sql(statement.sql())
 {
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         m_columns[i] = statement.requireColumn(clipboardItemColumnNames[i]);
+    m_textIsCutColumn = statement.columnIndex("textIsCut");
 }
 
 ClipboardItem Decoder::operator()(const Row &row) const
@@ -140,6 +141,8 @@ ClipboardItem Decoder::operator()(const Row &row) const
         item.pinnedAt = date(pinnedAt);
     item.createdAt = date(createdAt);
     item.lastCopiedAt = date(lastCopiedAt);
+    if (m_textIsCutColumn >= 0)
+        item.textIsCut = row.boolean(m_textIsCutColumn);
     return item;
 }
 

@@ -19,7 +19,8 @@ std::vector<ColumnValue> columns(const ClipboardItem &item);
 class Decoder
 {
 public:
-    // Throws a DatabaseError when the statement lacks one of the seventeen columns.
+    // Throws a DatabaseError when the statement lacks one of the seventeen columns. A result
+    // column named "textIsCut" (a summary's) sets the field of that name.
     explicit Decoder(const Statement &statement);
     // Throws a DatabaseError (SQLITE_MISMATCH) for a value that is no valid field value:
     // an unknown kind, a date that does not read as one, NULL in a required column.
@@ -27,6 +28,7 @@ public:
 
 private:
     std::array<int, 17> m_columns{};
+    int m_textIsCutColumn = -1;
     std::string m_sql;
 };
 

@@ -30,6 +30,20 @@ void StoredMediaReferences::add(const ClipboardItem &item)
     }
 }
 
+std::optional<ClipboardItem> ClipboardRepository::fetchItem(qint64 id, int textLength)
+{
+    for (ClipboardItem &item : fetchAll()) {
+        if (item.id != id)
+            continue;
+        if (textLength > 0 && item.textContent && item.textContent->size() > textLength) {
+            item.textContent->truncate(textLength);
+            item.textIsCut = true;
+        }
+        return item;
+    }
+    return std::nullopt;
+}
+
 StoredMediaReferences ClipboardRepository::fetchMediaReferences()
 {
     StoredMediaReferences references;

@@ -46,6 +46,24 @@ public:
     // The items holding every word of `query` (whole words, in the title, text or link),
     // now and after every committed change. A query without a word gives one empty list.
     virtual ClipboardItemListPublisher search(const QString &query) = 0;
+
+    // The lists the user is shown need only the start of each text: a history of thousands
+    // of long texts held whole would keep tens of megabytes for nothing. These two are
+    // observeAll and search with every text longer than `summaryTextLength` characters cut
+    // to its first characters and `textIsCut` set; fetchItem reads such an item whole. A
+    // store that keeps everything in memory anyway gives whole items (the default).
+    static constexpr int summaryTextLength = 128;
+    virtual ClipboardItemListPublisher observeAllSummaries() { return observeAll(); }
+    virtual ClipboardItemListPublisher searchSummaries(const QString &query)
+    {
+        return search(query);
+    }
+    // fetchFirst with the texts of summaries.
+    virtual ClipboardItemList fetchFirstSummaries(int count) { return fetchFirst(count); }
+    // The stored item with this id, none when there is none; with a positive `textLength`,
+    // a longer text holds only that many characters and `textIsCut` is set.
+    virtual std::optional<ClipboardItem> fetchItem(qint64 id, int textLength = 0);
+
     // Stores a captured item, or, when an item with the same content hash is stored,
     // refreshes that one's last copy time and source instead. Returns the stored item.
     virtual ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) = 0;

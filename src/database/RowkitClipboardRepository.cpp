@@ -11,6 +11,7 @@
 #include <QMetaObject>
 
 #include <cmath>
+#include <limits>
 
 namespace tolvi {
 namespace {
@@ -26,6 +27,29 @@ constexpr const char *searchSQL = "SELECT clipboard_item.*\n"
                                   "clipboard_item_fts.rowid\n"
                                   "WHERE clipboard_item_fts MATCH ?\n"
                                   "ORDER BY " HISTORY_ORDER;
+// The columns of a summary: ?1 is how many characters of the text it keeps.
+#define SUMMARY_COLUMNS                                                                         \
+    "clipboard_item.id, clipboard_item.kind, CASE WHEN length(clipboard_item.textContent) > ?1 " \
+    "THEN substr(clipboard_item.textContent, 1, ?1) ELSE clipboard_item.textContent END AS "    \
+    "textContent, clipboard_item.url, clipboard_item.imageRelativePath, "                      \
+    "clipboard_item.thumbnailRelativePath, clipboard_item.videoRelativePath, "                 \
+    "clipboard_item.audioRelativePath, clipboard_item.previewTitle, "                          \
+    "clipboard_item.sourceBundleID, clipboard_item.sourceAppName, clipboard_item.contentHash, " \
+    "clipboard_item.byteSize, clipboard_item.isPinned, clipboard_item.pinnedAt, "              \
+    "clipboard_item.createdAt, clipboard_item.lastCopiedAt, "                                  \
+    "coalesce(length(clipboard_item.textContent) > ?1, 0) AS textIsCut"
+constexpr const char *summariesSQL =
+    "SELECT " SUMMARY_COLUMNS " FROM clipboard_item ORDER BY " HISTORY_ORDER;
+constexpr const char *searchSummariesSQL = "SELECT " SUMMARY_COLUMNS "\n"
+                                           "FROM clipboard_item\n"
+                                           "JOIN clipboard_item_fts ON clipboard_item.rowid = "
+                                           "clipboard_item_fts.rowid\n"
+                                           "WHERE clipboard_item_fts MATCH ?2\n"
+                                           "ORDER BY " HISTORY_ORDER;
+constexpr const char *itemSQL = "SELECT " SUMMARY_COLUMNS " FROM clipboard_item WHERE id = ?2";
+constexpr const char *firstSummariesSQL =
+    "SELECT " SUMMARY_COLUMNS " FROM clipboard_item ORDER BY " HISTORY_ORDER " LIMIT ?2";
+#undef SUMMARY_COLUMNS
 constexpr const char *duplicateSQL = "SELECT * FROM \"clipboard_item\" WHERE \"contentHash\" = ? "
                                      "ORDER BY \"lastCopiedAt\" DESC LIMIT 1";
 constexpr const char *setPinnedSQL =
@@ -61,6 +85,8 @@ constexpr const char *rebuildFullTextSQL =
 // Room for the pages a sweep of a large history changes, so they are written to the log
 // once rather than every time the writer's small cache pushes them out.
 constexpr int sweepCacheKiB = 32 * 1024;
+// What the scan for media references may keep cached.
+constexpr int mediaScanCacheKiB = 1024;
 // Below this many removed rows the full-text index is kept in step row by row.
 constexpr qint64 bulkSweepRows = 1000;
 
@@ -127,7 +153,43 @@ ClipboardItemListPublisher RowkitClipboardRepository::observeAll()
     return observe(fetchAllSQL, {});
 }
 
+ClipboardItemListPublisher RowkitClipboardRepository::observeAllSummaries()
+{
+    return observe(summariesSQL, {summaryTextLength});
+}
+
 ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query)
+{
+    return search(query, searchSQL, {});
+}
+
+ClipboardItemListPublisher RowkitClipboardRepository::searchSummaries(const QString &query)
+{
+    return search(query, searchSummariesSQL, {summaryTextLength});
+}
+
+std::optional<ClipboardItem> RowkitClipboardRepository::fetchItem(qint64 id, int textLength)
+{
+    const qint64 kept = textLength > 0 ? textLength : std::numeric_limits<int>::max();
+    const ClipboardItemList items = m_dbWriter->read(
+        [&](Connection &db) { return fetchItems(db, itemSQL, {kept, id}, 1); });
+    if (items.isEmpty())
+        return std::nullopt;
+    return items.first();
+}
+
+ClipboardItemList RowkitClipboardRepository::fetchFirstSummaries(int count)
+{
+    if (count <= 0)
+        return {};
+    return m_dbWriter->read([count](Connection &db) {
+        return fetchItems(db, firstSummariesSQL, {summaryTextLength, count}, count);
+    });
+}
+
+ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query,
+                                                             const char *sql,
+                                                             StatementArguments arguments)
 {
     const std::optional<std::string> pattern = FtsPattern::matchingAllTokens(query);
     if (!pattern) {
@@ -147,7 +209,8 @@ ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &quer
             return DatabaseObservation();
         });
     }
-    return observe(searchSQL, {*pattern});
+    arguments.push_back(*pattern);
+    return observe(sql, std::move(arguments));
 }
 
 ClipboardItem RowkitClipboardRepository::insertOrBumpDuplicate(const ClipboardItem &item)
@@ -243,6 +306,9 @@ ClipboardItemList RowkitClipboardRepository::fetchAll()
 StoredMediaReferences RowkitClipboardRepository::fetchMediaReferences()
 {
     return m_dbWriter->read([](Connection &db) {
+        // The scan passes every row of the table; its pages are of no use to the reads that
+        // follow, so they are not kept.
+        const ScopedCacheSize small(db, mediaScanCacheKiB);
         StoredMediaReferences references;
         Statement &statement = db.cachedStatement(mediaReferencesSQL);
         const StatementRun run(statement);

@@ -20,6 +20,10 @@ public:
 
     ClipboardItemListPublisher observeAll() override;
     ClipboardItemListPublisher search(const QString &query) override;
+    ClipboardItemListPublisher observeAllSummaries() override;
+    ClipboardItemListPublisher searchSummaries(const QString &query) override;
+    std::optional<ClipboardItem> fetchItem(qint64 id, int textLength = 0) override;
+    ClipboardItemList fetchFirstSummaries(int count) override;
     ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override;
     void setPinned(qint64 id, bool pinned) override;
     void deleteItem(qint64 id) override;
@@ -33,6 +37,8 @@ public:
 
 private:
     ClipboardItemListPublisher observe(std::string sql, StatementArguments arguments);
+    ClipboardItemListPublisher search(const QString &query, const char *sql,
+                                      StatementArguments arguments);
 
     std::shared_ptr<DatabasePool> m_dbWriter;
     const Clock &m_clock;

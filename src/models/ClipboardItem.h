@@ -51,6 +51,10 @@ struct ClipboardItem
     QDateTime createdAt{};
     QDateTime lastCopiedAt{}; // the history is ordered by this
 
+    // Not a column. Set in the lists shown to the user, which keep only the first characters
+    // of a long text (ClipboardRepository::observeAllSummaries): the stored item has it whole.
+    bool textIsCut = false;
+
     // Field by field, `id` included: two items that differ only in their row id differ.
     // Dates compare as instants.
     friend bool operator==(const ClipboardItem &, const ClipboardItem &) = default;

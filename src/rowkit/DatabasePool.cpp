@@ -55,7 +55,7 @@ void DatabasePool::open()
                                                        configuration.framesPerCheckpoint);
     m_checkpointer->attach(*m_writer);
     m_background = std::make_unique<BackgroundReader>(path, configuration.busyTimeout,
-                                                      configuration.readerCacheSizeKiB);
+                                                      configuration.backgroundReaderCacheSizeKiB);
     m_quietPeriod = std::make_unique<QuietPeriod>(configuration.idleReleaseDelay,
                                                   [this] { releaseIdleMemory(); });
 }

@@ -30,6 +30,11 @@ struct DatabasePoolConfiguration
     // SQLite's small default: it sorts nothing large, and what its cache holds after a
     // large delete would stay allocated for the life of the process.
     int readerCacheSizeKiB = 65536;
+    // The same for the readers of the background threads, which re-fetch observed lists
+    // after commits. A commit empties every other connection's cache, so a large one would
+    // only hold the pages of one fetch until the next; what they sort (lists for display)
+    // is small.
+    int backgroundReaderCacheSizeKiB = 8192;
     // The page size of a database file created by the pool (an existing file keeps its own).
     // Larger pages mean fewer reads when a list fetch starts from an emptied page cache, and
     // shorter overflow chains for long texts, at the price of writing more per small insert.
@@ -80,6 +85,14 @@ public:
     }
     // Has every observation fetch again, as after a commit that changed all tables.
     void announceAllTablesChanged();
+
+    // How many rows of `table` the writer has deleted since the pool opened. Reads a count
+    // the writer keeps in memory: no database access, and no activity that would keep the
+    // pool from giving its memory back.
+    std::uint64_t deletedRowCount(const std::string &table) const
+    {
+        return m_writer->deletedRowCount(table);
+    }
 
     // Runs `work(Connection &)` inside one immediate transaction on the writer and commits;
     // any exception rolls the whole transaction back and propagates. Returns what `work`

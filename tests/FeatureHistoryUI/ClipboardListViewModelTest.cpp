@@ -188,6 +188,36 @@ TEST_F(ListViewModelTest, quickPastePastesByPositionFromTheNarrowedList)
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("apple pie"));
 }
 
+// The list keeps only the start of a long text; what is previewed and pasted is the text
+// as stored.
+TEST_F(ListViewModelTest, aLongTextIsCutInTheListButPreviewedAndPastedWhole)
+{
+    const QString longText = QStringLiteral("lorem ipsum ").repeated(5000);
+    storeText(longText, 5);
+    settle();
+    const ClipboardItem entry = model->items().first();
+    EXPECT_TRUE(entry.textIsCut);
+    EXPECT_EQ(entry.textContent, longText.left(ClipboardRepository::summaryTextLength));
+    EXPECT_FALSE(model->items().at(1).textIsCut);
+
+    model->setSelectedIndex(0);
+    const std::optional<ClipboardItem> selected = model->selectedItem();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->textContent, longText);
+    EXPECT_FALSE(selected->textIsCut);
+
+    RunningApp editor;
+    editor.window = 7;
+    model->pasteBackSlot(0, editor);
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), longText);
+
+    // When the store cannot be read, nothing is pasted rather than the start of the text.
+    pasteboard.clearContents();
+    repository.failFetches = true;
+    model->pasteBackSlot(0, editor);
+    EXPECT_TRUE(pasteboard.items().empty());
+}
+
 TEST_F(ListViewModelTest, quickAccessItemsComeFromTheWholeHistory)
 {
     settle();

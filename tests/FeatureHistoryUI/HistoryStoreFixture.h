@@ -40,6 +40,27 @@ public:
         searches << query;
         return probe(m_store.search(query));
     }
+    ClipboardItemListPublisher observeAllSummaries() override
+    {
+        return probe(m_store.observeAllSummaries());
+    }
+    ClipboardItemListPublisher searchSummaries(const QString &query) override
+    {
+        searches << query;
+        return probe(m_store.searchSummaries(query));
+    }
+    ClipboardItemList fetchFirstSummaries(int count) override
+    {
+        if (failFetches)
+            throw failure();
+        return m_store.fetchFirstSummaries(count);
+    }
+    std::optional<ClipboardItem> fetchItem(qint64 id, int textLength = 0) override
+    {
+        if (failFetches)
+            throw failure();
+        return m_store.fetchItem(id, textLength);
+    }
     ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override
     {
         return m_store.insertOrBumpDuplicate(item);

@@ -368,6 +368,55 @@ TEST_F(RepositoryTest, aSweepOfMostOfTheHistoryLeavesTheIndexAndTriggersAsBefore
         [](Connection &db) { EXPECT_EQ(db.integerValue("PRAGMA cache_size"), -2000); });
 }
 
+// Lists for display hold the start of each long text; the item itself reads back whole.
+TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
+{
+    const int limit = ClipboardRepository::summaryTextLength;
+    const QString exact = QString(limit, QLatin1Char('e')) + QStringLiteral("");
+    const QString longer = QStringLiteral("ümlaut words ").repeated(100);
+    const qint64 exactId = store(exact, 30);
+    const qint64 longId = store(longer, 20);
+    ClipboardItem image = textItem(QStringLiteral("picture"), 10);
+    image.kind = ClipboardItemKind::image;
+    image.textContent.reset();
+    image.imageRelativePath = QStringLiteral("Images/a.png");
+    const qint64 imageId = *repository.insertOrBumpDuplicate(image).id;
+
+    auto once = [](ClipboardItemListPublisher publisher) {
+        ClipboardItemList result;
+        auto subscription = publisher.subscribe(
+            nullptr, [&](const ClipboardItemList &items) { result = items; },
+            [](const DatabaseError &error) { ADD_FAILURE() << error.what(); });
+        return result;
+    };
+    const ClipboardItemList whole = repository.fetchAll();
+    for (const ClipboardItemList &summaries :
+         {once(repository.observeAllSummaries()), once(repository.searchSummaries("words"))}) {
+        ASSERT_FALSE(summaries.isEmpty());
+        for (const ClipboardItem &summary : summaries) {
+            const auto stored = std::find_if(whole.begin(), whole.end(),
+                                             [&](const ClipboardItem &item) { return item.id == summary.id; });
+            ASSERT_NE(stored, whole.end());
+            ClipboardItem expected = *stored;
+            if (summary.id == longId) {
+                expected.textContent = longer.left(limit);
+                expected.textIsCut = true;
+            }
+            EXPECT_EQ(summary, expected) << summary.previewTitle.toStdString();
+        }
+    }
+    EXPECT_EQ(once(repository.observeAllSummaries()).size(), 3);
+    EXPECT_EQ(repository.fetchFirstSummaries(2), once(repository.observeAllSummaries()).mid(0, 2));
+
+    EXPECT_EQ(repository.fetchItem(longId)->textContent, longer);
+    EXPECT_FALSE(repository.fetchItem(longId)->textIsCut);
+    EXPECT_EQ(repository.fetchItem(longId, 10)->textContent, longer.left(10));
+    EXPECT_TRUE(repository.fetchItem(longId, 10)->textIsCut);
+    EXPECT_FALSE(repository.fetchItem(exactId, limit)->textIsCut);
+    EXPECT_EQ(repository.fetchItem(imageId)->imageRelativePath, QStringLiteral("Images/a.png"));
+    EXPECT_FALSE(repository.fetchItem(9999));
+}
+
 // The sweep learns which files the history still keeps without reading a single text; the
 // answer must be the one the whole items give.
 TEST_F(RepositoryTest, mediaReferencesAreThoseOfTheWholeItemsWithoutTheirTexts)
