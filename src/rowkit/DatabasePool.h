@@ -86,14 +86,6 @@ public:
     // Has every observation fetch again, as after a commit that changed all tables.
     void announceAllTablesChanged();
 
-    // How many rows of `table` the writer has deleted since the pool opened. Reads a count
-    // the writer keeps in memory: no database access, and no activity that would keep the
-    // pool from giving its memory back.
-    std::uint64_t deletedRowCount(const std::string &table) const
-    {
-        return m_writer->deletedRowCount(table);
-    }
-
     // Runs `work(Connection &)` inside one immediate transaction on the writer and commits;
     // any exception rolls the whole transaction back and propagates. Returns what `work`
     // returns.
