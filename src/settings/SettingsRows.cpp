@@ -101,7 +101,9 @@ void WrappingLabel::changeEvent(QEvent *event)
 
 void WrappingLabel::fitHeight()
 {
-    setFixedHeight(heightForWidth(width()));
+    // An empty label has no height for a width (it answers -1).
+    const int height = heightForWidth(width());
+    setFixedHeight(height > 0 ? height : 0);
 }
 
 TolviSwitch::TolviSwitch(TolviThemeManager &manager, QWidget *parent)

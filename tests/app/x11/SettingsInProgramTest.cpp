@@ -24,6 +24,7 @@
 #include "toaster/ToastManager.h"
 #include "support/XTestKeyboard.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -93,6 +94,15 @@ SeededMedia seedHistory()
     });
     repository.setPinned(*pinned.id, true);
     return media;
+}
+
+// The history panel's window is on screen.
+bool historyPanelVisible()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == QStringLiteral("Tolvi History") && widget->isVisible())
+            return true;
+    return false;
 }
 
 class SettingsInProgramTest : public ::testing::Test
@@ -183,8 +193,13 @@ TEST_F(SettingsInProgramTest, ARecordedPanelShortcutWorksAtOnceAndTheOldOneNoLon
 
     pressAndSettle({Keys::super, keyK});
     EXPECT_EQ(toggles, 2) << "the new chord should open the panel at once";
+    EXPECT_TRUE(QTest::qWaitFor([] { return historyPanelVisible(); }, 2000));
+    pressAndSettle({Keys::super, keyK});
+    EXPECT_TRUE(QTest::qWaitFor([] { return !historyPanelVisible(); }, 2000));
     pressAndSettle({Keys::shift, Keys::super, Keys::v});
-    EXPECT_EQ(toggles, 2) << "the old chord should do nothing any more";
+    EXPECT_EQ(toggles, 3) << "the old chord should do nothing any more";
+    QTest::qWait(300);
+    EXPECT_FALSE(historyPanelVisible());
     window->close();
 }
 
