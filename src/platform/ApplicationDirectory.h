@@ -27,6 +27,9 @@ public:
         Q_UNUSED(desktopId);
         return std::nullopt;
     }
+    // A number that changes whenever the installed entries may have changed: what was looked
+    // up under one generation may be stale under another.
+    virtual quint64 generation() const { return 0; }
     // The entry whose StartupWMClass or file name matches a window's WM_CLASS.
     virtual std::optional<Entry> lookupByWmClass(const QString &instanceName,
                                                  const QString &className) const = 0;

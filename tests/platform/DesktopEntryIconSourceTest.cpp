@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QStandardPaths>
 
@@ -73,6 +74,53 @@ TEST_F(DesktopEntryIcons, ScalableIconsAreRenderedAtAModestSize)
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(icon->size(), QSize(64, 64));
     EXPECT_EQ(icon->pixelColor(32, 32), QColor(Qt::red));
+}
+
+// An icon theme of the test's own, as the desktop's theme (Adwaita, Breeze, Papirus…) is.
+void writeTheme(const QString &dataHome, const QString &name)
+{
+    const QString folder = dataHome + QStringLiteral("/icons/") + name;
+    QDir().mkpath(folder);
+    QFile index(folder + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=" + name.toUtf8()
+                + "\nInherits=hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+}
+
+TEST_F(DesktopEntryIcons, TheDesktopsIconThemeComesFirstThenHicolorThenPixmaps)
+{
+    writeTheme(dataHome, QStringLiteral("TolviTestTheme"));
+    writeIcon(QStringLiteral("icons/TolviTestTheme/48x48/apps/org.example.Both.png"), Qt::cyan);
+    writeIcon(QStringLiteral("icons/hicolor/48x48/apps/org.example.Both.png"), Qt::green);
+    writeIcon(QStringLiteral("icons/hicolor/48x48/apps/org.example.HicolorOnly.png"), Qt::yellow);
+    writeIcon(QStringLiteral("pixmaps/org.example.Pixmap.png"), Qt::magenta);
+    // A theme file that is no image: the lookup goes on and ends without a crash.
+    const QString broken = dataHome + QStringLiteral("/icons/TolviTestTheme/48x48/apps/org.example.Broken.png");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    for (const char *id : {"org.example.Both", "org.example.HicolorOnly", "org.example.Pixmap", "org.example.Broken"})
+        writeEntry(QString::fromLatin1(id), QStringLiteral("Icon=") + QString::fromLatin1(id));
+
+    const QString before = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("TolviTestTheme"));
+    const struct
+    {
+        const char *id;
+        QColor colour;
+    } cases[] = {{"org.example.Both", Qt::cyan},
+                 {"org.example.HicolorOnly", Qt::yellow},
+                 {"org.example.Pixmap", Qt::magenta}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto icon = ApplicationIconSource::system().iconForApplication(QString::fromLatin1(c.id));
+        ASSERT_TRUE(icon.has_value());
+        EXPECT_EQ(icon->pixelColor(10, 10), c.colour);
+    }
+    const auto brokenIcon = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Broken"));
+    EXPECT_TRUE(!brokenIcon || !brokenIcon->isNull());
+    QIcon::setThemeName(before);
 }
 
 TEST_F(DesktopEntryIcons, MissingApplicationsIconsAndUnsafeIdsGiveNothing)

@@ -2,66 +2,70 @@
 
 #include "platform/linux/DesktopEntryFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-
 namespace tolvi {
 
 namespace {
 
-ApplicationDirectory::Entry entryOf(const QString &id, const DesktopEntryFile::Fields &fields)
+ApplicationDirectory::Entry entryOf(const DesktopEntryFile::Fields &fields)
 {
-    return {id, fields.localizedName,
+    return {fields.desktopId, fields.localizedName,
             fields.categories.contains(QLatin1String("TerminalEmulator"))};
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
+DesktopEntryDirectory::DesktopEntryDirectory()
+{
+    DesktopEntryFile::generation(); // starts listening for changes
+}
+
+quint64 DesktopEntryDirectory::generation() const
+{
+    return DesktopEntryFile::generation();
+}
+
 bool DesktopEntryDirectory::isInstalled(const QString &desktopId) const
 {
-    return !DesktopEntryFile::locate(desktopId).isEmpty();
+    return DesktopEntryFile::find(desktopId).has_value();
 }
 
 std::optional<ApplicationDirectory::Entry>
 DesktopEntryDirectory::entry(const QString &desktopId) const
 {
-    const QString path = DesktopEntryFile::locate(desktopId);
-    if (path.isEmpty())
+    const std::optional<DesktopEntryFile::Fields> fields = DesktopEntryFile::find(desktopId);
+    if (!fields)
         return std::nullopt;
-    return entryOf(desktopId, DesktopEntryFile::read(path));
+    return entryOf(*fields);
 }
 
 std::optional<ApplicationDirectory::Entry>
 DesktopEntryDirectory::lookupByWmClass(const QString &instanceName, const QString &className) const
 {
-    const QStringList folders =
-        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    std::optional<Entry> byFileName;
-    for (const QString &folder : folders) {
-        const QDir dir(folder);
-        for (const QString &fileName :
-             dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable)) {
-            const QString id = fileName.chopped(int(qstrlen(".desktop")));
-            const DesktopEntryFile::Fields desktop = DesktopEntryFile::read(dir.filePath(fileName));
-            const bool wmClassMatches =
-                !desktop.startupWmClass.isEmpty()
-                && (desktop.startupWmClass.compare(className, Qt::CaseInsensitive) == 0
-                    || desktop.startupWmClass.compare(instanceName, Qt::CaseInsensitive) == 0);
-            if (wmClassMatches)
-                return entryOf(id, desktop);
-            const QString basename = id.section(QLatin1Char('.'), -1);
-            if (!byFileName
-                && ((!className.isEmpty()
-                     && (id.compare(className, Qt::CaseInsensitive) == 0
-                         || basename.compare(className, Qt::CaseInsensitive) == 0))
-                    || (!instanceName.isEmpty()
-                        && (id.compare(instanceName, Qt::CaseInsensitive) == 0
-                            || basename.compare(instanceName, Qt::CaseInsensitive) == 0))))
-                byFileName = entryOf(id, desktop);
+    // By StartupWMClass first, then by the id or its last dotted part; among entries that
+    // match alike, one meant for menus wins over a NoDisplay helper entry.
+    enum Rank { none, fileNameHidden, fileName, wmClassHidden, wmClass };
+    Rank best = none;
+    std::optional<Entry> found;
+    for (const DesktopEntryFile::Fields &fields : DesktopEntryFile::all()) {
+        const QString basename = fields.desktopId.section(u'.', -1);
+        Rank rank = none;
+        if (sameText(fields.startupWmClass, className) || sameText(fields.startupWmClass, instanceName))
+            rank = fields.noDisplay ? wmClassHidden : wmClass;
+        else if (sameText(className, fields.desktopId) || sameText(className, basename)
+                 || sameText(instanceName, fields.desktopId) || sameText(instanceName, basename))
+            rank = fields.noDisplay ? fileNameHidden : fileName;
+        // Ties go to the smaller id, so the answer does not depend on the index's order.
+        if (rank > best || (rank == best && rank != none && fields.desktopId < found->desktopId)) {
+            best = rank;
+            found = entryOf(fields);
         }
     }
-    return byFileName;
+    return found;
 }
 
 } // namespace tolvi

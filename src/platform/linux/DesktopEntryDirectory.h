@@ -4,10 +4,13 @@
 
 namespace tolvi {
 
-// Desktop entries found in the XDG application folders.
+// Desktop entries found in the XDG application folders, read through GIO.
 class DesktopEntryDirectory final : public ApplicationDirectory
 {
 public:
+    // Make it on the GUI thread: changes to the entries are announced through its event loop.
+    DesktopEntryDirectory();
+    quint64 generation() const override;
     bool isInstalled(const QString &desktopId) const override;
     std::optional<Entry> entry(const QString &desktopId) const override;
     std::optional<Entry> lookupByWmClass(const QString &instanceName,

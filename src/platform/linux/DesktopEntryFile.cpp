@@ -1,59 +1,89 @@
 #include "platform/linux/DesktopEntryFile.h"
 
-#include <QFile>
-#include <QLocale>
-#include <QStandardPaths>
-#include <QTextStream>
+// GLib's headers name struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#pragma pop_macro("signals")
+
+#include <atomic>
 
 namespace tolvi::DesktopEntryFile {
 
-QString locate(const QString &desktopId)
+namespace {
+
+const QLatin1String suffix(".desktop");
+
+QString takeString(char *text)
 {
-    if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')))
-        return {};
-    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
-                                  desktopId + QStringLiteral(".desktop"));
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
 }
 
-Fields read(const QString &path)
+Fields fieldsOf(GDesktopAppInfo *info)
 {
-    Fields result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return result;
-    const QString language = QLocale().name();                              // e.g. de_DE
-    const QString shortLanguage = language.section(QLatin1Char('_'), 0, 0); // de
-    bool inMainGroup = false;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMainGroup)
-            continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Name"))
-            result.name = value;
-        else if (key == QStringLiteral("Name[%1]").arg(language)
-                 || (result.localizedName.isEmpty()
-                     && key == QStringLiteral("Name[%1]").arg(shortLanguage)))
-            result.localizedName = value;
-        else if (key == QLatin1String("StartupWMClass"))
-            result.startupWmClass = value;
-        else if (key == QLatin1String("Icon") && result.icon.isEmpty())
-            result.icon = value;
-        else if (key == QLatin1String("Categories"))
-            result.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    Fields fields;
+    fields.desktopId = QString::fromUtf8(g_app_info_get_id(G_APP_INFO(info)));
+    if (fields.desktopId.endsWith(suffix))
+        fields.desktopId.chop(suffix.size());
+    fields.name = takeString(g_desktop_app_info_get_string(info, G_KEY_FILE_DESKTOP_KEY_NAME));
+    fields.localizedName = QString::fromUtf8(g_app_info_get_name(G_APP_INFO(info)));
+    if (fields.localizedName.isEmpty())
+        fields.localizedName = fields.name;
+    fields.startupWmClass = QString::fromUtf8(g_desktop_app_info_get_startup_wm_class(info));
+    fields.icon = takeString(g_desktop_app_info_get_string(info, G_KEY_FILE_DESKTOP_KEY_ICON));
+    fields.categories = QString::fromUtf8(g_desktop_app_info_get_categories(info))
+                            .split(u';', Qt::SkipEmptyParts);
+    fields.noDisplay = g_desktop_app_info_get_nodisplay(info);
+    return fields;
+}
+
+std::atomic<quint64> changes{0};
+
+void onChanged(GAppInfoMonitor *, gpointer)
+{
+    ++changes;
+}
+
+} // namespace
+
+quint64 generation()
+{
+    static const bool watching = [] {
+        // Kept for the life of the process: the monitor only announces while it exists.
+        g_signal_connect(g_app_info_monitor_get(), "changed", G_CALLBACK(onChanged), nullptr);
+        return true;
+    }();
+    Q_UNUSED(watching);
+    return changes.load();
+}
+
+std::optional<Fields> find(const QString &desktopId)
+{
+    if (desktopId.isEmpty() || desktopId.contains(u'/') || desktopId.startsWith(u'.'))
+        return std::nullopt;
+    GDesktopAppInfo *info = g_desktop_app_info_new((desktopId + suffix).toUtf8().constData());
+    if (!info)
+        return std::nullopt;
+    std::optional<Fields> fields;
+    if (!g_desktop_app_info_get_is_hidden(info))
+        fields = fieldsOf(info);
+    g_object_unref(info);
+    return fields;
+}
+
+std::vector<Fields> all()
+{
+    std::vector<Fields> entries;
+    GList *infos = g_app_info_get_all();
+    for (GList *item = infos; item; item = item->next) {
+        auto *info = G_DESKTOP_APP_INFO(item->data);
+        if (G_IS_DESKTOP_APP_INFO(info) && !g_desktop_app_info_get_is_hidden(info))
+            entries.push_back(fieldsOf(info));
     }
-    if (result.localizedName.isEmpty())
-        result.localizedName = result.name;
-    return result;
+    g_list_free_full(infos, g_object_unref);
+    return entries;
 }
 
 } // namespace tolvi::DesktopEntryFile

@@ -2,10 +2,13 @@
 #include "platform/linux/DesktopEntryFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImageReader>
+#include <QPixmap>
 #include <QStandardPaths>
+
+#include <mutex>
 
 namespace tolvi {
 
@@ -14,12 +17,6 @@ namespace {
 // Icons are shown at 14 to 16 points; this size leaves room for high-density screens
 // without decoding huge images.
 constexpr int preferredEdge = 64;
-
-QString iconKeyOfEntry(const QString &desktopId)
-{
-    const QString path = DesktopEntryFile::locate(desktopId);
-    return path.isEmpty() ? QString() : DesktopEntryFile::read(path).icon;
-}
 
 std::optional<QImage> readImage(const QString &path)
 {
@@ -35,28 +32,61 @@ std::optional<QImage> readImage(const QString &path)
     return image;
 }
 
-// The icon file for a theme icon name: the hicolor theme (every application installs its
-// icon there) from the largest fitting size down, then the old pixmaps folder.
-QString iconFileForName(const QString &name)
+// The folders icon themes live in, by the XDG rules: ~/.icons, then "icons" in each data
+// folder. Qt's platform integration knows them on a desktop; without one (offscreen) they
+// are added here.
+QStringList themeFolders()
 {
-    static const char *const sizes[] = {"scalable", "256x256", "128x128", "96x96", "64x64",
-                                        "48x48",    "32x32",   "24x24",   "22x22", "16x16"};
-    static const char *const extensions[] = {".svg", ".png", ".xpm"};
-    const QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    for (const char *size : sizes) {
-        for (const QString &dataDir : dataDirs) {
-            const QString base = dataDir + QStringLiteral("/icons/hicolor/") + QLatin1String(size)
-                + QStringLiteral("/apps/") + name;
-            for (const char *extension : extensions) {
-                if (QFileInfo::exists(base + QLatin1String(extension)))
-                    return base + QLatin1String(extension);
-            }
+    QStringList folders{QDir::homePath() + QStringLiteral("/.icons")};
+    for (const QString &dataDir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders.append(dataDir + QStringLiteral("/icons"));
+    return folders;
+}
+
+// The icon of a theme icon name through Qt's icon-theme lookup: the desktop's theme (Adwaita,
+// Breeze, Papirus…), the themes it inherits, and hicolor, where every application installs
+// its icon. Qt's icon loader is one shared object, so lookups take turns.
+std::optional<QImage> themeIcon(const QString &name)
+{
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    bool changed = false;
+    for (const QString &folder : themeFolders()) {
+        if (!searchPaths.contains(folder)) {
+            searchPaths.append(folder);
+            changed = true;
         }
     }
-    for (const char *extension : extensions) {
-        const QString path = QStringLiteral("/usr/share/pixmaps/") + name + QLatin1String(extension);
-        if (QFileInfo::exists(path))
-            return path;
+    if (changed)
+        QIcon::setThemeSearchPaths(searchPaths);
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    const QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        return std::nullopt;
+    const QImage image = icon.pixmap(QSize(preferredEdge, preferredEdge)).toImage();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// The old pixmaps folders, which some applications still install into instead of a theme.
+QString pixmapFile(const QString &name)
+{
+    static const char *const extensions[] = {".png", ".svg", ".xpm"};
+    QStringList folders;
+    for (const QString &dataDir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders.append(dataDir + QStringLiteral("/pixmaps"));
+    if (!folders.contains(QStringLiteral("/usr/share/pixmaps")))
+        folders.append(QStringLiteral("/usr/share/pixmaps"));
+    for (const QString &folder : folders) {
+        for (const char *extension : extensions) {
+            const QString path = folder + u'/' + name + QLatin1String(extension);
+            if (QFileInfo(path).isFile())
+                return path;
+        }
     }
     return {};
 }
@@ -66,17 +96,22 @@ class DesktopEntryIconSource final : public ApplicationIconSource
 public:
     std::optional<QImage> iconForApplication(const QString &desktopId) const override
     {
-        const QString icon = iconKeyOfEntry(desktopId);
-        if (icon.isEmpty())
+        const std::optional<DesktopEntryFile::Fields> entry = DesktopEntryFile::find(desktopId);
+        if (!entry || entry->icon.isEmpty())
             return std::nullopt;
-        if (QDir::isAbsolutePath(icon))
-            return readImage(icon);
-        QString name = icon;
+        if (QDir::isAbsolutePath(entry->icon))
+            return readImage(entry->icon);
+        // A theme name, though some entries write a file name with its extension.
+        QString name = entry->icon;
         for (const char *extension : {".png", ".svg", ".xpm"}) {
             if (name.endsWith(QLatin1String(extension)))
                 name.chop(4);
         }
-        const QString file = iconFileForName(name);
+        if (name.isEmpty() || name.contains(u'/'))
+            return std::nullopt;
+        if (std::optional<QImage> image = themeIcon(name))
+            return image;
+        const QString file = pixmapFile(name);
         if (file.isEmpty())
             return std::nullopt;
         return readImage(file);

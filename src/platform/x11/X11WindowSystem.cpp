@@ -214,7 +214,9 @@ QList<RunningApp> X11WindowSystem::runningApps() const
 std::optional<ApplicationDirectory::Entry>
 X11WindowSystem::entryForWmClass(const QString &instance, const QString &className) const
 {
-    QString stamp;
+    // The folders' times, and the directory's own count of changes it has taken in: a file
+    // written a moment ago may reach the directory's index only a little later.
+    QString stamp = QString::number(m_directory.generation()) + QLatin1Char('\n');
     for (const QString &folder :
          QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
         const QFileInfo info(folder);

@@ -219,7 +219,9 @@ TEST_F(X11WindowSystemTest, AnApplicationInstalledLaterIsKnownAtTheNextLookup)
 
     writeDesktopEntry("org.example.Later.desktop",
                       "Name=Installed Later\nStartupWMClass=pastetarget");
-    EXPECT_EQ(windows.frontmostApp()->bundleId, QStringLiteral("org.example.Later"));
+    // The desktop-file index hears of the new file from a file monitor, a moment later.
+    EXPECT_TRUE(waitUntil(
+        [&] { return windows.frontmostApp()->bundleId == QStringLiteral("org.example.Later"); }));
     EXPECT_EQ(windows.frontmostApp()->localizedName, QStringLiteral("Installed Later"));
 }
 
