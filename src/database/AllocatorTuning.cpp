@@ -15,6 +15,11 @@ void keepLargeBlocksOnHeap()
     constexpr int mmapThreshold = 32 * 1024 * 1024;
     constexpr int trimThreshold = 256 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, mmapThreshold);
+    // Lists are read on worker threads and freed on the GUI thread; with an arena per
+    // thread, what one arena freed stays there for that arena's threads alone. Two arenas
+    // keep the GUI thread's allocations apart from the workers' and the freed memory in
+    // few places.
+    mallopt(M_ARENA_MAX, 2);
     mallopt(M_TRIM_THRESHOLD, trimThreshold);
 }
 

@@ -132,8 +132,14 @@ ClipboardItem Decoder::operator()(const Row &row) const
     item.videoRelativePath = optionalText(row, column(videoRelativePath));
     item.audioRelativePath = optionalText(row, column(audioRelativePath));
     item.previewTitle = requireText(previewTitle);
-    item.sourceBundleID = optionalText(row, column(sourceBundleID));
-    item.sourceAppName = optionalText(row, column(sourceAppName));
+    const auto shared = [&](std::optional<QString> &last, Field field) {
+        std::optional<QString> text = optionalText(row, column(field));
+        if (text != last)
+            last = std::move(text);
+        return last;
+    };
+    item.sourceBundleID = shared(m_lastSourceBundleID, sourceBundleID);
+    item.sourceAppName = shared(m_lastSourceAppName, sourceAppName);
     item.contentHash = requireText(contentHash);
     item.byteSize = row.int64(column(byteSize));
     item.isPinned = row.boolean(column(isPinned));

@@ -27,6 +27,10 @@ public:
     ClipboardItem operator()(const Row &row) const;
 
 private:
+    // The source of the previous row: most rows of a list come from a few applications,
+    // and equal texts share one copy.
+    mutable std::optional<QString> m_lastSourceBundleID;
+    mutable std::optional<QString> m_lastSourceAppName;
     std::array<int, 17> m_columns{};
     int m_textIsCutColumn = -1;
     std::string m_sql;
