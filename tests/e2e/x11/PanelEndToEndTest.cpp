@@ -1,0 +1,256 @@
+// The history panel of the real program on the test display: the global shortcut opens it
+// with the focus in its search field, typing filters, Return pastes into the window that
+// was in front and hides it; Escape and the toggle reset its state, a click elsewhere keeps
+// it; the arrows switch the kind filter only while the search is empty; an image item's
+// preview shows the image.
+
+#include "support/ProgramUnderTest.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace tolvi {
+namespace {
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QStringList visiblePanels()
+{
+    return xdotool({"search", "--onlyvisible", "--name", "^Tolvi History$"})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QRect geometry(const QString &window)
+{
+    const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+    auto value = [&](const char *key) {
+        return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key)))
+            .match(shell)
+            .captured(1)
+            .toInt();
+    };
+    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+class PanelEndToEndTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        xdotool({"key", "Escape"});
+        for (auto &helper : helpers) {
+            helper->kill();
+            helper->waitForFinished(3000);
+        }
+        program.stop(SIGTERM);
+    }
+    void startProgram()
+    {
+        for (const auto &[key, type, value] :
+             {std::tuple{"tolvi.settings.hasCompletedOnboarding", "-bool", "true"},
+              std::tuple{"Logbook.isEnabled", "-bool", "true"},
+              std::tuple{"Logbook.minimumLevel", "-int", "0"}})
+            program.defaults({"write", key, type, value});
+        program.start();
+        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
+            << program.standardError().toStdString();
+    }
+    QProcess &startHelper(const QString &binary, const QStringList &arguments)
+    {
+        helpers.push_back(std::make_unique<QProcess>());
+        QProcess &process = *helpers.back();
+        process.start(binary, arguments);
+        process.waitForStarted(10000);
+        return process;
+    }
+    QByteArray outputOf(QProcess &process)
+    {
+        outputs[&process] += process.readAllStandardOutput();
+        return outputs[&process];
+    }
+    void copy(const QByteArray &text)
+    {
+        QProcess process;
+        process.start("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-i"});
+        process.write(text);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(10000));
+        QTest::qWait(700); // more than one poll
+    }
+    // The window pastes go to; its id.
+    QString pasteTarget()
+    {
+        target = &startHelper(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outputOf(*target).contains("window "); }, 10000));
+        QTest::qWait(300);
+        return QRegularExpression("window (\\d+)").match(QString::fromUtf8(outputOf(*target))).captured(1);
+    }
+    QString targetText()
+    {
+        ::kill(pid_t(target->processId()), SIGUSR1);
+        QTest::qWait(100);
+        const QString output = QString::fromUtf8(outputOf(*target));
+        const qsizetype at = output.lastIndexOf(QStringLiteral("text: "));
+        return at < 0 ? QString() : output.mid(at + 6).section(u'\n', 0, 0);
+    }
+    bool waitForTargetText(const QString &text)
+    {
+        return QTest::qWaitFor([&] { return targetText() == text; }, 5000);
+    }
+    // Presses the panel shortcut and waits for the panel; its window id.
+    QString openPanel()
+    {
+        xdotool({"mousemove", "900", "500"});
+        xdotool({"key", "shift+super+v"});
+        QString panel;
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                const QStringList panels = visiblePanels();
+                panel = panels.isEmpty() ? QString() : panels.first();
+                return !panel.isEmpty() && xdotool({"getwindowfocus"}) == panel;
+            },
+            5000);
+        QTest::qWait(150); // the search field takes the focus 50 ms after the show
+        return panel;
+    }
+    bool waitForNoPanel()
+    {
+        return QTest::qWaitFor([] { return visiblePanels().isEmpty(); }, 3000);
+    }
+    void type(const QString &text)
+    {
+        xdotool({"type", "--delay", "40", text});
+        QTest::qWait(400); // the search debounce and the list update
+    }
+
+    test::ProgramUnderTest program;
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    std::map<QProcess *, QByteArray> outputs;
+    QProcess *target = nullptr;
+};
+
+TEST_F(PanelEndToEndTest, TheShortcutOpensThePanelWhereTypingFiltersAndReturnPastes)
+{
+    startProgram();
+    copy("alpha one");
+    copy("beta two");
+    copy("gamma three");
+    pasteTarget();
+
+    const QString panel = openPanel();
+    ASSERT_FALSE(panel.isEmpty()) << "no focused panel";
+    EXPECT_EQ(geometry(panel).size(), QSize(760, 480));
+    // Centred on the screen's available area (the test display is 1920 × 1080).
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(geometry(panel).center(), available.center()) << available.width();
+
+    type(QStringLiteral("beta"));
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitForTargetText(QStringLiteral("beta two"))) << targetText().toStdString();
+    EXPECT_TRUE(waitForNoPanel());
+}
+
+TEST_F(PanelEndToEndTest, EscapeResetsTheSearchAndAClickElsewhereKeepsIt)
+{
+    startProgram();
+    copy("alpha one");
+    copy("gamma three");
+    const QString targetWindow = pasteTarget();
+
+    ASSERT_FALSE(openPanel().isEmpty());
+    type(QStringLiteral("alpha"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitForNoPanel());
+    ASSERT_FALSE(openPanel().isEmpty());
+    xdotool({"key", "Return"}); // the search was reset: the newest item
+    EXPECT_TRUE(waitForTargetText(QStringLiteral("gamma three")));
+    ASSERT_TRUE(waitForNoPanel());
+
+    ASSERT_FALSE(openPanel().isEmpty());
+    type(QStringLiteral("alpha"));
+    xdotool({"windowactivate", "--sync", targetWindow}); // focus to another application
+    ASSERT_TRUE(waitForNoPanel());
+    ASSERT_FALSE(openPanel().isEmpty());
+    xdotool({"key", "Return"}); // the search was kept
+    EXPECT_TRUE(waitForTargetText(QStringLiteral("gamma threealpha one")));
+}
+
+TEST_F(PanelEndToEndTest, ArrowsSwitchTheKindFilterOnlyWhileTheSearchIsEmpty)
+{
+    startProgram();
+    copy("https://example.org/x");
+    copy("alpha one");
+    copy("gamma three");
+    pasteTarget();
+
+    ASSERT_FALSE(openPanel().isEmpty());
+    xdotool({"key", "Right", "Right"}); // all kinds, text, link
+    QTest::qWait(200);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitForTargetText(QStringLiteral("https://example.org/x")));
+    ASSERT_TRUE(waitForNoPanel());
+
+    ASSERT_FALSE(openPanel().isEmpty());
+    type(QStringLiteral("one"));
+    xdotool({"key", "Right", "Right"}); // the caret moves; the filter stays
+    QTest::qWait(200);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitForTargetText(QStringLiteral("https://example.org/xalpha one")));
+}
+
+TEST_F(PanelEndToEndTest, TogglingThreeTimesLeavesOnePanel)
+{
+    startProgram();
+    copy("alpha one");
+    xdotool({"key", "shift+super+v", "shift+super+v", "shift+super+v"});
+    EXPECT_TRUE(QTest::qWaitFor([] { return visiblePanels().size() == 1; }, 3000));
+    QTest::qWait(500); // the hides' fades are over
+    EXPECT_EQ(visiblePanels().size(), 1);
+}
+
+TEST_F(PanelEndToEndTest, AnImageItemsPreviewShowsItsPixels)
+{
+    startProgram();
+    QImage image(800, 500, QImage::Format_RGB32);
+    image.fill(QColor(0xD0, 0x20, 0xC0));
+    const QString path = program.home().path() + QStringLiteral("/magenta.png");
+    ASSERT_TRUE(image.save(path));
+    QProcess &feed = startHelper(QStringLiteral(CLIPFEED_BINARY),
+                                 {"--seconds", "30", QStringLiteral("image/png=@") + path});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outputOf(feed).contains("ready"); }, 10000));
+    QTest::qWait(1000);
+
+    const QString panel = openPanel();
+    ASSERT_FALSE(panel.isEmpty());
+    const QRect frame = geometry(panel);
+    // The preview sits in the right part of the panel; its middle shows the image.
+    const QPoint middle = frame.topLeft() + QPoint(560, 170);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QColor pixel = screen.pixelColor(middle);
+            return std::abs(pixel.red() - 0xD0) < 8 && std::abs(pixel.green() - 0x20) < 8 &&
+                   std::abs(pixel.blue() - 0xC0) < 8;
+        },
+        3000);
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
+} // namespace tolvi
