@@ -368,7 +368,9 @@ void HistoryPanelView::activateItem(const ClipboardItem &item)
 {
     m_viewModel.select(item);
     PanelNotification::post(PanelNotification::didPasteBack);
-    m_viewModel.pasteBackCoordinator().pasteBack(item, m_viewModel.frontmostAppBeforeShow());
+    // Through the view model, which pastes the stored item whole (the list holds only the
+    // start of long texts).
+    m_viewModel.pasteBack(item, m_viewModel.frontmostAppBeforeShow());
 }
 
 void HistoryPanelView::togglePin(const ClipboardItem &item)
