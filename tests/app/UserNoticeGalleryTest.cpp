@@ -1,0 +1,90 @@
+// Pictures of the notices the program shows about its history, in a light and a dark
+// palette, and the layout facts they must keep: the whole message readable, one button.
+
+#include "app/UserNotice.h"
+#include "database/AppDatabase.h"
+#include "database/HistoryGuard.h"
+
+#include <QAbstractButton>
+#include <algorithm>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPixmap>
+#include <QPointer>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+namespace tolvi {
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    palette.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    palette.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    palette.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xe0));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+TEST(UserNoticeGallery, TheNoticesReadWholeInLightAndDark)
+{
+    const HistoryRecovery recovery{
+        QStringLiteral("/home/ann/.local/share/Tolvi/tolvi.sqlite.damaged-20261216-193101"),
+        QStringLiteral("database disk image is malformed"), 2937};
+    const struct
+    {
+        const char *name;
+        QString message;
+    } notices[] = {
+        {"damaged", HistoryGuard::recoveryMessage(recovery)},
+        {"removed",
+         QStringLiteral("The history file /home/ann/.local/share/Tolvi/tolvi.sqlite was removed "
+                        "while Tolvi was running. Tolvi wrote the history it still had open back "
+                        "to that place.")},
+        {"failing",
+         QStringLiteral("Tolvi could not store the last 3 copies in its history (saving a copied "
+                        "text in the history: SQLite error 13: database or disk is full). It "
+                        "keeps trying with every new copy.")},
+    };
+    const QString gallery = QStringLiteral(TOLVI_GALLERY_DIR);
+    QDir().mkpath(gallery);
+    for (const auto &notice : notices) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(notice.name) + (dark ? " dark" : " light"));
+            QPointer<QMessageBox> box = makeUserNoticeBox(notice.message);
+            box->setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+            box->show();
+            QApplication::processEvents();
+            EXPECT_FALSE(box->isModal());
+            EXPECT_EQ(box->buttons().size(), 1);
+            // The message is shown whole, wrapped rather than cut.
+            const QList<QLabel *> labels = box->findChildren<QLabel *>();
+            const auto text = std::find_if(labels.begin(), labels.end(), [&](QLabel *label) {
+                return label->text() == notice.message;
+            });
+            ASSERT_NE(text, labels.end());
+            EXPECT_TRUE((*text)->wordWrap());
+            EXPECT_LE((*text)->heightForWidth((*text)->width()), (*text)->height());
+            EXPECT_TRUE(box->grab().save(gallery + QStringLiteral("/user-notice-%1-%2.png")
+                                                      .arg(QLatin1String(notice.name),
+                                                           dark ? QStringLiteral("dark")
+                                                                : QStringLiteral("light"))));
+            box->close(); // deletes itself
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(box.isNull());
+        }
+    }
+}
+
+} // namespace
+} // namespace tolvi
