@@ -3,6 +3,7 @@
 #include "FeatureHistoryUI/PreviewPaneView.h"
 #include "FeatureHistoryUI/PreviewVideoView.h"
 #include "HistoryRowFixture.h"
+#include "PreviewAudioFixture.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -86,34 +87,6 @@ bool writeTestVideo(const QString &path)
     return ok;
 }
 
-// A second of a square wave as 8 kHz mono PCM.
-void writeTestWav(const QString &path)
-{
-    QByteArray data;
-    const auto le = [&](quint32 value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            data += char((value >> (8 * i)) & 0xFF);
-    };
-    const int rate = 8000;
-    data += "RIFF";
-    le(36 + rate * 2, 4);
-    data += "WAVEfmt ";
-    le(16, 4);
-    le(1, 2);
-    le(1, 2);
-    le(rate, 4);
-    le(rate * 2, 4);
-    le(2, 2);
-    le(16, 2);
-    data += "data";
-    le(rate * 2, 4);
-    for (int i = 0; i < rate; ++i)
-        le(quint16(qint16((i / 20) % 2 ? 8000 : -8000)), 2);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 class PreviewMedia : public test::ThemedWidgetTest
 {
 protected:
@@ -124,7 +97,7 @@ protected:
 TEST_F(PreviewMedia, AudioWithoutAnOutputOrAFileMakesNoPlayerAndNeverStalls)
 {
     const QString wav = folder.filePath(QStringLiteral("tone.wav"));
-    writeTestWav(wav);
+    test::writeTestWav(wav);
     PreviewAudioView view(*manager);
     view.resize(300, 200);
     view.show();
@@ -201,7 +174,7 @@ TEST_F(PreviewMedia, PaneShowsAudioAndVideoAndStopsThemWhenTheSelectionMoves)
     QDir(folder.path()).mkpath(QStringLiteral("Videos"));
     QDir(folder.path()).mkpath(QStringLiteral("Audio"));
     ASSERT_TRUE(writeTestVideo(folder.filePath(QStringLiteral("Videos/V.mp4"))));
-    writeTestWav(folder.filePath(QStringLiteral("Audio/A.wav")));
+    test::writeTestWav(folder.filePath(QStringLiteral("Audio/A.wav")));
     PreviewPaneView pane(*manager, folder.path(), nullptr, &loader);
     pane.resize(399, 436);
     pane.show();
@@ -249,7 +222,7 @@ TEST_F(PreviewMedia, Gallery)
         painter.fillRect(poster.rect(), dusk);
     }
     ASSERT_TRUE(poster.save(folder.filePath(QStringLiteral("Videos/V_thumb.jpg"))));
-    writeTestWav(folder.filePath(QStringLiteral("Audio/A.wav")));
+    test::writeTestWav(folder.filePath(QStringLiteral("Audio/A.wav")));
 
     ClipboardItem video{.id = 1,
                         .kind = ClipboardItemKind::video,
