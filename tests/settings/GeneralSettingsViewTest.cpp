@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -71,6 +72,26 @@ TEST_F(GeneralSettingsViewTest, PickersShowTheNearestOptionAndLeaveStoredValuesA
         }
         EXPECT_EQ(settingsDefaults.integerIfInteger(SettingsStore::maxHistoryCountKey), c.count);
         EXPECT_EQ(settingsDefaults.integerIfInteger(SettingsStore::maxHistoryAgeDaysKey), c.days);
+    }
+}
+
+TEST_F(GeneralSettingsViewTest, WronglyTypedStoredValuesShowTheDefaultsAndStayAsStored)
+{
+    const QJsonValue odd[] = {QJsonValue(QStringLiteral("lots")), QJsonValue(true),
+                              QJsonValue(QJsonArray{1, 2}), QJsonValue(150.5)};
+    for (const QJsonValue &value : odd) {
+        settingsDefaults.setObject(SettingsStore::maxHistoryCountKey, value);
+        settingsDefaults.setObject(SettingsStore::maxHistoryAgeDaysKey, value);
+        settingsDefaults.setObject(SettingsStore::excludedAppBundleIDsKey, value);
+        makeStore();
+        {
+            auto pane = makePane();
+            EXPECT_EQ(pane->historyLimitPicker()->currentText(), QStringLiteral("200 items"));
+            EXPECT_EQ(pane->retentionPicker()->currentText(), QStringLiteral("1 month"));
+        }
+        EXPECT_EQ(settingsDefaults.object(SettingsStore::maxHistoryCountKey), value);
+        EXPECT_EQ(settingsDefaults.object(SettingsStore::maxHistoryAgeDaysKey), value);
+        EXPECT_EQ(settingsDefaults.object(SettingsStore::excludedAppBundleIDsKey), value);
     }
 }
 
