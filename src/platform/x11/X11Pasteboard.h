@@ -20,7 +20,8 @@ namespace tolvi {
 // (X11 has no counter: the adapter keeps its own, one step for every owner change and for
 // each write made here). Everything this adapter answers comes from the newest snapshot, so
 // reading it never waits on the display or on another program, and a poll that finds the
-// same count as before costs one atomic load.
+// same count as before costs one atomic load. The content answered is the one of the change
+// count read last: a poll reads the count first and then sees one content to its end.
 class X11Pasteboard final : public QObject, public Pasteboard
 {
 public:
