@@ -125,14 +125,18 @@ protected:
     {
         waitUntil([] { return false; }, 200);
     }
-    // Starts a clipfeed and returns once the adapter published what it read of it.
-    std::unique_ptr<X11ClientProcess> feed(const QStringList &arguments, int timeoutMs = 5000)
+    // Starts a clipfeed and returns once the adapter published what it read of it. The
+    // ticker measures from the moment the feeder owns the clipboard: starting it blocks the
+    // test itself.
+    std::unique_ptr<X11ClientProcess> feed(const QStringList &arguments,
+                                           std::unique_ptr<GuiTicker> &ticker, int timeoutMs = 5000)
     {
         settle();
         const qint64 before = reader().changeCount();
         auto feeder = std::make_unique<X11ClientProcess>(
             QStringLiteral(TOLVI_CLIPFEED), QStringList{"--seconds", "30"} + arguments);
         EXPECT_TRUE(feeder->waitForLine("ready"));
+        ticker = std::make_unique<GuiTicker>();
         EXPECT_TRUE(waitUntil([&] { return reader().changeCount() > before; }, timeoutMs));
         return feeder;
     }
@@ -177,10 +181,10 @@ TEST_F(SelectionTransfersTest, MisbehavingOwnersCostBoundedTimeAndLeaveNothing)
     };
     for (const QStringList &owner : owners) {
         SCOPED_TRACE(owner.join(' ').toStdString());
-        GuiTicker ticker;
+        std::unique_ptr<GuiTicker> ticker;
         QElapsedTimer elapsed;
         elapsed.start();
-        const auto feeder = feed(owner);
+        const auto feeder = feed(owner, ticker);
         // The change counts as soon as the transfer ended, but nothing of it is there.
         EXPECT_LT(elapsed.elapsed(), 2500);
         EXPECT_EQ(reader().string(PasteboardType::string), std::nullopt);
@@ -191,7 +195,7 @@ TEST_F(SelectionTransfersTest, MisbehavingOwnersCostBoundedTimeAndLeaveNothing)
         ASSERT_TRUE(reader().write({{PasteboardType::string, "pasted meanwhile"}}));
         EXPECT_LT(elapsed.elapsed(), 300);
         EXPECT_EQ(pasteFromClipboard(), "pasted meanwhile");
-        EXPECT_LT(ticker.longestPauseMs(), 150);
+        EXPECT_LT(ticker->longestPauseMs(), 150);
 
         copyWithXclip("the next copy");
     }
@@ -199,11 +203,13 @@ TEST_F(SelectionTransfersTest, MisbehavingOwnersCostBoundedTimeAndLeaveNothing)
 
 TEST_F(SelectionTransfersTest, HundredsOfTargetsAndOnlyTheUsefulOneIsAskedFor)
 {
-    GuiTicker ticker;
+    std::unique_ptr<GuiTicker> ticker;
     auto feeder = feed({"--log", "--extra-targets", "600", "UTF8_STRING=plain words",
-                        "text/html=<b>plain words</b>"});
+                        "text/html=<b>plain words</b>"},
+                       ticker);
     EXPECT_EQ(reader().string(PasteboardType::string), QStringLiteral("plain words"));
     EXPECT_EQ(reader().types(), QStringList{PasteboardType::string});
+    EXPECT_LT(ticker->longestPauseMs(), 150);
     feeder->process().terminate();
     feeder->waitForExit();
     QByteArrayList requests;
@@ -211,7 +217,6 @@ TEST_F(SelectionTransfersTest, HundredsOfTargetsAndOnlyTheUsefulOneIsAskedFor)
         if (line.startsWith("request "))
             requests.append(line);
     EXPECT_EQ(requests, (QByteArrayList{"request TARGETS", "request UTF8_STRING"}));
-    EXPECT_LT(ticker.longestPauseMs(), 150);
 }
 
 // Large texts come and go in INCR chunks. A text of 100 MB is still read whole.
