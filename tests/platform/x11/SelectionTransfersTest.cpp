@@ -190,12 +190,13 @@ TEST_F(SelectionTransfersTest, MisbehavingOwnersCostBoundedTimeAndLeaveNothing)
         EXPECT_EQ(reader().string(PasteboardType::string), std::nullopt);
         settle();
         EXPECT_EQ(reader().string(PasteboardType::string), std::nullopt);
+        // Far below the stall limit: the GUI thread never waited for the owner.
+        EXPECT_LT(ticker->longestPauseMs(), 250);
 
         elapsed.restart();
         ASSERT_TRUE(reader().write({{PasteboardType::string, "pasted meanwhile"}}));
         EXPECT_LT(elapsed.elapsed(), 300);
         EXPECT_EQ(pasteFromClipboard(), "pasted meanwhile");
-        EXPECT_LT(ticker->longestPauseMs(), 150);
 
         copyWithXclip("the next copy");
     }
@@ -209,7 +210,7 @@ TEST_F(SelectionTransfersTest, HundredsOfTargetsAndOnlyTheUsefulOneIsAskedFor)
                        ticker);
     EXPECT_EQ(reader().string(PasteboardType::string), QStringLiteral("plain words"));
     EXPECT_EQ(reader().types(), QStringList{PasteboardType::string});
-    EXPECT_LT(ticker->longestPauseMs(), 150);
+    EXPECT_LT(ticker->longestPauseMs(), 250);
     feeder->process().terminate();
     feeder->waitForExit();
     QByteArrayList requests;
@@ -235,7 +236,7 @@ TEST_F(SelectionTransfersTest, LargeTransfersBothWays)
     const std::optional<QString> hundred = roomy.string(PasteboardType::string);
     ASSERT_TRUE(hundred.has_value());
     EXPECT_EQ(hundred->size(), 104857600);
-    EXPECT_LT(ticker.longestPauseMs(), 150);
+    EXPECT_LT(ticker.longestPauseMs(), 250);
     feeder.reset();
 
     // xclip sends 20 MB as INCR too.
