@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ struct Pipeline
             VideoStorage(dataFolder(), frames, codec, trash), AudioStorage(dataFolder(), trash),
             std::make_shared<OwnWriteTracker>(), PrivacyPolicy(),
             [this] {
-                const std::optional<RunningApp> app = windows->frontmostApp();
+                const std::optional<RunningApp> app = copyingApplication(pasteboard, *windows);
                 return app ? FrontmostApp{app->bundleId, app->localizedName} : FrontmostApp{};
             },
             [] { return QSet<QString>{}; }, nullptr, Clock::system(), Scheduler::mainThread());
@@ -109,6 +110,44 @@ void BM_PollWithoutChange(benchmark::State &state)
         benchmark::DoNotOptimize(monitor.pollOnce());
 }
 BENCHMARK(BM_PollWithoutChange);
+
+// A program takes the clipboard and never answers (for 1 s each, twice). Meanwhile the GUI
+// thread runs its event loop with a 1 ms timer that also polls: the longest pause between
+// two ticks, and the time our own write takes while that owner holds the clipboard.
+void BM_GuiPauseWhileAnOwnerNeverAnswers(benchmark::State &state)
+{
+    Pipeline &p = pipeline();
+    qint64 longest = 0;
+    qint64 longestWrite = 0;
+    for (auto _ : state) {
+        QProcess hung;
+        hung.start(QStringLiteral(CLIPFEED_PROGRAM),
+                   {"--seconds", "30", "--mode", "silent", "UTF8_STRING=never"});
+        hung.waitForReadyRead(10000);
+        QElapsedTimer sinceTick;
+        QElapsedTimer running;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.restart());
+            p.monitor->pollOnce();
+        });
+        sinceTick.start();
+        running.start();
+        ticker.start();
+        while (running.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QElapsedTimer write;
+        write.start();
+        p.pasteboard.write({{PasteboardType::string, "pasted meanwhile"}});
+        longestWrite = std::max(longestWrite, write.elapsed());
+        hung.kill();
+        hung.waitForFinished(3000);
+    }
+    state.counters["longest_gui_pause_ms"] = double(longest);
+    state.counters["own_write_ms"] = double(longestWrite);
+}
+BENCHMARK(BM_GuiPauseWhileAnOwnerNeverAnswers)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Each iteration: new content on the clipboard (not timed), then one timed poll.
 void captureBenchmark(benchmark::State &state, const QString &target,

@@ -1,14 +1,15 @@
 // pastetarget: a small window with one text field, the target of paste tests.
 //
 //   pastetarget [--title TITLE] [--gtk-application-id ID] [--kde-desktop-file ID]
-//               [--copy TEXT] [--then-activate WINDOW]
+//               [--copy TEXT] [--then-activate WINDOW] [--print-changes]
 //
 // The two ids are set as the window properties that GTK and KDE applications carry (Qt sets
 // neither), so tests can see how the frontmost application is named.
 // Prints "window <id>" once shown and focused, "text: <text>" on SIGUSR1, and the same
 // line when the window closes or on SIGTERM, after which it exits. On SIGUSR2 it copies
 // TEXT to the clipboard, prints "copied", and 30 ms later (a quick user) asks the window
-// manager to bring WINDOW to the front.
+// manager to bring WINDOW to the front. With --print-changes every change of the text is
+// printed at once.
 
 #include <QApplication>
 #include <QClipboard>
@@ -165,6 +166,9 @@ int main(int argc, char **argv)
         setUtf8Property(window.winId(), "_GTK_APPLICATION_ID", gtkApplicationId);
     if (!kdeDesktopFile.isEmpty())
         setUtf8Property(window.winId(), "_KDE_NET_WM_DESKTOP_FILE", kdeDesktopFile);
+    if (arguments.contains(QLatin1String("--print-changes")))
+        QObject::connect(window.field(), &QLineEdit::textChanged,
+                         [&window] { window.printText(); });
     window.show();
     window.activateWindow();
     window.field()->setFocus();
