@@ -499,8 +499,9 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
             return;
         }
         m_fetch->incr = true;
-        m_fetch->incrData.reserve(
-            qsizetype(std::min<qint64>(announced, m_limits.maxTransferBytes)));
+        // The announcement is only the owner's word: room for at most 16 MiB is made up
+        // front, the rest as the data arrives.
+        m_fetch->incrData.reserve(qsizetype(std::min<qint64>(announced, qint64(16) << 20)));
         m_fetch->deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
         // Deleting the property asks the owner for the first chunk.
         xcb_delete_property(m_c, m_window, m_fetch->property);
