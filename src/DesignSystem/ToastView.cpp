@@ -310,7 +310,8 @@ void ToastView::paintEvent(QPaintEvent *)
 
     QPainterPath shape;
     shape.addRoundedRect(bubble, cornerRadius, cornerRadius);
-    painter.fillPath(shape, tolviVibrancyFill(m_theme, isDark, tolviCanShowThrough(this, m_compositor)));
+    painter.fillPath(shape, tolviVibrancyFill(m_theme, isDark, tolviCanShowThrough(this, m_compositor),
+                                             tolviIsBlurredBehind(this, m_compositor)));
     painter.setPen(QPen(TolviTheme::Border::panel.resolve(m_theme, isDark).toQColor(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(bubble.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);

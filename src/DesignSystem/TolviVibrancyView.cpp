@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace tolvi {
 
 TolviVibrancyView::TolviVibrancyView(QWidget *parent)
@@ -29,12 +31,35 @@ void TolviVibrancyView::setCornerRadius(qreal radius)
     update();
 }
 
-QColor tolviVibrancyFill(TolviThemeManager &manager, bool isDark, bool canShowThrough)
+namespace {
+// Set on a window that asked the compositor for blur behind it.
+const char blurBehindProperty[] = "tolviBlurBehind";
+} // namespace
+
+QColor tolviVibrancyFill(TolviThemeManager &manager, bool isDark, bool canShowThrough,
+                         bool blurredBehind)
 {
     Rgba card = TolviTheme::Background::card.resolve(manager, isDark);
-    if (manager.useVibrancy() && canShowThrough)
-        card = card.withOpacity(manager.vibrancyCardOpacity());
+    if (manager.useVibrancy() && canShowThrough) {
+        const double opacity = manager.vibrancyCardOpacity();
+        card = card.withOpacity(blurredBehind ? opacity
+                                              : std::max(opacity, tolviUnblurredMinimumOpacity));
+    }
     return card.toQColor();
+}
+
+void tolviAskForBlurBehind(QWidget *window, CompositorStatus &compositor)
+{
+    if (!window || !compositor.offersBlurBehind())
+        return;
+    compositor.askForBlurBehind(window);
+    window->setProperty(blurBehindProperty, true);
+}
+
+bool tolviIsBlurredBehind(const QWidget *widget, CompositorStatus &compositor)
+{
+    return widget && widget->window()->property(blurBehindProperty).toBool()
+        && compositor.offersBlurBehind();
 }
 
 bool tolviCanShowThrough(const QWidget *widget, CompositorStatus &compositor)
@@ -46,7 +71,8 @@ bool tolviCanShowThrough(const QWidget *widget, CompositorStatus &compositor)
 QColor TolviVibrancyView::fillColor() const
 {
     return tolviVibrancyFill(m_manager, m_manager.isDarkAppearance(),
-                             tolviCanShowThrough(this, m_compositor));
+                             tolviCanShowThrough(this, m_compositor),
+                             tolviIsBlurredBehind(this, m_compositor));
 }
 
 void TolviVibrancyView::paintEvent(QPaintEvent *)
@@ -109,8 +135,10 @@ void shapeRoundedWindow(QWidget *window, qreal cornerRadius, CompositorStatus &c
     if (compositor.isCompositing()) {
         window->setAttribute(Qt::WA_TranslucentBackground, true);
         window->clearMask();
+        tolviAskForBlurBehind(window, compositor);
     } else {
         window->setAttribute(Qt::WA_TranslucentBackground, false);
+        window->setProperty(blurBehindProperty, false);
         new RoundedMask(window, cornerRadius);
     }
 }

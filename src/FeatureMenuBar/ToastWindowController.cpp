@@ -49,6 +49,7 @@ ToastWindowController::ToastWindowController(ToastManager &toasts, TolviThemeMan
     window->setFocusPolicy(Qt::NoFocus);
     if (m_compositor.isCompositing()) {
         window->setAttribute(Qt::WA_TranslucentBackground);
+        tolviAskForBlurBehind(window, m_compositor);
     } else {
         window->setAttribute(Qt::WA_NoSystemBackground);
     }

@@ -199,9 +199,10 @@ TEST_F(ToastViewTest, LoadingShowsASpinnerInTheSecondaryColourAndATranslucentCar
             const QRect bubble = view->bubbleRect();
             const QColor card = image.pixelColor(bubble.right() - 6, bubble.center().y());
             if (compositing) {
-                // The card at 0.3, with the bubble's own shadow showing through it.
-                EXPECT_GT(card.alphaF(), 0.29);
-                EXPECT_LT(card.alphaF(), 0.45);
+                // Nothing blurs behind it: the card at 0.9 rather than 0.3, with the bubble's
+                // own shadow showing through it.
+                EXPECT_GT(card.alphaF(), 0.89);
+                EXPECT_LT(card.alphaF(), 0.95);
             } else {
                 EXPECT_EQ(card.alpha(), 255);
                 // The spinner reaches beyond the 14-px slot, ~19 px across.

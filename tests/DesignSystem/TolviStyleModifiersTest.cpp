@@ -92,7 +92,8 @@ TEST_F(PanelStyle, PanelIsTheVibrancyCardOutlinedInThePanelBorder)
             const QColor card = themed(TolviTheme::Background::card, look.dark);
             const QColor inside = image.pixelColor(30, 60);
             if (compositing) {
-                EXPECT_NEAR(inside.alphaF(), 0.3, 0.01);
+                // Unblurred: held at 0.9 rather than the theme's 0.3.
+                EXPECT_NEAR(inside.alphaF(), 0.9, 0.01);
             } else {
                 EXPECT_EQ(inside, card);
                 // The outline: the panel border colour over the card, along the left edge.
