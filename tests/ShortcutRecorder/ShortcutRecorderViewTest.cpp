@@ -154,11 +154,14 @@ TEST_F(ShortcutRecorderViewTest, HoverOffersTheClearButtonOnlyForAStoredShortcut
 TEST_F(ShortcutRecorderViewTest, ARecordingEndsWhenTheControlIsDisabledHiddenOrDestroyed)
 {
     ShortcutRecorderView &view = makeRecorder();
-    const auto recordAndThen = [&](const std::function<void()> &action) {
+    // A destroyed control has no controller left to ask: only the registry tells.
+    const auto recordAndThen = [&](const std::function<void()> &action, bool destroysView = false) {
         view.activate();
         ASSERT_TRUE(registry.isPaused());
         action();
-        EXPECT_FALSE(view.controller().isRecording());
+        if (!destroysView) {
+            EXPECT_FALSE(view.controller().isRecording());
+        }
         EXPECT_FALSE(registry.isPaused());
     };
     recordAndThen([&] { view.setEnabled(false); });
@@ -179,7 +182,12 @@ TEST_F(ShortcutRecorderViewTest, ARecordingEndsWhenTheControlIsDisabledHiddenOrD
 
     recordAndThen([&] { window->hide(); });
     window->show();
-    recordAndThen([&] { delete recorder; });
+    recordAndThen(
+        [&] {
+            delete recorder;
+            recorder = nullptr;
+        },
+        true);
 }
 
 TEST_F(ShortcutRecorderViewTest, AccessibleAsAButtonThatRecords)
