@@ -84,7 +84,8 @@ MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterCon
             self->updateStatusIcon();
     };
     updateStatusIcon();
-    menuNeedsUpdate();
+    // The menu is built when it opens and when the history list arrives or changes, not here:
+    // start-up does not wait for it.
     m_updater->start();
 }
 

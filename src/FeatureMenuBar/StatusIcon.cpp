@@ -1,5 +1,7 @@
 #include "FeatureMenuBar/StatusIcon.h"
 
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPixmap>
@@ -81,12 +83,52 @@ QImage render(int edge, bool isDark, bool badged, qreal devicePixelRatio)
     return image;
 }
 
+namespace {
+
+// Draws the icon at the size asked for, when it is asked for: a tray wants one or two sizes,
+// and start-up need not draw the others.
+class StatusIconEngine final : public QIconEngine
+{
+public:
+    StatusIconEngine(bool isDark, bool badged) : m_isDark(isDark), m_badged(badged) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const int edge = std::min(rect.width(), rect.height());
+        painter->drawImage(QRect(rect.topLeft(), QSize(edge, edge)), render(edge, m_isDark, m_badged));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode, QIcon::State, qreal scale) override
+    {
+        const int edge = std::min(size.width(), size.height());
+        const auto it = m_cache.constFind(qMakePair(edge, scale));
+        if (it != m_cache.constEnd())
+            return *it;
+        const QPixmap pixmap = QPixmap::fromImage(render(edge, m_isDark, m_badged, scale));
+        m_cache.insert(qMakePair(edge, scale), pixmap);
+        return pixmap;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+    }
+    QIconEngine *clone() const override { return new StatusIconEngine(m_isDark, m_badged); }
+    QString key() const override { return QStringLiteral("tolvi-status"); }
+
+private:
+    bool m_isDark;
+    bool m_badged;
+    QHash<QPair<int, qreal>, QPixmap> m_cache;
+};
+
+} // namespace
+
 QIcon icon(bool isDark, bool badged)
 {
-    QIcon result;
-    for (int edge : {16, 22, 24, 32, 48, 64})
-        result.addPixmap(QPixmap::fromImage(render(edge, isDark, badged)));
-    return result;
+    return QIcon(new StatusIconEngine(isDark, badged));
 }
 
 } // namespace tolvi::StatusIcon

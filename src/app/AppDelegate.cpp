@@ -10,6 +10,7 @@
 #include "FeatureMenuBar/UpdaterController.h"
 #include "FeatureMenuBar/UsageSignalClient.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
+#include "database/AllocatorTuning.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
 #include "clipboard/OwnWriteTracker.h"
@@ -167,7 +168,8 @@ void AppDelegate::runStartup()
 
 void AppDelegate::startShell()
 {
-    QGuiApplication::setWindowIcon(applicationIcon());
+    // Looking the icon up in the icon theme takes a while; no window needs it during start-up.
+    QTimer::singleShot(0, this, [] { QGuiApplication::setWindowIcon(applicationIcon()); });
     ClipboardListViewModel *viewModel = m_listViewModel.get();
     PasteBackCoordinator *coordinator = m_pasteBackCoordinator.get();
     MenuBarController::History history;
@@ -194,6 +196,14 @@ void AppDelegate::startShell()
     // Trays that read the menu before showing it get the current history.
     connect(viewModel, &ClipboardListViewModel::itemsChanged, m_menuBarController.get(),
             &MenuBarController::historyDidChange);
+    // Each new list is read on a worker thread, whose allocator keeps what the reading freed;
+    // once the lists stop coming for a moment it goes back to the system, so the idle
+    // program stays small.
+    auto *trim = new QTimer(this);
+    trim->setSingleShot(true);
+    trim->setInterval(3000);
+    connect(trim, &QTimer::timeout, this, [] { AllocatorTuning::returnFreeHeap(); });
+    connect(viewModel, &ClipboardListViewModel::itemsChanged, trim, qOverload<>(&QTimer::start));
     m_menuBarController->showStatusItem();
 
     // From now on every toast of the toast manager is shown on screen.

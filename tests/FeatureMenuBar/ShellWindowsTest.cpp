@@ -10,6 +10,7 @@
 #include "FeatureMenuBar/MenuBarController.h"
 #include "FeatureMenuBar/OnboardingWindow.h"
 #include "FeatureMenuBar/ToastWindowController.h"
+#include "FeatureMenuBar/UpdateWindow.h"
 #include "FeatureMenuBar/UpdaterController.h"
 #include "platform/Clock.h"
 #include "system/AccessibilityPermissionMonitor.h"
@@ -264,6 +265,39 @@ TEST(ToastWindowNoScreenTest, WithoutAScreenThereIsNoWindowAndNothingBreaks)
     EXPECT_FALSE(controller.window());
     toasts.success("Copied", 1);
     controller.repositionToMouseScreen();
+}
+
+} // namespace
+} // namespace tolvi
+
+namespace tolvi {
+namespace {
+
+class UpdateWindowTest : public test::ThemedWidgetTest
+{
+};
+
+TEST_F(UpdateWindowTest, GalleryPicturesOfTheUpdateWindow)
+{
+    UpdateService service(UpdateService::Configuration{});
+    for (bool dark : {false, true}) {
+        use({&TolviPresetThemes::defaultTheme, dark});
+        UpdateWindow window(service, "1.0.0");
+        window.startCheck();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.state() == UpdateWindow::State::notAvailable; }, 3000));
+        EXPECT_EQ(window.message(), "Updates are not available for this build.");
+        window.show();
+        QCoreApplication::processEvents();
+        test::saveToGallery(window.grab(), dark ? "update-window-not-available-dark" : "update-window-not-available-light");
+
+        const UpdateOffer offer{"1.2.0", "57", QUrl("https://tolvi.app/download/tolvi-1.2.0.tar.gz"),
+                                QByteArray(32, 'x'), 1000, QUrl("https://tolvi.app/releases"),
+                                "Faster search in long histories.\nA tray menu that opens at once."};
+        window.showDownloaded(offer, "/home/user/.cache/Tolvi/updates/tolvi-1.2.0.tar.gz");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.buttonTitles(), (QStringList{"Close", "Show in Folder"}));
+        test::saveToGallery(window.grab(), dark ? "update-window-downloaded-dark" : "update-window-downloaded-light");
+    }
 }
 
 } // namespace
