@@ -38,8 +38,11 @@ QList<PreviewMetadataRow> previewMetadataRows(const ClipboardItem &item, const Q
         break;
     case ClipboardItemKind::text:
         if (item.textContent) {
+            // A text the list keeps only the start of is counted as far as it is known.
+            const QString more = item.textIsCut ? QStringLiteral("+") : QString();
             const auto count = [&](qsizetype PreviewTextFacts::*field) {
-                return facts.text ? QString::number((*facts.text).*field) : pendingMetadataValue;
+                return facts.text ? QString::number((*facts.text).*field) + more
+                                  : pendingMetadataValue;
             };
             rows.append({QStringLiteral("Characters"), count(&PreviewTextFacts::characters)});
             rows.append({QStringLiteral("Words"), count(&PreviewTextFacts::words)});

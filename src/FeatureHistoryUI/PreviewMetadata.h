@@ -37,7 +37,8 @@ struct PreviewMetadataFacts
 inline const QString pendingMetadataValue = QStringLiteral("…");
 
 // Kind, From, Copied, Size, then Dimensions (images), Characters and Words (texts), Path
-// (video and audio, under `dataFolder`) or Hex (colours), each only where it applies.
+// (video and audio, under `dataFolder`) or Hex (colours), each only where it applies. The
+// counts of a text that holds only its start (`textIsCut`) end in "+".
 QList<PreviewMetadataRow> previewMetadataRows(const ClipboardItem &item, const QDateTime &now,
                                               const PreviewMetadataFacts &facts,
                                               const QString &dataFolder);

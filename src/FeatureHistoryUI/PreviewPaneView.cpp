@@ -289,6 +289,9 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
     case ClipboardItemKind::email:
     case ClipboardItemKind::code:
         showText(item.textContent.value_or(QString()));
+        // Only the start of a long text is handed to the preview: say that more follows.
+        if (item.textIsCut)
+            m_textView->setText(m_textView->text() + QStringLiteral("\n…"));
         break;
     case ClipboardItemKind::link:
         showText(item.url ? *item.url : item.textContent.value_or(QString()));
@@ -336,9 +339,8 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
 
 void PreviewPaneView::showText(const QString &text)
 {
-    const auto cached = m_item && !m_item->contentHash.isEmpty()
-                            ? m_factsByHash.constFind(m_item->contentHash)
-                            : m_factsByHash.constEnd();
+    const QString key = factsKey();
+    const auto cached = !key.isEmpty() ? m_factsByHash.constFind(key) : m_factsByHash.constEnd();
     bool code = false;
     if (cached != m_factsByHash.constEnd()) {
         m_facts.text = *cached;
@@ -350,10 +352,10 @@ void PreviewPaneView::showText(const QString &text)
         code = text.size() <= syncCodeTestLimit && ClipboardFormatting::looksLikeCode(text);
         startTextFacts(text);
     }
-    if (m_facts.text && m_item && !m_item->contentHash.isEmpty()) {
+    if (m_facts.text && !key.isEmpty()) {
         if (m_factsByHash.size() >= maxCachedTextFacts)
             m_factsByHash.clear();
-        m_factsByHash.insert(m_item->contentHash, *m_facts.text);
+        m_factsByHash.insert(key, *m_facts.text);
     }
     QFont font =
         code ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : TolviTheme::systemFont(13);
@@ -364,11 +366,19 @@ void PreviewPaneView::showText(const QString &text)
     showContent(m_textView, Content::text);
 }
 
+QString PreviewPaneView::factsKey() const
+{
+    // The counts of a text's start are not the counts of the whole text.
+    if (!m_item || m_item->contentHash.isEmpty())
+        return {};
+    return m_item->textIsCut ? m_item->contentHash + QStringLiteral("#start") : m_item->contentHash;
+}
+
 void PreviewPaneView::startTextFacts(const QString &text)
 {
     const quint64 generation = m_generation->load();
     const std::shared_ptr<std::atomic<quint64>> latest = m_generation;
-    const QString hash = m_item ? m_item->contentHash : QString();
+    const QString hash = factsKey();
     runPreviewJob(
         this,
         [text, generation, latest]() -> std::optional<PreviewTextFacts> {

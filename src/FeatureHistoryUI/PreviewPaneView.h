@@ -87,6 +87,7 @@ private:
     void refreshMetadata();
     QString mediaPath(const QString &relativePath) const;
     void startTextFacts(const QString &text);
+    QString factsKey() const;
 
     TolviThemeManager &m_manager;
     PreviewImageLoader &m_loader;

@@ -45,9 +45,10 @@ protected:
         QStringList result;
         for (int row = 0; row < list->rowCount(); ++row) {
             const QString header = list->index(row).data(SectionHeaderRole).toString();
-            result << (header.isEmpty()
-                           ? list->index(row).data(HistoryItemRole).value<ClipboardItem>().previewTitle
-                           : header.toUpper());
+            result
+                << (header.isEmpty()
+                        ? list->index(row).data(HistoryItemRole).value<ClipboardItem>().previewTitle
+                        : header.toUpper());
         }
         return result;
     }
@@ -99,7 +100,9 @@ TEST_F(HistoryListModelTest, usualChangesMoveRowsInsteadOfResetting)
         QStringList firstRows;
     };
     const Step steps[] = {
-        {"a new copy", [&] { storeText(QStringLiteral("fresh")); }, {"fresh", "item 11", "item 10"}},
+        {"a new copy",
+         [&] { storeText(QStringLiteral("fresh")); },
+         {"fresh", "item 11", "item 10"}},
         {"a copy again of an older item",
          [&] {
              ClipboardItem again = store.fetchAll().at(9); // item 3
@@ -110,7 +113,8 @@ TEST_F(HistoryListModelTest, usualChangesMoveRowsInsteadOfResetting)
         {"a removal", [&] { store.deleteItem(ids[11]); }, {"item 3", "fresh", "item 10"}},
         {"a pin", [&] { store.setPinned(ids[1], true); }, {"PINNED", "item 1", "RECENT", "item 3"}},
         {"an unpin", [&] { store.setPinned(ids[1], false); }, {"item 3", "fresh", "item 10"}},
-        {"pinning the newest", [&] { store.setPinned(ids[3], true); },
+        {"pinning the newest",
+         [&] { store.setPinned(ids[3], true); },
          {"PINNED", "item 3", "RECENT", "fresh"}},
     };
     for (const Step &step : steps) {
@@ -126,7 +130,10 @@ TEST_F(HistoryListModelTest, usualChangesMoveRowsInsteadOfResetting)
             HistoryListModel fresh(*model, time);
             for (int row = 0; row < fresh.rowCount(); ++row) {
                 const QString header = fresh.index(row).data(SectionHeaderRole).toString();
-                expected << (header.isEmpty() ? fresh.index(row).data(HistoryItemRole).value<ClipboardItem>().previewTitle
+                expected << (header.isEmpty() ? fresh.index(row)
+                                                    .data(HistoryItemRole)
+                                                    .value<ClipboardItem>()
+                                                    .previewTitle
                                               : header.toUpper());
             }
             return expected;

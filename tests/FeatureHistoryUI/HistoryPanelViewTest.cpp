@@ -1,5 +1,5 @@
-#include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
+#include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
 #include "PanelFixture.h"
@@ -164,7 +164,8 @@ TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
     view->requestDelete(doomed);
     ASSERT_TRUE(view->deleteConfirmation());
     EXPECT_EQ(view->deleteConfirmation()->text(), QStringLiteral("Delete “doomed”?"));
-    EXPECT_EQ(view->deleteConfirmation()->informativeText(), QStringLiteral("This can't be undone."));
+    EXPECT_EQ(view->deleteConfirmation()->informativeText(),
+              QStringLiteral("This can't be undone."));
     view->deleteConfirmation()->button(QMessageBox::Cancel)->click();
     EXPECT_FALSE(view->pendingDeleteItem());
     EXPECT_EQ(store.fetchAll().size(), 2);

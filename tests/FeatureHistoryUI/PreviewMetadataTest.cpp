@@ -98,6 +98,12 @@ TEST(PreviewMetadata, RowsFollowTheKindAndWhatIsKnown)
     EXPECT_EQ(valueOf(rowsOf(text, {{}, PreviewTextFacts{false, 13, 3}}), "Words"),
               QStringLiteral("3"));
     EXPECT_EQ(valueOf(rowsOf(text), "Words"), pendingMetadataValue);
+    ClipboardItem cut = text;
+    cut.textIsCut = true;
+    EXPECT_EQ(valueOf(rowsOf(cut, {{}, PreviewTextFacts{false, 13, 3}}), "Characters"),
+              QStringLiteral("13+"));
+    EXPECT_EQ(valueOf(rowsOf(cut, {{}, PreviewTextFacts{false, 13, 3}}), "Words"),
+              QStringLiteral("3+"));
     EXPECT_EQ(valueOf(rowsOf(rgb), "Hex"), QStringLiteral("#FF0080"));
     EXPECT_EQ(valueOf(rowsOf(video), "Path"), folder + QStringLiteral("/Videos/X.mp4"));
     EXPECT_EQ(rowsOf(video).last().elide, Qt::ElideMiddle);

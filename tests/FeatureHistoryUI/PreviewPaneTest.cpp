@@ -162,6 +162,22 @@ TEST_F(PreviewPane, LargeTextShowsAtOnceAndItsCountsFollow)
     EXPECT_EQ(labelValue(QStringLiteral("Characters")), QString::number(text.size()));
 }
 
+TEST_F(PreviewPane, AShortenedTextSaysThatMoreFollows)
+{
+    ClipboardItem cut =
+        previewItem(ClipboardItemKind::text, QStringLiteral("the start of a long text"));
+    cut.textIsCut = true;
+    pane->setItem(cut, referenceNow);
+    EXPECT_EQ(pane->textView()->text(), QStringLiteral("the start of a long text\n…"));
+    EXPECT_EQ(labelValue(QStringLiteral("Words")), QStringLiteral("6+"));
+    // The same content shown whole is counted afresh.
+    ClipboardItem whole = cut;
+    whole.id = 77;
+    whole.textIsCut = false;
+    pane->setItem(whole, referenceNow);
+    EXPECT_EQ(labelValue(QStringLiteral("Words")), QStringLiteral("6"));
+}
+
 TEST_F(PreviewPane, ALateCountForAnEarlierItemIsDropped)
 {
     QString text;
