@@ -97,8 +97,11 @@ void UpdateWindow::press(const QString &title)
 
 void UpdateWindow::setButtons(const QList<std::pair<QString, std::function<void()>>> &buttons)
 {
-    for (QPushButton *button : std::as_const(m_buttons))
+    // The pressed button may be the one asking for new buttons: hidden now, deleted later.
+    for (QPushButton *button : std::as_const(m_buttons)) {
+        button->hide();
         button->deleteLater();
+    }
     m_buttons.clear();
     auto *row = static_cast<QHBoxLayout *>(m_buttonRow->layout());
     for (qsizetype i = 0; i < buttons.size(); ++i) {
