@@ -5,6 +5,7 @@
 #include "settings/ThemeSettingsView.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,6 +14,29 @@
 #include <QWidget>
 
 namespace tolvi {
+
+namespace {
+
+// Closing only takes the window off screen: a closed top-level window would give up its
+// native window, and the next showing would make a new one.
+class SettingsWindow : public QWidget
+{
+public:
+    SettingsWindow()
+        : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::WindowMinimizeButtonHint)
+    {
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        hide();
+    }
+};
+
+} // namespace
 
 SettingsWindowController::SettingsWindowController(
     SettingsStore &settingsStore, NumberedShortcutsController &numberedShortcutsController,
@@ -40,9 +64,7 @@ ImportThemeWindowController &SettingsWindowController::importThemeWindowControll
 void SettingsWindowController::show()
 {
     if (!m_window) {
-        auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint |
-                                                Qt::WindowCloseButtonHint |
-                                                Qt::WindowMinimizeButtonHint);
+        auto *window = new SettingsWindow;
         window->setObjectName(QStringLiteral("TolviSettingsWindow"));
         window->setWindowTitle(windowTitle);
         window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -218,5 +218,27 @@ TEST_F(ShellEndToEndTest, ACopyShowsASmallToastThatLeavesTheFocusAlone)
     EXPECT_TRUE(QTest::qWaitFor([] { return visibleWindows("Tolvi Toast").isEmpty(); }, 6000));
 }
 
+TEST_F(ShellEndToEndTest, SettingsOpensFromTheTrayAtItsSizeAndEscapeOnlyHidesIt)
+{
+    startProgram();
+    const auto openSettings = [&] {
+        openTrayMenu();
+        // An empty history: "Clipboard History", "About Tolvi", then "Settings…".
+        xdotool({"key", "Down", "Down", "Down", "Return"});
+        return QTest::qWaitFor([] { return !visibleWindows("Tolvi Settings").isEmpty(); }, 5000);
+    };
+    ASSERT_TRUE(openSettings());
+    const QString window = visibleWindows("Tolvi Settings").first();
+    EXPECT_EQ(geometry(window).size(), QSize(800, 550));
+
+    xdotool({"windowactivate", "--sync", window});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleWindows("Tolvi Settings").isEmpty(); }, 5000));
+    EXPECT_TRUE(program.standardError().isEmpty() || !program.standardError().contains("Failed"));
+
+    ASSERT_TRUE(openSettings());
+    EXPECT_EQ(visibleWindows("Tolvi Settings"), QStringList{window});
+}
+
 } // namespace
 } // namespace tolvi
