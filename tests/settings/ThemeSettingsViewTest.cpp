@@ -297,6 +297,22 @@ TEST_F(ThemesPane, TypedJsonSurvivesThePaneGoingAway)
     EXPECT_EQ(importWindow->sheet()->jsonText(), QStringLiteral("{\"name\": \"Half typed"));
 }
 
+TEST_F(ThemesPane, AStoredListThatDoesNotDecodeShowsNoImportsAndIsKeptAtTheFirstImport)
+{
+    const QString damaged = QStringLiteral(R"([{"id":"custom.X","name":"Half written)");
+    defaults.setString(TolviThemeManager::customThemesKey, damaged);
+    makeManager();
+    importWindow = std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
+    auto pane = makePane();
+    EXPECT_EQ(pane->cards().size(), themesForAppearance(TolviPresetThemes::all(), false).size());
+
+    QTest::mouseClick(pane->importButton(), Qt::LeftButton);
+    importWindow->sheet()->setJsonText(QString::fromUtf8(lightOnly));
+    importWindow->sheet()->importTheme();
+    EXPECT_EQ(defaults.stringIfString(TolviThemeManager::unreadableCustomThemesKey), damaged);
+    EXPECT_NE(card(*pane, QStringLiteral("Paper Mint")), nullptr);
+}
+
 TEST_F(ThemesPane, Gallery)
 {
     importTheme(lightOnly);
