@@ -392,9 +392,10 @@ void ImportThemeSheet::rebuildBanner()
         instruction->setFont(TolviTheme::systemFont(TolviTheme::FontSize::caption));
         followThemedColor(instruction, QPalette::WindowText, TolviTheme::TextColor::primary, m_manager);
         layout->addWidget(instruction, 1, Qt::AlignTop);
-        m_copyButton = new QPushButton(m_didCopyPrompt ? QStringLiteral("Copied")
-                                                       : QStringLiteral("Copy Prompt"),
-                                       row);
+        m_copyButton = new TolviThemedButton(TolviThemedButton::Style::regular,
+                                             m_didCopyPrompt ? QStringLiteral("Copied")
+                                                             : QStringLiteral("Copy Prompt"),
+                                             m_manager, row);
         m_copyButton->setFocusPolicy(Qt::NoFocus);
         m_copyButton->setAutoDefault(false);
         connect(m_copyButton, &QPushButton::clicked, this, &ImportThemeSheet::copyPrompt);

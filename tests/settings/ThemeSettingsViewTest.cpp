@@ -119,6 +119,8 @@ TEST_F(ThemesPane, ANoMatchFilterShowsTheEmptyStateAndTheClearButtonBringsTheLis
     QTest::keyClicks(pane->filterField(), QStringLiteral("zz top"));
     EXPECT_TRUE(pane->emptyState()->isVisible());
     EXPECT_EQ(pane->emptyStateText()->text(), QStringLiteral("No themes match “zz top”"));
+    QCoreApplication::processEvents();
+    EXPECT_GE(pane->emptyStateText()->width(), pane->emptyStateText()->sizeHint().width());
     EXPECT_TRUE(pane->cards().isEmpty());
     ASSERT_TRUE(pane->clearFilterButton()->isVisible());
     QTest::mouseClick(pane->clearFilterButton(), Qt::LeftButton);
@@ -322,12 +324,14 @@ TEST_F(ThemesPane, Gallery)
         for (const QString &style : {QStringLiteral("grid"), QStringLiteral("list")}) {
             defaults.setString(ThemeSettingsView::viewStyleKey, style);
             auto pane = makePane({600, 550});
+            QCoreApplication::processEvents();
             test::saveToGallery(pane->grab(), QStringLiteral("themes-pane-%1-%2").arg(style, look.tag()));
         }
     }
     use(galleryLooks[0]);
     auto pane = makePane({600, 300});
     pane->setSearchText(QStringLiteral("zz top"));
+    QCoreApplication::processEvents();
     test::saveToGallery(pane->grab(), QStringLiteral("themes-pane-no-match-%1").arg(galleryLooks[0].tag()));
 }
 
