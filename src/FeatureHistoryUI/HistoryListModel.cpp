@@ -3,7 +3,10 @@
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "platform/Clock.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -209,8 +212,29 @@ void HistoryListModel::itemsDidChange()
           m_viewModel.lastItemsChange() == ClipboardListViewModel::ItemsChange::refresh);
 }
 
+namespace {
+
+// Freeing a list of 100,000 items takes tens of milliseconds; the last reference to a list
+// that is no longer shown is dropped on a worker thread instead of between two frames.
+void releaseInBackground(ClipboardItemList &&list)
+{
+    if (list.size() < 1000 || !list.isDetached())
+        return; // small, or still shared: dropping it here costs nothing
+    auto held = std::make_shared<ClipboardItemList>(std::move(list));
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+}
+
+} // namespace
+
 void HistoryListModel::apply(Layout layout, bool allowDiff)
 {
+    // Held until the end, so that the old rows are let go of after every other reference.
+    ClipboardItemList previous = m_items;
+    struct Release
+    {
+        ClipboardItemList &list;
+        ~Release() { releaseInBackground(std::move(list)); }
+    } release{previous};
     const QDateTime now = m_clock.now();
     auto adopt = [&] {
         m_items = std::move(layout.items);

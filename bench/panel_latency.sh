@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The history panel as a user meets it, on Xvfb with openbox, over a realistic history
+# (tolvi-make-history: short and long texts, links, code, e-mail addresses, multi-megabyte
+# texts and full-HD screenshots) of 10,000 and then 100,000 items:
+#   open     global shortcut -> panel focused, and painted with its list (median of 7)
+#   search   last typed key -> repainted list, less the 150 ms search debounce (median of 5)
+#   arrow    Down -> repainted list and preview, over the first 30 rows (median and max)
+#   copy     Down -> repainted while copies arrive (max): what a copy costs the open panel
+#   memory   resident memory of the idle program, with the panel open, and after hiding it
+# Needs panel-probe and tolvi-make-history (built by scripts/bench).
+#   bench/panel_latency.sh [build-dir]        (default: build-bench)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+sizes=${TOLVI_PANEL_ITEMS:-"10000 100000"}
+scratch=$(mktemp -d /tmp/tolvi-panel.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
+export XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS
+mkfifo "$scratch/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 20 number <"$scratch/displayfd"
+export DISPLAY=:$number
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+probe=$build/bench/panel-probe
+# The search field's caret blinks on its own; what is measured is the list and the preview.
+export PANEL_PROBE_SKIP_TOP=60
+defaults=$build/tools/tolvi-defaults
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+maximum() { sort -n | tail -1; }
+rss_mb() { awk '/VmRSS/ {printf "%.1f", $2/1024}' "/proc/$1/status"; }
+
+for items in $sizes; do
+  data=$XDG_DATA_HOME/Tolvi
+  rm -rf "$data" "$XDG_CONFIG_HOME/Tolvi"
+  "$build/bench/tolvi-make-history" --items "$items" --images 20 "$data" >/dev/null
+  "$defaults" write tolvi.settings.maxHistoryCount -int 0
+  "$defaults" write tolvi.settings.maxHistoryAgeDays -int 0
+  "$defaults" write tolvi.settings.hasCompletedOnboarding -bool true
+  # A word that many items hold, as people search for.
+  word=$(sqlite3 "$data/tolvi.sqlite" "SELECT previewTitle FROM clipboard_item WHERE kind = 'text' LIMIT 1 OFFSET 17" \
+    | tr -cs '[:alpha:]' '\n' | awk 'length >= 4' | head -1 | tr '[:upper:]' '[:lower:]')
+
+  "$build/src/app/tolvi" >"$scratch/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  sleep 6 # start-up, the first sweep, the first list
+  idle=$(rss_mb $app)
+
+  opens=()
+  for run in 1 2 3 4 5 6 7; do
+    xdotool mousemove 900 500
+    opens+=("$("$probe" open | awk '{print $2" "$4}')")
+    [[ $run == 7 ]] && open_rss=$(rss_mb $app)
+    "$probe" key Escape >/dev/null
+    sleep 0.6
+  done
+  focused=$(printf '%s\n' "${opens[@]}" | awk '{print $1}' | median)
+  painted=$(printf '%s\n' "${opens[@]}" | awk '{print $2}' | median)
+  sleep 2
+  hidden=$(rss_mb $app)
+
+  searches=()
+  for run in 1 2 3 4 5; do
+    "$probe" open >/dev/null
+    searches+=("$("$probe" type "$word" | awk '{print $2 - 150}')")
+    "$probe" key Escape >/dev/null
+    sleep 0.6
+  done
+  search=$(printf '%s\n' "${searches[@]}" | median)
+
+  "$probe" open >/dev/null
+  arrows=()
+  for run in $(seq 30); do arrows+=("$("$probe" key Down | awk '{print $2}')"); done
+  arrow_median=$(printf '%s\n' "${arrows[@]}" | median)
+  arrow_max=$(printf '%s\n' "${arrows[@]}" | maximum)
+
+  copies=()
+  for run in 1 2 3 4 5; do
+    printf 'copy %s while the panel is open %s' "$run" "$RANDOM" | xclip -selection clipboard -t UTF8_STRING -i
+    for step in 1 2 3; do copies+=("$("$probe" key Down | awk '{print $2}')"); done
+  done
+  copy_max=$(printf '%s\n' "${copies[@]}" | maximum)
+  "$probe" key Escape >/dev/null
+
+  echo "items $items: open focused ${focused} ms, painted ${painted} ms; search '${word}' ${search} ms after the debounce;" \
+       "arrow median ${arrow_median} ms, max ${arrow_max} ms; Down while copying max ${copy_max} ms;" \
+       "memory idle ${idle} MB, open ${open_rss} MB, hidden ${hidden} MB"
+  kill $app; wait $app 2>/dev/null || true
+done

@@ -1,0 +1,244 @@
+// panel-probe: drives the running program on an X display the way a user does and measures
+// what the user sees: from a key press (sent through XTEST) to the window that has the
+// input focus being painted and settled.
+//
+//   panel-probe open          Shift+Super+V; ms to the panel focused, ms to it painted
+//   panel-probe type TEXT     types TEXT; ms from the last key to the repainted panel
+//   panel-probe key NAME      one key (Down, Up, Return, Escape, Right, Left); ms to repaint
+//
+// "Painted" is the first moment the focused window's pixels are what they are once nothing
+// has changed on it for `settle` ms (300): the time of the last change that followed the
+// key press, read by grabbing the window's area over and over.
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto settle = std::chrono::milliseconds(300);
+constexpr auto giveUp = std::chrono::seconds(10);
+
+xcb_connection_t *c = nullptr;
+xcb_window_t root = 0;
+xcb_key_symbols_t *symbols = nullptr;
+
+double msSince(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+xcb_keycode_t keycodeFor(xcb_keysym_t keysym)
+{
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    free(codes);
+    return code;
+}
+
+void fake(uint8_t type, xcb_keycode_t code)
+{
+    xcb_test_fake_input(c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+// Presses the modifiers, the key, and lets go in reverse order.
+void chord(std::vector<xcb_keysym_t> modifiers, xcb_keysym_t key)
+{
+    for (xcb_keysym_t modifier : modifiers)
+        fake(XCB_KEY_PRESS, keycodeFor(modifier));
+    fake(XCB_KEY_PRESS, keycodeFor(key));
+    fake(XCB_KEY_RELEASE, keycodeFor(key));
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        fake(XCB_KEY_RELEASE, keycodeFor(*it));
+    xcb_flush(c);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // delivered
+}
+
+std::string windowName(xcb_window_t window)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
+    std::string name;
+    if (reply) {
+        name.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                    size_t(xcb_get_property_value_length(reply)));
+        free(reply);
+    }
+    return name;
+}
+
+xcb_window_t focusWindow()
+{
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t window = reply ? reply->focus : 0;
+    free(reply);
+    return window;
+}
+
+struct Area
+{
+    int16_t x = 0, y = 0;
+    uint16_t width = 0, height = 0;
+};
+
+std::optional<Area> areaOf(xcb_window_t window)
+{
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    Area area{at ? at->dst_x : int16_t(0), at ? at->dst_y : int16_t(0), geometry->width,
+              geometry->height};
+    free(geometry);
+    free(at);
+    return area;
+}
+
+// Rows at the top of the window left out of the comparison (PANEL_PROBE_SKIP_TOP): the
+// search field's blinking caret is not a repaint of the list.
+int skipTop()
+{
+    const char *value = std::getenv("PANEL_PROBE_SKIP_TOP");
+    return value ? std::atoi(value) : 0;
+}
+
+size_t frameHash(Area area)
+{
+    const int skip = std::min<int>(skipTop(), area.height - 1);
+    area.y = int16_t(area.y + skip);
+    area.height = uint16_t(area.height - skip);
+    // PANEL_PROBE_WIDTH: only the leftmost columns (the rows of the list, without its
+    // scroll bar, whose handle follows the layout of rows far out of view).
+    if (const char *width = std::getenv("PANEL_PROBE_WIDTH"))
+        area.width = uint16_t(std::min<int>(std::atoi(width), area.width));
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, area.x, area.y, area.width, area.height,
+                      ~0u),
+        nullptr);
+    if (!image)
+        return 0;
+    const size_t hash = std::hash<std::string_view>()(std::string_view(
+        reinterpret_cast<const char *>(xcb_get_image_data(image)),
+        size_t(xcb_get_image_data_length(image))));
+    free(image);
+    return hash;
+}
+
+// The time from `start` to the last change of the area, once it has stayed the same for
+// `settle`. The first frame grabbed counts as a change when it differs from `before`.
+std::optional<double> settledAfter(Clock::time_point start, const Area &area, size_t before)
+{
+    size_t last = before;
+    Clock::time_point lastChange = start;
+    for (;;) {
+        const size_t hash = frameHash(area);
+        const Clock::time_point now = Clock::now();
+        if (hash != last) {
+            last = hash;
+            lastChange = now;
+        } else if (now - lastChange >= settle && lastChange != start) {
+            return msSince(start, lastChange);
+        } else if (now - start > giveUp) {
+            return lastChange == start ? std::optional<double>(0.0) : std::nullopt;
+        }
+    }
+}
+
+int open()
+{
+    const size_t screenBefore = 0;
+    const Clock::time_point start = Clock::now();
+    chord({0xffe1 /* Shift_L */, 0xffeb /* Super_L */}, 'v');
+    xcb_window_t panel = 0;
+    while (!panel) {
+        const xcb_window_t focus = focusWindow();
+        if (focus > 1 && windowName(focus) == "Tolvi History")
+            panel = focus;
+        else if (Clock::now() - start > giveUp)
+            return std::puts("the panel never took the focus"), 1;
+    }
+    const double focused = msSince(start, Clock::now());
+    const std::optional<Area> area = areaOf(panel);
+    if (!area)
+        return 1;
+    const std::optional<double> painted = settledAfter(start, *area, screenBefore);
+    std::printf("focused_ms %.1f painted_ms %.1f\n", focused, painted.value_or(-1));
+    return 0;
+}
+
+int typeOrKey(const std::vector<xcb_keysym_t> &keys)
+{
+    const xcb_window_t focus = focusWindow();
+    const std::optional<Area> area = areaOf(focus);
+    if (!area || windowName(focus) != "Tolvi History")
+        return std::puts("the panel does not have the focus"), 1;
+    const size_t before = frameHash(*area);
+    for (xcb_keysym_t key : keys)
+        chord({}, key);
+    const Clock::time_point start = Clock::now();
+    const std::optional<double> painted = settledAfter(start, *area, before);
+    std::printf("repainted_ms %.1f\n", painted.value_or(-1));
+    return 0;
+}
+
+xcb_keysym_t keysymNamed(std::string_view name)
+{
+    struct Named
+    {
+        const char *name;
+        xcb_keysym_t keysym;
+    };
+    static const Named table[] = {{"Down", 0xff54}, {"Up", 0xff52}, {"Left", 0xff51},
+                                  {"Right", 0xff53}, {"Return", 0xff0d}, {"Escape", 0xff1b},
+                                  {"BackSpace", 0xff08}};
+    for (const Named &entry : table)
+        if (name == entry.name)
+            return entry.keysym;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return std::puts("usage: panel-probe open | type TEXT | key NAME"), 2;
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return std::puts("no display"), 1;
+    root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    symbols = xcb_key_symbols_alloc(c);
+    const std::string_view command = argv[1];
+    int status = 2;
+    if (command == "open") {
+        status = open();
+    } else if (command == "type" && argc > 2) {
+        std::vector<xcb_keysym_t> keys;
+        for (const char *ch = argv[2]; *ch; ++ch)
+            keys.push_back(xcb_keysym_t(static_cast<unsigned char>(*ch)));
+        status = typeOrKey(keys);
+    } else if (command == "key" && argc > 2 && keysymNamed(argv[2])) {
+        status = typeOrKey({keysymNamed(argv[2])});
+    }
+    xcb_key_symbols_free(symbols);
+    xcb_disconnect(c);
+    return status;
+}
