@@ -952,6 +952,7 @@ bool X11ClipboardConnection::own(std::vector<OfferedTarget> targets, ClipboardSn
     auto request = std::make_shared<OwnRequest>();
     request->targets = std::move(targets);
     std::future<bool> result = request->result.get_future();
+    bool clearedBefore = false;
     {
         std::lock_guard lock(m_mutex);
         ++m_pendingOwnChanges;
@@ -959,6 +960,7 @@ bool X11ClipboardConnection::own(std::vector<OfferedTarget> targets, ClipboardSn
             // The clear that came just before is made good by this write.
             m_clearPending = false;
             --m_pendingOwnChanges;
+            clearedBefore = true;
         }
         m_commands.push_back({Command::Kind::own, request});
     }
@@ -983,6 +985,15 @@ bool X11ClipboardConnection::own(std::vector<OfferedTarget> targets, ClipboardSn
     }
     if (deferredPublished && m_onPublished)
         m_onPublished();
+    if (!owned && clearedBefore) {
+        // A write that failed after a clear leaves the clipboard empty.
+        {
+            std::lock_guard lock(m_mutex);
+            m_clearPending = true;
+            ++m_pendingOwnChanges;
+        }
+        releaseSelection();
+    }
     return owned;
 }
 
