@@ -57,6 +57,9 @@ int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDic
     return AVERROR(EPERM);
 }
 
+// The largest frame decoded: an 8K frame fits (7680 x 4320, 33 megapixels).
+constexpr qint64 maximumFramePixels = qint64(8192) * 4608;
+
 // Everything libav hands out, released in the right order.
 struct Decoder
 {
@@ -98,7 +101,8 @@ double rotationOf(const AVStream *stream)
 
 std::optional<QImage> toImage(const AVFrame *frame)
 {
-    if (frame->width <= 0 || frame->height <= 0)
+    if (frame->width <= 0 || frame->height <= 0 ||
+        qint64(frame->width) * frame->height > maximumFramePixels)
         return std::nullopt;
     SwsContext *scaler =
         sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
@@ -162,6 +166,10 @@ std::optional<QImage> LibavFrameDecoder::frameAt(const QString &path, double sec
     if (streamIndex < 0 || !codec)
         return std::nullopt;
     const AVStream *stream = d.format->streams[streamIndex];
+    // A frame larger than any real video would take hundreds of megabytes to decode and
+    // convert; such a file simply has no picture.
+    if (qint64(stream->codecpar->width) * stream->codecpar->height > maximumFramePixels)
+        return std::nullopt;
     d.codec = avcodec_alloc_context3(codec);
     if (!d.codec || avcodec_parameters_to_context(d.codec, stream->codecpar) < 0 ||
         avcodec_open2(d.codec, codec, nullptr) < 0)
