@@ -55,9 +55,7 @@ QtImageCodec::QtImageCodec(MediaCodecsModule &module) : m_module(&module)
 
 std::optional<QImage> QtImageCodec::decode(const QByteArray &bytes) const
 {
-    // Larger encoded images than any real picture are kept as they are, undecoded: the bytes
-    // and their pixels together would take most of a gigabyte.
-    if (bytes.isEmpty() || bytes.size() > maximumEncodedBytes)
+    if (bytes.isEmpty())
         return std::nullopt;
     if (mayBeHeif(bytes)) {
         const MediaCodecs *codecs = m_module->codecs();

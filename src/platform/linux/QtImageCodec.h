@@ -20,8 +20,6 @@ public:
     static constexpr int allocationLimitMiB = 256;
     static constexpr int smallImageAllocationLimitMiB = 80;
     static constexpr qsizetype smallImageBytes = 10 * 1024 * 1024;
-    // Encoded images larger than this are not decoded at all.
-    static constexpr qsizetype maximumEncodedBytes = 160 * 1024 * 1024;
     // The pixel memory a decode of `encodedBytes` bytes may take.
     static qint64 allocationLimitBytes(qsizetype encodedBytes);
 
