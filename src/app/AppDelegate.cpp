@@ -10,7 +10,6 @@
 #include "FeatureMenuBar/UpdaterController.h"
 #include "FeatureMenuBar/UsageSignalClient.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
-#include "database/AllocatorTuning.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
 #include "clipboard/OwnWriteTracker.h"
@@ -46,7 +45,6 @@
 
 #include <exception>
 #include <limits>
-#include <malloc.h>
 
 namespace tolvi {
 
@@ -196,14 +194,6 @@ void AppDelegate::startShell()
     // Trays that read the menu before showing it get the current history.
     connect(viewModel, &ClipboardListViewModel::itemsChanged, m_menuBarController.get(),
             &MenuBarController::historyDidChange);
-    // Each new list is read on a worker thread, whose allocator keeps what the reading freed;
-    // once the lists stop coming for a moment it goes back to the system, so the idle
-    // program stays small.
-    auto *trim = new QTimer(this);
-    trim->setSingleShot(true);
-    trim->setInterval(3000);
-    connect(trim, &QTimer::timeout, this, [] { AllocatorTuning::returnFreeHeap(); });
-    connect(viewModel, &ClipboardListViewModel::itemsChanged, trim, qOverload<>(&QTimer::start));
     m_menuBarController->showStatusItem();
 
     // From now on every toast of the toast manager is shown on screen.
@@ -299,9 +289,6 @@ void AppDelegate::performRetentionSweep()
     HistoryRetention::sweep(count == 0 ? std::numeric_limits<qint64>::max() : count,
                             m_settingsStore->maxHistoryAgeInterval(), *m_repository,
                             *m_imageStorage, *m_videoStorage, *m_audioStorage);
-    // The sweep reads the whole history and lets it go again; hand the freed heap back to
-    // the system, or the idle program keeps it resident until the next big allocation.
-    malloc_trim(0);
 }
 
 void AppDelegate::pasteItemAtIndex(int index)
