@@ -12,6 +12,7 @@
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
+#include "clipboard/LimitChangeSweep.h"
 #include "clipboard/OwnWriteTracker.h"
 #include "clipboard/PasteBackCoordinator.h"
 #include "clipboard/PasteboardMonitor.h"
@@ -161,6 +162,8 @@ void AppDelegate::runStartup()
     performRetentionSweep();
     m_retentionTimer =
         Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
+    m_limitChangeSweep = std::make_unique<LimitChangeSweep>(
+        *m_settingsStore, Scheduler::mainThread(), [this] { performRetentionSweep(); });
     showFirstRunSurface();
 }
 
@@ -264,6 +267,9 @@ void AppDelegate::startClipboardEngine()
         },
         Clock::system(), Scheduler::mainThread());
     m_monitor->setStoreFailureHandler(showUserNotice);
+    // The copy that met a damaged history is saved in the fresh one.
+    connect(m_historyGuard.get(), &HistoryGuard::recovered, this,
+            [this] { m_monitor->storeCopyLostToDamage(); });
 
     // A copy is recorded as soon as it has been read, not at the next tick; and without a
     // display there is nothing left to do.

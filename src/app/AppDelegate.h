@@ -26,6 +26,7 @@ class PanelWindowController;
 class PasteBackCoordinator;
 class PasteboardMonitor;
 class QtImageCodec;
+class LimitChangeSweep;
 class RowkitClipboardRepository;
 class ScheduledCall;
 class SettingsStore;
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<ClipboardListViewModel> m_listViewModel;
     std::unique_ptr<PanelWindowController> m_panelWindow;
     std::unique_ptr<ScheduledCall> m_retentionTimer;
+    std::unique_ptr<LimitChangeSweep> m_limitChangeSweep;
     std::unique_ptr<NumberedShortcutsController> m_shortcutController;
     std::unique_ptr<MenuBarController> m_menuBarController;
     std::unique_ptr<OnboardingWindowController> m_onboardingWindowController;

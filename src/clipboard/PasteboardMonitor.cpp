@@ -3,10 +3,14 @@
 #include "clipboard/ContentHasher.h"
 #include "clipboard/MediaPath.h"
 #include "database/ClipboardRepository.h"
+#include "database/HistoryFile.h"
 #include "models/ClipboardFormatting.h"
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
+#include "rowkit/DatabaseError.h"
 #include "system/TolviLog.h"
+
+#include <utility>
 
 namespace tolvi {
 
@@ -93,12 +97,15 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
         const ClipboardItem built = buildItem(*content);
         operation = QStringLiteral("saving a copied %1 in the history")
                         .arg(rawValue(content->kind));
-        const ClipboardItem stored = m_repository.insertOrBumpDuplicate(built);
-        storeSucceeded();
-        discardDuplicateMedia(built, stored);
-        if (m_onItemCaptured)
-            m_onItemCaptured(stored);
-        return stored;
+        try {
+            return save(built);
+        } catch (const DatabaseError &error) {
+            // The history is set aside and started afresh on the next turn of the event
+            // loop; the copy is saved there then, with the media files written for it.
+            if (HistoryFile::isDamage(error))
+                m_lostToDamage = built;
+            throw;
+        }
     } catch (const std::exception &error) {
         storeFailed(operation, QString::fromUtf8(error.what()));
     } catch (ClassificationError) {
@@ -107,6 +114,31 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
         storeFailed(operation, QStringLiteral("unknown error"));
     }
     return std::nullopt;
+}
+
+ClipboardItem PasteboardMonitor::save(const ClipboardItem &built)
+{
+    const ClipboardItem stored = m_repository.insertOrBumpDuplicate(built);
+    storeSucceeded();
+    discardDuplicateMedia(built, stored);
+    if (m_onItemCaptured)
+        m_onItemCaptured(stored);
+    return stored;
+}
+
+void PasteboardMonitor::storeCopyLostToDamage()
+{
+    if (!m_lostToDamage)
+        return;
+    const ClipboardItem built = *std::exchange(m_lostToDamage, std::nullopt);
+    try {
+        save(built);
+        TolviLog::info([] { return QStringLiteral("Saved the copy that met the damaged history"); },
+                       QStringLiteral("PasteboardMonitor"), LogCategories::clipboardStorage);
+    } catch (const std::exception &error) {
+        storeFailed(QStringLiteral("saving a copied %1 in the new history").arg(rawValue(built.kind)),
+                    QString::fromUtf8(error.what()));
+    }
 }
 
 void PasteboardMonitor::storeFailed(const QString &operation, const QString &error)

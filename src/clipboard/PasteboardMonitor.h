@@ -73,7 +73,16 @@ public:
     using StoreFailureHandler = std::function<void(const QString &message)>;
     void setStoreFailureHandler(StoreFailureHandler handler) { m_onStoreFailing = std::move(handler); }
 
+    // A copy whose saving met a damaged history is kept (the last one only) until the history
+    // has been set aside and started afresh; this saves it there, once, and forgets it. A
+    // copy of the same content in the meantime only refreshes it, as any duplicate does.
+    // Nothing happens when no copy is waiting.
+    void storeCopyLostToDamage();
+    bool hasCopyLostToDamage() const { return m_lostToDamage.has_value(); }
+
 private:
+    // Inserts the built item or refreshes its duplicate and tells who needs to know.
+    ClipboardItem save(const ClipboardItem &built);
     void storeFailed(const QString &operation, const QString &error);
     void storeSucceeded();
 
@@ -98,6 +107,7 @@ private:
     std::unique_ptr<ScheduledCall> m_timer;
     qint64 m_lastChangeCount;
     StoreFailureHandler m_onStoreFailing;
+    std::optional<ClipboardItem> m_lostToDamage;
     int m_failuresInARow = 0;
     bool m_userTold = false;
 };

@@ -61,6 +61,100 @@ int stopAtDeadline(void *context)
     return std::chrono::steady_clock::now() >= deadline->end ? 1 : 0;
 }
 
+// How far SQLite reads the file at `path`: not at all, its schema with the history table in
+// it, or also the first and the last row of that table. A file cut short is read too
+// (writable_schema relaxes that check; used on scratch copies only).
+enum class Readable { nothing, schema, rows };
+Readable readableOf(const QString &path)
+{
+    try {
+        Connection db(path, Connection::Mode::readWrite, std::chrono::milliseconds(2000));
+        db.execute("PRAGMA writable_schema = ON");
+        if (db.integerValue("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                            "name = 'clipboard_item'") != 1)
+            return Readable::nothing;
+        try {
+            db.integerValue("SELECT min(id) + max(id) FROM clipboard_item");
+            return Readable::rows;
+        } catch (const DatabaseError &) {
+            return Readable::schema;
+        }
+    } catch (const DatabaseError &) {
+        return Readable::nothing;
+    }
+}
+
+void putBigEndian32(QByteArray &bytes, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+}
+
+// The 100 bytes SQLite keeps at the start of a database file, made anew for a file of
+// `fileSize` bytes in pages of `pageSize` bytes: no free pages, no auto-vacuum, UTF-8 text,
+// the current schema format; with `writeAheadLog`, the log beside the file is read too.
+QByteArray databaseHeader(int pageSize, qint64 fileSize, bool writeAheadLog)
+{
+    QByteArray header(100, '\0');
+    std::memcpy(header.data(), "SQLite format 3", 16); // with its terminating zero
+    header[16] = char(pageSize == 65536 ? 0 : (pageSize >> 8) & 0xff);
+    header[17] = char(pageSize == 65536 ? 1 : pageSize & 0xff);
+    header[18] = header[19] = char(writeAheadLog ? 2 : 1);
+    header[21] = 64; // payload fractions, fixed by the file format
+    header[22] = 32;
+    header[23] = 32;
+    putBigEndian32(header, 24, 1);                          // change counter
+    putBigEndian32(header, 28, quint32(fileSize / pageSize)); // pages, valid for that counter
+    putBigEndian32(header, 40, 1);                          // schema cookie
+    putBigEndian32(header, 44, 4);                          // schema format
+    putBigEndian32(header, 56, 1);                          // UTF-8
+    putBigEndian32(header, 92, 1);                          // the counter the page count is for
+    putBigEndian32(header, 96, SQLITE_VERSION_NUMBER);
+    return header;
+}
+
+// A file whose first bytes were overwritten keeps its pages: the header says only how to
+// read them. Writes a header rebuilt for a page size over the first 100 bytes of the scratch
+// copy at `copy` and keeps the first page size (the one the program creates files with, then
+// from the smallest up) through which the table's first and last rows read, or else the
+// first through which its schema reads. The schema page's own header, just after those 100
+// bytes, must still look like the root of a table, else nothing is tried. True when the
+// table's schema reads.
+bool rebuildHeader(const QString &copy)
+{
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 size = file.size();
+    file.seek(100);
+    const QByteArray schemaPage = file.read(8);
+    if (schemaPage.size() < 8 || (schemaPage[0] != 0x0d && schemaPage[0] != 0x05))
+        return false;
+    const bool writeAheadLog = QFileInfo(copy + QStringLiteral("-wal")).size() > 0;
+    std::vector<int> pageSizes{DatabasePoolConfiguration{}.pageSize};
+    for (int candidate = 512; candidate <= 65536; candidate *= 2) {
+        if (candidate != pageSizes.front())
+            pageSizes.push_back(candidate);
+    }
+    auto tryPageSize = [&](int pageSize) {
+        file.seek(0);
+        if (file.write(databaseHeader(pageSize, size, writeAheadLog)) != 100 || !file.flush())
+            return Readable::nothing;
+        return readableOf(copy);
+    };
+    int schemaOnly = 0;
+    for (const int pageSize : pageSizes) {
+        if (size < pageSize)
+            continue;
+        const Readable readable = tryPageSize(pageSize);
+        if (readable == Readable::rows)
+            return true;
+        if (readable == Readable::schema && schemaOnly == 0)
+            schemaOnly = pageSize;
+    }
+    return schemaOnly != 0 && tryPageSize(schemaOnly) != Readable::nothing;
+}
+
 } // namespace
 
 void ensurePrivate(const QString &folder, const QString &databasePath)
@@ -203,6 +297,9 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
     if (!QFile::copy(damagedPath, copy))
         return 0;
     QFile::copy(damagedPath + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    // Without its header nothing of the file reads; the pages behind it are often whole.
+    if (readableOf(copy) == Readable::nothing && !rebuildHeader(copy))
+        return 0;
 
     int saved = 0;
     try {

@@ -104,7 +104,9 @@ void HistoryGuard::recover(const DatabaseError &error)
     } catch (const std::exception &failure) {
         tell(QStringLiteral("Tolvi found its history %1 damaged and could not set it aside: %2")
                  .arg(m_database.dbWriter()->path(), QString::fromUtf8(failure.what())));
+        return;
     }
+    emit recovered();
 }
 
 void HistoryGuard::checkFile()

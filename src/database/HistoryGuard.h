@@ -45,6 +45,10 @@ public:
     // What was done about a damaged history, in the words the user reads.
     static QString recoveryMessage(const HistoryRecovery &recovery);
 
+signals:
+    // A damaged history was set aside and the fresh one holds the rows that still read.
+    void recovered();
+
 private:
     void recover(const DatabaseError &error);
     void mergeTick();

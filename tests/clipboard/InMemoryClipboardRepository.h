@@ -17,6 +17,7 @@ public:
     bool failInserts = false;
     bool failFetches = false;
     bool failSweeps = false;
+    int failureCode = 10; // SQLite's result code of the failures: an I/O error
     int insertCalls = 0;
 
     ClipboardItemListPublisher observeAll() override
@@ -114,7 +115,11 @@ public:
     std::optional<Sweep> lastSweep;
 
 private:
-    static DatabaseError failure() { return DatabaseError(10, "disk I/O error"); }
+    DatabaseError failure() const
+    {
+        return DatabaseError(failureCode, failureCode == 10 ? "disk I/O error"
+                                                            : "database disk image is malformed");
+    }
 
     const Clock &m_clock;
     ClipboardItemList m_rows;

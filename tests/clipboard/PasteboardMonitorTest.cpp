@@ -302,6 +302,37 @@ TEST_F(PasteboardMonitorTest, AFailedStoreEndsThePollAndTheNextCopyIsRecorded)
     EXPECT_TRUE(monitor().pollOnce());
 }
 
+TEST_F(PasteboardMonitorTest, ACopyThatMetADamagedHistoryIsSavedOnceInTheFreshOne)
+{
+    monitor();
+    // Only damage keeps the copy: after an I/O error there is nothing to wait for.
+    repository.failInserts = true;
+    pasteboard.copyText(QStringLiteral("lost to a failing disk"));
+    EXPECT_FALSE(monitor().pollOnce());
+    EXPECT_FALSE(monitor().hasCopyLostToDamage());
+
+    repository.failureCode = 11; // SQLITE_CORRUPT
+    pasteboard.copy({{PasteboardType::png, imageBytes(20, 20)}});
+    EXPECT_FALSE(monitor().pollOnce());
+    EXPECT_TRUE(monitor().hasCopyLostToDamage());
+    EXPECT_TRUE(captured.isEmpty());
+
+    // The history was set aside and started afresh.
+    repository.failInserts = false;
+    monitor().storeCopyLostToDamage();
+    ASSERT_EQ(captured.size(), 1);
+    const ClipboardItemList rows = repository.fetchAll();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().kind, ClipboardItemKind::image);
+    EXPECT_TRUE(QFileInfo::exists(base + u'/' + *rows.front().imageRelativePath));
+    EXPECT_FALSE(monitor().hasCopyLostToDamage());
+    // A second recovery finds nothing waiting.
+    const int inserts = repository.insertCalls;
+    monitor().storeCopyLostToDamage();
+    EXPECT_EQ(repository.insertCalls, inserts);
+    EXPECT_EQ(repository.fetchAll().size(), 1);
+}
+
 TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilStopped)
 {
     monitor().start(0.4);

@@ -4,10 +4,14 @@
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
 #include "clipboard/ImageStorage.h"
+#include "clipboard/LimitChangeSweep.h"
 #include "clipboard/VideoStorage.h"
 #include "platform/DefaultsStore.h"
+#include "platform/InMemoryDefaultsStore.h"
+#include "support/FakeApplicationDirectory.h"
 #include "support/FakeTime.h"
 #include "support/RecordingTrash.h"
+#include "system/SettingsStore.h"
 #include "system/TolviLog.h"
 
 #include <QDir>
@@ -159,6 +163,43 @@ TEST_F(RetentionTest, DatabaseFailuresAreLoggedAndAFailedReadTouchesNoFile)
     EXPECT_EQ(trash.trashed.size(), 1);
     EXPECT_TRUE(logLines().last().contains(QStringLiteral(
         "fetchAll threw, skipping orphan cleanup: SQLite error 10: disk I/O error")));
+}
+
+TEST_F(RetentionTest, ChangedLimitsAreSweptOnceTheyHaveSettled)
+{
+    for (int i = 0; i < 6; ++i)
+        addImage(QStringLiteral("i%1").arg(i), i);
+    InMemoryDefaultsStore defaults;
+    FakeApplicationDirectory applications;
+    SettingsStore settings(defaults, applications);
+    int sweeps = 0;
+    LimitChangeSweep limits(settings, time, [&] {
+        ++sweeps;
+        sweep(settings.maxHistoryCount(), settings.maxHistoryAgeInterval());
+    });
+
+    // Written from outside, one key after the other, as the command-line tool does.
+    defaults.setInteger(SettingsStore::maxHistoryCountKey, 4);
+    emit defaults.reloaded();
+    time.advance(LimitChangeSweep::settleDelay / 2);
+    defaults.setInteger(SettingsStore::maxHistoryCountKey, 3);
+    emit defaults.reloaded();
+    time.advance(LimitChangeSweep::settleDelay - std::chrono::milliseconds(1));
+    EXPECT_EQ(sweeps, 0);
+    EXPECT_EQ(repository.fetchAll().size(), 6);
+    time.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(sweeps, 1);
+    EXPECT_EQ(repository.fetchAll().size(), 3); // the settled value, not the one before
+
+    // The settings window's setter, and an age limit.
+    settings.setMaxHistoryAgeDays(1);
+    time.advance(std::chrono::seconds(10));
+    EXPECT_EQ(sweeps, 2);
+    // A value that did not change starts nothing.
+    defaults.setInteger(SettingsStore::maxHistoryCountKey, 3);
+    emit defaults.reloaded();
+    time.advance(std::chrono::seconds(10));
+    EXPECT_EQ(sweeps, 2);
 }
 
 TEST_F(RetentionTest, DemoSeedFillsAFreshHistoryInTheSpecifiedOrder)

@@ -125,6 +125,54 @@ TEST_F(HistoryRecoveryTest, MergingAfterDeletesTakesTheDeletedWordsOutOfTheFile)
     }
 }
 
+TEST_F(HistoryRecoveryTest, AHistoryWhoseHeaderWasOverwrittenGivesUpTheRowsBehindIt)
+{
+    struct Case
+    {
+        const char *name;
+        int pageSize; // 0: the size the program creates files with
+        int overwritten;
+        int saved;
+    };
+    const Case cases[] = {
+        {"header of a file of the program", 0, 100, 120},
+        {"header of a file with small pages", 4096, 100, 120},
+        {"header and the schema page", 0, 20000, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString damaged = dir.path() + QStringLiteral("/%1.sqlite").arg(c.pageSize);
+        QFile::remove(damaged);
+        if (c.pageSize) {
+            Connection db(damaged, Connection::Mode::readWrite, std::chrono::milliseconds(1000));
+            db.execute("PRAGMA page_size = " + std::to_string(c.pageSize) +
+                       "; CREATE TABLE t (x); DROP TABLE t");
+        }
+        {
+            AppDatabase database(damaged);
+            insertRows(database, 120, QStringLiteral("behind"));
+        }
+        {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(c.overwritten, 'd'));
+        }
+        QFile original(damaged);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+
+        const QString freshPath = dir.path() + QStringLiteral("/fresh-%1.sqlite").arg(c.overwritten);
+        QFile::remove(freshPath);
+        AppDatabase fresh(freshPath);
+        EXPECT_EQ(HistoryFile::copyReadableRows(damaged, *fresh.dbWriter()), c.saved);
+        EXPECT_EQ(count(fresh, "SELECT count(*) FROM clipboard_item_fts WHERE "
+                               "clipboard_item_fts MATCH 'behind'"),
+                  c.saved);
+        original.seek(0);
+        EXPECT_EQ(original.readAll(), before); // read through a scratch copy only
+    }
+}
+
 TEST_F(HistoryRecoveryTest, InspectionTellsOursFromDamagedAndRefusesOthers)
 {
     {
