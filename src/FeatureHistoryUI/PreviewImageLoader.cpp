@@ -44,31 +44,18 @@ QSize fitted(const QSize &source, const QSize &target)
     return source.scaled(target, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-// The image on a device, decoded to fit `target`.
+// The image on a device, decoded to fit `target`. A PNG is read row by row into the size
+// shown, so the preview of a screenshot of any size shows its pixels without ever holding
+// them all; a JPEG is read at a reduced scale; other formats are read whole within the
+// budget.
 std::optional<PreviewPicture> decodeDevice(QIODevice &device, const QSize &target)
 {
-    QImageReader reader(&device);
-    reader.setAllocationLimit(QtImageCodec::allocationLimitMiB);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
+    std::optional<ScaledImage> scaled = QtImageCodec::decodeScaled(
+        device, [&](const QSize &source) { return fitted(source, target); },
+        qint64(QtImageCodec::allocationLimitMiB) * 1024 * 1024);
+    if (!scaled)
         return std::nullopt;
-    QSize source = reader.size();
-    if (source.isValid()) {
-        const QSize scaled = fitted(source, target);
-        if (scaled != source)
-            reader.setScaledSize(scaled);
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    if (!source.isValid())
-        source = image.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        source.transpose();
-    if (image.width() > target.width() || image.height() > target.height())
-        image = image.scaled(fitted(image.size(), target), Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
-    return PreviewPicture{std::move(image), source};
+    return PreviewPicture{std::move(scaled->image), scaled->sourceSize};
 }
 
 std::optional<PreviewPicture> decodeRegularFile(const QString &path, const QSize &target)

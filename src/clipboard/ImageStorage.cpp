@@ -27,18 +27,27 @@ bool isPng(const QByteArray &bytes)
     return bytes.startsWith(QByteArrayView(signature, 8));
 }
 
+// The size of the thumbnail of an image of `size`: the longer side at most maxDimension,
+// never enlarged; nothing when the image has no area.
+QSize thumbnailSize(const QSize &size, double maxDimension)
+{
+    const int width = size.width();
+    const int height = size.height();
+    if (width <= 0 || height <= 0)
+        return {};
+    const double scale = std::min(maxDimension / std::max(width, height), 1.0);
+    if (!(scale > 0))
+        return {};
+    return QSize(std::max(1, int(std::lround(width * scale))),
+                 std::max(1, int(std::lround(height * scale))));
+}
+
 // The scaled copy of the image, or nothing when the image has no area.
 std::optional<QImage> thumbnailOf(const QImage &image, double maxDimension)
 {
-    const int width = image.width();
-    const int height = image.height();
-    if (width <= 0 || height <= 0)
+    const QSize size = thumbnailSize(image.size(), maxDimension);
+    if (size.isEmpty())
         return std::nullopt;
-    const double scale = std::min(maxDimension / std::max(width, height), 1.0);
-    if (!(scale > 0))
-        return std::nullopt;
-    const QSize size(std::max(1, int(std::lround(width * scale))),
-                     std::max(1, int(std::lround(height * scale))));
     if (size == image.size())
         return image;
     QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -57,24 +66,31 @@ ImageStorage::StoredImage ImageStorage::store(const QByteArray &data,
     const QString fileName = stem + QStringLiteral(".png");
     const QString thumbnailName = stem + QStringLiteral("_thumb.png");
 
-    // Undecodable bytes are kept unchanged: the item still keeps what was copied. Bytes
-    // that already are a PNG which decodes are kept as they are too: encoding the decoded
-    // pixels again would give the same picture and cost most of a screenshot's capture time.
-    const std::optional<QImage> image = m_codec->decode(data);
+    // The copied bytes are kept as they are when they are a PNG, or do not decode within the
+    // memory budget; other images are stored as PNG. A PNG is never decoded whole: its
+    // thumbnail is made while reading its rows, so a screenshot of any size gets one and a
+    // file that unpacks to gigabytes costs no more than a small one.
+    const auto thumbnailFits = [thumbnailMaxDimension](const QSize &size) {
+        return thumbnailSize(size, thumbnailMaxDimension);
+    };
     QByteArray stored = data;
-    if (image && !isPng(data)) {
+    std::optional<QImage> thumbnail;
+    if (isPng(data)) {
+        if (std::optional<ScaledImage> scaled = m_codec->decodeScaled(data, thumbnailFits))
+            thumbnail = std::move(scaled->image);
+    } else if (const std::optional<QImage> image = m_codec->decode(data)) {
         if (std::optional<QByteArray> png = m_codec->encodePng(*image))
             stored = std::move(*png);
+        thumbnail = thumbnailOf(*image, thumbnailMaxDimension);
+    } else if (std::optional<ScaledImage> scaled = m_codec->decodeScaled(data, thumbnailFits)) {
+        // Too large to decode whole (a JPEG is read at a reduced scale): kept as copied,
+        // with a thumbnail all the same.
+        thumbnail = std::move(scaled->image);
     }
     writeMediaFile(m_folder.absolutePath(m_folder.relativePath(fileName)), stored);
-
-    // The stored PNG decodes to the very image decoded above, so that image serves for
-    // the thumbnail without decoding the file a second time.
-    if (image) {
-        if (std::optional<QImage> thumbnail = thumbnailOf(*image, thumbnailMaxDimension)) {
-            if (std::optional<QByteArray> png = m_codec->encodePng(*thumbnail))
-                writeMediaFile(m_folder.absolutePath(m_folder.relativePath(thumbnailName)), *png);
-        }
+    if (thumbnail) {
+        if (std::optional<QByteArray> png = m_codec->encodePng(*thumbnail))
+            writeMediaFile(m_folder.absolutePath(m_folder.relativePath(thumbnailName)), *png);
     }
 
     return StoredImage{m_folder.relativePath(fileName), m_folder.relativePath(thumbnailName),

@@ -1,4 +1,5 @@
 #include "FeatureHistoryUI/PreviewImageLoader.h"
+#include "support/LargePng.h"
 #include "FeatureHistoryUI/PreviewPaneView.h"
 #include "FeatureHistoryUI/PreviewPictureView.h"
 #include "HistoryRowFixture.h"
@@ -102,6 +103,27 @@ TEST_F(PreviewPictures, ImagesAreDecodedAtTheSizeShownAndKnowTheirOwnSize)
     notAnImage.write("just words");
     notAnImage.close();
     EXPECT_FALSE(decodePreviewImage(notAnImage.fileName(), QSize(400, 400)));
+}
+
+// A picture whose full-size pixels would take over 256 MiB is read row by row into the size
+// shown: its preview shows its pixels.
+TEST_F(PreviewPictures, APictureTooLargeToDecodeWholeShowsItsPixels)
+{
+    const QString path = folder.filePath(QStringLiteral("panorama.png"));
+    const QSize size(12000, 6000);
+    test::writePngByRows(path, size, false, false, [&](int, unsigned char *row) {
+        for (int x = 0; x < size.width(); ++x) {
+            row[3 * x] = uchar(x < size.width() / 2 ? 230 : 20);
+            row[3 * x + 1] = 40;
+            row[3 * x + 2] = uchar(x < size.width() / 2 ? 20 : 230);
+        }
+    });
+    const std::optional<PreviewPicture> picture = decodePreviewImage(path, QSize(800, 600));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->sourceSize, size);
+    EXPECT_EQ(picture->image.size(), QSize(800, 400));
+    EXPECT_GT(qRed(picture->image.pixel(200, 200)), 220);
+    EXPECT_GT(qBlue(picture->image.pixel(600, 200)), 220);
 }
 
 TEST_F(PreviewPictures, AFifoOrDeviceNeverBlocksAndGetsNoPicture)

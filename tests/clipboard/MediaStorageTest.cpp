@@ -2,6 +2,8 @@
 #include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
+#include "platform/linux/QtImageCodec.h"
+#include "support/LargePng.h"
 #include "support/RecordingTrash.h"
 
 #include <QDir>
@@ -74,6 +76,31 @@ TEST_F(MediaStorageTest, ImagesAreStoredAsPngWithAThumbnailNeverEnlarged)
         EXPECT_EQ(thumbnail.format(), "png");
         EXPECT_EQ(thumbnail.size(), c.thumbnail);
     }
+}
+
+// With the program's own codec: a screenshot PNG too large to decode whole within the
+// budget is kept as copied and still gets its thumbnail, made from its rows.
+TEST_F(MediaStorageTest, AnEightKScreenshotIsKeptAsCopiedWithAThumbnail)
+{
+    const QtImageCodec realCodec;
+    const ImageStorage storage(base(), realCodec, trash);
+    const QString path = dir.filePath(QStringLiteral("screenshot.png"));
+    test::writePngByRows(path, QSize(7680, 4320), false, false, [](int y, unsigned char *row) {
+        for (int x = 0; x < 7680; ++x) {
+            row[3 * x] = uchar(x < 3840 ? 240 : 0);
+            row[3 * x + 1] = uchar(y % 64);
+            row[3 * x + 2] = uchar(x < 3840 ? 0 : 240);
+        }
+    });
+    const QByteArray bytes = readAll(path);
+    ASSERT_EQ(realCodec.decode(bytes), std::nullopt); // over the budget for a file this small
+
+    const ImageStorage::StoredImage stored = storage.store(bytes, 240);
+    EXPECT_EQ(readAll(at(stored.relativePath)), bytes);
+    const QImage thumbnail(at(stored.thumbnailRelativePath));
+    ASSERT_EQ(thumbnail.size(), QSize(240, 135));
+    EXPECT_GT(qRed(thumbnail.pixel(60, 67)), 230);
+    EXPECT_GT(qBlue(thumbnail.pixel(180, 67)), 230);
 }
 
 TEST_F(MediaStorageTest, BytesThatAreNoImageAreKeptAsTheyAreWithoutThumbnail)

@@ -6,6 +6,7 @@
 #include "platform/linux/MediaCodecsModule.h"
 #include "platform/linux/QtImageCodec.h"
 #include "platform/linux/RegularFile.h"
+#include "support/LargePng.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -228,6 +229,132 @@ TEST_F(MediaTest, DecodesAnEightKScreenshotWithSixteenBitChannels)
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->size(), QSize(7680, 4320));
     EXPECT_EQ(decoded->pixelColor(100, 100).rgb(), QColor(20, 40, 60).rgb());
+}
+
+// Decoded to a small size, every kind of PNG gives the average of the pixels each output
+// pixel covers: blocks of 8 x 8 come out as their own colour, a one-pixel checkerboard as
+// mid grey.
+TEST_F(MediaTest, ScaledDecodesAverageEveryKindOfPngIntoTheShownSize)
+{
+    const QSize source(64, 32);
+    auto blockColour = [](int x, int y, int alpha) {
+        return QColor((x / 8) * 30 + 10, (y / 8) * 60 + 20, ((x / 8 + y / 8) % 2) * 200 + 30, alpha);
+    };
+    auto blocks = [&](QImage::Format format, int alpha) {
+        QImage image(source, format);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                image.setPixelColor(x, y, blockColour(x, y, alpha));
+        return image;
+    };
+    const QString interlacedPath = dir.filePath(QStringLiteral("interlaced.png"));
+    test::writePngByRows(interlacedPath, source, true, true, [&](int y, unsigned char *row) {
+        for (int x = 0; x < source.width(); ++x) {
+            const QColor colour = blockColour(x, y, 160);
+            row[4 * x] = uchar(colour.red());
+            row[4 * x + 1] = uchar(colour.green());
+            row[4 * x + 2] = uchar(colour.blue());
+            row[4 * x + 3] = 160;
+        }
+    });
+    QFile interlacedFile(interlacedPath);
+    ASSERT_TRUE(interlacedFile.open(QIODevice::ReadOnly));
+    QImage grey(source, QImage::Format_Grayscale8);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            grey.setPixel(x, y, qRgb((x / 8) * 30, (x / 8) * 30, (x / 8) * 30));
+    QImage checkerboard(source, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            checkerboard.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+
+    struct Case
+    {
+        const char *name;
+        QByteArray png;
+        std::function<QColor(int x, int y)> expected; // at output pixel x, y
+    };
+    const Case cases[] = {
+        {"8-bit RGB", encoded(blocks(QImage::Format_RGB32, 255), "png"),
+         [&](int x, int y) { return blockColour(8 * x, 8 * y, 255); }},
+        {"translucent RGBA", encoded(blocks(QImage::Format_ARGB32, 128), "png"),
+         [&](int x, int y) { return blockColour(8 * x, 8 * y, 128); }},
+        {"palette", encoded(blocks(QImage::Format_RGB32, 255).convertToFormat(
+                                QImage::Format_Indexed8, Qt::AvoidDither | Qt::ThresholdDither),
+                            "png"),
+         [&](int x, int y) { return blockColour(8 * x, 8 * y, 255); }},
+        {"16-bit RGBA", encoded(blocks(QImage::Format_RGBA64, 255), "png"),
+         [&](int x, int y) { return blockColour(8 * x, 8 * y, 255); }},
+        {"grey", encoded(grey, "png"),
+         [](int x, int) { return QColor(x * 30, x * 30, x * 30); }},
+        {"interlaced, translucent", interlacedFile.readAll(),
+         [&](int x, int y) { return blockColour(8 * x, 8 * y, 160); }},
+        {"one-pixel checkerboard", encoded(checkerboard, "png"),
+         [](int, int) { return QColor(128, 128, 128); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.png.startsWith("\x89PNG"));
+        const std::optional<ScaledImage> scaled =
+            codec.decodeScaled(c.png, [](const QSize &) { return QSize(8, 4); });
+        ASSERT_TRUE(scaled.has_value());
+        EXPECT_EQ(scaled->sourceSize, source);
+        ASSERT_EQ(scaled->image.size(), QSize(8, 4));
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const QColor got = scaled->image.pixelColor(x, y);
+                const QColor want = c.expected(x, y);
+                SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+                EXPECT_NEAR(got.red(), want.red(), 2);
+                EXPECT_NEAR(got.green(), want.green(), 2);
+                EXPECT_NEAR(got.blue(), want.blue(), 2);
+                EXPECT_NEAR(got.alpha(), want.alpha(), 1);
+            }
+        }
+    }
+}
+
+// An 8-bit 8K screenshot is more pixels than a small file may unpack to whole; its
+// thumbnail is made all the same, from its rows (PNG) or at a reduced scale (JPEG).
+// Damaged, cut-short and absurd files still give nothing.
+TEST_F(MediaTest, ScreenshotsTooLargeToDecodeWholeStillGiveAThumbnail)
+{
+    const QSize eightK(7680, 4320);
+    const QString path = dir.filePath(QStringLiteral("screenshot.png"));
+    test::writePngByRows(path, eightK, false, false, [&](int y, unsigned char *row) {
+        for (int x = 0; x < eightK.width(); ++x) {
+            const bool top = y < eightK.height() / 2;
+            row[3 * x] = top ? 220 : 10;
+            row[3 * x + 1] = uchar((x * 7 + y * 3) % 40);
+            row[3 * x + 2] = top ? 10 : 220;
+        }
+    });
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray png = file.readAll();
+    ASSERT_LT(png.size(), QtImageCodec::smallImageBytes);
+    QImage whole(eightK, QImage::Format_RGB32);
+    whole.fill(QColor(200, 30, 60));
+    const QByteArray jpeg = encoded(whole, "jpeg");
+    whole = QImage();
+
+    const auto thumbnail = [](const QSize &size) { return size.scaled(240, 240, Qt::KeepAspectRatio); };
+    for (const QByteArray &bytes : {png, jpeg}) {
+        SCOPED_TRACE(bytes.left(4).toHex().toStdString());
+        EXPECT_EQ(codec.decode(bytes), std::nullopt); // whole: over the budget
+        const std::optional<ScaledImage> scaled = codec.decodeScaled(bytes, thumbnail);
+        ASSERT_TRUE(scaled.has_value());
+        EXPECT_EQ(scaled->sourceSize, eightK);
+        EXPECT_EQ(scaled->image.size(), QSize(240, 135));
+    }
+    const QImage picture = codec.decodeScaled(png, thumbnail)->image;
+    EXPECT_GT(qRed(picture.pixel(120, 30)), 200);
+    EXPECT_GT(qBlue(picture.pixel(120, 100)), 200);
+
+    const QByteArray nothing[] = {png.left(png.size() / 2), pngClaiming(100000, 100000),
+                                  QByteArray("\x89PNG\r\n\x1a\n", 8), "not an image"};
+    for (const QByteArray &bytes : nothing)
+        EXPECT_EQ(codec.decodeScaled(bytes, thumbnail), std::nullopt);
 }
 
 TEST_F(MediaTest, EncodesPngAndJpegThatDecodeAgain)

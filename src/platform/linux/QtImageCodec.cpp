@@ -1,6 +1,7 @@
 #include "platform/linux/QtImageCodec.h"
 
 #include "platform/linux/MediaCodecsModule.h"
+#include "platform/linux/PngRowDecoder.h"
 #include "platform/linux/RegularFile.h"
 
 #include <QBuffer>
@@ -38,6 +39,81 @@ std::optional<QByteArray> encode(const QImage &image, const char *format, int qu
 
 } // namespace
 
+namespace {
+
+// The bytes a pixel of the image being read takes once decoded: 16-bit formats take eight.
+qint64 bytesPerPixel(const QImageReader &reader)
+{
+    const QImage::Format format = reader.imageFormat();
+    return format == QImage::Format_Invalid
+               ? 4
+               : std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+// The reduction Qt's JPEG reader decodes at for a wanted size: 1, 2, 4 or 8.
+int jpegReduction(const QSize &source, const QSize &wanted)
+{
+    const int most = std::min(source.width() / std::max(1, wanted.width()),
+                              source.height() / std::max(1, wanted.height()));
+    return most >= 8 ? 8 : most >= 4 ? 4 : most >= 2 ? 2 : 1;
+}
+
+} // namespace
+
+std::optional<ScaledImage> QtImageCodec::decodeScaled(QIODevice &device,
+                                                      const OutputSize &outputSize,
+                                                      qint64 limitBytes)
+{
+    if (PngRowDecoder::isPng(device.peek(8)))
+        return PngRowDecoder::decode(device, outputSize);
+
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(int(std::min<qint64>(limitBytes / (1024 * 1024), 1 << 20)));
+    if (!reader.canRead())
+        return std::nullopt;
+    const QSize source = reader.size();
+    QSize wanted;
+    if (source.isValid()) {
+        wanted = outputSize(source).boundedTo(source);
+        if (wanted.isEmpty())
+            return std::nullopt;
+        int reduction = 1;
+        if (reader.format() == "jpeg")
+            reduction = jpegReduction(source, wanted);
+        const qint64 held = qint64((source.width() + reduction - 1) / reduction) *
+                            ((source.height() + reduction - 1) / reduction);
+        if (held * bytesPerPixel(reader) > limitBytes)
+            return std::nullopt;
+        if (wanted != source)
+            reader.setScaledSize(wanted);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    QSize shownSource = source.isValid() ? source : image.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        shownSource.transpose();
+    // Formats without a size in their header are read whole, then fitted.
+    const QSize fitted = outputSize(image.size()).boundedTo(image.size());
+    if (!source.isValid() && !fitted.isEmpty() && fitted != image.size())
+        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return ScaledImage{std::move(image), shownSource};
+}
+
+std::optional<ScaledImage> QtImageCodec::decodeScaled(const QByteArray &bytes,
+                                                      const OutputSize &outputSize) const
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    if (mayBeHeif(bytes))
+        return ImageCodec::decodeScaled(bytes, outputSize);
+    QByteArray data = bytes; // shares, no copy
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeScaled(buffer, outputSize, allocationLimitBytes(bytes.size()));
+}
+
 qint64 QtImageCodec::allocationLimitBytes(qsizetype encodedBytes)
 {
     const int mebibytes =
@@ -71,14 +147,8 @@ std::optional<QImage> QtImageCodec::decode(const QByteArray &bytes) const
     // The header's size, where the format gives one, is checked before any pixel is
     // decoded; 16-bit formats take eight bytes a pixel.
     const QSize size = reader.size();
-    if (size.isValid()) {
-        const QImage::Format format = reader.imageFormat();
-        const qint64 bytesPerPixel =
-            format == QImage::Format_Invalid ? 4
-                                             : std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
-        if (qint64(size.width()) * size.height() * bytesPerPixel > limit)
-            return std::nullopt;
-    }
+    if (size.isValid() && qint64(size.width()) * size.height() * bytesPerPixel(reader) > limit)
+        return std::nullopt;
     // Photos keep their camera orientation in EXIF; show them the way up they were taken.
     reader.setAutoTransform(true);
     QImage image = reader.read();

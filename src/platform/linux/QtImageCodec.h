@@ -2,6 +2,8 @@
 
 #include "platform/ImageCodec.h"
 
+class QIODevice;
+
 namespace tolvi {
 
 class MediaCodecsModule;
@@ -26,7 +28,20 @@ public:
     QtImageCodec();
     explicit QtImageCodec(MediaCodecsModule &module);
 
+    // Decodes the image on `device` at the size `outputSize` gives for its own size: a PNG
+    // row by row, never holding its full-size pixels (so any PNG up to
+    // PngRowDecoder::maximumPixels gives a picture, whatever it unpacks to); a JPEG at the
+    // reduced scale its decoder offers (down to an eighth); anything else whole, then scaled.
+    // What is held at full or reduced scale must fit `limitBytes` (checked from the header
+    // before any pixel is decoded). Photos are turned the way their EXIF says; the source
+    // size is given the way up the picture is shown.
+    static std::optional<ScaledImage> decodeScaled(QIODevice &device, const OutputSize &outputSize,
+                                                   qint64 limitBytes);
+
     std::optional<QImage> decode(const QByteArray &bytes) const override;
+    // As above, within allocationLimitBytes(bytes.size()); HEIF is decoded whole, then scaled.
+    std::optional<ScaledImage> decodeScaled(const QByteArray &bytes,
+                                            const OutputSize &outputSize) const override;
     // Reads only regular files: a FIFO or device path is refused, never opened for reading.
     std::optional<QImage> decodeFile(const QString &path) const override;
     std::optional<QByteArray> encodePng(const QImage &image) const override;

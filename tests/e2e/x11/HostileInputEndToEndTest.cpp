@@ -2,6 +2,7 @@
 // data folders other users control, files named in copies that would exhaust memory or disk,
 // writes that fail, concurrent preference writers, and history that must leave the file.
 
+#include "support/LargePng.h"
 #include "support/ProgramUnderTest.h"
 
 #include <QCryptographicHash>
@@ -249,7 +250,7 @@ TEST_F(HostileInputEndToEndTest, DamagedHistoriesAreSetAsideAndTheRowsThatReadAr
          0},
         {"truncated", [&](QFile &file) { file.resize((file.size() / 2 / page) * page + 100); },
          1000},
-        {"header overwritten", [&](QFile &file) { file.write(QByteArray(100, 'd')); }, 0},
+        {"header overwritten", [&](QFile &file) { file.write(QByteArray(100, 'd')); }, 3000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +294,37 @@ TEST_F(HostileInputEndToEndTest, DamagedHistoriesAreSetAsideAndTheRowsThatReadAr
         EXPECT_EQ(fileHash(dataFolder() + u'/' + aside.front()), damaged);
         std::printf("[ figures ] %s: %d of 3000 rows saved\n", c.name, saved);
     }
+}
+
+TEST_F(HostileInputEndToEndTest, TheCopyThatMeetsADamagedPageWhileRunningIsStoredOnce)
+{
+    makeHistory(3000);
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    // Another process empties the log into the file (so the program reads its pages from the
+    // file again), then every page after the schema page is overwritten behind its back.
+    sql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 page = 16384;
+        file.seek(page);
+        file.write(QByteArray(int(file.size() - page), 'd'));
+    }
+    const qsizetype seen = program.standardError().size();
+    xclip("copied onto a damaged page");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return program.standardError().mid(seen).contains(
+                QStringLiteral("found its history damaged"));
+        },
+        10000))
+        << program.standardError().toStdString();
+    ASSERT_TRUE(waitForRows(1, 10000)) << program.standardOutput().toStdString();
+    QTest::qWait(1000);
+    EXPECT_EQ(sql(QStringLiteral("SELECT textContent FROM clipboard_item")),
+              QStringList{QStringLiteral("copied onto a damaged page")});
+    xclip("copied after the recovery");
+    EXPECT_TRUE(waitForRows(2));
 }
 
 TEST_F(HostileInputEndToEndTest, ForeignAndNewerDatabasesAreRefusedUntouched)
@@ -433,6 +465,22 @@ TEST_F(HostileInputEndToEndTest, FilesNamedInCopiesAreReadOnlyWhenPlainAndWithin
         {"small PNG of 11500 x 11500 pixels", QStringLiteral("bomb.png"),
          [](const QString &path) { writePngBomb(path, 11500, 11500); }, QStringLiteral("image"),
          100},
+        {"8-bit 8K screenshot PNG", QStringLiteral("screenshot.png"),
+         [](const QString &path) {
+             // Windows, text-like noise and a gradient: a few megabytes, as real ones are.
+             test::writePngByRows(path, QSize(7680, 4320), false, false,
+                                  [](int y, unsigned char *row) {
+                                      for (int x = 0; x < 7680; ++x) {
+                                          const bool window = (x / 960 + y / 1080) % 2 == 0;
+                                          const bool glyph = window && (y % 24 < 14) &&
+                                                             ((x * 2654435761u ^ y * 40503u) >> 7) % 3 == 0;
+                                          row[3 * x] = uchar(glyph ? 30 : window ? 245 : x / 32);
+                                          row[3 * x + 1] = uchar(glyph ? 30 : window ? 245 : y / 18);
+                                          row[3 * x + 2] = uchar(glyph ? 40 : window ? 250 : 120);
+                                      }
+                                  });
+         },
+         QStringLiteral("image"), 100},
     };
     int rows = 0;
     for (const Case &c : cases) {
@@ -449,12 +497,20 @@ TEST_F(HostileInputEndToEndTest, FilesNamedInCopiesAreReadOnlyWhenPlainAndWithin
                                      "DESC LIMIT 1")),
                   QStringList{c.kind + u'|' + c.fileName});
         EXPECT_LT(peak - idle, c.peakLimitMiB);
-        std::printf("[ figures ] %s: %s item, peak %.1f MiB (idle %.1f MiB)\n", c.name,
-                    qPrintable(c.kind), peak, idle);
+        // Every picture gets its thumbnail, made without holding its full-size pixels.
+        if (c.kind == QStringLiteral("image")) {
+            const QString thumbnail = sql(QStringLiteral("SELECT thumbnailRelativePath FROM "
+                                                         "clipboard_item ORDER BY id DESC LIMIT 1"))
+                                          .value(0);
+            EXPECT_FALSE(QImage(dataFolder() + u'/' + thumbnail).isNull()) << thumbnail.toStdString();
+        }
+        std::printf("[ figures ] %s: %s item, peak %.1f MiB (idle %.1f MiB), file %.1f MB\n",
+                    c.name, qPrintable(c.kind), peak, idle,
+                    QFileInfo(path).size() / 1e6);
     }
     // Nothing of the huge files was copied into the data folder.
     EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Videos")), 1 << 20);
-    EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Images")), 8 << 20);
+    EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Images")), 16 << 20);
 }
 
 TEST_F(HostileInputEndToEndTest, FailedWritesAreLoggedToldOnceAndRecordingResumes)
@@ -557,6 +613,22 @@ TEST_F(HostileInputEndToEndTest, OutsideChangesReachTheRunningProgram)
     ASSERT_TRUE(waitForRows(1));
     EXPECT_EQ(sql(QStringLiteral("SELECT textContent FROM clipboard_item")),
               QStringList{QStringLiteral("ordinary")});
+
+    // A history limit lowered with the tool is obeyed within seconds, not at the next
+    // periodic sweep.
+    xclip("second");
+    ASSERT_TRUE(waitForRows(2));
+    xclip("third");
+    ASSERT_TRUE(waitForRows(3));
+    QElapsedTimer timer;
+    timer.start();
+    write(QStringLiteral("tolvi.settings.maxHistoryCount"), QStringLiteral("-int"),
+          QStringLiteral("1"));
+    ASSERT_TRUE(waitForRows(1, 10000));
+    EXPECT_EQ(sql(QStringLiteral("SELECT textContent FROM clipboard_item")),
+              QStringList{QStringLiteral("third")});
+    std::printf("[ figures ] limit lowered from outside: obeyed after %.1f s\n",
+                timer.elapsed() / 1000.0);
 }
 
 TEST_F(HostileInputEndToEndTest, WordsOfSweptItemsLeaveTheFile)
