@@ -220,8 +220,10 @@ void releaseInBackground(ClipboardItemList &&list)
 {
     if (list.size() < 1000 || !list.isDetached())
         return; // small, or still shared: dropping it here costs nothing
-    auto held = std::make_shared<ClipboardItemList>(std::move(list));
-    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+    // Only the worker holds it: were the GUI thread left with a reference of its own, it
+    // would free the list itself whenever the worker happened to let go first.
+    auto *held = new ClipboardItemList(std::move(list));
+    QThreadPool::globalInstance()->start([held] { delete held; });
 }
 
 } // namespace
@@ -244,8 +246,15 @@ void HistoryListModel::apply(Layout layout, bool allowDiff)
         m_referenceDate = now;
     };
     if (allowDiff && !m_items.isEmpty()) {
-        Layout current{m_items, m_pinnedCount, m_pinnedHeader, m_recentHeader};
-        if (applyDiff(keysOf(current), keysOf(layout))) {
+        // The keys of the rows shown are kept from the last diff; only the new list's are
+        // worked out (at 100,000 items, each walk over the list costs milliseconds).
+        if (!m_keys) {
+            const Layout current{m_items, m_pinnedCount, m_pinnedHeader, m_recentHeader};
+            m_keys = keysOf(current);
+        }
+        std::vector<qint64> newKeys = keysOf(layout);
+        if (applyDiff(*m_keys, newKeys)) {
+            m_keys = std::move(newKeys);
             adopt();
             // Slot numbers, ages and edited items (a refreshed copy time, a pin) change in
             // place; the view repaints what it shows.
@@ -256,6 +265,7 @@ void HistoryListModel::apply(Layout layout, bool allowDiff)
     }
     beginResetModel();
     adopt();
+    m_keys.reset(); // worked out when a refresh first needs them
     ++m_resetCount;
     endResetModel();
 }

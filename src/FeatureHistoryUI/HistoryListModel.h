@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QDateTime>
 
+#include <optional>
 #include <vector>
 
 namespace tolvi {
@@ -72,6 +73,8 @@ private:
     bool m_pinnedHeader = false;
     bool m_recentHeader = false;
     QDateTime m_referenceDate;
+    // The keys of the rows shown, once a refresh needed them.
+    std::optional<std::vector<qint64>> m_keys;
     int m_resetCount = 0;
     // While a diff is replayed: the keys of the rows as the view sees them at that step.
     std::vector<qint64> m_replayKeys;

@@ -466,6 +466,34 @@ void HistoryPanelView::updatePreview()
     const std::optional<ClipboardItem> selected = m_viewModel.selectedItem();
     if (selected != m_preview->item())
         m_preview->setItem(selected, m_services.clock.now());
+    readWholeText(selected);
+}
+
+void HistoryPanelView::readWholeText(const std::optional<ClipboardItem> &selected)
+{
+    // A text longer than the view model reads for the selection is shown by its start at
+    // once, and whole once a worker has read it. Only the selected item's text is held, so
+    // moving on (or closing the panel) lets go of the last one.
+    if (!selected || !selected->textIsCut || !selected->id) {
+        m_wholeTextRead.cancel();
+        m_wholeTextOf.reset();
+        return;
+    }
+    const WholeTextKey key{*selected->id, selected->contentHash};
+    if (m_wholeTextOf == key)
+        return;
+    m_wholeTextOf = key;
+    m_wholeTextRead = m_viewModel.repository().fetchItemLater(
+        key.id, this, [this, key](const std::optional<ClipboardItem> &whole) {
+            const std::optional<ClipboardItem> &shown = m_preview->item();
+            if (!whole || !shown || shown->id != key.id || shown->contentHash != key.contentHash ||
+                whole->contentHash != key.contentHash)
+                return; // gone, or changed since: the start stays
+            ClipboardItem update = *shown;
+            update.textContent = whole->textContent;
+            update.textIsCut = false;
+            m_preview->setItem(update, m_services.clock.now());
+        });
 }
 
 void HistoryPanelView::selectionDidChange(bool scroll)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ClipboardItem.h"
+#include "rowkit/DatabaseObservation.h"
 #include "platform/NotificationBus.h"
 
 #include <QMessageBox>
@@ -104,6 +105,7 @@ private:
     void updateSearchTrailing();
     void updateEmptyState();
     void updatePreview();
+    void readWholeText(const std::optional<ClipboardItem> &selected);
     void confirmDelete();
     std::optional<ClipboardItem> itemAtRow(int row) const;
 
@@ -128,6 +130,15 @@ private:
     std::optional<ClipboardItem> m_pendingDelete;
     std::vector<NotificationBus::Subscription> m_subscriptions;
     bool m_firstDisplayDone = false;
+    // The read of the whole text of the selected item, when only its start is shown.
+    struct WholeTextKey
+    {
+        qint64 id = 0;
+        QString contentHash;
+        bool operator==(const WholeTextKey &) const = default;
+    };
+    std::optional<WholeTextKey> m_wholeTextOf;
+    DatabaseObservation m_wholeTextRead;
 };
 
 } // namespace tolvi

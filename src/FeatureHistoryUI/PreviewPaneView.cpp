@@ -247,8 +247,19 @@ void PreviewPaneView::setItem(const std::optional<ClipboardItem> &item, const QD
                           item->contentHash == m_item->contentHash && item->kind == m_item->kind;
     m_now = now;
     if (sameItem) {
-        // The same item again (the list was re-evaluated): only the age and pin state moved.
-        m_item = item;
+        // The same item again (the list was re-evaluated): only the age and pin state moved,
+        // or the whole of a text of which only the start was shown came in.
+        const bool completes = m_item->textIsCut && !item->textIsCut;
+        const bool keepsWhole = !m_item->textIsCut && item->textIsCut;
+        ClipboardItem next = *item;
+        if (keepsWhole) {
+            next.textContent = m_item->textContent;
+            next.textIsCut = false;
+        }
+        const qsizetype shownLength = m_item->textContent.value_or(QString()).size();
+        m_item = std::move(next);
+        if (completes)
+            showWholeText(shownLength);
         refreshMetadata();
         return;
     }
@@ -264,6 +275,25 @@ void PreviewPaneView::setItem(const std::optional<ClipboardItem> &item, const QD
     showItemContent(*m_item);
     refreshMetadata();
     m_pages->setCurrentWidget(m_itemPage);
+}
+
+void PreviewPaneView::showWholeText(qsizetype shownLength)
+{
+    // Counts of the start still being worked out are of no use any more.
+    m_generation->fetch_add(1);
+    m_facts.text.reset();
+    switch (m_item->kind) {
+    case ClipboardItemKind::text:
+    case ClipboardItemKind::email:
+    case ClipboardItemKind::code:
+        // Where the user is in the start of the text, and what is selected there, stays.
+        prepareText(m_item->textContent.value_or(QString()));
+        m_textView->extendText(m_item->textContent.value_or(QString()), shownLength);
+        break;
+    default:
+        showItemContent(*m_item);
+        break;
+    }
 }
 
 QString PreviewPaneView::mediaPath(const QString &relativePath) const
@@ -288,11 +318,14 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
     case ClipboardItemKind::text:
     case ClipboardItemKind::email:
     case ClipboardItemKind::code:
-        showText(item.textContent.value_or(QString()));
-        // Only the start of a long text is handed to the preview: say that more follows.
-        if (item.textIsCut)
-            m_textView->setText(m_textView->text() + QStringLiteral("\n…"));
+    {
+        const QString text = item.textContent.value_or(QString());
+        prepareText(text);
+        // Only the start of a long text is known yet: say that more follows.
+        m_textView->setText(item.textIsCut ? text + QStringLiteral("\n…") : text);
+        showContent(m_textView, Content::text);
         break;
+    }
     case ClipboardItemKind::link:
         showText(item.url ? *item.url : item.textContent.value_or(QString()));
         break;
@@ -339,6 +372,13 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
 
 void PreviewPaneView::showText(const QString &text)
 {
+    prepareText(text);
+    m_textView->setText(text);
+    showContent(m_textView, Content::text);
+}
+
+void PreviewPaneView::prepareText(const QString &text)
+{
     const QString key = factsKey();
     const auto cached = !key.isEmpty() ? m_factsByHash.constFind(key) : m_factsByHash.constEnd();
     bool code = false;
@@ -362,8 +402,6 @@ void PreviewPaneView::showText(const QString &text)
     font.setPixelSize(TolviTheme::FontSize::body);
     if (font != m_textView->textFont())
         m_textView->setTextFont(font);
-    m_textView->setText(text);
-    showContent(m_textView, Content::text);
 }
 
 QString PreviewPaneView::factsKey() const

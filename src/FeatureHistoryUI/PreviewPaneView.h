@@ -53,7 +53,9 @@ public:
     ~PreviewPaneView() override;
 
     // Shows the item (none: the "No selection" placeholder); `now` is the reference of the
-    // "Copied" age.
+    // "Copied" age. The same item again with the whole of a text of which only the start was
+    // shown completes the text in place (position and selection kept); the same item again
+    // with only the start keeps the whole text shown.
     void setItem(const std::optional<ClipboardItem> &item, const QDateTime &now);
     const std::optional<ClipboardItem> &item() const { return m_item; }
 
@@ -83,6 +85,11 @@ private:
     void applyTheme();
     void showContent(QWidget *widget, Content content);
     void showText(const QString &text);
+    // The counts and font of `text`, worked out or started.
+    void prepareText(const QString &text);
+    // The current item now holds the whole of a text whose first `shownLength` characters
+    // are shown.
+    void showWholeText(qsizetype shownLength);
     void showItemContent(const ClipboardItem &item);
     void refreshMetadata();
     QString mediaPath(const QString &relativePath) const;

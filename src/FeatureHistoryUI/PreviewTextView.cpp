@@ -55,6 +55,15 @@ void HeightIndex::set(qsizetype row, double height)
         m_tree[size_t(i)] += delta;
 }
 
+void HeightIndex::truncate(qsizetype rows)
+{
+    if (rows >= size())
+        return;
+    // A node sums only rows up to its own, so the nodes of the rows kept stay right.
+    m_heights.resize(size_t(rows));
+    m_tree.resize(size_t(rows) + 1);
+}
+
 double HeightIndex::prefix(qsizetype row) const
 {
     double sum = 0;
@@ -113,6 +122,29 @@ void PreviewTextView::setText(const QString &text)
     m_anchor = m_cursor = 0;
     m_selecting = false;
     verticalScrollBar()->setValue(0);
+    indexSome();
+}
+
+void PreviewTextView::extendText(const QString &text, qsizetype keep)
+{
+    keep = std::clamp<qsizetype>(keep, 0, std::min(m_text.size(), text.size()));
+    // Rows of lines that ended before the last line break kept are still right; the line
+    // after it may go on in the new text, so it is read again.
+    const qsizetype lastBreak = QStringView(m_text).first(keep).lastIndexOf(u'\n');
+    const auto firstDropped =
+        std::upper_bound(m_rows.begin(), m_rows.end(), lastBreak,
+                         [](qsizetype position, const Row &row) { return position < row.start; });
+    const qsizetype kept = qsizetype(firstDropped - m_rows.begin());
+    m_indexTimer.stop();
+    m_rows.erase(firstDropped, m_rows.end());
+    m_measured.resize(size_t(kept));
+    m_heights.truncate(kept);
+    m_layouts.clear();
+    m_text = text;
+    m_indexedUpTo = std::min(m_indexedUpTo, lastBreak + 1);
+    m_indexPending = m_indexedUpTo < m_text.size();
+    m_anchor = std::min(m_anchor, keep);
+    m_cursor = std::min(m_cursor, keep);
     indexSome();
 }
 

@@ -23,6 +23,8 @@ public:
     void clear();
     void append(double height);
     void set(qsizetype row, double height);
+    // Keeps the first `rows` rows.
+    void truncate(qsizetype rows);
     double height(qsizetype row) const { return m_heights[size_t(row)]; }
     qsizetype size() const { return qsizetype(m_heights.size()); }
     // The sum of the heights of the rows before `row`.
@@ -55,6 +57,10 @@ public:
     ~PreviewTextView() override;
 
     void setText(const QString &text);
+    // Shows `text`, whose first `keep` characters are those shown now (the rest of a text
+    // of which only the start was known): the rows of those characters, the scroll position
+    // and the selection stay, and the rest is read into rows like a new text.
+    void extendText(const QString &text, qsizetype keep);
     const QString &text() const { return m_text; }
     void setTextFont(const QFont &font);
     const QFont &textFont() const { return m_font; }

@@ -1,5 +1,8 @@
 #include "database/ClipboardRepository.h"
 
+#include <QPointer>
+#include <QTimer>
+
 namespace tolvi {
 
 void StoredMediaReferences::add(const ClipboardItem &item)
@@ -42,6 +45,27 @@ std::optional<ClipboardItem> ClipboardRepository::fetchItem(qint64 id, int textL
         return item;
     }
     return std::nullopt;
+}
+
+DatabaseObservation ClipboardRepository::fetchItemLater(qint64 id, QObject *context,
+                                                       OnFetchedItem onItem)
+{
+    auto registration = std::make_shared<ObserverRegistration>();
+    std::weak_ptr<ObserverRegistration> weak = registration;
+    QTimer::singleShot(0, context, [this, id, weak, onItem = std::move(onItem)] {
+        const auto live = weak.lock();
+        if (!live || !live->active)
+            return;
+        live->active = false;
+        std::optional<ClipboardItem> item;
+        try {
+            item = fetchItem(id);
+        } catch (const std::exception &) {
+            item.reset();
+        }
+        onItem(item);
+    });
+    return DatabaseObservation({}, std::move(registration));
 }
 
 StoredMediaReferences ClipboardRepository::fetchMediaReferences()

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tolvi {
@@ -63,6 +64,14 @@ public:
     // The stored item with this id, none when there is none; with a positive `textLength`,
     // a longer text holds only that many characters and `textIsCut` is set.
     virtual std::optional<ClipboardItem> fetchItem(qint64 id, int textLength = 0);
+    // The stored item with this id, read whole away from the calling thread (a text may be
+    // tens of megabytes) and handed to `onItem` through `context`'s event loop: none when
+    // there is no such item or the read failed. Destroying the returned handle drops the
+    // answer, and the read itself when it has not started yet. The default reads with
+    // fetchItem on a later turn of the event loop.
+    using OnFetchedItem = std::function<void(const std::optional<ClipboardItem> &)>;
+    [[nodiscard]] virtual DatabaseObservation fetchItemLater(qint64 id, QObject *context,
+                                                             OnFetchedItem onItem);
 
     // Stores a captured item, or, when an item with the same content hash is stored,
     // refreshes that one's last copy time and source instead. Returns the stored item.

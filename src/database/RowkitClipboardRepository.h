@@ -22,7 +22,10 @@ public:
     ClipboardItemListPublisher search(const QString &query) override;
     ClipboardItemListPublisher observeAllSummaries() override;
     ClipboardItemListPublisher searchSummaries(const QString &query) override;
+    // With a `textLength`, only the start of the text is read from the file, however long
+    // the text is.
     std::optional<ClipboardItem> fetchItem(qint64 id, int textLength = 0) override;
+    DatabaseObservation fetchItemLater(qint64 id, QObject *context, OnFetchedItem onItem) override;
     ClipboardItemList fetchFirstSummaries(int count) override;
     ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override;
     void setPinned(qint64 id, bool pinned) override;

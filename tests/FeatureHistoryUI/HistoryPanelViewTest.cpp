@@ -2,11 +2,14 @@
 #include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
+#include "FeatureHistoryUI/PreviewPaneView.h"
+#include "FeatureHistoryUI/PreviewTextView.h"
 #include "PanelFixture.h"
 
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace tolvi {
@@ -130,6 +133,63 @@ TEST_F(HistoryPanelViewTest, panelCommandsDriveTheViewModel)
         post(PanelNotification::didHide, c.userInfo);
         EXPECT_EQ(model->searchQuery().isEmpty(), c.resets) << c.userInfo.size();
     }
+}
+
+// A text longer than the view model reads for the selection: its start at once, then the
+// whole text from a worker, counted whole; a list refresh keeps it, and a selection that
+// moved on before it came never shows it.
+TEST_F(HistoryPanelViewTest, aLongTextIsPreviewedByItsStartThenWhole)
+{
+    QString longText;
+    for (int i = 0; longText.size() <= ClipboardListViewModel::previewTextLength + 5000; ++i)
+        longText += QStringLiteral("row %1 of a long log\n").arg(i);
+    storeText(QStringLiteral("short one"), 20);
+    storeText(longText, 0);
+    start();
+    PreviewPaneView &pane = *view->previewPane();
+    auto characters = [&] {
+        for (const PreviewMetadataRow &row : pane.metadataRows())
+            if (row.label == QStringLiteral("Characters"))
+                return row.value;
+        return QString();
+    };
+    ASSERT_TRUE(pane.item());
+    EXPECT_TRUE(pane.item()->textIsCut);
+    EXPECT_TRUE(pane.textView()->text().startsWith(longText.left(ClipboardListViewModel::previewTextLength)));
+    EXPECT_TRUE(pane.textView()->text().endsWith(QStringLiteral("…")));
+
+    QSignalSpy counted(&pane, &PreviewPaneView::metadataUpdated);
+    deliver();
+    ASSERT_FALSE(pane.item()->textIsCut);
+    EXPECT_EQ(pane.textView()->text(), longText);
+    while (characters() == pendingMetadataValue && counted.wait(10000)) {
+    }
+    EXPECT_EQ(characters(), QString::number(longText.size()));
+
+    // Another copy refreshes the list; the same item stays selected and whole.
+    storeText(QStringLiteral("an older copy"), 60);
+    settle();
+    EXPECT_EQ(model->selectedIndex(), 0);
+    EXPECT_FALSE(pane.item()->textIsCut);
+    EXPECT_EQ(pane.textView()->text(), longText);
+
+    // Arrowing on lets go of it; arrowing back and on before the worker answers never
+    // brings it back.
+    post(PanelNotification::navigateDown);
+    EXPECT_EQ(pane.textView()->text(), QStringLiteral("short one"));
+    post(PanelNotification::navigateUp);
+    EXPECT_TRUE(pane.item()->textIsCut);
+    post(PanelNotification::navigateDown);
+    deliver();
+    QTest::qWait(50);
+    EXPECT_EQ(pane.textView()->text(), QStringLiteral("short one"));
+
+    // When the store cannot be read, the start stays, marked as a start.
+    repository.failFetches = true;
+    post(PanelNotification::navigateUp);
+    deliver();
+    QTest::qWait(50);
+    EXPECT_TRUE(pane.item()->textIsCut);
 }
 
 TEST_F(HistoryPanelViewTest, theSearchFieldTakesTheFocusShortlyAfterEachShow)

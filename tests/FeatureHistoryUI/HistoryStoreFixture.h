@@ -61,6 +61,13 @@ public:
             throw failure();
         return m_store.fetchItem(id, textLength);
     }
+    DatabaseObservation fetchItemLater(qint64 id, QObject *context, OnFetchedItem onItem) override
+    {
+        // A failing store answers none, on a later turn.
+        if (failFetches)
+            return ClipboardRepository::fetchItemLater(id, context, std::move(onItem));
+        return m_store.fetchItemLater(id, context, std::move(onItem));
+    }
     ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override
     {
         return m_store.insertOrBumpDuplicate(item);

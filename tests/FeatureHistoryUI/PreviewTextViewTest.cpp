@@ -112,6 +112,52 @@ TEST_F(PreviewText, AHugeTextShowsAtOnceAndIsReadInSlices)
     EXPECT_EQ(view.selectedText().size(), text.size());
 }
 
+// The rest of a text whose start is shown: the rows come out as for the whole text given at
+// once, and the reader keeps their place and selection in the start.
+TEST_F(PreviewText, ExtendingTheStartKeepsThePlaceAndEndsAsTheWholeText)
+{
+    QString whole;
+    for (int i = 0; whole.size() < 300000; ++i)
+        whole += QStringLiteral("line %1 with a few more words in it\n").arg(i);
+    const QString oneLine(PreviewTextView::maxRowLength * 5 + 77, u'w');
+    struct Case
+    {
+        const char *name;
+        QString text;
+        qsizetype startLength;
+    };
+    const Case cases[] = {
+        {"cut inside a line", whole, 100003},
+        {"cut after a line break", whole, whole.indexOf(u'\n', 5000) + 1},
+        {"one long line", oneLine, PreviewTextView::maxRowLength * 2 + 5},
+        {"nothing shown yet", whole, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setText(c.text);
+        finishIndexing();
+        const qsizetype wholeRows = view.rowCount();
+
+        // The start, with the mark that more follows, as the preview shows it.
+        view.setText(c.text.left(c.startLength) + QStringLiteral("\n…"));
+        finishIndexing();
+        const int place = std::min(view.verticalScrollBar()->maximum(), 400);
+        view.verticalScrollBar()->setValue(place);
+        view.select(0, std::min<qsizetype>(c.startLength, 9));
+        const QString selected = view.selectedText();
+
+        view.extendText(c.text, c.startLength);
+        EXPECT_EQ(view.verticalScrollBar()->value(), place);
+        EXPECT_EQ(view.selectedText(), selected);
+        finishIndexing();
+        EXPECT_EQ(view.text(), c.text);
+        EXPECT_EQ(view.rowCount(), wholeRows);
+        EXPECT_EQ(view.verticalScrollBar()->value(), place);
+        view.selectAll();
+        EXPECT_EQ(view.selectedText(), c.text);
+    }
+}
+
 TEST_F(PreviewText, DraggingSelectsAndCopyPutsTheSelectionOnTheClipboard)
 {
     view.setText(QStringLiteral("first words here\nsecond line"));

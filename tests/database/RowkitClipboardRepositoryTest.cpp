@@ -417,6 +417,94 @@ TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
     EXPECT_FALSE(repository.fetchItem(9999));
 }
 
+// The start of a text is read from its stored bytes: never a character cut in half, whatever
+// the width of the characters at the cut, and a text that fits is whole.
+TEST_F(RepositoryTest, theStartOfATextIsReadByWholeCharacters)
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int length;
+        QString start;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"ascii", QStringLiteral("abcdefgh"), 5, QStringLiteral("abcde"), true},
+        {"fits exactly", QStringLiteral("abcde"), 5, QStringLiteral("abcde"), false},
+        {"shorter", QStringLiteral("abc"), 5, QStringLiteral("abc"), false},
+        {"two-byte", QStringLiteral("äöüßé"), 3, QStringLiteral("äöü"), true},
+        {"three-byte", QStringLiteral("日本語の文章"), 2, QStringLiteral("日本"), true},
+        {"pair at the cut", QStringLiteral("a") + emoji + emoji, 2, QStringLiteral("a"), true},
+        {"pairs", emoji + emoji + emoji, 4, emoji + emoji, true},
+        {"mixed", QStringLiteral("aé日") + emoji + QStringLiteral("z"), 5,
+         QStringLiteral("aé日") + emoji, true},
+        {"empty", QStringLiteral(""), 5, QStringLiteral(""), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardItem item = textItem(c.text, 0, QString::fromLatin1(c.name));
+        item.textContent = c.text; // empty, not absent
+        const qint64 id = *repository.insertOrBumpDuplicate(item).id;
+        const std::optional<ClipboardItem> start = repository.fetchItem(id, c.length);
+        ASSERT_TRUE(start);
+        ASSERT_TRUE(start->textContent);
+        EXPECT_EQ(*start->textContent, c.start);
+        EXPECT_EQ(start->textIsCut, c.cut);
+        ClipboardItem expected = *repository.fetchItem(id);
+        expected.textContent = c.start;
+        expected.textIsCut = c.cut;
+        EXPECT_EQ(*start, expected); // every other field as stored
+    }
+    ClipboardItem image = textItem(QStringLiteral("picture"), 0, QStringLiteral("image"));
+    image.kind = ClipboardItemKind::image;
+    image.textContent.reset();
+    const qint64 imageId = *repository.insertOrBumpDuplicate(image).id;
+    EXPECT_FALSE(repository.fetchItem(imageId, 10)->textContent);
+    EXPECT_FALSE(repository.fetchItem(9999, 10));
+}
+
+// The whole item, read on a worker, arrives through the event loop; a read given up before
+// it arrives says nothing.
+TEST_F(RepositoryTest, anItemReadLaterArrivesWholeUnlessGivenUp)
+{
+    const QString text = QStringLiteral("line of a long text\n").repeated(50000);
+    const qint64 id = store(text);
+    auto wait = [&](const bool &done) {
+        for (int i = 0; i < 500 && !done; ++i) {
+            database.dbWriter()->waitForObservations();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    };
+    QObject context;
+    struct Answer
+    {
+        bool arrived = false;
+        std::optional<ClipboardItem> item;
+    };
+    Answer whole, missing, givenUp;
+    auto into = [](Answer &answer) {
+        return [&answer](const std::optional<ClipboardItem> &item) {
+            answer.arrived = true;
+            answer.item = item;
+        };
+    };
+    DatabaseObservation read = repository.fetchItemLater(id, &context, into(whole));
+    DatabaseObservation none = repository.fetchItemLater(9999, &context, into(missing));
+    DatabaseObservation cancelled = repository.fetchItemLater(id, &context, into(givenUp));
+    cancelled.cancel();
+    EXPECT_FALSE(whole.arrived); // never during the call
+    wait(whole.arrived);
+    wait(missing.arrived);
+    ASSERT_TRUE(whole.item);
+    EXPECT_EQ(whole.item->textContent, text);
+    EXPECT_FALSE(whole.item->textIsCut);
+    EXPECT_TRUE(missing.arrived);
+    EXPECT_FALSE(missing.item);
+    EXPECT_FALSE(givenUp.arrived);
+}
+
 // The sweep learns which files the history still keeps without reading a single text; the
 // answer must be the one the whole items give.
 TEST_F(RepositoryTest, mediaReferencesAreThoseOfTheWholeItemsWithoutTheirTexts)
