@@ -180,7 +180,7 @@ TEST_F(PanelWindowTest, theHidesOfEachTrigger)
 TEST_F(PanelWindowTest, losingTheFocusKeepsTheStateUnlessTheDeleteConfirmationTookIt)
 {
     controller->show();
-    TolviPanel *panel = controller->panel();
+    QPointer<TolviPanel> panel = controller->panel();
     model->setSearchQuery(QStringLiteral("alp"));
     panel->view()->requestDelete(model->items().first());
     emit panel->didResignKey(); // the dialog took the focus
@@ -188,7 +188,11 @@ TEST_F(PanelWindowTest, losingTheFocusKeepsTheStateUnlessTheDeleteConfirmationTo
     panel->view()->deleteConfirmation()->reject();
     drain();
 
-    emit panel->didResignKey(); // a click into another application
+    // A click into another application. Where nothing takes the focus back when the dialog
+    // closes (the offscreen platform has no window manager), that was the focus loss already,
+    // and the panel is gone.
+    if (panel)
+        emit panel->didResignKey();
     drain();
     EXPECT_FALSE(controller->isVisible());
     EXPECT_EQ(didHide, QList<bool>{false});

@@ -120,6 +120,12 @@ TEST_F(DesktopEntryIcons, TheDesktopsIconThemeComesFirstThenHicolorThenPixmaps)
     }
     const auto brokenIcon = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Broken"));
     EXPECT_TRUE(!brokenIcon || !brokenIcon->isNull());
+
+    // A theme the desktop names but that is not installed (removed since it was chosen): hicolor.
+    QIcon::setThemeName(QStringLiteral("TolviRemovedTheme"));
+    const auto fallback = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.HicolorOnly"));
+    ASSERT_TRUE(fallback.has_value());
+    EXPECT_EQ(fallback->pixelColor(10, 10), QColor(Qt::yellow));
     QIcon::setThemeName(before);
 }
 

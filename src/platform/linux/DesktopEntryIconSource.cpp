@@ -1,5 +1,6 @@
 #include "platform/ApplicationIconSource.h"
 #include "platform/linux/DesktopEntryFile.h"
+#include "platform/linux/DesktopIconTheme.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,8 +45,8 @@ QStringList themeFolders()
 }
 
 // The icon of a theme icon name through Qt's icon-theme lookup: the desktop's theme (Adwaita,
-// Breeze, Papirus…), the themes it inherits, and hicolor, where every application installs
-// its icon. Qt's icon loader is one shared object, so lookups take turns.
+// Breeze, Papirus…; on GNOME the one chosen in its settings), the themes it inherits, and
+// hicolor, where every application installs its icon. Qt's icon loader is one shared object, so lookups take turns.
 std::optional<QImage> themeIcon(const QString &name)
 {
     static std::mutex mutex;
@@ -60,8 +61,7 @@ std::optional<QImage> themeIcon(const QString &name)
     }
     if (changed)
         QIcon::setThemeSearchPaths(searchPaths);
-    if (QIcon::themeName().isEmpty())
-        QIcon::setThemeName(QStringLiteral("hicolor"));
+    DesktopIconTheme::settle();
 
     const QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull())

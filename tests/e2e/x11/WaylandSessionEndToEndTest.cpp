@@ -1,0 +1,167 @@
+// In a Wayland session the program runs through XWayland: a real compositor (weston, nested
+// in an X server of the test's own so that it stays off the shared test display) with
+// XWayland, Qt's Wayland platform installed, and the session's variables set.
+
+#include "support/ProgramUnderTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tolvi {
+namespace {
+
+const QString socketName = QStringLiteral("tolvi-test-wayland");
+
+class WaylandSessionEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QStringList missing;
+        for (const char *tool : {"weston", "Xwayland", "Xvfb", "wl-copy", "xclip"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                missing << QString::fromLatin1(tool);
+        }
+        // Without Qt's Wayland platform Qt never picks Wayland, and the case does not arise.
+        const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+        if (QDir(plugins + QStringLiteral("/platforms"))
+                .entryList({QStringLiteral("libqwayland*.so")})
+                .isEmpty())
+            missing << QStringLiteral("Qt's Wayland platform plugin");
+        if (!missing.isEmpty())
+            GTEST_SKIP() << "a Wayland session needs " << missing.join(u", ").toStdString()
+                         << " (Debian: weston xwayland wl-clipboard qt6-wayland)";
+
+        // The X server weston draws into, numbered by itself.
+        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "800x600x24",
+                                            "-nolisten", "tcp"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb.canReadLine(); }, 20000)) << "Xvfb did not start";
+        const QString host = u':' + QString::fromLatin1(xvfb.readLine().trimmed());
+
+        QProcessEnvironment compositorEnvironment = QProcessEnvironment::systemEnvironment();
+        compositorEnvironment.insert(QStringLiteral("DISPLAY"), host);
+        compositorEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), program.home().runtimeDir());
+        compositorEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        weston.setProcessEnvironment(compositorEnvironment);
+        weston.setProcessChannelMode(QProcess::MergedChannels);
+        weston.start(QStringLiteral("weston"),
+                     {"--backend=x11-backend.so", "--use-pixman", "--xwayland", "--no-config",
+                      "--shell=kiosk-shell.so", "--idle-time=0", "--width=640", "--height=480",
+                      "--socket=" + socketName});
+        const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
+        QRegularExpressionMatch match;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                westonLog += weston.readAll();
+                match = listening.match(QString::fromUtf8(westonLog));
+                return match.hasMatch() || weston.state() == QProcess::NotRunning;
+            },
+            20000));
+        ASSERT_TRUE(match.hasMatch()) << westonLog.toStdString();
+        xwaylandDisplay = match.captured(1);
+
+        // The session as a Wayland desktop sets it up.
+        QProcessEnvironment &environment = program.environment();
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socketName);
+        environment.insert(QStringLiteral("DISPLAY"), xwaylandDisplay);
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        program.defaults({"write", "Logbook.isEnabled", "-bool", "true"});
+        program.defaults({"write", "Logbook.minimumLevel", "-int", "0"});
+    }
+
+    void TearDown() override
+    {
+        program.stop(SIGTERM);
+        for (QProcess *process : {&wlCopy, &weston, &xvfb}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000)) {
+                    process->kill();
+                    process->waitForFinished(3000);
+                }
+            }
+        }
+    }
+
+    QStringList titles() const
+    {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {"-batch", "-noheader",
+                      program.home().dataHome() + QStringLiteral("/Tolvi/tolvi.sqlite"),
+                      "SELECT previewTitle FROM clipboard_item ORDER BY id"});
+        sqlite.waitForFinished(10000);
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    bool waitForTitles(const QStringList &expected)
+    {
+        return QTest::qWaitFor([&] { return titles() == expected; }, 10000);
+    }
+
+    // A copy by an X client of the XWayland display; xclip stays as the owner until the
+    // display goes.
+    void copyInX(const QByteArray &text)
+    {
+        QProcess xclip;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), xwaylandDisplay);
+        xclip.setProcessEnvironment(environment);
+        xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"});
+        xclip.write(text);
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(5000);
+    }
+
+    test::ProgramUnderTest program;
+    QProcess xvfb;
+    QProcess weston;
+    QProcess wlCopy;
+    QByteArray westonLog;
+    QString xwaylandDisplay;
+};
+
+TEST_F(WaylandSessionEndToEndTest, RunsThroughXWaylandSaysSoOnceAndRecordsCopiesOfBothKinds)
+{
+    program.start();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 20000))
+        << program.standardError().toStdString() << westonLog.toStdString();
+
+    // The xcb platform, not Qt's Wayland one that the session would have given it.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libqxcb.so"));
+    EXPECT_FALSE(mapped.contains("libqwayland"));
+    EXPECT_EQ(program.standardError().count(QStringLiteral("This is a Wayland session: Tolvi runs "
+                                                           "through XWayland")),
+              1)
+        << program.standardError().toStdString();
+
+    copyInX("copied by an X program");
+    EXPECT_TRUE(waitForTitles({QStringLiteral("copied by an X program")}));
+
+    // A Wayland program's copy: the compositor hands the Wayland selection to X clients
+    // through XWayland, so it is recorded too.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), program.home().runtimeDir());
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socketName);
+    wlCopy.setProcessEnvironment(environment);
+    wlCopy.start(QStringLiteral("wl-copy"), {"--foreground", "copied by a Wayland program"});
+    EXPECT_TRUE(waitForTitles({QStringLiteral("copied by an X program"),
+                               QStringLiteral("copied by a Wayland program")}))
+        << titles().join(u'|').toStdString();
+}
+
+} // namespace
+} // namespace tolvi
