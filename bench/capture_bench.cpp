@@ -195,6 +195,14 @@ void BM_CaptureScreenshot4K(benchmark::State &state)
 }
 BENCHMARK(BM_CaptureScreenshot4K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// Kept as copied; its thumbnail is made while reading its rows.
+void BM_CaptureScreenshot8K(benchmark::State &state)
+{
+    captureBenchmark(state, QStringLiteral("image/png"),
+                     [](int variant) { return bench::screenshot(7680, 4320, variant); });
+}
+BENCHMARK(BM_CaptureScreenshot8K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Without a display, a private Xvfb serves for the run: the figures are about this
 // program, and an X server with nothing else on it disturbs them least.
 std::unique_ptr<QProcess> startPrivateDisplay()

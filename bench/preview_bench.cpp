@@ -22,6 +22,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QImageReader>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,6 +161,31 @@ void BM_Decode4KScreenshotForThePane(benchmark::State &state)
         benchmark::DoNotOptimize(decodePreviewImage(path, QSize(367, 300)));
 }
 BENCHMARK(BM_Decode4KScreenshotForThePane)->Unit(benchmark::kMillisecond);
+
+// An 8K screenshot is read row by row into the pane's size; for comparison, what reading it
+// whole and scaling it (Qt's reader with no memory limit) costs.
+void BM_Decode8KScreenshotForThePane(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = writeScreenshot(folder.path(), QStringLiteral("8k.png"), 7680, 4320);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodePreviewImage(path, QSize(367, 300)));
+    state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+}
+BENCHMARK(BM_Decode8KScreenshotForThePane)->Unit(benchmark::kMillisecond);
+
+void BM_Decode8KScreenshotWholeThenScaled(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = writeScreenshot(folder.path(), QStringLiteral("8k.png"), 7680, 4320);
+    for (auto _ : state) {
+        QImageReader reader(path);
+        reader.setAllocationLimit(0);
+        benchmark::DoNotOptimize(reader.read().scaled(QSize(367, 300), Qt::KeepAspectRatio,
+                                                      Qt::SmoothTransformation));
+    }
+}
+BENCHMARK(BM_Decode8KScreenshotWholeThenScaled)->Unit(benchmark::kMillisecond);
 
 ClipboardItem imageItem(const QString &relativePath, qint64 id)
 {

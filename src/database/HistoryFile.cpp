@@ -1,5 +1,7 @@
 #include "database/HistoryFile.h"
 
+#include "database/HistorySalvage.h"
+
 #include "rowkit/Connection.h"
 #include "rowkit/DatabasePool.h"
 #include "rowkit/Migrator.h"
@@ -126,7 +128,7 @@ bool rebuildHeader(const QString &copy)
     if (!file.open(QIODevice::ReadWrite))
         return false;
     const qint64 size = file.size();
-    file.seek(100);
+    const QByteArray original = file.read(100);
     const QByteArray schemaPage = file.read(8);
     if (schemaPage.size() < 8 || (schemaPage[0] != 0x0d && schemaPage[0] != 0x05))
         return false;
@@ -152,7 +154,13 @@ bool rebuildHeader(const QString &copy)
         if (readable == Readable::schema && schemaOnly == 0)
             schemaOnly = pageSize;
     }
-    return schemaOnly != 0 && tryPageSize(schemaOnly) != Readable::nothing;
+    if (schemaOnly != 0 && tryPageSize(schemaOnly) != Readable::nothing)
+        return true;
+    // Left as it was found, for whatever reads the file next.
+    file.seek(0);
+    file.write(original);
+    file.flush();
+    return false;
 }
 
 } // namespace
@@ -298,10 +306,12 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
         return 0;
     QFile::copy(damagedPath + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
     // Without its header nothing of the file reads; the pages behind it are often whole.
+    // Where the table cannot be reached at all, its rows are taken from its leaf pages.
     if (readableOf(copy) == Readable::nothing && !rebuildHeader(copy))
-        return 0;
+        return HistorySalvage::copyRowsFromLeafPages(copy, 0, pool);
 
     int saved = 0;
+    bool tableReached = false;
     try {
         Connection source(copy, Connection::Mode::readWrite, std::chrono::milliseconds(2000));
         // A file shorter than its header says is refused outright otherwise; this only
@@ -341,6 +351,7 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
                     }
                     StatementRun run(select);
                     while (select.step()) {
+                        tableReached = true;
                         from = select.row().int64(select.columnIndex("id")) + 1;
                         leap = 1;
                         sqlite3_stmt *out = add->handle();
@@ -355,6 +366,7 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
                             ++saved;
                         sqlite3_reset(out);
                     }
+                    tableReached = true;
                     break; // reached the end of the table
                 } catch (const DatabaseError &error) {
                     if (!add)
@@ -374,6 +386,8 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
     } catch (const std::exception &) {
         // What was saved before the failure has been committed or rolled back as a whole.
     }
+    if (!tableReached && saved == 0)
+        saved = HistorySalvage::copyRowsFromLeafPages(copy, 0, pool);
     return saved;
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tolvi {
 namespace {
 
@@ -125,49 +127,75 @@ TEST_F(HistoryRecoveryTest, MergingAfterDeletesTakesTheDeletedWordsOutOfTheFile)
     }
 }
 
-TEST_F(HistoryRecoveryTest, AHistoryWhoseHeaderWasOverwrittenGivesUpTheRowsBehindIt)
+// The start of the file or the table's root overwritten: the rows behind are still whole,
+// read through a rebuilt header or taken from the table's leaf pages. Deleted rows stay gone.
+TEST_F(HistoryRecoveryTest, RowsBehindAnOverwrittenHeaderOrRootAreSaved)
 {
     struct Case
     {
         const char *name;
         int pageSize; // 0: the size the program creates files with
-        int overwritten;
-        int saved;
+        std::function<void(QFile &, qint64 root, qint64 page)> damage;
     };
     const Case cases[] = {
-        {"header of a file of the program", 0, 100, 120},
-        {"header of a file with small pages", 4096, 100, 120},
-        {"header and the schema page", 0, 20000, 0},
+        {"header", 0, [](QFile &file, qint64, qint64) { file.write(QByteArray(100, 'd')); }},
+        {"header of a file with small pages", 4096,
+         [](QFile &file, qint64, qint64) { file.write(QByteArray(100, 'd')); }},
+        {"header and schema page", 0,
+         [](QFile &file, qint64, qint64 page) { file.write(QByteArray(int(page), '\0')); }},
+        {"the table's root page", 0,
+         [](QFile &file, qint64 root, qint64 page) {
+             file.seek((root - 1) * page);
+             file.write(QByteArray(int(page), 'r'));
+         }},
+        {"first 4 KiB of a file with small pages", 4096,
+         [](QFile &file, qint64, qint64) { file.write(QByteArray(4096, 'd')); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString damaged = dir.path() + QStringLiteral("/%1.sqlite").arg(c.pageSize);
+        const QString damaged = dir.path() + QStringLiteral("/damaged.sqlite");
         QFile::remove(damaged);
         if (c.pageSize) {
             Connection db(damaged, Connection::Mode::readWrite, std::chrono::milliseconds(1000));
             db.execute("PRAGMA page_size = " + std::to_string(c.pageSize) +
                        "; CREATE TABLE t (x); DROP TABLE t");
         }
+        qint64 root = 0;
+        qint64 page = 0;
         {
             AppDatabase database(damaged);
-            insertRows(database, 120, QStringLiteral("behind"));
+            insertRows(database, 390, QStringLiteral("behind the damage, a row of some length"));
+            insertRows(database, 10, QStringLiteral("zqdeletedword"));
+            database.dbWriter()->write([](Connection &db) {
+                db.execute("DELETE FROM clipboard_item WHERE textContent LIKE 'zqdeletedword%'");
+            });
+            root = count(database, "SELECT rootpage FROM sqlite_master WHERE name = 'clipboard_item'");
+            page = count(database, "PRAGMA page_size");
+            ASSERT_GT(count(database, "SELECT count(*) FROM dbstat WHERE name = 'clipboard_item' "
+                                      "AND pagetype = 'leaf'"),
+                      1);
         }
         {
             QFile file(damaged);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            file.write(QByteArray(c.overwritten, 'd'));
+            c.damage(file, root, page);
         }
         QFile original(damaged);
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
         const QByteArray before = original.readAll();
 
-        const QString freshPath = dir.path() + QStringLiteral("/fresh-%1.sqlite").arg(c.overwritten);
-        QFile::remove(freshPath);
+        const QString freshPath = dir.path() + QStringLiteral("/fresh.sqlite");
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(freshPath + suffix);
         AppDatabase fresh(freshPath);
-        EXPECT_EQ(HistoryFile::copyReadableRows(damaged, *fresh.dbWriter()), c.saved);
+        EXPECT_EQ(HistoryFile::copyReadableRows(damaged, *fresh.dbWriter()), 390);
         EXPECT_EQ(count(fresh, "SELECT count(*) FROM clipboard_item_fts WHERE "
                                "clipboard_item_fts MATCH 'behind'"),
-                  c.saved);
+                  390);
+        EXPECT_EQ(count(fresh, "SELECT count(*) FROM clipboard_item WHERE textContent LIKE "
+                               "'zqdeletedword%'"),
+                  0);
+        EXPECT_EQ(count(fresh, "SELECT max(id) FROM clipboard_item"), 390);
         original.seek(0);
         EXPECT_EQ(original.readAll(), before); // read through a scratch copy only
     }

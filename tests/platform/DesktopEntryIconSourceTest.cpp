@@ -1,4 +1,5 @@
 #include "platform/ApplicationIconSource.h"
+#include "support/LargePng.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,26 @@ TEST_F(DesktopEntryIcons, ThemeIconsAndAbsolutePathsAreFound)
     const auto own = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Absolute"));
     ASSERT_TRUE(own.has_value());
     EXPECT_EQ(own->pixelColor(10, 10), QColor(Qt::blue));
+}
+
+// An icon file whose full-size pixels would take 300 MiB is read row by row at icon size.
+TEST_F(DesktopEntryIcons, AnIconFileOfAnySizeIsReadAtIconSize)
+{
+    const QString path = dataHome + QStringLiteral("/elsewhere/poster.png");
+    QDir().mkpath(QFileInfo(path).path());
+    test::writePngByRows(path, QSize(9000, 9000), false, false, [](int, unsigned char *row) {
+        for (int x = 0; x < 9000; ++x) {
+            row[3 * x] = 0;
+            row[3 * x + 1] = 200;
+            row[3 * x + 2] = 0;
+        }
+    });
+    writeEntry(QStringLiteral("org.example.Poster"), QStringLiteral("Icon=") + path);
+    const auto icon =
+        ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Poster"));
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->size(), QSize(64, 64));
+    EXPECT_EQ(icon->pixelColor(10, 10), QColor(0, 200, 0));
 }
 
 TEST_F(DesktopEntryIcons, ScalableIconsAreRenderedAtAModestSize)

@@ -1,8 +1,11 @@
 #include "platform/ApplicationIconSource.h"
 #include "platform/linux/DesktopEntryFile.h"
 #include "platform/linux/DesktopIconTheme.h"
+#include "platform/linux/PngRowDecoder.h"
+#include "platform/linux/RegularFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -21,6 +24,23 @@ constexpr int preferredEdge = 64;
 
 std::optional<QImage> readImage(const QString &path)
 {
+    // A PNG is read row by row straight into the icon's size: an icon file of any size costs
+    // no more memory than a small one.
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        const RegularFile::Descriptor descriptor = RegularFile::open(path);
+        QFile file;
+        if (!descriptor.isValid() ||
+            !file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return std::nullopt;
+        if (PngRowDecoder::isPng(file.peek(8))) {
+            std::optional<ScaledImage> scaled = PngRowDecoder::decode(file, [](const QSize &size) {
+                return size.scaled(preferredEdge, preferredEdge, Qt::KeepAspectRatio);
+            });
+            if (!scaled)
+                return std::nullopt;
+            return std::move(scaled->image);
+        }
+    }
     QImageReader reader(path);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > preferredEdge || size.height() > preferredEdge))

@@ -77,6 +77,7 @@ public:
         , m_inOrder(rowsInOrder)
         , m_columnOf(size_t(source.width()))
         , m_columnCount(size_t(output.width()), 0)
+        , m_runEnd(size_t(output.width()), 0)
         , m_rowCount(size_t(output.height()), 0)
         , m_sums(size_t(4) * output.width() * (rowsInOrder ? 1 : output.height()), 0)
     {
@@ -84,6 +85,9 @@ public:
             m_columnOf[size_t(x)] = int(qint64(x) * output.width() / source.width());
             ++m_columnCount[size_t(m_columnOf[size_t(x)])];
         }
+        int end = 0;
+        for (int column = 0; column < output.width(); ++column)
+            m_runEnd[size_t(column)] = end += m_columnCount[size_t(column)];
         for (int y = 0; y < source.height(); ++y)
             ++m_rowCount[size_t(rowOf(y))];
     }
@@ -100,6 +104,27 @@ public:
             m_heldRow = row;
         }
         quint64 *sums = m_sums.data() + size_t(4) * m_output.width() * (m_inOrder ? 0 : row);
+        if (start == 0 && step == 1 && count == m_source.width()) {
+            // A whole row: each output column sums its run of pixels in registers.
+            const png_byte *pixel = pixels;
+            int x = 0;
+            for (int column = 0; column < m_output.width(); ++column) {
+                quint64 red = 0, green = 0, blue = 0, alpha = 0;
+                for (const int end = m_runEnd[size_t(column)]; x < end; ++x, pixel += 4) {
+                    const quint32 a = pixel[3];
+                    red += pixel[0] * a;
+                    green += pixel[1] * a;
+                    blue += pixel[2] * a;
+                    alpha += a;
+                }
+                quint64 *cell = sums + size_t(4) * column;
+                cell[0] += red;
+                cell[1] += green;
+                cell[2] += blue;
+                cell[3] += alpha;
+            }
+            return;
+        }
         for (int i = 0, x = start; i < count; ++i, x += step) {
             const png_byte *pixel = pixels + size_t(4) * i;
             const quint64 alpha = pixel[3];
@@ -153,6 +178,7 @@ private:
     bool m_opaque = true;
     std::vector<int> m_columnOf;
     std::vector<int> m_columnCount;
+    std::vector<int> m_runEnd; // one past the last source column of each output column
     std::vector<int> m_rowCount;
     std::vector<quint64> m_sums;
 };
@@ -184,6 +210,9 @@ std::optional<ScaledImage> decode(QIODevice &device,
     if (!p.info)
         return std::nullopt;
     png_set_read_fn(p.png, &device, readFromDevice);
+    // Every chunk's own checksum is still checked; the compressed stream's second one adds
+    // nothing to that and costs a pass over every unpacked byte.
+    png_set_option(p.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     if (!readInfo(p))
         return std::nullopt;
 

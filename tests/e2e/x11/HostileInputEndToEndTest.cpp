@@ -251,6 +251,8 @@ TEST_F(HostileInputEndToEndTest, DamagedHistoriesAreSetAsideAndTheRowsThatReadAr
         {"truncated", [&](QFile &file) { file.resize((file.size() / 2 / page) * page + 100); },
          1000},
         {"header overwritten", [&](QFile &file) { file.write(QByteArray(100, 'd')); }, 3000},
+        {"first page overwritten (header and schema)",
+         [&](QFile &file) { file.write(QByteArray(int(page), 'd')); }, 3000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
