@@ -204,10 +204,56 @@ void BM_SearchResultArrives(benchmark::State &state)
     report(state, shown, "debounce_to_painted");
 }
 
+// Searching for words of every frequency, each typed into an empty search field: from the
+// end of the debounce to the first painted result (the rows in view and the preview), and
+// to the whole result list held by the view model. Arg 1 picks the words: 0 common (two
+// thirds, half and a quarter of the history), 1 uncommon (a tenth and less).
+void BM_SearchByFrequency(benchmark::State &state)
+{
+    OpenPanel open(int(state.range(0)));
+    const QStringList queries = state.range(1) == 0
+        ? QStringList{QStringLiteral("zenwinto"), QStringLiteral("tomilo"), QStringLiteral("kawin")}
+        : QStringList{QStringLiteral("gosne"), QStringLiteral("https"), QStringLiteral("ka"),
+                      QStringLiteral("zenwinto tomilo marix")};
+    int run = 0;
+    std::vector<double> shown, whole, deliveries;
+    for (auto _ : state) {
+        state.PauseTiming();
+        open.viewModel->setSearchQuery(QString());
+        open.settle([&] { return false; }, 400);
+        state.ResumeTiming();
+        const QString query = queries[run++ % queries.size()];
+        int delivered = 0;
+        double firstShown = -1;
+        const QMetaObject::Connection connection = QObject::connect(
+            open.viewModel.get(), &ClipboardListViewModel::itemsChanged, [&] { ++delivered; });
+        const auto start = Clock::now();
+        open.viewModel->setSearchQuery(query);
+        while (msSince(start) < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (delivered && firstShown < 0) {
+                QCoreApplication::processEvents();
+                open.panel->repaint();
+                firstShown = msSince(start) - 150;
+            }
+            if (delivered && open.viewModel->itemsAreComplete())
+                break;
+        }
+        shown.push_back(firstShown);
+        whole.push_back(msSince(start) - 150);
+        deliveries.push_back(delivered);
+        QObject::disconnect(connection);
+    }
+    report(state, shown, "debounce_to_painted");
+    report(state, whole, "debounce_to_whole_list");
+    report(state, deliveries, "deliveries");
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyWhilePanelOpen)->Arg(10000)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchResultArrives)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchByFrequency)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Iterations(12)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

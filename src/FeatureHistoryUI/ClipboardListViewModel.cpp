@@ -58,6 +58,13 @@ ClipboardListViewModel::~ClipboardListViewModel() = default;
 
 void ClipboardListViewModel::setSelectedIndex(int index)
 {
+    // A selection the user chose stands: the whole list no longer restores an older one.
+    m_selectionBeforePart.reset();
+    assignSelectedIndex(index);
+}
+
+void ClipboardListViewModel::assignSelectedIndex(int index)
+{
     if (index == m_selectedIndex)
         return;
     m_selectedIndex = index;
@@ -167,11 +174,26 @@ void ClipboardListViewModel::pasteBackSelected()
 
 void ClipboardListViewModel::pasteBackSlot(int slot, const std::optional<RunningApp> &frontmostApp)
 {
-    if (slot < 0 || slot >= m_items.size())
+    if (slot < 0)
         return;
-    // A copy: the paste may change the history, and with it the list.
-    const ClipboardItem item = m_items.at(slot);
-    pasteBack(item, frontmostApp);
+    if (slot < m_items.size()) {
+        // A copy: the paste may change the history, and with it the list.
+        const ClipboardItem item = m_items.at(slot);
+        pasteBack(item, frontmostApp);
+        return;
+    }
+    if (!m_itemsArePartOf)
+        return;
+    // The list shown is the start of a result that goes on: the slot's item is read from
+    // the store, so the paste is what the whole list will show at that position.
+    ClipboardItemList first;
+    try {
+        first = m_repository.searchFirstSummaries(*m_itemsArePartOf, slot + 1, m_lastFilterSeen);
+    } catch (const std::exception &) {
+        return;
+    }
+    if (slot < first.size())
+        pasteBack(first.at(slot), frontmostApp);
 }
 
 void ClipboardListViewModel::pasteBack(const ClipboardItem &item,
@@ -194,6 +216,8 @@ void ClipboardListViewModel::moveSelectionDown()
     if (m_items.isEmpty())
         return;
     const int next = m_selectedIndex + 1;
+    if (next >= m_items.size() && m_itemsArePartOf)
+        return; // the row after the last one shown is on its way, not the first row
     setSelectedIndex(next >= m_items.size() ? 0 : next);
 }
 
@@ -202,6 +226,8 @@ void ClipboardListViewModel::moveSelectionUp()
     if (m_items.isEmpty())
         return;
     const int previous = m_selectedIndex - 1;
+    if (previous < 0 && m_itemsArePartOf)
+        return; // the last row of the result is not known yet
     setSelectedIndex(previous < 0 ? int(m_items.size()) - 1 : previous);
 }
 
@@ -341,11 +367,14 @@ void ClipboardListViewModel::followQuery(const QString &query)
     const quint64 generation = m_searchGeneration;
     auto current = [self, generation] { return self && self->m_searchGeneration == generation; };
     // The text as typed: the store's matching ignores the spaces around words.
-    m_searchObservation = m_repository.searchSummaries(query).subscribe(
+    // The first rows are shown as soon as they are read; the whole list follows them.
+    m_searchObservation = m_repository.searchSummariesInParts(query, searchFirstPartSize).subscribe(
         this,
-        [self, current](const ClipboardItemList &list) {
-            if (current())
-                self->sourceDidDeliver(list);
+        [self, current, query](const SearchResultPart &part) {
+            if (!current())
+                return;
+            self->m_sourceQuery = query;
+            self->sourceDidDeliver(part.items, part.isWhole);
         },
         [self, current](const DatabaseError &) {
             if (!current())
@@ -356,12 +385,12 @@ void ClipboardListViewModel::followQuery(const QString &query)
         FirstValue::later);
 }
 
-void ClipboardListViewModel::sourceDidDeliver(const ClipboardItemList &list)
+void ClipboardListViewModel::sourceDidDeliver(const ClipboardItemList &list, bool isWhole)
 {
     m_sourceList = list;
-    const bool sameQuery = !m_sourceChangedSinceUpdate;
-    m_sourceChangedSinceUpdate = false;
-    applyUpdate(sameQuery);
+    m_sourceIsWhole = isWhole;
+    if (applyUpdate(!m_sourceChangedSinceUpdate))
+        m_sourceChangedSinceUpdate = false;
 }
 
 void ClipboardListViewModel::sourceDidFail()
@@ -378,28 +407,47 @@ void ClipboardListViewModel::restartAfterFailure()
         followQuery(*m_passedQuery);
 }
 
-void ClipboardListViewModel::applyUpdate(bool sameQuery)
+bool ClipboardListViewModel::applyUpdate(bool sameQuery)
 {
     const std::optional<ClipboardItemKind> filter = m_selectedKindFilter;
     const ClipboardItemList &list = *m_sourceList;
+    ClipboardItemList items;
     if (filter) {
-        ClipboardItemList narrowed;
         for (const ClipboardItem &item : list)
             if (item.kind == *filter)
-                narrowed.append(item);
-        m_items = std::move(narrowed);
+                items.append(item);
     } else {
-        m_items = list;
+        items = list;
     }
+    // A first part without a row of the chosen kind tells nothing yet ("No matches" could
+    // be wrong): the list stays as it is until the whole result is read.
+    if (!m_sourceIsWhole && items.isEmpty())
+        return false;
+    m_items = std::move(items);
+    if (m_sourceIsWhole)
+        m_itemsArePartOf.reset();
+    else
+        m_itemsArePartOf = m_sourceQuery;
     const bool sameFilter = filter == m_lastFilterSeen;
     m_lastItemsChange = sameQuery && sameFilter ? ItemsChange::refresh : ItemsChange::newList;
     emit itemsChanged();
     if (sameFilter) {
-        setSelectedIndex(std::min(m_selectedIndex, std::max(0, int(m_items.size()) - 1)));
+        // Kept by position, moved up to the last row of a shorter list. A first part moves
+        // it only for as long as it is shown: the whole list starts again from where the
+        // selection was before the part.
+        const int wanted = m_selectionBeforePart.value_or(m_selectedIndex);
+        const int last = std::max(0, int(m_items.size()) - 1);
+        if (m_sourceIsWhole)
+            m_selectionBeforePart.reset();
+        else if (wanted > last)
+            m_selectionBeforePart = wanted;
+        assignSelectedIndex(std::min(wanted, last));
     } else {
         m_lastFilterSeen = filter;
-        setSelectedIndex(0);
+        m_selectionBeforePart.reset();
+        assignSelectedIndex(0);
     }
+    return true;
 }
 
 } // namespace tolvi

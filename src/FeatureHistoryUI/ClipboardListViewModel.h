@@ -49,6 +49,10 @@ public:
         ClipboardItemKind::code,
     };
     static constexpr std::chrono::milliseconds searchDebounce{150};
+    // How many rows of a search result are shown before the whole result has been read:
+    // more than the panel shows, so that the first screenful, the quick-paste slots and
+    // the first moves of the selection never wait for the rest.
+    static constexpr int searchFirstPartSize = 64;
 
     // Starts following the store at once; `items` stays empty until the first list arrives,
     // after the search debounce. `scheduler` runs the debounce and the hops to a later turn
@@ -63,6 +67,10 @@ public:
     // kind, in the store's order (pinned items first).
     const ClipboardItemList &items() const { return m_items; }
     ItemsChange lastItemsChange() const { return m_lastItemsChange; }
+    // False while `items` holds only the first rows of a search result whose whole list is
+    // still being read: those rows are exactly how the whole list starts, and the rest is
+    // added below them when it arrives.
+    bool itemsAreComplete() const { return !m_itemsArePartOf.has_value(); }
     int selectedIndex() const { return m_selectedIndex; }
     void setSelectedIndex(int index);
     const QString &searchQuery() const { return m_searchQuery; }
@@ -124,9 +132,12 @@ private:
     void debouncedQuery();
     void observeAllHistory();
     void followQuery(const QString &query);
-    void sourceDidDeliver(const ClipboardItemList &list);
+    void sourceDidDeliver(const ClipboardItemList &list, bool isWhole = true);
     void sourceDidFail();
-    void applyUpdate(bool sameQuery);
+    // False when nothing was applied: a first part with no row for the filter waits for
+    // the whole list.
+    bool applyUpdate(bool sameQuery);
+    void assignSelectedIndex(int index);
     void restartAfterFailure();
     // The item as stored, its whole text included; none when it cannot be read.
     std::optional<ClipboardItem> storedItem(const ClipboardItem &item) const;
@@ -160,6 +171,13 @@ private:
     quint64 m_searchGeneration = 0;
     bool m_searchFailed = false;
     std::optional<ClipboardItemList> m_sourceList; // the newest list of the source
+    bool m_sourceIsWhole = true;                   // false for the first part of a search
+    QString m_sourceQuery;                         // the search the source list answers
+    // The search whose first part `items` shows, until its whole list arrives.
+    std::optional<QString> m_itemsArePartOf;
+    // The selection as it was before a first part moved it up to that part's last row:
+    // the whole list decides from this one, as if the part had never been shown.
+    std::optional<int> m_selectionBeforePart;
     bool m_sourceChangedSinceUpdate = true;
     std::optional<ClipboardItemKind> m_lastFilterSeen;
     // The text of the item last selected whose list entry was cut, by id and content.

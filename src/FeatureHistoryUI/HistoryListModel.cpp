@@ -20,6 +20,7 @@ struct DiffStep
     int from = 0; // remove, moveUp, moveDown: the row taken
     int to = 0;   // insert, moveUp, moveDown: the row it ends on
     qint64 key = 0;
+    std::vector<qint64> block; // insert: the keys of a run of rows inserted at once, when set
 };
 
 // The steps that turn `rows` into `target` (both lists of unique keys), at most `limit` of
@@ -37,6 +38,13 @@ std::optional<std::vector<DiffStep>> diffSteps(std::vector<qint64> rows,
            rows[rows.size() - 1 - suffix] == target[target.size() - 1 - suffix])
         ++suffix;
     const size_t targetEnd = target.size() - suffix;
+    if (prefix == rows.size() && prefix < target.size()) {
+        // Every row stays where it is and rows follow below them (the rest of a search
+        // result under its first rows): one insertion, however many rows.
+        DiffStep step{DiffStep::insert, 0, int(prefix), 0, {}};
+        step.block.assign(target.begin() + qsizetype(prefix), target.end());
+        return std::vector<DiffStep>{std::move(step)};
+    }
     // Only the window between the common prefix and suffix differs; a key of the old window
     // cannot be in the new prefix or suffix, since keys are unique in both lists.
     const std::unordered_set<qint64> wanted(target.begin() + qsizetype(prefix),
@@ -288,8 +296,13 @@ bool HistoryListModel::applyDiff(const std::vector<qint64> &oldKeys,
             endRemoveRows();
             break;
         case DiffStep::insert:
-            beginInsertRows({}, step.to, step.to);
-            m_replayKeys.insert(at(step.to), step.key);
+            if (step.block.empty()) {
+                beginInsertRows({}, step.to, step.to);
+                m_replayKeys.insert(at(step.to), step.key);
+            } else {
+                beginInsertRows({}, step.to, step.to + int(step.block.size()) - 1);
+                m_replayKeys.insert(at(step.to), step.block.begin(), step.block.end());
+            }
             endInsertRows();
             break;
         case DiffStep::moveUp:

@@ -84,7 +84,7 @@ Decoder::Decoder(const Statement &statement) : m_sql(statement.sql())
 {
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         m_columns[i] = statement.requireColumn(clipboardItemColumnNames[i]);
-    m_textIsCutColumn = statement.columnIndex("textIsCut");
+    m_keptLengthColumn = statement.columnIndex("textKeptLength");
 }
 
 ClipboardItem Decoder::operator()(const Row &row) const
@@ -126,6 +126,25 @@ ClipboardItem Decoder::operator()(const Row &row) const
         throw failure(kind, "ClipboardItemKind");
     item.kind = *decodedKind;
     item.textContent = optionalText(row, column(textContent));
+    if (m_keptLengthColumn >= 0 && item.textContent) {
+        // Characters as SQLite counts them: every byte that does not continue a UTF-8
+        // sequence starts one.
+        const std::string_view utf8 = row.utf8(column(textContent));
+        const qint64 kept = row.int64(m_keptLengthColumn);
+        qint64 characters = 0;
+        std::size_t end = qint64(utf8.size()) <= kept ? utf8.size() : 0;
+        for (; end < utf8.size(); ++end) {
+            if ((static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+                continue;
+            if (characters == kept)
+                break;
+            ++characters;
+        }
+        if (end < utf8.size()) { // (never for a text of at most `kept` bytes)
+            item.textContent = QString::fromUtf8(utf8.data(), qsizetype(end));
+            item.textIsCut = true;
+        }
+    }
     item.url = optionalText(row, column(url));
     item.imageRelativePath = optionalText(row, column(imageRelativePath));
     item.thumbnailRelativePath = optionalText(row, column(thumbnailRelativePath));
@@ -147,8 +166,6 @@ ClipboardItem Decoder::operator()(const Row &row) const
         item.pinnedAt = date(pinnedAt);
     item.createdAt = date(createdAt);
     item.lastCopiedAt = date(lastCopiedAt);
-    if (m_textIsCutColumn >= 0)
-        item.textIsCut = row.boolean(m_textIsCutColumn);
     return item;
 }
 

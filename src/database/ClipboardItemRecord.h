@@ -19,8 +19,10 @@ std::vector<ColumnValue> columns(const ClipboardItem &item);
 class Decoder
 {
 public:
-    // Throws a DatabaseError when the statement lacks one of the seventeen columns. A result
-    // column named "textIsCut" (a summary's) sets the field of that name.
+    // Throws a DatabaseError when the statement lacks one of the seventeen columns. With a
+    // result column named "textKeptLength" (a summary's), a text of more characters than
+    // that is cut to them and `textIsCut` set: the statement need only read one character
+    // more than it keeps, never count a long text's characters.
     explicit Decoder(const Statement &statement);
     // Throws a DatabaseError (SQLITE_MISMATCH) for a value that is no valid field value:
     // an unknown kind, a date that does not read as one, NULL in a required column.
@@ -32,7 +34,7 @@ private:
     mutable std::optional<QString> m_lastSourceBundleID;
     mutable std::optional<QString> m_lastSourceAppName;
     std::array<int, 17> m_columns{};
-    int m_textIsCutColumn = -1;
+    int m_keptLengthColumn = -1;
     std::string m_sql;
 };
 

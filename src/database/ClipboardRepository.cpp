@@ -68,6 +68,40 @@ DatabaseObservation ClipboardRepository::fetchItemLater(qint64 id, QObject *cont
     return DatabaseObservation({}, std::move(registration));
 }
 
+SearchResultPublisher ClipboardRepository::searchSummariesInParts(const QString &query, int)
+{
+    const ClipboardItemListPublisher whole = searchSummaries(query);
+    return SearchResultPublisher([whole](QObject *context, SearchResultPublisher::OnValue onValue,
+                                         SearchResultPublisher::OnError onError,
+                                         FirstValue first) {
+        return whole.subscribe(
+            context, [onValue](const ClipboardItemList &items) { onValue({items, true}); },
+            std::move(onError), first);
+    });
+}
+
+ClipboardItemList ClipboardRepository::searchFirstSummaries(const QString &query, int count,
+                                                            std::optional<ClipboardItemKind> kind)
+{
+    if (count <= 0)
+        return {};
+    ClipboardItemList found;
+    std::optional<DatabaseError> failure;
+    const DatabaseObservation once = searchSummaries(query).subscribe(
+        nullptr, [&](const ClipboardItemList &items) { found = items; },
+        [&](const DatabaseError &error) { failure = error; }, FirstValue::duringSubscribe);
+    if (failure)
+        throw *failure;
+    ClipboardItemList first;
+    for (const ClipboardItem &item : found) {
+        if (first.size() == count)
+            break;
+        if (!kind || item.kind == *kind)
+            first.append(item);
+    }
+    return first;
+}
+
 StoredMediaReferences ClipboardRepository::fetchMediaReferences()
 {
     StoredMediaReferences references;

@@ -34,6 +34,16 @@ struct StoredMediaReferences
 // through the event loop, an error ends the subscription.
 using ClipboardItemListPublisher = ObservationPublisher<ClipboardItemList>;
 
+// A search result as it arrives: either the whole list, or only its first items (in the
+// history order, exactly as the whole list starts) while the rest is still being read.
+struct SearchResultPart
+{
+    ClipboardItemList items;
+    bool isWhole = true;
+    bool operator==(const SearchResultPart &) const = default;
+};
+using SearchResultPublisher = ObservationPublisher<SearchResultPart>;
+
 // The clipboard history store. Every list comes in the history order: pinned items first,
 // the earliest pin first, then the rest, the most recently copied first. Every failure is
 // a DatabaseError, and a failed write leaves the history as it was.
@@ -59,6 +69,16 @@ public:
     {
         return search(query);
     }
+    // searchSummaries for a screen that fills from the top: when more than `firstCount`
+    // items match, the subscription's first list comes in two parts, the first `firstCount`
+    // items and then the whole list (read in one snapshot, so the first part is exactly its
+    // start). Lists after later changes come whole. A store that cannot read the start on
+    // its own gives whole lists only (the default).
+    virtual SearchResultPublisher searchSummariesInParts(const QString &query, int firstCount);
+    // The first `count` items of searchSummaries(query), only those of `kind` when one is
+    // given (none for a count below 1), read once.
+    virtual ClipboardItemList searchFirstSummaries(const QString &query, int count,
+                                                   std::optional<ClipboardItemKind> kind);
     // fetchFirst with the texts of summaries.
     virtual ClipboardItemList fetchFirstSummaries(int count) { return fetchFirst(count); }
     // The stored item with this id, none when there is none; with a positive `textLength`,

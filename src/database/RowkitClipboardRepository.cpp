@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tolvi {
 namespace {
@@ -31,17 +32,18 @@ constexpr const char *searchSQL = "SELECT clipboard_item.*\n"
                                   "clipboard_item_fts.rowid\n"
                                   "WHERE clipboard_item_fts MATCH ?\n"
                                   "ORDER BY " HISTORY_ORDER;
-// The columns of a summary: ?1 is how many characters of the text it keeps.
+// The columns of a summary: ?1 is how many characters of the text it keeps. One character
+// more is read, so that the decoder sees whether there were more; reading the column once,
+// and never counting the characters of a long text, keeps a summary of a text of megabytes
+// about as cheap as that of a short one.
 #define SUMMARY_COLUMNS                                                                         \
-    "clipboard_item.id, clipboard_item.kind, CASE WHEN length(clipboard_item.textContent) > ?1 " \
-    "THEN substr(clipboard_item.textContent, 1, ?1) ELSE clipboard_item.textContent END AS "    \
-    "textContent, clipboard_item.url, clipboard_item.imageRelativePath, "                      \
+    "clipboard_item.id, clipboard_item.kind, substr(clipboard_item.textContent, 1, ?1 + 1) AS " \
+    "textContent, ?1 AS textKeptLength, clipboard_item.url, clipboard_item.imageRelativePath, " \
     "clipboard_item.thumbnailRelativePath, clipboard_item.videoRelativePath, "                 \
     "clipboard_item.audioRelativePath, clipboard_item.previewTitle, "                          \
     "clipboard_item.sourceBundleID, clipboard_item.sourceAppName, clipboard_item.contentHash, " \
     "clipboard_item.byteSize, clipboard_item.isPinned, clipboard_item.pinnedAt, "              \
-    "clipboard_item.createdAt, clipboard_item.lastCopiedAt, "                                  \
-    "coalesce(length(clipboard_item.textContent) > ?1, 0) AS textIsCut"
+    "clipboard_item.createdAt, clipboard_item.lastCopiedAt"
 constexpr const char *summariesSQL =
     "SELECT " SUMMARY_COLUMNS " FROM clipboard_item ORDER BY " HISTORY_ORDER;
 constexpr const char *searchSummariesSQL = "SELECT " SUMMARY_COLUMNS "\n"
@@ -58,6 +60,15 @@ constexpr const char *itemWithoutTextSQL =
     "audioRelativePath, previewTitle, sourceBundleID, sourceAppName, contentHash, byteSize, "
     "isPinned, pinnedAt, createdAt, lastCopiedAt FROM clipboard_item WHERE id = ?";
 constexpr const char *wholeItemSQL = "SELECT * FROM clipboard_item WHERE id = ?";
+// The first ?3 matches in the history order, of kind ?4 unless that is null. The `+` keeps
+// SQLite from looking the matches up by id and sorting them all: it walks the history
+// order's index instead and stops after ?3 matches.
+constexpr const char *searchHeadSQL = "SELECT " SUMMARY_COLUMNS "\n"
+                                      "FROM clipboard_item\n"
+                                      "WHERE +clipboard_item.id IN (SELECT rowid FROM "
+                                      "clipboard_item_fts WHERE clipboard_item_fts MATCH ?2)\n"
+                                      "  AND (?4 IS NULL OR clipboard_item.kind = ?4)\n"
+                                      "ORDER BY " HISTORY_ORDER " LIMIT ?3";
 constexpr const char *firstSummariesSQL =
     "SELECT " SUMMARY_COLUMNS " FROM clipboard_item ORDER BY " HISTORY_ORDER " LIMIT ?2";
 #undef SUMMARY_COLUMNS
@@ -223,6 +234,67 @@ ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &quer
 ClipboardItemListPublisher RowkitClipboardRepository::searchSummaries(const QString &query)
 {
     return search(query, searchSummariesSQL, {summaryTextLength});
+}
+
+SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QString &query,
+                                                                      int firstCount)
+{
+    const std::optional<std::string> pattern = FtsPattern::matchingAllTokens(query);
+    if (!pattern)
+        return ClipboardRepository::searchSummariesInParts(query, firstCount); // one empty list
+    std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
+    return SearchResultPublisher([weakPool, pattern = *pattern, firstCount](
+                                     QObject *context, SearchResultPublisher::OnValue onValue,
+                                     SearchResultPublisher::OnError onError,
+                                     FirstValue first) -> DatabaseObservation {
+        const auto pool = weakPool.lock();
+        if (!pool)
+            return {};
+        // The fetches of one observation never overlap: plain state is enough.
+        struct State
+        {
+            bool firstFetch = true;
+            qsizetype lastCount = 0;
+        };
+        auto state = std::make_shared<State>();
+        return pool->observeWithEarlyValues<SearchResultPart>(
+            {ClipboardItem::databaseTableName},
+            [pattern, firstCount, state](Connection &db,
+                                         const DatabasePool::EarlyValue<SearchResultPart> &early) {
+                if (std::exchange(state->firstFetch, false) && firstCount > 0) {
+                    // One more than asked for tells whether there is more to read.
+                    ClipboardItemList head =
+                        fetchItems(db, searchHeadSQL,
+                                   {summaryTextLength, pattern, firstCount + 1, DatabaseValue()},
+                                   firstCount + 1);
+                    if (head.size() <= firstCount) {
+                        state->lastCount = head.size();
+                        return SearchResultPart{std::move(head), true};
+                    }
+                    head.resize(firstCount);
+                    early(SearchResultPart{std::move(head), false});
+                }
+                ClipboardItemList items =
+                    fetchItems(db, searchSummariesSQL, {summaryTextLength, pattern},
+                               state->lastCount + state->lastCount / 16 + 8);
+                state->lastCount = items.size();
+                return SearchResultPart{std::move(items), true};
+            },
+            context, std::move(onValue), std::move(onError), first);
+    });
+}
+
+ClipboardItemList RowkitClipboardRepository::searchFirstSummaries(
+    const QString &query, int count, std::optional<ClipboardItemKind> kind)
+{
+    const std::optional<std::string> pattern = FtsPattern::matchingAllTokens(query);
+    if (!pattern || count <= 0)
+        return {};
+    const DatabaseValue kindValue = kind ? DatabaseValue(rawValue(*kind)) : DatabaseValue();
+    return m_dbWriter->read([&](Connection &db) {
+        return fetchItems(db, searchHeadSQL, {summaryTextLength, *pattern, count, kindValue},
+                          count);
+    });
 }
 
 std::optional<ClipboardItem> RowkitClipboardRepository::fetchItem(qint64 id, int textLength)

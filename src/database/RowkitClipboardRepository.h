@@ -22,6 +22,11 @@ public:
     ClipboardItemListPublisher search(const QString &query) override;
     ClipboardItemListPublisher observeAllSummaries() override;
     ClipboardItemListPublisher searchSummaries(const QString &query) override;
+    // The first part is read through the history order's index, keeping only the items
+    // that match, so it costs the same however many items match.
+    SearchResultPublisher searchSummariesInParts(const QString &query, int firstCount) override;
+    ClipboardItemList searchFirstSummaries(const QString &query, int count,
+                                           std::optional<ClipboardItemKind> kind) override;
     // With a `textLength`, only the start of the text is read from the file, however long
     // the text is.
     std::optional<ClipboardItem> fetchItem(qint64 id, int textLength = 0) override;

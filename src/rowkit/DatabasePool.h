@@ -117,6 +117,21 @@ public:
             std::function<void(const DatabaseError &)> onError = {},
             FirstValue first = FirstValue::duringSubscribe);
 
+    // observe() for a fetch that can hand over a value before it returns its own (the start
+    // of a long list, read first): it calls the function it is given with that value, which
+    // reaches `onValue` before the fetch's own value and is dropped like any value that a
+    // newer one has overtaken. Values handed over while the first value is read during
+    // subscribe() are dropped: the caller gets the whole value at once.
+    template <typename Value>
+    using EarlyValue = std::function<void(Value)>;
+    template <typename Value>
+    [[nodiscard]] DatabaseObservation
+    observeWithEarlyValues(std::vector<std::string> tables,
+                           std::function<Value(Connection &, const EarlyValue<Value> &)> fetch,
+                           QObject *context, std::function<void(const Value &)> onValue,
+                           std::function<void(const DatabaseError &)> onError = {},
+                           FirstValue first = FirstValue::duringSubscribe);
+
     // Blocks until the background re-fetches started so far have posted their values
     // (tests and benchmarks; the values still arrive through the event loop).
     void waitForObservations() { m_background->waitUntilIdle(); }
@@ -244,6 +259,19 @@ DatabasePool::observe(std::vector<std::string> tables, std::function<Value(Conne
                       QObject *context, std::function<void(const Value &)> onValue,
                       std::function<void(const DatabaseError &)> onError, FirstValue first)
 {
+    return observeWithEarlyValues<Value>(
+        std::move(tables),
+        [fetch = std::move(fetch)](Connection &db, const EarlyValue<Value> &) { return fetch(db); },
+        context, std::move(onValue), std::move(onError), first);
+}
+
+template <typename Value>
+DatabaseObservation DatabasePool::observeWithEarlyValues(
+    std::vector<std::string> tables,
+    std::function<Value(Connection &, const EarlyValue<Value> &)> fetch, QObject *context,
+    std::function<void(const Value &)> onValue, std::function<void(const DatabaseError &)> onError,
+    FirstValue first)
+{
     QPointer<QObject> target(context ? context : QCoreApplication::instance());
     auto reportError = [onError](const DatabaseError &error) {
         if (onError)
@@ -252,7 +280,8 @@ DatabasePool::observe(std::vector<std::string> tables, std::function<Value(Conne
     if (first == FirstValue::duringSubscribe) {
         std::optional<Value> initial;
         try {
-            initial.emplace(read(fetch));
+            const EarlyValue<Value> dropped = [](Value) {};
+            initial.emplace(read([&](Connection &db) { return fetch(db, dropped); }));
         } catch (const DatabaseError &error) {
             reportError(error);
             return {};
@@ -289,8 +318,8 @@ DatabasePool::observe(std::vector<std::string> tables, std::function<Value(Conne
             if (auto live = weakRegistration.lock())
                 live->fail(error);
         };
-        try {
-            Value value = BackgroundReader::readTransaction(db, fetch);
+        // Posts a value of this fetch; delivered only while no newer fetch has posted.
+        auto post = [&](Value value) {
             if (auto live = weakRegistration.lock())
                 live->latestPosted = generation;
             postToMainThread([weakRegistration, target, onValue, generation,
@@ -302,6 +331,11 @@ DatabasePool::observe(std::vector<std::string> tables, std::function<Value(Conne
                     return; // stale: a newer value is already queued behind this one
                 onValue(value);
             });
+        };
+        try {
+            const EarlyValue<Value> early = post;
+            post(BackgroundReader::readTransaction(
+                db, [&](Connection &connection) { return fetch(connection, early); }));
         } catch (const DatabaseError &error) {
             fail(error);
         } catch (const std::exception &error) {

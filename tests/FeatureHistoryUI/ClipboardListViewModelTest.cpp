@@ -188,6 +188,125 @@ TEST_F(ListViewModelTest, quickPastePastesByPositionFromTheNarrowedList)
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("apple pie"));
 }
 
+// A search with more matches than its first part: the first rows are shown as soon as they
+// are read (the test holds the whole list back), and the whole list then leaves the panel
+// exactly where a single delivery of it would.
+class SearchInPartsTest : public HistoryStoreFixture
+{
+protected:
+    static constexpr int firstPart = ClipboardListViewModel::searchFirstPartSize;
+
+    void SetUp() override
+    {
+        // 90 items holding "word" (every tenth code), newest last; ten newer ones without.
+        for (int i = 0; i < 90; ++i)
+            storeText(QStringLiteral("word %1").arg(i), 1000 - i, i % 10 == 3 ? Kind::code : Kind::text);
+        for (int i = 0; i < 10; ++i)
+            storeText(QStringLiteral("other %1").arg(i), 500 - i);
+        makeModel();
+        settle();
+        repository.holdWholeResults = true;
+    }
+    void search(const QString &query)
+    {
+        model->setSearchQuery(query);
+        settle();
+    }
+    // The titles of the store's search for "word", narrowed to `kind`.
+    QStringList wholeResult(std::optional<Kind> kind = std::nullopt)
+    {
+        QStringList result;
+        for (const ClipboardItem &item :
+             store.searchFirstSummaries(QStringLiteral("word"), 1000, kind))
+            result << item.previewTitle;
+        return result;
+    }
+    RunningApp editor{.window = 7, .bundleId = QStringLiteral("editor")};
+};
+
+TEST_F(SearchInPartsTest, theFirstRowsComeFirstAndTheWholeListEndsAsOneDeliveryWould)
+{
+    model->setSelectedIndex(80);
+    search(QStringLiteral("word"));
+    ASSERT_FALSE(model->itemsAreComplete());
+    EXPECT_EQ(titles(), wholeResult().mid(0, firstPart));
+    EXPECT_EQ(model->lastItemsChange(), ClipboardListViewModel::ItemsChange::newList);
+    EXPECT_EQ(model->selectedIndex(), firstPart - 1); // on the last row shown, for now
+
+    repository.releaseWholeResults();
+    EXPECT_TRUE(model->itemsAreComplete());
+    EXPECT_EQ(titles(), wholeResult());
+    EXPECT_EQ(titles().size(), 90);
+    // Added below the first rows; the selection is where one delivery would have left it.
+    EXPECT_EQ(model->lastItemsChange(), ClipboardListViewModel::ItemsChange::refresh);
+    EXPECT_EQ(model->selectedIndex(), 80);
+
+    // A selection the user moves while the first rows are shown stays where it was put.
+    search(QStringLiteral("  word"));
+    model->setSelectedIndex(40);
+    repository.releaseWholeResults();
+    EXPECT_EQ(model->items().size(), 90);
+    EXPECT_EQ(model->selectedIndex(), 40);
+}
+
+TEST_F(SearchInPartsTest, quickPasteAndArrowsNeverActOnTheFirstRowsAsIfTheyWereAll)
+{
+    model->setSelectedKindFilter(Kind::code);
+    search(QStringLiteral("word"));
+    ASSERT_FALSE(model->itemsAreComplete());
+    const QStringList snippets = wholeResult(Kind::code);
+    ASSERT_EQ(snippets.size(), 9);
+    ASSERT_EQ(titles(), snippets.mid(0, 6)); // the snippets among the first rows
+
+    model->pasteBackSlot(2, editor);
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), snippets[2]);
+    model->pasteBackSlot(7, editor); // beyond the rows shown, within the whole result
+    EXPECT_EQ(pasteboard.string(PasteboardType::string), snippets[7]);
+    pasteboard.clearContents();
+    model->pasteBackSlot(9, editor); // beyond the whole result: nothing
+    EXPECT_TRUE(pasteboard.items().empty());
+
+    // No wrapping around while the end of the list is not known.
+    model->setSelectedIndex(5);
+    model->moveSelectionDown();
+    EXPECT_EQ(model->selectedIndex(), 5);
+    model->setSelectedIndex(0);
+    model->moveSelectionUp();
+    EXPECT_EQ(model->selectedIndex(), 0);
+
+    repository.releaseWholeResults();
+    EXPECT_EQ(titles(), snippets);
+    model->moveSelectionUp();
+    EXPECT_EQ(model->selectedIndex(), 8);
+}
+
+TEST_F(SearchInPartsTest, aFirstPartWithoutARowOfTheKindWaitsForTheWholeList)
+{
+    storeText(QStringLiteral("word old colour"), 5000, Kind::color); // the oldest item
+    settle();
+    model->setSelectedKindFilter(Kind::color);
+    settle();
+    search(QStringLiteral("word"));
+    EXPECT_EQ(titles(), QStringList{"word old colour"}); // still the list before the search
+    repository.releaseWholeResults();
+    EXPECT_EQ(titles(), QStringList{"word old colour"});
+    EXPECT_TRUE(model->itemsAreComplete());
+}
+
+TEST_F(SearchInPartsTest, theLateWholeListOfAnOlderSearchNeverReplacesTheNewerResult)
+{
+    search(QStringLiteral("word"));
+    ASSERT_FALSE(model->itemsAreComplete());
+    repository.holdWholeResults = false;
+    search(QStringLiteral("other"));
+    const QStringList others = titles();
+    ASSERT_EQ(others.size(), 10);
+    repository.releaseWholeResults(); // the older search's whole list, late
+    settle();
+    EXPECT_EQ(titles(), others);
+    EXPECT_TRUE(model->itemsAreComplete());
+}
+
 // The list keeps only the start of a long text; what is previewed and pasted is the text
 // as stored.
 TEST_F(ListViewModelTest, aLongTextIsCutInTheListButPreviewedAndPastedWhole)

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -249,6 +250,42 @@ TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
 
     view->settingsButton()->click();
     EXPECT_EQ(settingsOpened, 1);
+}
+
+// The rest of a long search result arrives below the first rows shown: the list is not
+// reset, so the rows in view, the scroll position and the selection stay as they are.
+TEST_F(HistoryPanelViewTest, theRestOfASearchResultKeepsTheListWhereItIs)
+{
+    for (int i = 0; i < 120; ++i)
+        storeText(QStringLiteral("word %1").arg(i), 1000 - i);
+    start();
+    view->resize(760, 480);
+    view->show();
+    repository.holdWholeResults = true;
+    model->setSearchQuery(QStringLiteral("word"));
+    settle();
+    ASSERT_FALSE(model->itemsAreComplete());
+    auto *list = view->findChild<QListView *>();
+    auto *rows = qobject_cast<HistoryListModel *>(list->model());
+    ASSERT_TRUE(list && rows);
+    model->setSelectedIndex(12);
+    QCoreApplication::processEvents();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + 90);
+    QCoreApplication::processEvents();
+    const int scrolled = list->verticalScrollBar()->value();
+    const QModelIndex top = list->indexAt(QPoint(10, 10));
+    const int resets = rows->resetCount();
+    ASSERT_GT(scrolled, 0);
+
+    repository.releaseWholeResults();
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(); // the batched layout of the new rows
+    EXPECT_EQ(rows->rowCount(), 120);
+    EXPECT_EQ(rows->resetCount(), resets);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(list->indexAt(QPoint(10, 10)), top);
+    EXPECT_EQ(list->selectionModel()->selectedIndexes(), QModelIndexList{rows->index(12)});
+    EXPECT_GT(list->verticalScrollBar()->maximum(), scrolled);
 }
 
 } // namespace

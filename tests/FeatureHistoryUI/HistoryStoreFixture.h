@@ -31,6 +31,17 @@ public:
 
     QStringList searches;
     bool failObservations = false;
+    // While set, the whole lists of searches read in parts wait in `heldWholeResults` (the
+    // first parts are delivered): a test sees the panel between the two, or lets a whole
+    // list arrive late, after a newer search.
+    bool holdWholeResults = false;
+    std::vector<std::function<void()>> heldWholeResults;
+    void releaseWholeResults()
+    {
+        const auto held = std::exchange(heldWholeResults, {});
+        for (const auto &deliver : held)
+            deliver();
+    }
     bool failDeletes = false;
     bool failFetches = false;
 
@@ -48,6 +59,28 @@ public:
     {
         searches << query;
         return probe(m_store.searchSummaries(query));
+    }
+    SearchResultPublisher searchSummariesInParts(const QString &query, int firstCount) override
+    {
+        searches << query;
+        const SearchResultPublisher parts = m_store.searchSummariesInParts(query, firstCount);
+        return probe(SearchResultPublisher(
+            [this, parts](QObject *context, auto onValue, auto onError, FirstValue first) {
+                auto hold = [this, onValue](const SearchResultPart &part) {
+                    if (part.isWhole && holdWholeResults)
+                        heldWholeResults.push_back([onValue, part] { onValue(part); });
+                    else
+                        onValue(part);
+                };
+                return parts.subscribe(context, hold, onError, first);
+            }));
+    }
+    ClipboardItemList searchFirstSummaries(const QString &query, int count,
+                                           std::optional<ClipboardItemKind> kind) override
+    {
+        if (failFetches)
+            throw failure();
+        return m_store.searchFirstSummaries(query, count, kind);
     }
     ClipboardItemList fetchFirstSummaries(int count) override
     {
@@ -104,10 +137,10 @@ public:
 
 private:
     static DatabaseError failure() { return DatabaseError(10, "disk I/O error"); }
-    ClipboardItemListPublisher probe(ClipboardItemListPublisher publisher)
+    template <typename Publisher> Publisher probe(Publisher publisher)
     {
-        return ClipboardItemListPublisher([this, publisher](QObject *context, auto onValue,
-                                                            auto onError, FirstValue first) {
+        return Publisher([this, publisher](QObject *context, auto onValue, auto onError,
+                                           FirstValue first) {
             if (failObservations) {
                 QMetaObject::invokeMethod(
                     context, [onError] { onError(failure()); }, Qt::QueuedConnection);

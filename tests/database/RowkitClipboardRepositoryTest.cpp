@@ -505,6 +505,74 @@ TEST_F(RepositoryTest, anItemReadLaterArrivesWholeUnlessGivenUp)
     EXPECT_FALSE(givenUp.arrived);
 }
 
+// A search read in two parts: the first part is exactly the start of the whole list, in the
+// history order (pins and a bumped copy make it differ from the order of the ids), and only
+// the first list of a subscription is split.
+TEST_F(RepositoryTest, aSearchInPartsStartsExactlyAsTheWholeResult)
+{
+    std::vector<qint64> ids;
+    for (int i = 0; i < 8; ++i)
+        ids.push_back(store(QStringLiteral("common word %1").arg(i), 100 - i));
+    store(QStringLiteral("something else"), 5);
+    repository.insertOrBumpDuplicate(textItem(QStringLiteral("common word 2"), 1)); // to the top
+    repository.setPinned(ids[6], true);
+    time.advance(std::chrono::seconds(1));
+    repository.setPinned(ids[1], true);
+    ClipboardItem link = textItem(QStringLiteral("common word link"), 50);
+    link.kind = ClipboardItemKind::link;
+    repository.insertOrBumpDuplicate(link);
+
+    ClipboardItemList whole;
+    repository.searchSummaries(QStringLiteral("common"))
+        .subscribe(nullptr, [&](const ClipboardItemList &items) { whole = items; })
+        .cancel();
+    ASSERT_EQ(titles(whole).mid(0, 4), (QStringList{"common word 6", "common word 1",
+                                                    "common word 2", "common word link"}));
+    ASSERT_EQ(whole.size(), 9);
+
+    struct Case
+    {
+        int firstCount;
+        bool split; // a first part, then the whole list
+    };
+    for (const Case c : {Case{3, true}, Case{8, true}, Case{9, false}, Case{50, false},
+                         Case{0, false}}) {
+        for (const FirstValue first : {FirstValue::later, FirstValue::duringSubscribe}) {
+            std::vector<SearchResultPart> parts;
+            auto observation =
+                repository.searchSummariesInParts(QStringLiteral("common"), c.firstCount)
+                    .subscribe(nullptr,
+                               [&](const SearchResultPart &part) { parts.push_back(part); },
+                               [](const DatabaseError &error) { ADD_FAILURE() << error.what(); },
+                               first);
+            deliverQueued();
+            std::vector<SearchResultPart> expected;
+            if (c.split && first == FirstValue::later)
+                expected.push_back({whole.mid(0, c.firstCount), false});
+            expected.push_back({whole, true});
+            EXPECT_EQ(parts, expected) << c.firstCount;
+
+            // After a change the list comes whole again.
+            parts.clear();
+            store(QStringLiteral("common word new %1").arg(c.firstCount));
+            deliverQueued();
+            ASSERT_EQ(parts.size(), 1u) << c.firstCount;
+            EXPECT_TRUE(parts[0].isWhole);
+            EXPECT_EQ(parts[0].items.size(), whole.size() + 1);
+            repository.deleteItem(*parts[0].items.at(2).id); // the new one, after the pins
+            deliverQueued();
+        }
+    }
+
+    EXPECT_EQ(repository.searchFirstSummaries(QStringLiteral("word common"), 4, std::nullopt),
+              whole.mid(0, 4));
+    const ClipboardItemList links =
+        repository.searchFirstSummaries(QStringLiteral("common"), 4, ClipboardItemKind::link);
+    EXPECT_EQ(titles(links), QStringList{"common word link"});
+    EXPECT_TRUE(repository.searchFirstSummaries(QStringLiteral("?!"), 4, std::nullopt).isEmpty());
+    EXPECT_TRUE(repository.searchFirstSummaries(QStringLiteral("common"), 0, std::nullopt).isEmpty());
+}
+
 // The sweep learns which files the history still keeps without reading a single text; the
 // answer must be the one the whole items give.
 TEST_F(RepositoryTest, mediaReferencesAreThoseOfTheWholeItemsWithoutTheirTexts)
