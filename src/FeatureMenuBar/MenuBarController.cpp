@@ -156,13 +156,14 @@ void MenuBarController::menuNeedsUpdate()
     m_menu->clear();
     const QColor label = m_menu->palette().color(QPalette::Text);
     const qreal ratio = m_menu->devicePixelRatioF();
+    const bool exported = isMenuExported();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const StatusMenuEntry &entry = m_entries.at(i);
         if (entry.isSeparator()) {
             m_menu->addSeparator();
             continue;
         }
-        auto *action = m_menu->addAction(entry.title);
+        auto *action = m_menu->addAction(menuText(entry.title, exported));
         action->setProperty(entryIndexProperty, int(i));
         if (entry.item) {
             action->setIcon(quickAccessIcon(action, false));
@@ -170,15 +171,40 @@ void MenuBarController::menuNeedsUpdate()
             action->setIcon(QIcon(*pixmap));
         }
         if (entry.key) {
-            // The title, a tab and the key text: the menu shows the text right-aligned, and
-            // the key chooses the item while the menu is open.
-            action->setText(entry.title + QLatin1Char('\t') + entry.key->text);
+            // Our own menu shows the title, a tab and the key text right-aligned; a panel that
+            // draws the menu itself shows the key from the shortcut in its own terms. The key
+            // chooses the item while the menu is open.
+            if (!exported)
+                action->setText(menuText(entry.title, false) + QLatin1Char('\t') + entry.key->text);
             action->setShortcut(entry.key->sequence);
             action->setShortcutContext(Qt::WidgetShortcut);
         }
         connect(action, &QAction::triggered, this, [this, action] { triggerEntry(action); });
     }
     emit menuRebuilt();
+}
+
+bool MenuBarController::isMenuExported() const
+{
+    // Shown through a StatusNotifierItem host, the menu is sent over D-Bus (dbusmenu) and
+    // drawn by the panel; with an XEmbed tray it is our own popup.
+    return m_menu->platformMenu() != nullptr;
+}
+
+QString MenuBarController::menuText(const QString &title, bool exported)
+{
+    // Copied text is shown as it is: neither an ampersand (our menu's mnemonic mark) nor an
+    // underscore (dbusmenu's) makes a mnemonic.
+    QString text = title;
+    if (!exported)
+        return text.replace(u'&', QStringLiteral("&&"));
+    // Exported, dbusmenu reads "__" as an underscore. Qt turns the first ampersand of the
+    // text into dbusmenu's mark and leaves the others: a leading one takes that turn, and
+    // the title's own ampersands stay as they are.
+    text.replace(u'_', QStringLiteral("__"));
+    if (text.contains(u'&'))
+        text.prepend(u'&');
+    return text;
 }
 
 QIcon MenuBarController::quickAccessIcon(const QAction *action, bool highlighted) const

@@ -93,6 +93,11 @@ public:
     void menuWillHighlight(QAction *action);
     void updateStatusIcon();
 
+    // True when a StatusNotifierItem host shows the menu (exported over D-Bus).
+    bool isMenuExported() const;
+    // An entry's title as menu text: copied text shows as it is, never as a mnemonic.
+    static QString menuText(const QString &title, bool exported);
+
     // The icon shown now and whether it carries the badge.
     bool statusIconIsBadged() const { return m_iconIsBadged; }
 

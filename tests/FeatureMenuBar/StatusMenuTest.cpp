@@ -113,6 +113,27 @@ TEST(StatusMenuModelTest, LongTitlesAreCutAfterSixteenGraphemes)
         EXPECT_EQ(StatusMenuModel::menuTitle(c.title), c.expected) << c.title.toStdString();
 }
 
+TEST(StatusMenuModelTest, CopiedTextIsNeverAMnemonicInEitherMenu)
+{
+    struct Case
+    {
+        QString title;
+        QString ownMenu;  // QMenu: "&&" is an ampersand
+        QString exported; // before Qt turns the first "&" into dbusmenu's "_"
+    } cases[] = {
+        {"plain", "plain", "plain"},
+        {"R&D", "R&&D", "&R&D"},
+        {"a & b & c", "a && b && c", "&a & b & c"},
+        {"AT&", "AT&&", "&AT&"},
+        {"snake_case", "snake_case", "snake__case"},
+        {"_&_", "_&&_", "&__&__"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(MenuBarController::menuText(c.title, false), c.ownMenu) << c.title.toStdString();
+        EXPECT_EQ(MenuBarController::menuText(c.title, true), c.exported) << c.title.toStdString();
+    }
+}
+
 TEST(StatusMenuModelTest, UpdateItemFollowsThePendingUpdate)
 {
     struct Case
