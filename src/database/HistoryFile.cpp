@@ -5,6 +5,8 @@
 #include "rowkit/Connection.h"
 #include "rowkit/DatabasePool.h"
 #include "rowkit/Migrator.h"
+#include "rowkit/ScopedCacheSize.h"
+#include "rowkit/SuspendedTrigger.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,11 @@ const std::vector<std::string> &historyColumns()
         "pinnedAt"};
     return columns;
 }
+
+constexpr const char *fullTextInsertTrigger = "__clipboard_item_fts_ai";
+constexpr const char *rebuildFullTextSQL =
+    "INSERT INTO \"clipboard_item_fts\"(\"clipboard_item_fts\") VALUES ('rebuild')";
+constexpr int copyCacheKiB = 65536;
 
 struct ProgressDeadline
 {
@@ -328,6 +335,10 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
         // skipped by leaps that double until a readable row is found again.
         std::vector<std::string> columns;
         pool.write([&](Connection &target) {
+            // Indexed once at the end instead of row by row, with room for the pages a large
+            // history writes: several times faster.
+            const ScopedCacheSize room(target, copyCacheKiB);
+            SuspendedTrigger rowByRowIndexing(target, fullTextInsertTrigger);
             std::int64_t from = 0;
             std::int64_t leap = 1;
             std::unique_ptr<Statement> add;
@@ -378,6 +389,8 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
                     leap = std::min<std::int64_t>(leap * 2, std::int64_t(1) << 40);
                 }
             }
+            target.execute(rebuildFullTextSQL);
+            rowByRowIndexing.restore();
             if (sequence > 0)
                 target.execute("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = "
                                "'clipboard_item'",

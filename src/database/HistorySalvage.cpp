@@ -3,7 +3,9 @@
 #include "models/ClipboardItemKind.h"
 #include "rowkit/Connection.h"
 #include "rowkit/DatabasePool.h"
+#include "rowkit/ScopedCacheSize.h"
 #include "rowkit/Statement.h"
+#include "rowkit/SuspendedTrigger.h"
 
 #include <QFile>
 
@@ -313,13 +315,13 @@ int copyRows(const PageFile &file, Connection &target, const RowShape &shape)
     return saved;
 }
 
-// How many of the first pages of the file, read in pages of `pageSize` bytes, are b-tree
-// pages holding cells whose pointers all lie in the page's content area. Read at the true
-// page size nearly every tree page counts; at half of it the cells (kept at the end of each
-// page) fall outside, and at twice of it only every other page is looked at.
+// How many pages in the first 16 MiB of the file, read in pages of `pageSize` bytes, are
+// b-tree pages holding cells whose pointers all lie in the page's content area. Read at the
+// true page size nearly every tree page counts; at half of it the cells (kept at the end of
+// each page) fall outside, and at twice of it only every other page is looked at.
 int treePagesAt(QFile &file, int pageSize)
 {
-    const qint64 pages = std::min<qint64>(file.size() / pageSize, 2048);
+    const qint64 pages = std::min<qint64>(file.size(), 16 << 20) / pageSize;
     int found = 0;
     for (qint64 number = 2; number <= pages; ++number) {
         if (!file.seek((number - 1) * pageSize))
@@ -393,11 +395,16 @@ int copyRowsFromLeafPages(const QString &path, int pageSize, DatabasePool &pool)
             const RowShape shape = shapeOf(target);
             if (shape.required <= 0)
                 return;
+            // Indexed once at the end instead of row by row.
+            const ScopedCacheSize room(target, 65536);
+            SuspendedTrigger rowByRowIndexing(target, "__clipboard_item_fts_ai");
             for (const int candidate : pageSizes) {
                 saved = copyRows(PageFile(file, candidate), target, shape);
                 if (saved > 0)
-                    return;
+                    break;
             }
+            target.execute("INSERT INTO \"clipboard_item_fts\"(\"clipboard_item_fts\") VALUES ('rebuild')");
+            rowByRowIndexing.restore();
         });
     } catch (const std::exception &) {
         saved = 0; // rolled back as a whole
