@@ -136,6 +136,7 @@ TEST_F(HistoryRecoveryTest, RowsBehindAnOverwrittenHeaderOrRootAreSaved)
         const char *name;
         int pageSize; // 0: the size the program creates files with
         std::function<void(QFile &, qint64 root, qint64 page)> damage;
+        int filler = 0; // words of filler in each row's text
     };
     const Case cases[] = {
         {"header", 0, [](QFile &file, qint64, qint64) { file.write(QByteArray(100, 'd')); }},
@@ -150,6 +151,8 @@ TEST_F(HistoryRecoveryTest, RowsBehindAnOverwrittenHeaderOrRootAreSaved)
          }},
         {"first 4 KiB of a file with small pages", 4096,
          [](QFile &file, qint64, qint64) { file.write(QByteArray(4096, 'd')); }},
+        {"first 4 KiB of a file of over 2048 small pages", 4096,
+         [](QFile &file, qint64, qint64) { file.write(QByteArray(4096, 'd')); }, 200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +167,9 @@ TEST_F(HistoryRecoveryTest, RowsBehindAnOverwrittenHeaderOrRootAreSaved)
         qint64 page = 0;
         {
             AppDatabase database(damaged);
-            insertRows(database, 390, QStringLiteral("behind the damage, a row of some length"));
+            insertRows(database, 390,
+                       QStringLiteral("behind the damage, a row of some length") +
+                           QStringLiteral(" filler").repeated(c.filler * 20));
             insertRows(database, 10, QStringLiteral("zqdeletedword"));
             database.dbWriter()->write([](Connection &db) {
                 db.execute("DELETE FROM clipboard_item WHERE textContent LIKE 'zqdeletedword%'");
@@ -174,6 +179,9 @@ TEST_F(HistoryRecoveryTest, RowsBehindAnOverwrittenHeaderOrRootAreSaved)
             ASSERT_GT(count(database, "SELECT count(*) FROM dbstat WHERE name = 'clipboard_item' "
                                       "AND pagetype = 'leaf'"),
                       1);
+            if (c.filler) {
+                ASSERT_GT(count(database, "PRAGMA page_count"), 2048);
+            }
         }
         {
             QFile file(damaged);
