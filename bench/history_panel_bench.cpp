@@ -6,6 +6,7 @@
 
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
+#include "FeatureHistoryUI/PanelNotifications.h"
 #include "clipboard/PasteBackCoordinator.h"
 #include "database/AllocatorTuning.h"
 #include "database/AppDatabase.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <utility>
 
 using namespace tolvi;
 
@@ -89,6 +91,37 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Times every event the event loop hands out (timers, posted events, paints): the longest
+// one since the last reset is the longest turn of the GUI thread.
+class TurnTimingApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        const auto start = Clock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        m_longest = std::max(m_longest, msSince(start));
+        --m_depth;
+        return handled;
+    }
+    double takeLongest() { return std::exchange(m_longest, 0.0); }
+
+private:
+    int m_depth = 0;
+    double m_longest = 0;
+};
+
+TurnTimingApplication &timingApp()
+{
+    return static_cast<TurnTimingApplication &>(*QCoreApplication::instance());
+}
+
 // The program's view model and an open panel over a copy of the template history.
 struct OpenPanel
 {
@@ -113,7 +146,9 @@ struct OpenPanel
             VideoStorage(base, frames, codec, trash), AudioStorage(base, trash),
             Scheduler::mainThread());
         settle([&] { return viewModel->items().size() >= count; });
-        panel = std::make_unique<HistoryPanelView>(*viewModel, [] {});
+        HistoryPanelView::Services services = HistoryPanelView::Services::standard();
+        services.dataFolder = base; // where the items' media are
+        panel = std::make_unique<HistoryPanelView>(*viewModel, [] {}, std::move(services));
         panel->show();
         settle([] { return false; }, 300);
     }
@@ -174,6 +209,95 @@ void BM_CopyWhilePanelOpen(benchmark::State &state)
     report(state, commit, "commit");
     report(state, delivery, "delivery");
     report(state, repaint, "repaint");
+    report(state, longest, "longest_turn");
+}
+
+// Arrowing down the list: from the command to the panel painted with the new selection and
+// its preview (median and max over the first 30 rows), and the longest turn of the GUI
+// thread meanwhile and in the 100 ms after each step (previews finishing in the background).
+void BM_ArrowThroughList(benchmark::State &state)
+{
+    OpenPanel open(int(state.range(0)));
+    std::vector<double> painted, longest;
+    for (auto _ : state) {
+        open.viewModel->setSelectedIndex(0);
+        open.settle([] { return false; }, 200);
+        for (int row = 0; row < 30; ++row) {
+            timingApp().takeLongest();
+            const auto start = Clock::now();
+            PanelNotification::post(PanelNotification::navigateDown);
+            QCoreApplication::processEvents();
+            open.panel->repaint();
+            painted.push_back(msSince(start));
+            double turn = std::max(painted.back(), timingApp().takeLongest());
+            open.settle([] { return false; }, 100);
+            longest.push_back(std::max(turn, timingApp().takeLongest()));
+        }
+    }
+    report(state, painted, "to_painted");
+    report(state, longest, "longest_turn");
+}
+
+// Arrowing between a 50 MB text and a 4K screenshot, the two newest items: from the command
+// to the painted panel, and the longest turn of the GUI thread in the 1.5 s after it, while
+// the whole text is read, counted and laid out and the picture is decoded.
+void BM_ArrowOntoLargeItems(benchmark::State &state)
+{
+    OpenPanel open(int(state.range(0)));
+    std::mt19937 random(5);
+    QString text;
+    text.reserve(50'000'000);
+    const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    while (text.size() < 50'000'000) {
+        for (int i = 0; i < 100; ++i)
+            text += alphabet[int(random() % 64)];
+        text += u'\n';
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    open.repository->insertOrBumpDuplicate(ClipboardItem{
+        .kind = ClipboardItemKind::text,
+        .textContent = text,
+        .previewTitle = text.left(100),
+        .contentHash = QStringLiteral("fifty-megabytes"),
+        .byteSize = text.size(),
+        .createdAt = now.addSecs(-1),
+        .lastCopiedAt = now.addSecs(-1),
+    });
+    text.clear();
+    text.squeeze();
+    QDir().mkpath(scratch().filePath(QStringLiteral("Images")));
+    QFile png(scratch().filePath(QStringLiteral("Images/screen-4k.png")));
+    png.open(QIODevice::WriteOnly);
+    png.write(bench::screenshot(3840, 2160, 3));
+    png.close();
+    open.repository->insertOrBumpDuplicate(ClipboardItem{
+        .kind = ClipboardItemKind::image,
+        .imageRelativePath = QStringLiteral("Images/screen-4k.png"),
+        .previewTitle = QStringLiteral("Image 3840 × 2160"),
+        .contentHash = QStringLiteral("screen-4k"),
+        .byteSize = png.size(),
+        .createdAt = now,
+        .lastCopiedAt = now,
+    });
+    open.settle([&] { return open.viewModel->items().size() > state.range(0) + 1; });
+    open.viewModel->setSelectedIndex(0);
+    open.settle([] { return false; }, 500);
+    std::vector<double> painted, longest;
+    for (auto _ : state) {
+        for (const QString &command : {PanelNotification::navigateDown, PanelNotification::navigateUp}) {
+            timingApp().takeLongest();
+            const auto start = Clock::now();
+            PanelNotification::post(command);
+            QCoreApplication::processEvents();
+            open.panel->repaint();
+            painted.push_back(msSince(start));
+            const double turn = std::max(painted.back(), timingApp().takeLongest());
+            open.settle([] { return false; }, 1500);
+            longest.push_back(std::max(turn, timingApp().takeLongest()));
+        }
+    }
+    report(state, painted, "to_painted");
     report(state, longest, "longest_turn");
 }
 
@@ -252,6 +376,8 @@ void BM_SearchByFrequency(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CopyWhilePanelOpen)->Arg(10000)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrowThroughList)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrowOntoLargeItems)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchResultArrives)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchByFrequency)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Iterations(12)->Unit(benchmark::kMillisecond);
 
@@ -259,7 +385,7 @@ int main(int argc, char **argv)
 {
     AllocatorTuning::keepLargeBlocksOnHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    TurnTimingApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

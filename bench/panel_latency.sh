@@ -6,6 +6,10 @@
 #   search   last typed key -> repainted list, less the 150 ms search debounce (median of 5)
 #   arrow    Down -> repainted list and preview, over the first 30 rows (median and max)
 #   copy     Down -> repainted while copies arrive (max): what a copy costs the open panel
+#   big      a 50 MB text and a 4K screenshot copied last: arrowing between them 5 times,
+#            Down/Up -> settled (max; for the text until its whole length is read into the
+#            preview's scroll range), and memory before opening, with the text selected
+#            and after hiding
 #   memory   resident memory of the idle program, with the panel open, and after hiding it
 # Needs panel-probe and tolvi-make-history (built by scripts/bench).
 #   bench/panel_latency.sh [build-dir]        (default: build-bench)
@@ -42,6 +46,10 @@ defaults=$build/tools/tolvi-defaults
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 maximum() { sort -n | tail -1; }
 rss_mb() { awk '/VmRSS/ {printf "%.1f", $2/1024}' "/proc/$1/status"; }
+
+# What the "big" run copies: a 50 MB text (a dump of base64 lines) and a 4K screenshot.
+head -c 37000000 /dev/urandom | base64 -w 100 >"$scratch/big.txt"
+"$build/bench/tolvi-make-history" --screenshot "$scratch/4k.png" --image-size 3840x2160 >/dev/null
 
 for items in $sizes; do
   data=$XDG_DATA_HOME/Tolvi
@@ -96,8 +104,29 @@ for items in $sizes; do
   copy_max=$(printf '%s\n' "${copies[@]}" | maximum)
   "$probe" key Escape >/dev/null
 
+  # The 50 MB text, then the 4K screenshot: the two newest items.
+  xclip -selection clipboard -t UTF8_STRING -i "$scratch/big.txt"
+  sleep 8
+  xclip -selection clipboard -t image/png -i "$scratch/4k.png"
+  sleep 7 # captured, and the store's quiet-period release after it
+  big_before=$(rss_mb $app)
+  "$probe" open >/dev/null
+  big_text=() big_image=()
+  for run in 1 2 3 4 5; do
+    big_text+=("$("$probe" key Down | awk '{print $2}')")
+    [[ $run == 1 ]] && big_rss=$(rss_mb $app)
+    big_image+=("$("$probe" key Up | awk '{print $2}')")
+  done
+  big_text_max=$(printf '%s\n' "${big_text[@]}" | maximum)
+  big_image_max=$(printf '%s\n' "${big_image[@]}" | maximum)
+  "$probe" key Escape >/dev/null
+  sleep 7 # the store's quiet-period release gives freed heap back
+  big_hidden=$(rss_mb $app)
+
   echo "items $items: open focused ${focused} ms, painted ${painted} ms; search '${word}' ${search} ms after the debounce;" \
        "arrow median ${arrow_median} ms, max ${arrow_max} ms; Down while copying max ${copy_max} ms;" \
+       "Down onto the 50 MB text: settled max ${big_text_max} ms; Up onto the 4K image: settled max ${big_image_max} ms;" \
+       "memory before opening ${big_before} MB, with the 50 MB text selected ${big_rss} MB, after hiding ${big_hidden} MB;" \
        "memory idle ${idle} MB, open ${open_rss} MB, hidden ${hidden} MB"
   kill $app; wait $app 2>/dev/null || true
 done
