@@ -86,7 +86,9 @@ public:
     // only the start of long texts; the selected item has up to `previewTextLength`
     // characters of its text, read when it is first asked for.
     std::optional<ClipboardItem> selectedItem() const;
-    static constexpr int previewTextLength = 1'000'000;
+    // Enough to fill the preview many times over, and read in a few milliseconds; the
+    // preview reads a longer text whole in the background.
+    static constexpr int previewTextLength = 256 * 1024;
     // The number of leading pinned items (where the "Recent" section starts).
     int pinnedCount() const;
 

@@ -33,6 +33,9 @@ constexpr int placeholderSymbolEdge = 28;
 // The platform's tertiary label: the primary label colour at this opacity.
 constexpr double tertiaryOpacity = 0.26;
 constexpr int maxCachedTextFacts = 256;
+// The start of a longer text is counted while it is shown only when that is quick: the whole
+// text usually follows before a longer count is done.
+constexpr qsizetype syncStartCountLimit = 16 * 1024;
 
 // The "No selection" symbol, drawn in the tertiary label colour.
 class TertiarySymbol : public QWidget
@@ -80,6 +83,20 @@ protected:
 private:
     TolviThemeManager &m_manager;
 };
+
+// Whether the item is previewed as text.
+bool isTextPreview(const ClipboardItem &item)
+{
+    switch (item.kind) {
+    case ClipboardItemKind::text:
+    case ClipboardItemKind::email:
+    case ClipboardItemKind::code:
+    case ClipboardItemKind::link:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -267,6 +284,7 @@ void PreviewPaneView::setItem(const std::optional<ClipboardItem> &item, const QD
     m_item = item;
     m_facts = {};
     if (!m_item) {
+        m_textView->setText(QString());
         m_content = Content::none;
         m_rows.clear();
         m_pages->setCurrentWidget(m_placeholder);
@@ -303,8 +321,10 @@ QString PreviewPaneView::mediaPath(const QString &relativePath) const
 
 void PreviewPaneView::showItemContent(const ClipboardItem &item)
 {
-    // A picture still loading for the previous item is of no use any more, and what was
-    // playing stops.
+    // A text shown before is let go of (it may be tens of megabytes), a picture still
+    // loading for the previous item is of no use any more, and what was playing stops.
+    if (!isTextPreview(item) && !m_textView->text().isEmpty())
+        m_textView->setText(QString());
     if (item.kind != ClipboardItemKind::image && m_image->path())
         m_image->setPath(std::nullopt);
     if (item.kind != ClipboardItemKind::audio && m_audio && m_audio->path())
@@ -385,11 +405,12 @@ void PreviewPaneView::prepareText(const QString &text)
     if (cached != m_factsByHash.constEnd()) {
         m_facts.text = *cached;
         code = cached->looksLikeCode;
-    } else if (text.size() <= syncCountLimit) {
+    } else if (text.size() <= (m_item && m_item->textIsCut ? syncStartCountLimit : syncCountLimit)) {
         m_facts.text = computePreviewTextFacts(text);
         code = m_facts.text->looksLikeCode;
     } else {
-        code = text.size() <= syncCodeTestLimit && ClipboardFormatting::looksLikeCode(text);
+        code = ClipboardFormatting::looksLikeCode(
+            text.size() <= syncCodeTestLimit ? text : text.first(syncCodeTestLimit));
         startTextFacts(text);
     }
     if (m_facts.text && !key.isEmpty()) {

@@ -42,8 +42,9 @@ public:
 
     // Texts up to this many characters have their counts worked out while they are shown.
     static constexpr qsizetype syncCountLimit = 256 * 1024;
-    // Texts up to this many characters are tested for code while they are shown.
-    static constexpr qsizetype syncCodeTestLimit = 8 * 1024 * 1024;
+    // Texts up to this many characters are tested for code while they are shown; a longer
+    // one is shown in the font its start calls for until the whole text has been tested.
+    static constexpr qsizetype syncCodeTestLimit = 256 * 1024;
 
     // Over the shared theme manager and the program's data folder.
     explicit PreviewPaneView(QWidget *parent = nullptr);

@@ -10,15 +10,19 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tolvi {
 
 namespace {
 
 constexpr qsizetype maxCachedLayouts = 512;
+// Texts at least this long are freed on a worker thread.
+constexpr qsizetype backgroundDropLength = 4 * 1024 * 1024;
 // How far back from a row's cut a blank is looked for, so long lines break between words.
 constexpr qsizetype breakSearchLength = 256;
 
@@ -107,16 +111,37 @@ PreviewTextView::PreviewTextView(QWidget *parent) : QAbstractScrollArea(parent)
     setTextFont(font());
 }
 
-PreviewTextView::~PreviewTextView() = default;
+PreviewTextView::~PreviewTextView()
+{
+    dropText();
+}
+
+void PreviewTextView::dropText()
+{
+    // Freeing a text of tens of megabytes and its rows takes longer than a frame: a large one
+    // is let go of on a worker thread. (Where the text is shared, its last holder frees it.)
+    struct Dropped
+    {
+        QString text;
+        std::vector<Row> rows;
+        std::vector<bool> measured;
+        HeightIndex heights;
+    };
+    auto dropped = std::make_unique<Dropped>(Dropped{std::exchange(m_text, QString()),
+                                                     std::exchange(m_rows, {}),
+                                                     std::exchange(m_measured, {}),
+                                                     std::exchange(m_heights, {})});
+    m_layouts.clear();
+    if (dropped->text.size() >= backgroundDropLength || dropped->rows.size() >= 100'000)
+        QThreadPool::globalInstance()->start([held = dropped.release()] { delete held; });
+}
 
 void PreviewTextView::setText(const QString &text)
 {
     m_indexTimer.stop();
+    dropText();
     m_text = text;
-    m_rows.clear();
-    m_measured.clear();
     m_heights.clear();
-    m_layouts.clear();
     m_indexedUpTo = 0;
     m_indexPending = !m_text.isEmpty();
     m_anchor = m_cursor = 0;
@@ -198,7 +223,8 @@ void PreviewTextView::indexSome()
 {
     const qsizetype size = m_text.size();
     const QStringView text(m_text);
-    const qsizetype sliceEnd = std::min(size, m_indexedUpTo + indexSliceLength);
+    const qsizetype sliceEnd = std::min(
+        size, m_indexedUpTo + (m_rows.empty() ? firstIndexSliceLength : indexSliceLength));
 
     // Rows of [start, end) of one line: several when it is longer than maxRowLength.
     const auto addLine = [&](qsizetype start, qsizetype end) {

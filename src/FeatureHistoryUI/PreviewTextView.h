@@ -51,7 +51,10 @@ class PreviewTextView : public QAbstractScrollArea
     Q_OBJECT
 public:
     static constexpr qsizetype maxRowLength = 2048;
-    static constexpr qsizetype indexSliceLength = 2 * 1024 * 1024;
+    // Characters read into rows per turn of the event loop; the first turn reads fewer, so a
+    // new text costs its first frame little more than what fills the view.
+    static constexpr qsizetype indexSliceLength = 512 * 1024;
+    static constexpr qsizetype firstIndexSliceLength = 64 * 1024;
 
     explicit PreviewTextView(QWidget *parent = nullptr);
     ~PreviewTextView() override;
@@ -102,6 +105,8 @@ private:
     };
 
     void indexSome();
+    // Lets go of the text and its rows.
+    void dropText();
     void appendRow(qsizetype start, qsizetype length);
     double estimatedHeight(qsizetype length) const;
     QTextLayout &layoutOf(qsizetype row);

@@ -192,6 +192,23 @@ TEST_F(PreviewPane, ALateCountForAnEarlierItemIsDropped)
     EXPECT_EQ(labelValue(QStringLiteral("Words")), QStringLiteral("2"));
 }
 
+// A text is held only while it is previewed: an item of another kind, or none, lets go of it.
+TEST_F(PreviewPane, ATextIsLetGoOfWhenSomethingElseIsShown)
+{
+    const QString text = QStringLiteral("a line of a long text\n").repeated(300000);
+    for (const std::optional<ClipboardItem> &next :
+         {std::optional(previewItem(ClipboardItemKind::color, QStringLiteral("#FF0000"))),
+          std::optional<ClipboardItem>()}) {
+        pane->setItem(previewItem(ClipboardItemKind::text, text), referenceNow);
+        ASSERT_EQ(pane->textView()->text(), text);
+        ClipboardItem other = next.value_or(ClipboardItem{});
+        other.id = 42;
+        pane->setItem(next ? std::optional(other) : std::nullopt, referenceNow);
+        EXPECT_TRUE(pane->textView()->text().isEmpty());
+        EXPECT_EQ(pane->textView()->rowCount(), 0);
+    }
+}
+
 TEST_F(PreviewPane, ReselectingTheSameItemKeepsTheScrollAndUpdatesTheAge)
 {
     QString text;
