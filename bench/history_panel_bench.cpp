@@ -189,7 +189,7 @@ void BM_CopyWhilePanelOpen(benchmark::State &state)
     std::mt19937 random(11);
     const bench::Vocabulary words(random);
     int index = 3000000;
-    std::vector<double> commit, delivery, repaint, longest;
+    std::vector<double> commit, delivery, repaint, later, longest;
     for (auto _ : state) {
         const ClipboardItem item =
             bench::makeItem(index++, random, words, QDateTime::currentDateTimeUtc(), false);
@@ -204,8 +204,18 @@ void BM_CopyWhilePanelOpen(benchmark::State &state)
         QCoreApplication::processEvents(); // layout and repaint
         open.panel->repaint();
         repaint.push_back(msSince(start));
-        longest.push_back(std::max({commit.back(), delivery.back(), repaint.back()}));
+        // What follows on later turns (the list laid out in batches, the old list freed).
+        timingApp().takeLongest();
+        open.settle([] { return false; }, 150);
+        later.push_back(timingApp().takeLongest());
+        longest.push_back(std::max({commit.back(), delivery.back(), repaint.back(), later.back()}));
     }
+    // The store's quiet-period release runs on the GUI thread once the history has been
+    // quiet for a moment: how long giving the freed heap back takes after these copies.
+    const auto trimStart = Clock::now();
+    AllocatorTuning::returnFreeHeap();
+    state.counters["heap_trim_ms"] = msSince(trimStart);
+    report(state, later, "later_turns");
     report(state, commit, "commit");
     report(state, delivery, "delivery");
     report(state, repaint, "repaint");
