@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
 #include <utility>
 
@@ -383,12 +384,34 @@ void BM_SearchByFrequency(benchmark::State &state)
     report(state, deliveries, "deliveries");
 }
 
+// The read of a search's first rows alone (what the panel waits for before it paints a
+// result): the first 65 matches in the history order, for words of every frequency.
+void BM_SearchFirstRows(benchmark::State &state)
+{
+    OpenPanel open(int(state.range(0)));
+    const QStringList words = {QStringLiteral("zenwinto"), QStringLiteral("tomilo"),
+                               QStringLiteral("kawin"), QStringLiteral("gosne"),
+                               QStringLiteral("https"), QStringLiteral("ka")};
+    std::map<QString, std::vector<double>> times;
+    int run = 0;
+    for (auto _ : state) {
+        const QString &word = words[run++ % words.size()];
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(open.repository->searchFirstSummaries(
+            word, ClipboardListViewModel::searchFirstPartSize + 1, std::nullopt));
+        times[word].push_back(msSince(start));
+    }
+    for (auto &[word, ms] : times)
+        report(state, ms, word.toStdString().c_str());
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyWhilePanelOpen)->Arg(10000)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrowThroughList)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrowOntoLargeItems)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchResultArrives)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFirstRows)->Arg(10000)->Arg(100000)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchByFrequency)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Iterations(12)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

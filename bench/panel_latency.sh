@@ -3,7 +3,11 @@
 # (tolvi-make-history: short and long texts, links, code, e-mail addresses, multi-megabyte
 # texts and full-HD screenshots) of 10,000 and then 100,000 items:
 #   open     global shortcut -> panel focused, and painted with its list (median of 7)
-#   search   last typed key -> repainted list, less the 150 ms search debounce (median of 5)
+#   search   last typed key -> repainted list, less the 150 ms search debounce (median of 5);
+#            then for a word most items hold, one about a tenth hold and a rare one: median
+#            and max of the rows and preview painted (the scroll bar's columns left out: its
+#            handle moves again when the rest of a long result is added below the rows in
+#            view) and of everything settled, scroll bar included
 #   arrow    Down -> repainted list and preview, over the first 30 rows (median and max)
 #   copy     Down -> repainted while copies arrive (max): what a copy costs the open panel
 #   big      a 50 MB text and a 4K screenshot copied last: arrowing between them 5 times,
@@ -90,6 +94,28 @@ for items in $sizes; do
   done
   search=$(printf '%s\n' "${searches[@]}" | median)
 
+  # Words by how many items hold them (the generated texts are made of such words).
+  vocabulary="CREATE VIRTUAL TABLE temp.v USING fts5vocab(main, 'clipboard_item_fts', 'row');"
+  letters="length(term) >= 4 AND term NOT GLOB '*[^a-z]*'"
+  common=$(sqlite3 "$data/tolvi.sqlite" "$vocabulary SELECT term FROM temp.v WHERE $letters ORDER BY doc DESC LIMIT 1")
+  rare=$(sqlite3 "$data/tolvi.sqlite" "$vocabulary SELECT term FROM temp.v WHERE $letters ORDER BY abs(doc - $items / 500) LIMIT 1")
+  by_word=""
+  for probe_word in "$common" "$word" "$rare"; do
+    held=$(sqlite3 "$data/tolvi.sqlite" "SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH '$probe_word'")
+    runs=()
+    for run in 1 2 3 4 5; do
+      "$probe" open >/dev/null
+      runs+=("$(PANEL_PROBE_SKIP_X=${PANEL_PROBE_SKIP_X:-340-362} "$probe" type "$probe_word" | awk '{print $4 - 150, $2 - 150}')")
+      "$probe" key Escape >/dev/null
+      sleep 0.6
+    done
+    rows_median=$(printf '%s\n' "${runs[@]}" | awk '{print $1}' | median)
+    rows_max=$(printf '%s\n' "${runs[@]}" | awk '{print $1}' | maximum)
+    all_median=$(printf '%s\n' "${runs[@]}" | awk '{print $2}' | median)
+    all_max=$(printf '%s\n' "${runs[@]}" | awk '{print $2}' | maximum)
+    by_word+=" '${probe_word}' (${held} items): rows ${rows_median}/${rows_max} ms, settled ${all_median}/${all_max} ms;"
+  done
+
   "$probe" open >/dev/null
   arrows=()
   for run in $(seq 30); do arrows+=("$("$probe" key Down | awk '{print $2}')"); done
@@ -124,6 +150,7 @@ for items in $sizes; do
   big_hidden=$(rss_mb $app)
 
   echo "items $items: open focused ${focused} ms, painted ${painted} ms; search '${word}' ${search} ms after the debounce;" \
+       "search by word (median/max after the debounce):${by_word}" \
        "arrow median ${arrow_median} ms, max ${arrow_max} ms; Down while copying max ${copy_max} ms;" \
        "Down onto the 50 MB text: settled max ${big_text_max} ms; Up onto the 4K image: settled max ${big_image_max} ms;" \
        "memory before opening ${big_before} MB, with the 50 MB text selected ${big_rss} MB, after hiding ${big_hidden} MB;" \

@@ -6,6 +6,11 @@
 //   panel-probe type TEXT     types TEXT; ms from the last key to the repainted panel
 //   panel-probe key NAME      one key (Down, Up, Return, Escape, Right, Left); ms to repaint
 //
+// With PANEL_PROBE_SKIP_X=FROM-TO (window columns), type and key also print the time of
+// the last change outside those columns ("outside_ms"): with the list's scroll bar there,
+// the rows and the preview, without the scroll bar's handle, which moves again when more
+// rows are added below those in view.
+//
 // "Painted" is the first moment the focused window's pixels are what they are once nothing
 // has changed on it for `settle` ms (300): the time of the last change that followed the
 // key press, read by grabbing the window's area over and over.
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <optional>
 #include <string>
@@ -119,7 +125,24 @@ int skipTop()
     return value ? std::atoi(value) : 0;
 }
 
-size_t frameHash(Area area)
+// The columns left out of the second hash (PANEL_PROBE_SKIP_X=FROM-TO), none when unset.
+std::pair<int, int> skippedColumns()
+{
+    const char *value = std::getenv("PANEL_PROBE_SKIP_X");
+    int from = 0, to = 0;
+    if (!value || std::sscanf(value, "%d-%d", &from, &to) != 2 || to <= from)
+        return {0, 0};
+    return {from, to};
+}
+
+struct Hashes
+{
+    size_t whole = 0;
+    size_t outside = 0; // without the skipped columns
+    bool operator==(const Hashes &) const = default;
+};
+
+Hashes frameHashes(Area area)
 {
     const int skip = std::min<int>(skipTop(), area.height - 1);
     area.y = int16_t(area.y + skip);
@@ -134,12 +157,31 @@ size_t frameHash(Area area)
                       ~0u),
         nullptr);
     if (!image)
-        return 0;
-    const size_t hash = std::hash<std::string_view>()(std::string_view(
-        reinterpret_cast<const char *>(xcb_get_image_data(image)),
-        size_t(xcb_get_image_data_length(image))));
+        return {};
+    uint8_t *data = xcb_get_image_data(image);
+    const size_t length = size_t(xcb_get_image_data_length(image));
+    Hashes hashes;
+    hashes.whole = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(data), length));
+    const auto [from, to] = skippedColumns();
+    if (to > from && area.height > 0) {
+        const size_t stride = length / area.height;
+        const size_t pixel = stride / area.width;
+        for (size_t row = 0; row < area.height; ++row) {
+            const size_t begin = row * stride + size_t(std::min<int>(from, area.width)) * pixel;
+            const size_t end = row * stride + size_t(std::min<int>(to, area.width)) * pixel;
+            std::fill(data + begin, data + end, uint8_t(0));
+        }
+    }
+    hashes.outside = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(data), length));
     free(image);
-    return hash;
+    return hashes;
+}
+
+size_t frameHash(Area area)
+{
+    return frameHashes(area).whole;
 }
 
 // The time from `start` to the last change of the area, once it has stayed the same for
@@ -159,6 +201,32 @@ std::optional<double> settledAfter(Clock::time_point start, const Area &area, si
         } else if (now - start > giveUp) {
             return lastChange == start ? std::optional<double>(0.0) : std::nullopt;
         }
+    }
+}
+
+// settledAfter for both hashes: the times of the last change of the whole area and of the
+// area outside the skipped columns, once the whole area has stayed the same for `settle`.
+std::optional<std::pair<double, double>> bothSettledAfter(Clock::time_point start,
+                                                          const Area &area, Hashes before)
+{
+    Hashes last = before;
+    Clock::time_point lastChange = start, lastOutsideChange = start;
+    for (;;) {
+        const Hashes hashes = frameHashes(area);
+        const Clock::time_point now = Clock::now();
+        if (hashes.outside != last.outside)
+            lastOutsideChange = now;
+        if (hashes.whole != last.whole) {
+            last = hashes;
+            lastChange = now;
+        } else if (now - lastChange >= settle && lastChange != start) {
+            return std::make_pair(msSince(start, lastChange), msSince(start, lastOutsideChange));
+        } else if (now - start > giveUp) {
+            if (lastChange != start)
+                return std::nullopt;
+            return std::make_pair(0.0, 0.0);
+        }
+        last = hashes;
     }
 }
 
@@ -190,11 +258,17 @@ int typeOrKey(const std::vector<xcb_keysym_t> &keys)
     const std::optional<Area> area = areaOf(focus);
     if (!area || windowName(focus) != "Tolvi History")
         return std::puts("the panel does not have the focus"), 1;
-    const size_t before = frameHash(*area);
+    const Hashes before = frameHashes(*area);
     for (xcb_keysym_t key : keys)
         chord({}, key);
     const Clock::time_point start = Clock::now();
-    const std::optional<double> painted = settledAfter(start, *area, before);
+    if (skippedColumns().second > 0) {
+        const auto painted = bothSettledAfter(start, *area, before);
+        std::printf("repainted_ms %.1f outside_ms %.1f\n", painted ? painted->first : -1.0,
+                    painted ? painted->second : -1.0);
+        return 0;
+    }
+    const std::optional<double> painted = settledAfter(start, *area, before.whole);
     std::printf("repainted_ms %.1f\n", painted.value_or(-1));
     return 0;
 }

@@ -69,6 +69,8 @@ constexpr const char *searchHeadSQL = "SELECT " SUMMARY_COLUMNS "\n"
                                       "clipboard_item_fts WHERE clipboard_item_fts MATCH ?2)\n"
                                       "  AND (?4 IS NULL OR clipboard_item.kind = ?4)\n"
                                       "ORDER BY " HISTORY_ORDER " LIMIT ?3";
+constexpr const char *summaryByIdSQL =
+    "SELECT " SUMMARY_COLUMNS " FROM clipboard_item WHERE id = ?2";
 constexpr const char *firstSummariesSQL =
     "SELECT " SUMMARY_COLUMNS " FROM clipboard_item ORDER BY " HISTORY_ORDER " LIMIT ?2";
 #undef SUMMARY_COLUMNS
@@ -89,6 +91,13 @@ constexpr const char *pruneByCountSQL = "DELETE FROM clipboard_item\n"
                                         "    ORDER BY lastCopiedAt DESC\n"
                                         "    LIMIT ?\n"
                                         "  )";
+
+// The first ?1 ids of the history order, of kind ?2 unless that is null.
+constexpr const char *historyIdsSQL =
+    "SELECT id FROM clipboard_item WHERE (?2 IS NULL OR kind = ?2) ORDER BY " HISTORY_ORDER
+    " LIMIT ?1";
+constexpr const char *itemMatchesSQL =
+    "SELECT 1 FROM clipboard_item_fts WHERE clipboard_item_fts MATCH ?1 AND rowid = ?2";
 
 #undef HISTORY_ORDER
 
@@ -177,6 +186,54 @@ void readTextStart(Connection &db, qint64 id, int length, ClipboardItem &item)
     item.textIsCut = cut;
 }
 
+// The first `count` items matching `pattern` in the history order, of `kind` unless that
+// is null. Collecting every match costs in proportion to how many items match: for a word
+// that a large share of the history holds, the first matches are among the first rows of
+// the history, and asking the full-text index about those rows one by one finds them at
+// once instead. Only when the first rows tried show that fewer than one row in three
+// matches is every match collected and the history order's index walked for them.
+ClipboardItemList searchHead(Connection &db, const std::string &pattern, int count,
+                             const DatabaseValue &kind)
+{
+    // Each try costs about what collecting a few thousand matches does: below one match in
+    // three rows, collecting costs less.
+    constexpr int triedPerMatch = 3;
+    constexpr int firstTries = 24; // enough rows to tell the share of matches
+    const int tried = triedPerMatch * count;
+    std::vector<qint64> ids;
+    bool wholeHistorySeen = false;
+    {
+        Statement &order = db.cachedStatement(historyIdsSQL);
+        Statement &matches = db.cachedStatement(itemMatchesSQL);
+        const StatementRun run(order);
+        order.bind({tried, kind});
+        int seen = 0;
+        while (qsizetype(ids.size()) < count) {
+            if (!order.step()) {
+                wholeHistorySeen = seen < tried;
+                break;
+            }
+            ++seen;
+            const qint64 id = order.row().int64(0);
+            const StatementRun probe(matches);
+            matches.bind({pattern, id});
+            if (matches.step())
+                ids.push_back(id);
+            if (seen >= firstTries && qsizetype(ids.size()) * triedPerMatch < seen)
+                break; // too few match: collecting them all costs less
+        }
+    }
+    if (qsizetype(ids.size()) < count && !wholeHistorySeen)
+        return fetchItems(db, searchHeadSQL,
+                          {ClipboardRepository::summaryTextLength, pattern, count, kind}, count);
+    ClipboardItemList items;
+    items.reserve(qsizetype(ids.size()));
+    for (const qint64 id : ids)
+        items.append(
+            fetchItems(db, summaryByIdSQL, {ClipboardRepository::summaryTextLength, id}, 1));
+    return items;
+}
+
 } // namespace
 
 RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database)
@@ -237,7 +294,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::searchSummaries(const QStr
 }
 
 SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QString &query,
-                                                                      int firstCount)
+                                                                        int firstCount)
 {
     const std::optional<std::string> pattern = FtsPattern::matchingAllTokens(query);
     if (!pattern)
@@ -264,9 +321,7 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
                 if (std::exchange(state->firstFetch, false) && firstCount > 0) {
                     // One more than asked for tells whether there is more to read.
                     ClipboardItemList head =
-                        fetchItems(db, searchHeadSQL,
-                                   {summaryTextLength, pattern, firstCount + 1, DatabaseValue()},
-                                   firstCount + 1);
+                        searchHead(db, pattern, firstCount + 1, DatabaseValue());
                     if (head.size() <= firstCount) {
                         state->lastCount = head.size();
                         return SearchResultPart{std::move(head), true};
@@ -284,17 +339,16 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
     });
 }
 
-ClipboardItemList RowkitClipboardRepository::searchFirstSummaries(
-    const QString &query, int count, std::optional<ClipboardItemKind> kind)
+ClipboardItemList
+RowkitClipboardRepository::searchFirstSummaries(const QString &query, int count,
+                                                std::optional<ClipboardItemKind> kind)
 {
     const std::optional<std::string> pattern = FtsPattern::matchingAllTokens(query);
     if (!pattern || count <= 0)
         return {};
     const DatabaseValue kindValue = kind ? DatabaseValue(rawValue(*kind)) : DatabaseValue();
-    return m_dbWriter->read([&](Connection &db) {
-        return fetchItems(db, searchHeadSQL, {summaryTextLength, *pattern, count, kindValue},
-                          count);
-    });
+    return m_dbWriter->read(
+        [&](Connection &db) { return searchHead(db, *pattern, count, kindValue); });
 }
 
 std::optional<ClipboardItem> RowkitClipboardRepository::fetchItem(qint64 id, int textLength)

@@ -526,8 +526,8 @@ TEST_F(RepositoryTest, aSearchInPartsStartsExactlyAsTheWholeResult)
     repository.searchSummaries(QStringLiteral("common"))
         .subscribe(nullptr, [&](const ClipboardItemList &items) { whole = items; })
         .cancel();
-    ASSERT_EQ(titles(whole).mid(0, 4), (QStringList{"common word 6", "common word 1",
-                                                    "common word 2", "common word link"}));
+    ASSERT_EQ(titles(whole).mid(0, 4),
+              (QStringList{"common word 6", "common word 1", "common word 2", "common word link"}));
     ASSERT_EQ(whole.size(), 9);
 
     struct Case
@@ -535,32 +535,40 @@ TEST_F(RepositoryTest, aSearchInPartsStartsExactlyAsTheWholeResult)
         int firstCount;
         bool split; // a first part, then the whole list
     };
-    for (const Case c : {Case{3, true}, Case{8, true}, Case{9, false}, Case{50, false},
-                         Case{0, false}}) {
-        for (const FirstValue first : {FirstValue::later, FirstValue::duringSubscribe}) {
-            std::vector<SearchResultPart> parts;
-            auto observation =
-                repository.searchSummariesInParts(QStringLiteral("common"), c.firstCount)
-                    .subscribe(nullptr,
-                               [&](const SearchResultPart &part) { parts.push_back(part); },
-                               [](const DatabaseError &error) { ADD_FAILURE() << error.what(); },
-                               first);
-            deliverQueued();
-            std::vector<SearchResultPart> expected;
-            if (c.split && first == FirstValue::later)
-                expected.push_back({whole.mid(0, c.firstCount), false});
-            expected.push_back({whole, true});
-            EXPECT_EQ(parts, expected) << c.firstCount;
+    const Case cases[] = {{3, true}, {8, true}, {9, false}, {50, false}, {0, false}};
+    // First with the matches among the newest rows, then below many newer rows that do not
+    // match: the first part is found either way.
+    for (const bool belowOthers : {false, true}) {
+        if (belowOthers) {
+            for (int i = 0; i < 30; ++i)
+                store(QStringLiteral("newer %1").arg(i));
+        }
+        for (const Case c : cases) {
+            for (const FirstValue first : {FirstValue::later, FirstValue::duringSubscribe}) {
+                std::vector<SearchResultPart> parts;
+                auto observation =
+                    repository.searchSummariesInParts(QStringLiteral("common"), c.firstCount)
+                        .subscribe(
+                            nullptr, [&](const SearchResultPart &part) { parts.push_back(part); },
+                            [](const DatabaseError &error) { ADD_FAILURE() << error.what(); },
+                            first);
+                deliverQueued();
+                std::vector<SearchResultPart> expected;
+                if (c.split && first == FirstValue::later)
+                    expected.push_back({whole.mid(0, c.firstCount), false});
+                expected.push_back({whole, true});
+                EXPECT_EQ(parts, expected) << c.firstCount;
 
-            // After a change the list comes whole again.
-            parts.clear();
-            store(QStringLiteral("common word new %1").arg(c.firstCount));
-            deliverQueued();
-            ASSERT_EQ(parts.size(), 1u) << c.firstCount;
-            EXPECT_TRUE(parts[0].isWhole);
-            EXPECT_EQ(parts[0].items.size(), whole.size() + 1);
-            repository.deleteItem(*parts[0].items.at(2).id); // the new one, after the pins
-            deliverQueued();
+                // After a change the list comes whole again.
+                parts.clear();
+                store(QStringLiteral("common word new %1").arg(c.firstCount));
+                deliverQueued();
+                ASSERT_EQ(parts.size(), 1u) << c.firstCount;
+                EXPECT_TRUE(parts[0].isWhole);
+                EXPECT_EQ(parts[0].items.size(), whole.size() + 1);
+                repository.deleteItem(*parts[0].items.at(2).id); // the new one, after the pins
+                deliverQueued();
+            }
         }
     }
 
@@ -570,7 +578,8 @@ TEST_F(RepositoryTest, aSearchInPartsStartsExactlyAsTheWholeResult)
         repository.searchFirstSummaries(QStringLiteral("common"), 4, ClipboardItemKind::link);
     EXPECT_EQ(titles(links), QStringList{"common word link"});
     EXPECT_TRUE(repository.searchFirstSummaries(QStringLiteral("?!"), 4, std::nullopt).isEmpty());
-    EXPECT_TRUE(repository.searchFirstSummaries(QStringLiteral("common"), 0, std::nullopt).isEmpty());
+    EXPECT_TRUE(
+        repository.searchFirstSummaries(QStringLiteral("common"), 0, std::nullopt).isEmpty());
 }
 
 // The sweep learns which files the history still keeps without reading a single text; the
