@@ -84,6 +84,8 @@ echo "exec to first copy stored: $(( first - start )) ms"
 
 sleep 8
 grep -E 'VmHWM|VmRSS|RssAnon|RssFile' "/proc/$program/status" | sed 's/^/after start-up: /'
+# The high-water mark before anything is copied: the peak of start-up itself.
+startup_peak_kib=$(awk '/VmHWM/ {print $2}' "/proc/$program/status")
 ticks_per_second=$(getconf CLK_TCK)
 before=$(awk '{print $14 + $15}' "/proc/$program/stat")
 sleep 20
@@ -108,4 +110,6 @@ sleep 25
 later_kib=$(awk '/VmRSS/ {print $2}' "/proc/$program/status")
 echo "resident memory 25 s after the large copies: $(( later_kib / 1024 )) MiB" \
   "($(( (later_kib - idle_kib) / 1024 )) MiB over idle)"
-echo "peak resident memory: $(awk '/VmHWM/ {print $2}' "/proc/$program/status") KiB"
+echo "peak resident memory during start-up: $(( startup_peak_kib / 1024 )) MiB"
+echo "peak resident memory over the whole run (the large copies included):" \
+  "$(( $(awk '/VmHWM/ {print $2}' "/proc/$program/status") / 1024 )) MiB"

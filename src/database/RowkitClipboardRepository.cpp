@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace tolvi {
@@ -118,6 +119,13 @@ constexpr const char *rebuildFullTextSQL =
 constexpr int sweepCacheKiB = 32 * 1024;
 // What the scan for media references may keep cached.
 constexpr int mediaScanCacheKiB = 1024;
+// What a read of summaries (the whole history's or the first rows') or of one item may keep
+// cached. It follows the history-order
+// index and so sorts nothing, but every row whose text spills onto overflow pages has its
+// whole chain read, since the columns after the text are stored at its end: with a large
+// cache those pages (the size of every long text together) would stay in memory until the
+// pool goes quiet, only to be thrown away by the next commit.
+constexpr int summaryScanCacheKiB = 1024;
 // Below this many removed rows the full-text index is kept in step row by row.
 constexpr qint64 bulkSweepRows = 1000;
 
@@ -248,11 +256,12 @@ RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database
 }
 
 ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
-                                                              StatementArguments arguments)
+                                                              StatementArguments arguments,
+                                                              int cacheKiB)
 {
     std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
     return ClipboardItemListPublisher(
-        [weakPool, sql = std::move(sql), arguments = std::move(arguments)](
+        [weakPool, sql = std::move(sql), arguments = std::move(arguments), cacheKiB](
             QObject *context, ClipboardItemListPublisher::OnValue onValue,
             ClipboardItemListPublisher::OnError onError, FirstValue first) -> DatabaseObservation {
             const auto pool = weakPool.lock();
@@ -263,7 +272,10 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
             auto lastCount = std::make_shared<qsizetype>(0);
             return pool->observe<ClipboardItemList>(
                 {ClipboardItem::databaseTableName},
-                [sql, arguments, lastCount](Connection &db) {
+                [sql, arguments, lastCount, cacheKiB](Connection &db) {
+                    std::optional<ScopedCacheSize> bounded;
+                    if (cacheKiB > 0)
+                        bounded.emplace(db, cacheKiB);
                     ClipboardItemList items =
                         fetchItems(db, sql.c_str(), arguments, *lastCount + *lastCount / 16 + 8);
                     *lastCount = items.size();
@@ -280,7 +292,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::observeAll()
 
 ClipboardItemListPublisher RowkitClipboardRepository::observeAllSummaries()
 {
-    return observe(summariesSQL, {summaryTextLength});
+    return observe(summariesSQL, {summaryTextLength}, summaryScanCacheKiB);
 }
 
 ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query)
@@ -393,6 +405,7 @@ ClipboardItemList RowkitClipboardRepository::fetchFirstSummaries(int count)
     if (count <= 0)
         return {};
     return m_dbWriter->read([count](Connection &db) {
+        const ScopedCacheSize bounded(db, summaryScanCacheKiB);
         return fetchItems(db, firstSummariesSQL, {summaryTextLength, count}, count);
     });
 }

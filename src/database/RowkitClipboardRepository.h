@@ -44,7 +44,9 @@ public:
     StoredMediaReferences fetchMediaReferences() override;
 
 private:
-    ClipboardItemListPublisher observe(std::string sql, StatementArguments arguments);
+    // A positive `cacheKiB` bounds the reader's page cache while each fetch runs.
+    ClipboardItemListPublisher observe(std::string sql, StatementArguments arguments,
+                                       int cacheKiB = 0);
     ClipboardItemListPublisher search(const QString &query, const char *sql,
                                       StatementArguments arguments);
 

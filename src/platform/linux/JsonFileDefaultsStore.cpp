@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace tolvi {
 
 namespace {
@@ -74,7 +76,17 @@ JsonFileDefaultsStore::FileContent JsonFileDefaultsStore::readFile() const
                  qPrintable(file.errorString()));
         return {{}, true};
     }
-    const QByteArray bytes = file.read(maximumFileSize + 1);
+    // Read as it is, not into a buffer of the largest size allowed (which would stay
+    // reserved for as long as the bytes are kept).
+    QByteArray bytes;
+    bytes.reserve(qsizetype(status.st_size) + 1);
+    while (bytes.size() <= maximumFileSize) {
+        const QByteArray chunk =
+            file.read(std::min<qint64>(64 * 1024, maximumFileSize + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     if (bytes.size() > maximumFileSize) // grew while being read
         return {{}, true};
     if (bytes.trimmed().isEmpty())
