@@ -3,15 +3,11 @@
 #include "DesignSystem/SymbolGlyphs.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
+#include "platform/linux/MediaPlaybackModule.h"
 #include "platform/linux/RegularFile.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 
 namespace tolvi {
 
@@ -23,11 +19,11 @@ constexpr double disabledOpacity = 0.4;
 } // namespace
 
 PreviewAudioView::PreviewAudioView(TolviThemeManager &manager, QWidget *parent)
-    : QWidget(parent), m_manager(manager), m_devices(new QMediaDevices(this))
+    : QWidget(parent), m_manager(manager), m_playback(MediaPlaybackModule::standard().playback())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(m_devices, &QMediaDevices::audioOutputsChanged, this,
-            &PreviewAudioView::updateAvailability);
+    if (m_playback)
+        m_playback->watchAudioOutputs(this, [this] { updateAvailability(); });
     connect(&m_manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
     updateAvailability();
 }
@@ -47,7 +43,7 @@ void PreviewAudioView::setPath(const std::optional<QString> &path)
 
 void PreviewAudioView::updateAvailability()
 {
-    m_hasOutput = !QMediaDevices::audioOutputs().isEmpty();
+    m_hasOutput = m_playback && m_playback->hasAudioOutput();
     if (!m_hasOutput)
         releasePlayer();
     update();
@@ -75,13 +71,8 @@ void PreviewAudioView::setPlaying(bool playing)
 
 void PreviewAudioView::releasePlayer()
 {
-    if (m_player) {
-        // Released players keep playing until told otherwise.
-        m_player->disconnect(this);
-        m_player->stop();
-        m_player->deleteLater();
-        m_player = nullptr;
-    }
+    // A player that is gone is silent.
+    m_player.reset();
     setPlaying(false);
 }
 
@@ -90,23 +81,16 @@ void PreviewAudioView::togglePlayback()
     if (!isEnabledForPlayback())
         return;
     if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        auto *output = new QAudioOutput(QMediaDevices::defaultAudioOutput(), m_player);
-        m_player->setAudioOutput(output);
-        connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-                [this](QMediaPlayer::PlaybackState state) {
-                    setPlaying(state == QMediaPlayer::PlayingState);
-                });
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-            if (error == QMediaPlayer::NoError)
-                return;
+        MediaPlayer::Callbacks callbacks;
+        callbacks.playingChanged = [this](bool playing) { setPlaying(playing); };
+        callbacks.failed = [this] {
             // Unreadable or unsupported: the button goes back to its disabled look.
             m_fileIsPlayable = false;
             releasePlayer();
-        });
-        m_player->setSource(QUrl::fromLocalFile(*m_path));
+        };
+        m_player = m_playback->makePlayer(*m_path, false, std::move(callbacks));
     }
-    if (m_player->playbackState() == QMediaPlayer::PlayingState) {
+    if (m_player->isPlaying()) {
         m_player->pause();
         setPlaying(false);
     } else {

@@ -2,13 +2,13 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
-
-class QMediaDevices;
-class QMediaPlayer;
 
 namespace tolvi {
 
+class MediaPlayback;
+class MediaPlayer;
 class TolviThemeManager;
 
 // The audio preview: one round play/pause button in the middle of the preview. The player
@@ -23,6 +23,8 @@ public:
     static constexpr int buttonEdge = 72;
     static constexpr int symbolEdge = 26;
 
+    // Playback comes from the media-playback module, loaded now if it is not yet; without it
+    // the button stays disabled.
     PreviewAudioView(TolviThemeManager &manager, QWidget *parent = nullptr);
     ~PreviewAudioView() override;
 
@@ -52,8 +54,8 @@ private:
     void updateAvailability();
 
     TolviThemeManager &m_manager;
-    QMediaDevices *m_devices;
-    QMediaPlayer *m_player = nullptr;
+    const MediaPlayback *m_playback;
+    std::unique_ptr<MediaPlayer> m_player;
     std::optional<QString> m_path;
     bool m_fileIsPlayable = false;
     bool m_hasOutput = false;

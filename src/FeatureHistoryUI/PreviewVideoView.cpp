@@ -4,19 +4,13 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/PreviewParts.h"
+#include "platform/linux/MediaPlaybackModule.h"
 #include "platform/linux/RegularFile.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace tolvi {
 
@@ -78,21 +72,15 @@ bool PreviewVideoView::isShowingPlaceholder() const
 
 bool PreviewVideoView::isPlaying() const
 {
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_player->isPlaying();
 }
 
 void PreviewVideoView::releasePlayer()
 {
     if (!m_player)
         return;
-    m_player->disconnect(this);
-    m_sink->disconnect(this);
-    m_player->pause();
-    m_player->stop();
-    m_player->deleteLater();
-    m_sink->deleteLater();
-    m_player = nullptr;
-    m_sink = nullptr;
+    // A player that is gone is silent.
+    m_player.reset();
     m_seeking = false;
 }
 
@@ -101,23 +89,20 @@ void PreviewVideoView::togglePlayback()
     if (!m_fileExists)
         return;
     if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_sink = new QVideoSink(this);
-        m_player->setVideoSink(m_sink);
-        if (!QMediaDevices::audioOutputs().isEmpty())
-            m_player->setAudioOutput(
-                new QAudioOutput(QMediaDevices::defaultAudioOutput(), m_player));
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, &PreviewVideoView::showFrame);
-        connect(m_player, &QMediaPlayer::playbackStateChanged, this, qOverload<>(&QWidget::update));
-        connect(m_player, &QMediaPlayer::positionChanged, this, qOverload<>(&QWidget::update));
-        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-            if (error != QMediaPlayer::NoError)
-                releasePlayer();
+        const MediaPlayback *playback = MediaPlaybackModule::standard().playback();
+        if (!playback)
+            return;
+        MediaPlayer::Callbacks callbacks;
+        callbacks.frameShown = [this](const QImage &frame) { showFrame(frame); };
+        callbacks.playingChanged = [this](bool) { update(); };
+        callbacks.positionChanged = [this] { update(); };
+        callbacks.failed = [this] {
+            releasePlayer();
             update();
-        });
-        m_player->setSource(QUrl::fromLocalFile(*m_path));
+        };
+        m_player = playback->makePlayer(*m_path, true, std::move(callbacks));
     }
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+    if (m_player->isPlaying())
         m_player->pause();
     else
         m_player->play();
@@ -130,11 +115,9 @@ void PreviewVideoView::pause()
         m_player->pause();
 }
 
-void PreviewVideoView::showFrame(const QVideoFrame &frame)
+void PreviewVideoView::showFrame(const QImage &frame)
 {
-    if (!frame.isValid())
-        return;
-    m_frame = frame.toImage();
+    m_frame = frame;
     update();
 }
 

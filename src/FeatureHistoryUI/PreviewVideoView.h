@@ -5,14 +5,12 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
-
-class QMediaPlayer;
-class QVideoFrame;
-class QVideoSink;
 
 namespace tolvi {
 
+class MediaPlayer;
 class PreviewPlaceholderIcon;
 class TolviThemeManager;
 
@@ -59,7 +57,7 @@ protected:
 
 private:
     void releasePlayer();
-    void showFrame(const QVideoFrame &frame);
+    void showFrame(const QImage &frame);
     void seekTo(qreal x);
     QSizeF contentSize() const;
 
@@ -70,8 +68,7 @@ private:
     bool m_fileExists = false;
     QImage m_poster;
     QImage m_frame;
-    QMediaPlayer *m_player = nullptr;
-    QVideoSink *m_sink = nullptr;
+    std::unique_ptr<MediaPlayer> m_player;
     PreviewPlaceholderIcon *m_placeholder;
     bool m_seeking = false;
 };
