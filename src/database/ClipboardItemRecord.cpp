@@ -45,6 +45,20 @@ template <typename Parse> auto withUtf16(std::string_view utf8, Parse &&parse)
     return parse(QStringView(text));
 }
 
+// Leaves out a last character whose bytes go on past the end of `utf8`.
+void dropCutCharacter(QByteArray &utf8)
+{
+    qsizetype lead = utf8.size();
+    while (lead > 0 && utf8.size() - lead < 4 && (uchar(utf8[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return;
+    const uchar first = uchar(utf8[lead - 1]);
+    const qsizetype needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (utf8.size() - (lead - 1) < needed)
+        utf8.truncate(lead - 1);
+}
+
 std::optional<QString> optionalText(const Row &row, int column)
 {
     if (row.isNull(column))
@@ -85,6 +99,7 @@ Decoder::Decoder(const Statement &statement) : m_sql(statement.sql())
     for (std::size_t i = 0; i < m_columns.size(); ++i)
         m_columns[i] = statement.requireColumn(clipboardItemColumnNames[i]);
     m_keptLengthColumn = statement.columnIndex("textKeptLength");
+    m_textIsLongColumn = statement.columnIndex("textIsLong");
 }
 
 ClipboardItem Decoder::operator()(const Row &row) const
@@ -126,10 +141,24 @@ ClipboardItem Decoder::operator()(const Row &row) const
         throw failure(kind, "ClipboardItemKind");
     item.kind = *decodedKind;
     item.textContent = optionalText(row, column(textContent));
+    QByteArray storedStart;
+    if (m_keptLengthColumn >= 0 && m_textIsLongColumn >= 0 && item.id &&
+        row.boolean(m_textIsLongColumn)) {
+        // A character takes at most four bytes: the characters kept, and the one after them
+        // that tells whether there are more, are within these.
+        storedStart = row.storedValueStart(ClipboardItem::databaseTableName, "textContent",
+                                           *item.id,
+                                           int((row.int64(m_keptLengthColumn) + 1) * 4));
+        dropCutCharacter(storedStart);
+        item.textContent = QString::fromUtf8(storedStart);
+    }
     if (m_keptLengthColumn >= 0 && item.textContent) {
         // Characters as SQLite counts them: every byte that does not continue a UTF-8
         // sequence starts one.
-        const std::string_view utf8 = row.utf8(column(textContent));
+        const std::string_view utf8 = storedStart.isNull()
+                                          ? row.utf8(column(textContent))
+                                          : std::string_view(storedStart.constData(),
+                                                             std::size_t(storedStart.size()));
         const qint64 kept = row.int64(m_keptLengthColumn);
         qint64 characters = 0;
         std::size_t end = qint64(utf8.size()) <= kept ? utf8.size() : 0;

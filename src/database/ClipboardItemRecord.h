@@ -22,7 +22,9 @@ public:
     // Throws a DatabaseError when the statement lacks one of the seventeen columns. With a
     // result column named "textKeptLength" (a summary's), a text of more characters than
     // that is cut to them and `textIsCut` set: the statement need only read one character
-    // more than it keeps, never count a long text's characters.
+    // more than it keeps, never count a long text's characters. With that, a true column
+    // named "textIsLong" says the text was left out of the row (NULL there): its start is
+    // read from the stored value instead, so a long text is never loaded whole.
     explicit Decoder(const Statement &statement);
     // Throws a DatabaseError (SQLITE_MISMATCH) for a value that is no valid field value:
     // an unknown kind, a date that does not read as one, NULL in a required column.
@@ -35,6 +37,7 @@ private:
     mutable std::optional<QString> m_lastSourceAppName;
     std::array<int, 17> m_columns{};
     int m_keptLengthColumn = -1;
+    int m_textIsLongColumn = -1;
     std::string m_sql;
 };
 

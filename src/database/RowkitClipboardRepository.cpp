@@ -36,10 +36,16 @@ constexpr const char *searchSQL = "SELECT clipboard_item.*\n"
 // The columns of a summary: ?1 is how many characters of the text it keeps. One character
 // more is read, so that the decoder sees whether there were more; reading the column once,
 // and never counting the characters of a long text, keeps a summary of a text of megabytes
-// about as cheap as that of a short one.
+// about as cheap as that of a short one. Any use of a text in SQL still loads it whole (a
+// copy of megabytes for a long one), so a text of more than a page (byteSize is its UTF-8
+// size; typeof() does not load it) is left out here, and the decoder reads its start from
+// the stored bytes.
 #define SUMMARY_COLUMNS                                                                         \
-    "clipboard_item.id, clipboard_item.kind, substr(clipboard_item.textContent, 1, ?1 + 1) AS " \
-    "textContent, ?1 AS textKeptLength, clipboard_item.url, clipboard_item.imageRelativePath, " \
+    "clipboard_item.id, clipboard_item.kind, "                                                 \
+    "CASE WHEN clipboard_item.byteSize > 16384 AND typeof(clipboard_item.textContent) = "      \
+    "'text' THEN NULL ELSE substr(clipboard_item.textContent, 1, ?1 + 1) END AS textContent, " \
+    "clipboard_item.byteSize > 16384 AND typeof(clipboard_item.textContent) = 'text' AS "      \
+    "textIsLong, ?1 AS textKeptLength, clipboard_item.url, clipboard_item.imageRelativePath, " \
     "clipboard_item.thumbnailRelativePath, clipboard_item.videoRelativePath, "                 \
     "clipboard_item.audioRelativePath, clipboard_item.previewTitle, "                          \
     "clipboard_item.sourceBundleID, clipboard_item.sourceAppName, clipboard_item.contentHash, " \
@@ -267,17 +273,22 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
             const auto pool = weakPool.lock();
             if (!pool)
                 return {};
-            // Each re-fetch is sized like the one before it: a commit rarely changes the
-            // count by much. (The fetches of one observation never overlap.)
-            auto lastCount = std::make_shared<qsizetype>(0);
+            // The first fetch is sized by counting the rows (the history-order index answers
+            // that without touching a text), so a list of thousands of items is not grown
+            // copy by copy; each re-fetch is sized like the one before it, since a commit
+            // rarely changes the count by much. (The fetches of one observation never
+            // overlap.)
+            auto lastCount = std::make_shared<qsizetype>(-1);
             return pool->observe<ClipboardItemList>(
                 {ClipboardItem::databaseTableName},
                 [sql, arguments, lastCount, cacheKiB](Connection &db) {
                     std::optional<ScopedCacheSize> bounded;
                     if (cacheKiB > 0)
                         bounded.emplace(db, cacheKiB);
-                    ClipboardItemList items =
-                        fetchItems(db, sql.c_str(), arguments, *lastCount + *lastCount / 16 + 8);
+                    const qsizetype expected =
+                        *lastCount < 0 ? qsizetype(db.integerValue(countAllSQL))
+                                       : *lastCount + *lastCount / 16 + 8;
+                    ClipboardItemList items = fetchItems(db, sql.c_str(), arguments, expected);
                     *lastCount = items.size();
                     return items;
                 },

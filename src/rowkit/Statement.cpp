@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace tolvi {
 
 int Row::columnCount() const
@@ -41,6 +43,25 @@ std::string_view Row::utf8(int column) const
     if (!bytes)
         return {};
     return {bytes, std::size_t(sqlite3_column_bytes(m_statement, column))};
+}
+
+QByteArray Row::storedValueStart(const char *table, const char *column, std::int64_t rowid,
+                                 int bytes) const
+{
+    sqlite3 *db = sqlite3_db_handle(m_statement);
+    sqlite3_blob *value = nullptr;
+    const int opened = sqlite3_blob_open(db, "main", table, column, rowid, 0, &value);
+    struct Close
+    {
+        sqlite3_blob *&value;
+        ~Close() { sqlite3_blob_close(value); }
+    } close{value};
+    if (opened != SQLITE_OK)
+        throw DatabaseError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    QByteArray start(std::min(bytes, sqlite3_blob_bytes(value)), Qt::Uninitialized);
+    if (sqlite3_blob_read(value, start.data(), int(start.size()), 0) != SQLITE_OK)
+        throw DatabaseError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    return start;
 }
 
 QByteArray Row::blob(int column) const

@@ -31,6 +31,11 @@ public:
     // The raw UTF-8 bytes of a TEXT column, valid until the next step or reset.
     std::string_view utf8(int column) const;
     QByteArray blob(int column) const;
+    // Up to `bytes` bytes from the start of the TEXT or BLOB value stored in `column` of row
+    // `rowid` of `table` (in the statement's connection and transaction), read without
+    // loading the rest of the value. Throws DatabaseError when the value cannot be opened.
+    QByteArray storedValueStart(const char *table, const char *column, std::int64_t rowid,
+                                int bytes) const;
 
 private:
     sqlite3_stmt *m_statement;

@@ -374,8 +374,17 @@ TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
     const int limit = ClipboardRepository::summaryTextLength;
     const QString exact = QString(limit, QLatin1Char('e')) + QStringLiteral("");
     const QString longer = QStringLiteral("ümlaut words ").repeated(100);
+    // Characters are counted as code points: a pair of UTF-16 units is one character.
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString exactWithPair = QString(limit - 1, QLatin1Char('p')) + emoji;
+    const QString longerWithPair = exactWithPair + QStringLiteral("!");
     const qint64 exactId = store(exact, 30);
     const qint64 longId = store(longer, 20);
+    store(exactWithPair, 25);
+    const qint64 longPairId = store(longerWithPair, 15);
+    // Larger than a page: its start is read from the stored bytes, not from a loaded copy.
+    const QString hugeStart = QString(limit - 1, QChar(0xE4)) + emoji;
+    const qint64 hugeId = store(hugeStart + QStringLiteral(" more words").repeated(3000), 12);
     ClipboardItem image = textItem(QStringLiteral("picture"), 10);
     image.kind = ClipboardItemKind::image;
     image.textContent.reset();
@@ -402,10 +411,18 @@ TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
                 expected.textContent = longer.left(limit);
                 expected.textIsCut = true;
             }
+            if (summary.id == longPairId) {
+                expected.textContent = exactWithPair;
+                expected.textIsCut = true;
+            }
+            if (summary.id == hugeId) {
+                expected.textContent = hugeStart;
+                expected.textIsCut = true;
+            }
             EXPECT_EQ(summary, expected) << summary.previewTitle.toStdString();
         }
     }
-    EXPECT_EQ(once(repository.observeAllSummaries()).size(), 3);
+    EXPECT_EQ(once(repository.observeAllSummaries()).size(), 6);
     EXPECT_EQ(repository.fetchFirstSummaries(2), once(repository.observeAllSummaries()).mid(0, 2));
 
     EXPECT_EQ(repository.fetchItem(longId)->textContent, longer);
