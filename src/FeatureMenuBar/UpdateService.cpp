@@ -1,5 +1,7 @@
 #include "FeatureMenuBar/UpdateService.h"
 
+#include "platform/linux/HttpsModule.h"
+
 #include "system/BuildInfo.h"
 #include "system/TolviLog.h"
 
@@ -7,9 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -60,87 +59,70 @@ UpdateService::UpdateService(Configuration configuration, QObject *parent)
 
 UpdateService::~UpdateService() { cancel(); }
 
-QNetworkAccessManager &UpdateService::network()
-{
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        m_network->setStrictTransportSecurityEnabled(true);
-    }
-    return *m_network;
-}
+namespace {
+
+// The reason a request could not even be sent.
+const QString noHttpsText = QStringLiteral("HTTPS is not available in this installation");
+
+} // namespace
 
 void UpdateService::cancel()
 {
     ++m_generation;
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply.clear();
-        reply->abort();
-        reply->deleteLater();
-    }
+    m_request.reset();
 }
 
 void UpdateService::fetch(const QUrl &url, qint64 cap, Body done)
 {
     cancel();
     const quint64 generation = m_generation;
+    auto later = [this, generation, done](const QString &problem) {
+        QMetaObject::invokeMethod(this, [this, generation, done, problem] {
+            if (generation == m_generation)
+                done(std::nullopt, problem);
+        }, Qt::QueuedConnection);
+    };
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
         // Never fall back to plain HTTP: the answer comes on the next turn, like any other.
-        QMetaObject::invokeMethod(this, [this, generation, done] {
-            if (generation == m_generation)
-                done(std::nullopt, QStringLiteral("not an https address"));
-        }, Qt::QueuedConnection);
+        later(QStringLiteral("not an https address"));
         return;
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(m_configuration.timeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Tolvi/") + m_configuration.currentVersion);
-    if (m_configuration.tls)
-        request.setSslConfiguration(*m_configuration.tls);
-    QNetworkReply *reply = network().get(request);
-    ++m_requestCount;
-    m_reply = reply;
+    const HttpsClient *client = HttpsModule::standard().client();
+    if (!client) {
+        later(noHttpsText);
+        return;
+    }
+    HttpsRequestOptions options;
+    options.url = url;
+    options.userAgent = (QStringLiteral("Tolvi/") + m_configuration.currentVersion).toUtf8();
+    options.timeoutMs = m_configuration.timeoutMs;
+    options.trustedCertificatesPem = m_configuration.trustedCertificatesPem;
     auto body = std::make_shared<QByteArray>();
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [this, reply, generation, done, finished](std::optional<QByteArray> result,
-                                                            const QString &problem) {
-        if (*finished)
-            return;
-        *finished = true;
-        if (m_reply == reply)
-            m_reply.clear();
-        reply->deleteLater();
-        if (generation == m_generation)
-            done(std::move(result), problem);
+    auto problem = std::make_shared<QString>();
+    HttpsCallbacks callbacks;
+    callbacks.received = [body, cap, problem](const QByteArray &piece) {
+        body->append(piece);
+        if (body->size() <= cap)
+            return true;
+        *problem = QStringLiteral("the response is larger than allowed");
+        return false;
     };
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body, cap, finish] {
-        body->append(reply->readAll());
-        if (body->size() > cap) {
-            finish(std::nullopt, QStringLiteral("the response is larger than allowed"));
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, body, cap, finish] {
-        if (reply->error() != QNetworkReply::NoError) {
-            finish(std::nullopt, reply->errorString());
+    callbacks.finished = [this, generation, done, body, problem](const QString &failure,
+                                                                 const QUrl &finalUrl) {
+        m_request.reset();
+        if (generation != m_generation)
             return;
-        }
-        if (reply->url().scheme() != QLatin1String("https")) {
-            finish(std::nullopt, QStringLiteral("redirected away from https"));
-            return;
-        }
-        body->append(reply->readAll());
-        if (body->size() > cap) {
-            finish(std::nullopt, QStringLiteral("the response is larger than allowed"));
-            return;
-        }
-        finish(*body, {});
-    });
+        if (!problem->isEmpty())
+            done(std::nullopt, *problem);
+        else if (!failure.isEmpty())
+            done(std::nullopt, failure);
+        else if (finalUrl.scheme() != QLatin1String("https"))
+            done(std::nullopt, QStringLiteral("redirected away from https"));
+        else
+            done(*body, {});
+    };
+    m_request = client->send(options, std::move(callbacks));
+    ++m_requestCount;
 }
 
 void UpdateService::check(std::function<void(const CheckResult &)> done)
@@ -222,48 +204,45 @@ void UpdateService::download(const UpdateOffer &offer, std::function<void(qint64
     auto written = std::make_shared<qint64>(0);
     auto problem = std::make_shared<QString>();
 
-    QNetworkRequest request(offer.downloadURL);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(m_configuration.timeoutMs);
-    if (m_configuration.tls)
-        request.setSslConfiguration(*m_configuration.tls);
-    QNetworkReply *reply = network().get(request);
-    ++m_requestCount;
-    m_reply = reply;
+    const HttpsClient *client = HttpsModule::standard().client();
+    if (!client) {
+        file->cancelWriting();
+        fail(downloadFailedText);
+        return;
+    }
+    HttpsRequestOptions options;
+    options.url = offer.downloadURL;
+    options.timeoutMs = m_configuration.timeoutMs;
+    options.trustedCertificatesPem = m_configuration.trustedCertificatesPem;
     const qint64 expected = offer.size;
-    connect(reply, &QNetworkReply::readyRead, this, [reply, file, hash, written, problem, expected, progress] {
-        const QByteArray chunk = reply->readAll();
+    HttpsCallbacks callbacks;
+    callbacks.received = [file, hash, written, problem, expected, progress](const QByteArray &chunk) {
         if (*written + chunk.size() > expected) {
             *problem = QStringLiteral("the download is larger than described");
-            reply->abort();
-            return;
+            return false;
         }
         hash->addData(chunk);
         if (file->write(chunk) != chunk.size()) {
             *problem = QStringLiteral("the download could not be written");
-            reply->abort();
-            return;
+            return false;
         }
         *written += chunk.size();
         if (progress)
             progress(*written, expected);
-    });
+        return true;
+    };
     const QByteArray digest = offer.sha256;
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, file, hash, written, problem, expected, digest, generation, done, target] {
-        if (m_reply == reply)
-            m_reply.clear();
-        reply->deleteLater();
+    callbacks.finished = [this, file, hash, written, problem, expected, digest, generation, done,
+                          target](const QString &failure, const QUrl &) {
+        m_request.reset();
         if (generation != m_generation) {
             file->cancelWriting();
             return;
         }
-        if (!problem->isEmpty() || reply->error() != QNetworkReply::NoError) {
+        if (!problem->isEmpty() || !failure.isEmpty()) {
             file->cancelWriting();
             logWarning(QStringLiteral("Update download failed: ")
-                       + (problem->isEmpty() ? reply->errorString() : *problem));
+                       + (problem->isEmpty() ? failure : *problem));
             done({false, {}, downloadFailedText});
             return;
         }
@@ -278,7 +257,9 @@ void UpdateService::download(const UpdateOffer &offer, std::function<void(qint64
             return;
         }
         done({true, target, {}});
-    });
+    };
+    m_request = client->send(options, std::move(callbacks));
+    ++m_requestCount;
 }
 
 } // namespace tolvi

@@ -3,17 +3,15 @@
 #include "FeatureMenuBar/UpdateFeed.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace tolvi {
+
+class HttpsRequest;
 
 // Talks to the update feed: checks for a newer version and downloads it. Everything runs on
 // the event loop (never blocking the caller) over HTTPS only, with the system's certificate
@@ -30,9 +28,9 @@ public:
         QByteArray publicKey;    // raw Ed25519 key
         QString currentVersion;
         QString downloadFolder;  // created 0700 when needed
-        // The TLS settings of every request; the system's defaults unless a test sets its
-        // own certificate authority.
-        std::optional<QSslConfiguration> tls;
+        // The certificate authorities every request trusts (PEM): the system's when empty,
+        // a test's own otherwise.
+        QByteArray trustedCertificatesPem;
         int timeoutMs = 30000;
 
         // The build's feed and key, the program's version and $XDG_CACHE_HOME/Tolvi/updates.
@@ -67,7 +65,7 @@ public:
                   std::function<void(const DownloadResult &)> done);
     // Abandons what is under way; its callback never runs.
     void cancel();
-    bool isBusy() const { return !m_reply.isNull(); }
+    bool isBusy() const { return m_request != nullptr; }
 
     // How many requests this service has sent (for tests and diagnostics).
     int requestCount() const { return m_requestCount; }
@@ -87,11 +85,9 @@ public:
 private:
     using Body = std::function<void(std::optional<QByteArray> body, const QString &problem)>;
     void fetch(const QUrl &url, qint64 cap, Body done);
-    QNetworkAccessManager &network();
 
     Configuration m_configuration;
-    QNetworkAccessManager *m_network = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<HttpsRequest> m_request;
     int m_requestCount = 0;
     quint64 m_generation = 0;
 };

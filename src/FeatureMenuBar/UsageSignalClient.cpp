@@ -1,14 +1,13 @@
 #include "FeatureMenuBar/UsageSignalClient.h"
 
+#include "platform/linux/HttpsModule.h"
+
 #include "system/BuildInfo.h"
 #include "system/TolviLog.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSysInfo>
 
 namespace tolvi {
@@ -31,6 +30,8 @@ UsageSignalClient::UsageSignalClient(Configuration configuration, QObject *paren
 {
 }
 
+UsageSignalClient::~UsageSignalClient() = default;
+
 UsageSignalClient &UsageSignalClient::shared()
 {
     static UsageSignalClient *client = new UsageSignalClient(Configuration::forBuild());
@@ -50,9 +51,11 @@ void UsageSignalClient::send(const QString &signal)
                         LogCategories::appLifecycle);
         return;
     }
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    const HttpsClient *client = HttpsModule::standard().client();
+    if (!client) {
+        TolviLog::debug([&] { return QStringLiteral("Usage signal not delivered: ") + signal; },
+                        service, LogCategories::appLifecycle);
+        return;
     }
     const QJsonObject body{
         {QStringLiteral("appID"), m_appID},
@@ -62,21 +65,26 @@ void UsageSignalClient::send(const QString &signal)
         {QStringLiteral("osVersion"), QSysInfo::productVersion()},
         {QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
     };
-    QNetworkRequest request(endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(m_configuration.timeoutMs);
-    if (m_configuration.tls)
-        request.setSslConfiguration(*m_configuration.tls);
-    QNetworkReply *reply =
-        m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    ++m_sent;
+    HttpsRequestOptions options;
+    options.url = endpoint;
+    options.contentType = "application/json";
+    options.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    options.timeoutMs = m_configuration.timeoutMs;
+    options.trustedCertificatesPem = m_configuration.trustedCertificatesPem;
+    HttpsCallbacks callbacks;
+    auto request = std::make_shared<HttpsRequest *>(nullptr);
     // One attempt: a failure is logged and forgotten.
-    connect(reply, &QNetworkReply::finished, reply, [reply, signal] {
-        if (reply->error() != QNetworkReply::NoError)
+    callbacks.finished = [this, request, signal](const QString &problem, const QUrl &) {
+        if (!problem.isEmpty())
             TolviLog::debug([&] { return QStringLiteral("Usage signal not delivered: ") + signal; },
                             service, LogCategories::appLifecycle);
-        reply->deleteLater();
-    });
+        std::erase_if(m_requests, [&](const std::unique_ptr<HttpsRequest> &sent) {
+            return sent.get() == *request;
+        });
+    };
+    m_requests.push_back(client->send(options, std::move(callbacks)));
+    *request = m_requests.back().get();
+    ++m_sent;
 }
 
 } // namespace tolvi

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QObject>
-#include <QSslConfiguration>
 #include <QUrl>
 
-#include <optional>
-
-class QNetworkAccessManager;
+#include <memory>
+#include <vector>
 
 namespace tolvi {
+
+class HttpsRequest;
 
 // The program's minimal usage-signal client. Configured with the build's identifier and
 // started, it sends each signal as one HTTPS POST of a small JSON object (the identifier,
@@ -24,13 +24,14 @@ public:
     {
         QUrl endpoint; // empty: signals are dropped
         QString version;
-        std::optional<QSslConfiguration> tls;
+        QByteArray trustedCertificatesPem; // empty: the system's certificate authorities
         int timeoutMs = 10000;
         // The build's address and version.
         static Configuration forBuild();
     };
 
     explicit UsageSignalClient(Configuration configuration, QObject *parent = nullptr);
+    ~UsageSignalClient() override;
 
     // The one client of the program, over the build's configuration.
     static UsageSignalClient &shared();
@@ -45,7 +46,8 @@ public:
 
 private:
     Configuration m_configuration;
-    QNetworkAccessManager *m_network = nullptr;
+    // Signals on their way; each is forgotten when it has finished, delivered or not.
+    std::vector<std::unique_ptr<HttpsRequest>> m_requests;
     QString m_appID;
     bool m_started = false;
     int m_sent = 0;

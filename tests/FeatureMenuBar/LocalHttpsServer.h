@@ -52,13 +52,8 @@ public:
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
     }
 
-    // Trusts only the test certificate.
-    QSslConfiguration clientConfiguration() const
-    {
-        QSslConfiguration client = QSslConfiguration::defaultConfiguration();
-        client.setCaCertificates({m_certificate});
-        return client;
-    }
+    // What a client trusts to trust only the test certificate.
+    QByteArray trustedCertificatesPem() const { return m_certificate.toPem(); }
 
     QString url(const QString &path) const
     {

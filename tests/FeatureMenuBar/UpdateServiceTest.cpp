@@ -121,7 +121,7 @@ protected:
         c.publicKey = keys.publicKey;
         c.currentVersion = "1.0.0";
         c.downloadFolder = downloads.path() + "/updates";
-        c.tls = server.clientConfiguration();
+        c.trustedCertificatesPem = server.trustedCertificatesPem();
         c.timeoutMs = 10000;
         return c;
     }

@@ -18,7 +18,7 @@ TEST(UsageSignalClientTest, ASignalIsOneRequestWithNothingPersonal)
 {
     test::LocalHttpsServer server;
     server.setBody("/signals", "");
-    UsageSignalClient client({QUrl(server.url("/signals")), "1.0.0", server.clientConfiguration(), 10000});
+    UsageSignalClient client({QUrl(server.url("/signals")), "1.0.0", server.trustedCertificatesPem(), 10000});
     client.configure("6f1d2c84-3b5e-4a97-9c0d-8e2f71a4b635");
     client.start();
     client.send("appLaunched");
@@ -48,7 +48,7 @@ TEST(UsageSignalClientTest, DroppedWithoutAnAddressOverHttpOrBeforeStart)
         {"not started", QUrl(server.url("/signals")), false},
     };
     for (const Case &c : cases) {
-        UsageSignalClient client({c.endpoint, "1.0.0", server.clientConfiguration(), 10000});
+        UsageSignalClient client({c.endpoint, "1.0.0", server.trustedCertificatesPem(), 10000});
         client.configure("id");
         if (c.start)
             client.start();
