@@ -54,6 +54,13 @@ echo "history: $(sqlite3 "$database" 'SELECT count(*) FROM clipboard_item') item
 # Keep every item: no count or age limit.
 "$build/tools/tolvi-defaults" write tolvi.settings.maxHistoryCount -int 0
 "$build/tools/tolvi-defaults" write tolvi.settings.maxHistoryAgeDays -int 0
+# A history of 10,000 items is that of someone who has run the program before: the welcome
+# window was closed and the default exclusions were applied at an earlier start.
+# TOLVI_IDLE_FIRST_RUN=1 measures a first start instead.
+if [[ -z "${TOLVI_IDLE_FIRST_RUN:-}" ]]; then
+  "$build/tools/tolvi-defaults" write tolvi.settings.hasCompletedOnboarding -bool true
+  "$build/tools/tolvi-defaults" write tolvi.settings.hasAppliedDefaultExcludedApps -bool true
+fi
 
 now_ms() { date +%s%3N; }
 # The instant a row was stored, from its UTC date text, in milliseconds since the epoch.
