@@ -259,6 +259,17 @@ TEST_F(MediaTest, ScaledDecodesAverageEveryKindOfPngIntoTheShownSize)
     });
     QFile interlacedFile(interlacedPath);
     ASSERT_TRUE(interlacedFile.open(QIODevice::ReadOnly));
+    const QString opaqueInterlacedPath = dir.filePath(QStringLiteral("interlaced-opaque.png"));
+    test::writePngByRows(opaqueInterlacedPath, source, false, true, [&](int y, unsigned char *row) {
+        for (int x = 0; x < source.width(); ++x) {
+            const QColor colour = blockColour(x, y, 255);
+            row[3 * x] = uchar(colour.red());
+            row[3 * x + 1] = uchar(colour.green());
+            row[3 * x + 2] = uchar(colour.blue());
+        }
+    });
+    QFile opaqueInterlacedFile(opaqueInterlacedPath);
+    ASSERT_TRUE(opaqueInterlacedFile.open(QIODevice::ReadOnly));
     QImage grey(source, QImage::Format_Grayscale8);
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
@@ -289,6 +300,8 @@ TEST_F(MediaTest, ScaledDecodesAverageEveryKindOfPngIntoTheShownSize)
          [](int x, int) { return QColor(x * 30, x * 30, x * 30); }},
         {"interlaced, translucent", interlacedFile.readAll(),
          [&](int x, int y) { return blockColour(8 * x, 8 * y, 160); }},
+        {"interlaced, opaque", opaqueInterlacedFile.readAll(),
+         [&](int x, int y) { return blockColour(8 * x, 8 * y, 255); }},
         {"one-pixel checkerboard", encoded(checkerboard, "png"),
          [](int, int) { return QColor(128, 128, 128); }},
     };

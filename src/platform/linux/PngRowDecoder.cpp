@@ -43,16 +43,16 @@ bool readInfo(Png &p)
     return true;
 }
 
-// Every pixel as 8-bit RGBA: palettes and low bit depths expanded, transparency keys made
-// alpha, grey made colour, 16-bit samples cut to their high byte, opaque alpha added.
-bool askForRgba(Png &p)
+// Every pixel as 8-bit RGB, or RGBA when the image has any transparency: palettes and low
+// bit depths expanded, transparency keys made alpha, grey made colour, 16-bit samples cut to
+// their high byte.
+bool askForRgb(Png &p)
 {
     if (setjmp(png_jmpbuf(p.png)))
         return false;
     png_set_expand(p.png);
     png_set_strip_16(p.png);
     png_set_gray_to_rgb(p.png);
-    png_set_add_alpha(p.png, 0xff, PNG_FILLER_AFTER);
     png_read_update_info(p.png, p.info);
     return true;
 }
@@ -71,8 +71,9 @@ bool readRow(Png &p, png_bytep row)
 class BoxAverage
 {
 public:
-    BoxAverage(const QSize &source, const QSize &output, bool rowsInOrder)
+    BoxAverage(const QSize &source, const QSize &output, bool rowsInOrder, int channels)
         : m_source(source)
+        , m_channels(channels)
         , m_output(output, QImage::Format_RGBA8888_Premultiplied)
         , m_inOrder(rowsInOrder)
         , m_columnOf(size_t(source.width()))
@@ -94,7 +95,7 @@ public:
 
     bool isValid() const { return !m_output.isNull(); }
 
-    // `count` RGBA pixels of source row `y`, at columns start, start + step, ...
+    // `count` RGB or RGBA pixels of source row `y`, at columns start, start + step, ...
     void add(int y, const png_byte *pixels, int start, int step, int count)
     {
         const int row = rowOf(y);
@@ -104,6 +105,27 @@ public:
             m_heldRow = row;
         }
         quint64 *sums = m_sums.data() + size_t(4) * m_output.width() * (m_inOrder ? 0 : row);
+        if (start == 0 && step == 1 && count == m_source.width() && m_channels == 3) {
+            // A whole opaque row: each output column sums its run of pixels in registers.
+            const png_byte *pixel = pixels;
+            int x = 0;
+            for (int column = 0; column < m_output.width(); ++column) {
+                quint64 red = 0, green = 0, blue = 0;
+                const int end = m_runEnd[size_t(column)];
+                const int run = end - x;
+                for (; x < end; ++x, pixel += 3) {
+                    red += pixel[0];
+                    green += pixel[1];
+                    blue += pixel[2];
+                }
+                quint64 *cell = sums + size_t(4) * column;
+                cell[0] += red * 255;
+                cell[1] += green * 255;
+                cell[2] += blue * 255;
+                cell[3] += quint64(run) * 255;
+            }
+            return;
+        }
         if (start == 0 && step == 1 && count == m_source.width()) {
             // A whole row: each output column sums its run of pixels in registers.
             const png_byte *pixel = pixels;
@@ -126,8 +148,8 @@ public:
             return;
         }
         for (int i = 0, x = start; i < count; ++i, x += step) {
-            const png_byte *pixel = pixels + size_t(4) * i;
-            const quint64 alpha = pixel[3];
+            const png_byte *pixel = pixels + size_t(m_channels) * i;
+            const quint64 alpha = m_channels == 4 ? pixel[3] : 255;
             quint64 *cell = sums + size_t(4) * m_columnOf[size_t(x)];
             cell[0] += pixel[0] * alpha;
             cell[1] += pixel[1] * alpha;
@@ -172,6 +194,7 @@ private:
     }
 
     QSize m_source;
+    int m_channels;
     QImage m_output;
     bool m_inOrder;
     int m_heldRow = -1;
@@ -226,14 +249,17 @@ std::optional<ScaledImage> decode(QIODevice &device,
     if (output.isEmpty())
         return std::nullopt;
     const bool interlaced = png_get_interlace_type(p.png, p.info) != PNG_INTERLACE_NONE;
-    if (!askForRgba(p) || png_get_channels(p.png, p.info) != 4 ||
-        png_get_rowbytes(p.png, p.info) != size_t(width) * 4)
+    if (!askForRgb(p))
+        return std::nullopt;
+    const int channels = png_get_channels(p.png, p.info);
+    if ((channels != 3 && channels != 4) ||
+        png_get_rowbytes(p.png, p.info) != size_t(width) * size_t(channels))
         return std::nullopt;
 
-    BoxAverage average(source, output, !interlaced);
+    BoxAverage average(source, output, !interlaced, channels);
     if (!average.isValid())
         return std::nullopt;
-    std::vector<png_byte> row(size_t(width) * 4);
+    std::vector<png_byte> row(size_t(width) * size_t(channels));
     if (!interlaced) {
         for (int y = 0; y < source.height(); ++y) {
             if (!readRow(p, row.data()))

@@ -13,9 +13,9 @@ class QIODevice;
 namespace tolvi::PngRowDecoder {
 
 // The most pixels a PNG may have to be decoded at all: a 16K screenshot (133 megapixels)
-// fits several times over. Memory does not grow with it (see decode); the time spent
-// inflating does, about a second per hundred megapixels.
-inline constexpr qint64 maximumPixels = qint64(1) << 29;
+// fits twice over. Memory does not grow with it (see decode); the time spent inflating does,
+// about a second per hundred megapixels, so a file that claims more is refused at once.
+inline constexpr qint64 maximumPixels = qint64(1) << 28;
 
 bool isPng(QByteArrayView head);
 
