@@ -221,6 +221,10 @@ QIcon MenuBarController::quickAccessIcon(const QAction *action, bool highlighted
 
 void MenuBarController::menuWillHighlight(QAction *highlighted)
 {
+    // A panel draws an exported menu's highlight itself; new icons for each hovered entry
+    // would only be sent over the bus.
+    if (isMenuExported())
+        return;
     for (QAction *action : m_menu->actions()) {
         const int index = action->property(entryIndexProperty).toInt();
         if (!action->property(entryIndexProperty).isValid() || !m_entries.value(index).item)

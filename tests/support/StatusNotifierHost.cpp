@@ -91,10 +91,13 @@ void StatusNotifierWatcher::RegisterStatusNotifierItem(const QString &serviceOrP
         .connect(service, path, itemInterface, QStringLiteral("NewIcon"), this, SLOT(itemIconChanged()));
 }
 
-StatusNotifierHost::StatusNotifierHost()
+StatusNotifierHost::StatusNotifierHost(const QString &listenAddress)
 {
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QStringList arguments{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                          QStringLiteral("--print-address=1")};
+    if (!listenAddress.isEmpty())
+        arguments << QStringLiteral("--address=") + listenAddress;
+    m_daemon.start(QStringLiteral("dbus-daemon"), arguments);
     if (!m_daemon.waitForStarted(10000)
         || !QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, 10000)) {
         m_error = QStringLiteral("dbus-daemon did not start");

@@ -72,7 +72,8 @@ struct ExportedMenuEntry
 class StatusNotifierHost
 {
 public:
-    StatusNotifierHost();
+    // `listenAddress` empty: the bus picks its own socket.
+    explicit StatusNotifierHost(const QString &listenAddress = {});
     ~StatusNotifierHost();
     StatusNotifierHost(const StatusNotifierHost &) = delete;
     StatusNotifierHost &operator=(const StatusNotifierHost &) = delete;

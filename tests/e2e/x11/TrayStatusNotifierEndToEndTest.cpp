@@ -153,5 +153,20 @@ TEST_F(TrayStatusNotifierEndToEndTest, ClickingClipboardHistoryInThePanelsMenuTo
     host.closeMenu();
 }
 
+// The bus of a systemd user session: only the standard socket in the runtime folder, no
+// address in the environment. Tolvi must find it (and not take the session for bus-less).
+TEST(TrayStatusNotifierSessionSocketTest, TheRuntimeFoldersBusIsUsed)
+{
+    test::ProgramUnderTest program;
+    test::StatusNotifierHost host(QStringLiteral("unix:path=") + program.home().runtimeDir()
+                                  + QStringLiteral("/bus"));
+    ASSERT_FALSE(host.address().isEmpty()) << host.error().toStdString();
+    program.environment().remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program.defaults({"write", "tolvi.settings.hasCompletedOnboarding", "-bool", "true"});
+    program.start();
+    EXPECT_TRUE(host.waitForItem(15000)) << program.standardError().toStdString();
+    program.stop(SIGTERM);
+}
+
 } // namespace
 } // namespace tolvi
