@@ -160,7 +160,9 @@ QList<RunningApp> X11WindowSystem::runningApps() const
         std::vector<quint32> result;
         if (value) {
             result.resize(size_t(value->size()) / sizeof(quint32));
-            std::memcpy(result.data(), value->constData(), result.size() * sizeof(quint32));
+            // An empty list has no data to copy from (and memcpy takes no null pointer).
+            if (!result.empty())
+                std::memcpy(result.data(), value->constData(), result.size() * sizeof(quint32));
         }
         return result;
     };
