@@ -140,7 +140,13 @@ ClipboardItem Decoder::operator()(const Row &row) const
     if (!decodedKind || row.isNull(column(kind)))
         throw failure(kind, "ClipboardItemKind");
     item.kind = *decodedKind;
-    item.textContent = optionalText(row, column(textContent));
+    // Every short one-line text is its own title: the two share one string.
+    item.previewTitle = requireText(previewTitle);
+    if (!row.isNull(column(textContent)) &&
+        row.utf8(column(textContent)) == row.utf8(column(previewTitle)))
+        item.textContent = item.previewTitle;
+    else
+        item.textContent = optionalText(row, column(textContent));
     QByteArray storedStart;
     if (m_keptLengthColumn >= 0 && m_textIsLongColumn >= 0 && item.id &&
         row.boolean(m_textIsLongColumn)) {
@@ -179,7 +185,6 @@ ClipboardItem Decoder::operator()(const Row &row) const
     item.thumbnailRelativePath = optionalText(row, column(thumbnailRelativePath));
     item.videoRelativePath = optionalText(row, column(videoRelativePath));
     item.audioRelativePath = optionalText(row, column(audioRelativePath));
-    item.previewTitle = requireText(previewTitle);
     const auto shared = [&](std::optional<QString> &last, Field field) {
         std::optional<QString> text = optionalText(row, column(field));
         if (text != last)
