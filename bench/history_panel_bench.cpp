@@ -24,10 +24,12 @@
 #include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <random>
@@ -211,11 +213,23 @@ void BM_CopyWhilePanelOpen(benchmark::State &state)
         later.push_back(timingApp().takeLongest());
         longest.push_back(std::max({commit.back(), delivery.back(), repaint.back(), later.back()}));
     }
-    // The store's quiet-period release runs on the GUI thread once the history has been
-    // quiet for a moment: how long giving the freed heap back takes after these copies.
+    // The store's quiet-period release once the history has been quiet for a moment: how
+    // long giving the freed heap back takes after these copies, and the longest repaint of
+    // the panel while it runs on a worker thread.
     const auto trimStart = Clock::now();
-    AllocatorTuning::returnFreeHeap();
+    std::atomic<bool> trimmed = false;
+    QThreadPool::globalInstance()->start([&trimmed] {
+        AllocatorTuning::returnFreeHeap();
+        trimmed = true;
+    });
+    double longestDuringTrim = 0;
+    while (!trimmed) {
+        const auto start = Clock::now();
+        open.panel->repaint();
+        longestDuringTrim = std::max(longestDuringTrim, msSince(start));
+    }
     state.counters["heap_trim_ms"] = msSince(trimStart);
+    state.counters["repaint_during_trim_max_ms"] = longestDuringTrim;
     report(state, later, "later_turns");
     report(state, commit, "commit");
     report(state, delivery, "delivery");

@@ -1,6 +1,10 @@
 #include "database/AllocatorTuning.h"
 
+#include <QThreadPool>
+
 #include <malloc.h>
+
+#include <atomic>
 
 namespace tolvi::AllocatorTuning {
 
@@ -30,6 +34,17 @@ namespace tolvi::AllocatorTuning {
 void returnFreeHeap()
 {
     malloc_trim(0);
+}
+
+void returnFreeHeapInBackground()
+{
+    static std::atomic<bool> running = false;
+    if (running.exchange(true))
+        return; // the one under way gives back what there is
+    QThreadPool::globalInstance()->start([] {
+        malloc_trim(0);
+        running = false;
+    });
 }
 
 } // namespace tolvi::AllocatorTuning

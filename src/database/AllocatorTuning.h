@@ -11,5 +11,9 @@ void keepLargeBlocksOnHeap();
 // Hands the heap's free memory back to the system. Worth its cost once a burst of work is
 // over (a large copy, a fetch of the whole history), not after every allocation.
 void returnFreeHeap();
+// The same on a worker thread (one at a time): after a history of 100,000 items it takes
+// tens of milliseconds, which the GUI thread, allocating from an arena of its own, need not
+// wait for.
+void returnFreeHeapInBackground();
 
 } // namespace tolvi::AllocatorTuning

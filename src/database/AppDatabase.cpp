@@ -165,7 +165,7 @@ std::shared_ptr<DatabasePool> openPool(const QString &path)
     DatabasePoolConfiguration configuration;
     // What a burst of reads and writes freed (whole-history fetches, large copies) goes back
     // to the system once the history is quiet, so the idle program stays small.
-    configuration.afterIdleRelease = AllocatorTuning::returnFreeHeap;
+    configuration.afterIdleRelease = AllocatorTuning::returnFreeHeapInBackground;
     return std::make_shared<DatabasePool>(path, configuration);
 }
 
