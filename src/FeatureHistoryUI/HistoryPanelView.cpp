@@ -9,6 +9,7 @@
 #include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
 #include "FeatureHistoryUI/PreviewPaneView.h"
+#include "FeatureHistoryUI/PreviewParts.h"
 #include "clipboard/PasteBackCoordinator.h"
 #include "models/DemoMode.h"
 #include "platform/Clock.h"
@@ -137,12 +138,7 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
         const QColor handle = TextColor::secondary.resolve(manager, manager.isDarkAppearance())
                                   .withOpacity(0.35)
                                   .toQColor();
-        m_list->verticalScrollBar()->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }"
-                           "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                .arg(handle.name(QColor::HexArgb)));
+        m_list->verticalScrollBar()->setStyleSheet(thinScrollBarStyle(handle));
     };
     styleScrollBar();
     connect(&manager, &TolviThemeManager::changed, m_list, styleScrollBar);

@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -241,6 +242,11 @@ void PreviewPaneView::applyTheme()
     const QColor secondary = TolviTheme::TextColor::secondary.resolve(m_manager, dark).toQColor();
     setLabelColor(m_placeholderText, secondary);
     m_textView->setTextColor(primary);
+    // The same thin scroll indicator as the list's.
+    m_textView->verticalScrollBar()->setStyleSheet(
+        thinScrollBarStyle(TolviTheme::TextColor::secondary.resolve(m_manager, dark)
+                               .withOpacity(0.35)
+                               .toQColor()));
     m_textView->setSelectionColor(
         TolviTheme::TextColor::accent.resolve(m_manager, dark).withOpacity(0.3).toQColor());
     m_colorCard->applyTheme();

@@ -20,6 +20,16 @@ void setLabelColor(QWidget *label, const QColor &color)
     label->setPalette(palette);
 }
 
+QString thinScrollBarStyle(const QColor &handle)
+{
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        .arg(handle.name(QColor::HexArgb));
+}
+
 PreviewPlaceholderIcon::PreviewPlaceholderIcon(const QString &systemName, bool fillsAvailableSpace,
                                                TolviThemeManager &manager, QWidget *parent)
     : QWidget(parent), m_systemName(systemName), m_manager(manager)

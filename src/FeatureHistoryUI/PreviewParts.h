@@ -119,4 +119,8 @@ private:
 // The preview's colour for a themed token, as a palette colour for child widgets.
 void setLabelColor(QWidget *label, const QColor &color);
 
+// The panel's thin vertical scroll indicator: a rounded handle in `handle`, without arrows
+// or track (a style sheet for a QScrollBar).
+QString thinScrollBarStyle(const QColor &handle);
+
 } // namespace tolvi

@@ -5,6 +5,7 @@
 #include "../FeatureHistoryUI/PanelFixture.h"
 #include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/PreviewPaneView.h"
+#include "FeatureHistoryUI/PreviewTextView.h"
 #include "FeatureHistoryUI/PreviewPictureView.h"
 #include "FeatureMenuBar/TolviPanel.h"
 
@@ -142,6 +143,38 @@ TEST_F(PanelGalleryTest, anImageAndAColourSelected)
         model->moveSelectionDown();
         model->moveSelectionUp();
         save(*panel, "colour-selected", look);
+    }
+}
+
+// A text longer than the selection reads at once: once its whole length has come, the
+// preview scrolls over all of it and counts all of it.
+TEST_F(PanelGalleryTest, aLongTextSelected)
+{
+    QString log;
+    for (int i = 0; log.size() <= ClipboardListViewModel::previewTextLength + 1000; ++i)
+        log += QStringLiteral("2026-12-16 21:%1:%2 worker %3: synced %4 items in %5 ms\n")
+                   .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                   .arg(i % 60, 2, 10, QLatin1Char('0'))
+                   .arg(i % 7)
+                   .arg(i * 13 % 977)
+                   .arg(i * 7 % 89);
+    add(Kind::text, log, 1);
+    settle();
+    for (const ThemedLook &look : {galleryLooks[0], galleryLooks[1]}) {
+        selectTitle(log.section(u'\n', 0, 0));
+        auto panel = panelFor(look);
+        PreviewPaneView *preview = panel->findChild<PreviewPaneView *>();
+        ASSERT_TRUE(preview);
+        auto counted = [&] {
+            deliver();
+            for (const PreviewMetadataRow &row : preview->metadataRows())
+                if (row.label == QStringLiteral("Characters"))
+                    return row.value == QString::number(log.size());
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(counted, 10000));
+        EXPECT_EQ(preview->textView()->text(), log);
+        save(*panel, "long-text-selected", look);
     }
 }
 
