@@ -59,13 +59,8 @@ constexpr const char *searchSummariesSQL = "SELECT " SUMMARY_COLUMNS "\n"
                                            "clipboard_item_fts.rowid\n"
                                            "WHERE clipboard_item_fts MATCH ?2\n"
                                            "ORDER BY " HISTORY_ORDER;
-// An item without its text: the text is read apart (its start only, or whole); typeof()
-// tells absent from present without loading the value.
-constexpr const char *itemWithoutTextSQL =
-    "SELECT id, kind, CASE typeof(textContent) WHEN 'null' THEN NULL ELSE '' END AS "
-    "textContent, url, imageRelativePath, thumbnailRelativePath, videoRelativePath, "
-    "audioRelativePath, previewTitle, sourceBundleID, sourceAppName, contentHash, byteSize, "
-    "isPinned, pinnedAt, createdAt, lastCopiedAt FROM clipboard_item WHERE id = ?";
+// One item, as a summary: the start of a long text is read from its stored bytes.
+constexpr const char *itemSQL = "SELECT " SUMMARY_COLUMNS " FROM clipboard_item WHERE id = ?2";
 constexpr const char *wholeItemSQL = "SELECT * FROM clipboard_item WHERE id = ?";
 // The first ?3 matches in the history order, of kind ?4 unless that is null. The `+` keeps
 // SQLite from looking the matches up by id and sorting them all: it walks the history
@@ -152,52 +147,6 @@ std::optional<QDateTime> cutoff(const QDateTime &now, double seconds)
     constexpr double limit = 400.0 * 365 * 86400 * 1000 * 30; // beyond year 0...9999 either way
     const double ms = std::clamp(seconds * 1000.0, -limit, limit);
     return now.addMSecs(-qint64(ms));
-}
-
-// The first `length` characters (UTF-16 code units, a surrogate pair never split) of the text
-// of the row `id` into `item`, `textIsCut` set when the text is longer. Reads at most the
-// bytes those characters can take in UTF-8.
-void readTextStart(Connection &db, qint64 id, int length, ClipboardItem &item)
-{
-    sqlite3_blob *blob = nullptr;
-    const int opened = sqlite3_blob_open(db.handle(), "main", ClipboardItem::databaseTableName,
-                                         "textContent", id, 0, &blob);
-    struct Close
-    {
-        sqlite3_blob *&blob;
-        ~Close() { sqlite3_blob_close(blob); }
-    } close{blob};
-    if (opened != SQLITE_OK)
-        throw DatabaseError(sqlite3_extended_errcode(db.handle()), sqlite3_errmsg(db.handle()));
-    const int total = sqlite3_blob_bytes(blob);
-    // A UTF-16 code unit takes at most three bytes in UTF-8 (a pair of them, four).
-    const int wanted = int(std::min<qint64>(total, qint64(length) * 3));
-    QByteArray bytes(wanted, Qt::Uninitialized);
-    if (const int read = sqlite3_blob_read(blob, bytes.data(), wanted, 0); read != SQLITE_OK)
-        throw DatabaseError(sqlite3_extended_errcode(db.handle()), sqlite3_errmsg(db.handle()));
-    bool cut = wanted < total;
-    if (cut) {
-        // Leave out a character whose bytes go on past what was read.
-        qsizetype lead = bytes.size();
-        while (lead > 0 && bytes.size() - lead < 4 && (uchar(bytes[lead - 1]) & 0xC0) == 0x80)
-            --lead;
-        if (lead > 0) {
-            const uchar first = uchar(bytes[lead - 1]);
-            const qsizetype needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-            if (bytes.size() - (lead - 1) < needed)
-                bytes.truncate(lead - 1);
-        }
-    }
-    QString text = QString::fromUtf8(bytes);
-    if (text.size() > length) {
-        qsizetype kept = length;
-        if (kept > 0 && text.at(kept - 1).isHighSurrogate())
-            --kept;
-        text.truncate(kept);
-        cut = true;
-    }
-    item.textContent = std::move(text);
-    item.textIsCut = cut;
 }
 
 // The first `count` items matching `pattern` in the history order, of `kind` unless that
@@ -383,17 +332,13 @@ std::optional<ClipboardItem> RowkitClipboardRepository::fetchItem(qint64 id, int
             return std::nullopt;
         return items.first();
     }
-    // SQL's substr() and length() load a text whole; the start of a 50 MB text is read
-    // straight from the stored bytes instead, so it costs what the start costs.
-    return m_dbWriter->read([&](Connection &db) -> std::optional<ClipboardItem> {
-        const ClipboardItemList items = fetchItems(db, itemWithoutTextSQL, {id}, 1);
-        if (items.isEmpty())
-            return std::nullopt;
-        ClipboardItem item = items.first();
-        if (item.textContent)
-            readTextStart(db, id, textLength, item);
-        return item;
-    });
+    // The start of a long text is read from its stored bytes, so the start of a 50 MB text
+    // costs what the start costs.
+    const ClipboardItemList items = m_dbWriter->read(
+        [&](Connection &db) { return fetchItems(db, itemSQL, {textLength, id}, 1); });
+    if (items.isEmpty())
+        return std::nullopt;
+    return items.first();
 }
 
 DatabaseObservation RowkitClipboardRepository::fetchItemLater(qint64 id, QObject *context,

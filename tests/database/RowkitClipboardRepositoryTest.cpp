@@ -434,8 +434,9 @@ TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
     EXPECT_FALSE(repository.fetchItem(9999));
 }
 
-// The start of a text is read from its stored bytes: never a character cut in half, whatever
-// the width of the characters at the cut, and a text that fits is whole.
+// The start of a text, counted in characters as the store counts them: never a character cut
+// in half, whatever the width of the characters at the cut, and a text that fits is whole.
+// Long texts are read from their stored bytes, short ones in SQL: both are checked.
 TEST_F(RepositoryTest, theStartOfATextIsReadByWholeCharacters)
 {
     const QString emoji = QStringLiteral("\U0001F600");
@@ -453,26 +454,31 @@ TEST_F(RepositoryTest, theStartOfATextIsReadByWholeCharacters)
         {"shorter", QStringLiteral("abc"), 5, QStringLiteral("abc"), false},
         {"two-byte", QStringLiteral("äöüßé"), 3, QStringLiteral("äöü"), true},
         {"three-byte", QStringLiteral("日本語の文章"), 2, QStringLiteral("日本"), true},
-        {"pair at the cut", QStringLiteral("a") + emoji + emoji, 2, QStringLiteral("a"), true},
-        {"pairs", emoji + emoji + emoji, 4, emoji + emoji, true},
-        {"mixed", QStringLiteral("aé日") + emoji + QStringLiteral("z"), 5,
+        {"four-byte", QStringLiteral("a") + emoji + emoji, 2, QStringLiteral("a") + emoji, true},
+        {"mixed", QStringLiteral("aé日") + emoji + QStringLiteral("z"), 4,
          QStringLiteral("aé日") + emoji, true},
         {"empty", QStringLiteral(""), 5, QStringLiteral(""), false},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ClipboardItem item = textItem(c.text, 0, QString::fromLatin1(c.name));
-        item.textContent = c.text; // empty, not absent
-        const qint64 id = *repository.insertOrBumpDuplicate(item).id;
-        const std::optional<ClipboardItem> start = repository.fetchItem(id, c.length);
-        ASSERT_TRUE(start);
-        ASSERT_TRUE(start->textContent);
-        EXPECT_EQ(*start->textContent, c.start);
-        EXPECT_EQ(start->textIsCut, c.cut);
-        ClipboardItem expected = *repository.fetchItem(id);
-        expected.textContent = c.start;
-        expected.textIsCut = c.cut;
-        EXPECT_EQ(*start, expected); // every other field as stored
+    const QString tail(20000, u'x'); // makes a text long enough to be read from its bytes
+    for (const bool stored : {false, true}) {
+        for (const Case &c : cases) {
+            if (stored && !c.cut)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (stored ? " (from the stored bytes)" : ""));
+            const QString text = stored ? c.text + tail : c.text;
+            ClipboardItem item = textItem(text, 0, QString::fromLatin1(c.name) + (stored ? "+" : ""));
+            item.textContent = text; // empty, not absent
+            const qint64 id = *repository.insertOrBumpDuplicate(item).id;
+            const std::optional<ClipboardItem> start = repository.fetchItem(id, c.length);
+            ASSERT_TRUE(start);
+            ASSERT_TRUE(start->textContent);
+            EXPECT_EQ(*start->textContent, c.start);
+            EXPECT_EQ(start->textIsCut, c.cut);
+            ClipboardItem expected = *repository.fetchItem(id);
+            expected.textContent = c.start;
+            expected.textIsCut = c.cut;
+            EXPECT_EQ(*start, expected); // every other field as stored
+        }
     }
     ClipboardItem image = textItem(QStringLiteral("picture"), 0, QStringLiteral("image"));
     image.kind = ClipboardItemKind::image;
