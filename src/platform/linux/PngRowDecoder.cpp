@@ -27,6 +27,12 @@ void ignoreWarning(png_structp, png_const_charp)
 {
 }
 
+// A damaged file is an answer, not news: nothing is printed.
+[[noreturn]] void jumpBack(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
 // libpng reports an error by a long jump back to where the call below set it up. Each of
 // these functions holds nothing that needs destroying, so the jump skips no destructor.
 struct Png
@@ -221,7 +227,7 @@ std::optional<ScaledImage> decode(QIODevice &device,
     if (!isPng(device.peek(8)))
         return std::nullopt;
     Png p;
-    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignoreWarning);
+    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpBack, ignoreWarning);
     if (!p.png)
         return std::nullopt;
     p.info = png_create_info_struct(p.png);
