@@ -365,7 +365,7 @@ void BM_SearchByFrequency(benchmark::State &state)
         : QStringList{QStringLiteral("gosne"), QStringLiteral("https"), QStringLiteral("ka"),
                       QStringLiteral("zenwinto tomilo marix")};
     int run = 0;
-    std::vector<double> shown, whole, deliveries;
+    std::vector<double> shown, whole, deliveries, longestTurn;
     for (auto _ : state) {
         state.PauseTiming();
         open.viewModel->setSearchQuery(QString());
@@ -378,8 +378,11 @@ void BM_SearchByFrequency(benchmark::State &state)
             open.viewModel.get(), &ClipboardListViewModel::itemsChanged, [&] { ++delivered; });
         const auto start = Clock::now();
         open.viewModel->setSearchQuery(query);
+        double longest = 0;
         while (msSince(start) < 10000) {
+            const auto turn = Clock::now();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            longest = std::max(longest, msSince(turn));
             if (delivered && firstShown < 0) {
                 QCoreApplication::processEvents();
                 open.panel->repaint();
@@ -391,11 +394,13 @@ void BM_SearchByFrequency(benchmark::State &state)
         shown.push_back(firstShown);
         whole.push_back(msSince(start) - 150);
         deliveries.push_back(delivered);
+        longestTurn.push_back(longest);
         QObject::disconnect(connection);
     }
     report(state, shown, "debounce_to_painted");
     report(state, whole, "debounce_to_whole_list");
     report(state, deliveries, "deliveries");
+    report(state, longestTurn, "longest_gui_turn");
 }
 
 // The read of a search's first rows alone (what the panel waits for before it paints a

@@ -5,9 +5,10 @@
 #   open     global shortcut -> panel focused, and painted with its list (median of 7)
 #   search   last typed key -> repainted list, less the 150 ms search debounce (median of 5);
 #            then for a word most items hold, one about a tenth hold and a rare one: median
-#            and max of the rows and preview painted (the scroll bar's columns left out: its
+#            and max of the list's rows painted (the scroll bar and the preview left out: the
 #            handle moves again when the rest of a long result is added below the rows in
-#            view) and of everything settled, scroll bar included
+#            view, and the preview counts a long text after it is shown) and of everything
+#            settled (nothing changed for a second, so a late scroll bar change counts)
 #   arrow    Down -> repainted list and preview, over the first 30 rows (median and max)
 #   copy     Down -> repainted while copies arrive (max): what a copy costs the open panel
 #   big      a 50 MB text and a 4K screenshot copied last: arrowing between them 5 times,
@@ -105,7 +106,8 @@ for items in $sizes; do
     runs=()
     for run in 1 2 3 4 5; do
       "$probe" open >/dev/null
-      runs+=("$(PANEL_PROBE_SKIP_X=${PANEL_PROBE_SKIP_X:-340-362} "$probe" type "$probe_word" | awk '{print $4 - 150, $2 - 150}')")
+      runs+=("$(PANEL_PROBE_SETTLE_MS=1000 PANEL_PROBE_SKIP_X=${PANEL_PROBE_SKIP_X:-340-760} \
+                "$probe" type "$probe_word" | awk '{print $4 - 150, $2 - 150}')")
       "$probe" key Escape >/dev/null
       sleep 0.6
     done

@@ -7,9 +7,10 @@
 //   panel-probe key NAME      one key (Down, Up, Return, Escape, Right, Left); ms to repaint
 //
 // With PANEL_PROBE_SKIP_X=FROM-TO (window columns), type and key also print the time of
-// the last change outside those columns ("outside_ms"): with the list's scroll bar there,
-// the rows and the preview, without the scroll bar's handle, which moves again when more
-// rows are added below those in view.
+// the last change outside those columns ("outside_ms"): with the list's scroll bar and the
+// preview there, the time the list's rows were painted, apart from the scroll bar's handle
+// (which moves again when more rows are added below those in view) and from the preview
+// (which reads and counts a long text after the list is shown).
 //
 // "Painted" is the first moment the focused window's pixels are what they are once nothing
 // has changed on it for `settle` ms (300): the time of the last change that followed the
@@ -35,7 +36,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto settle = std::chrono::milliseconds(300);
+// PANEL_PROBE_SETTLE_MS: how long the pixels must stay the same (300 ms unless set).
+const std::chrono::milliseconds settle{std::getenv("PANEL_PROBE_SETTLE_MS")
+                                           ? std::atoi(std::getenv("PANEL_PROBE_SETTLE_MS"))
+                                           : 300};
 constexpr auto giveUp = std::chrono::seconds(10);
 
 xcb_connection_t *c = nullptr;
@@ -216,6 +220,9 @@ std::optional<std::pair<double, double>> bothSettledAfter(Clock::time_point star
         const Clock::time_point now = Clock::now();
         if (hashes.outside != last.outside)
             lastOutsideChange = now;
+        if (std::getenv("PANEL_PROBE_TRACE") && !(hashes == last))
+            std::fprintf(stderr, "change at %.1f ms%s\n", msSince(start, now),
+                         hashes.outside != last.outside ? " (outside too)" : "");
         if (hashes.whole != last.whole) {
             last = hashes;
             lastChange = now;

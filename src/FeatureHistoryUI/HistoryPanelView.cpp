@@ -71,6 +71,20 @@ public:
     {
         setViewportMargins(0, 4, 0, 4);
     }
+
+    // QListView forgets where every row goes when rows are added or the model is reset, and
+    // works it out again on later turns, a batch of rows per turn; until the last batch it
+    // paints no row at all, so the list would go blank for as many frames (when the rest of
+    // a search result arrives, when a copy arrives). This lays out every row at once
+    // instead: a row's size is known without drawing it, so even 100,000 rows take only
+    // milliseconds.
+    void layOutChangedRows()
+    {
+        const LayoutMode mode = layoutMode();
+        setLayoutMode(SinglePass);
+        executeDelayedItemsLayout();
+        setLayoutMode(mode);
+    }
 };
 
 } // namespace
@@ -451,6 +465,7 @@ void HistoryPanelView::filterDidChange()
 
 void HistoryPanelView::itemsDidChange()
 {
+    static_cast<HistoryListView *>(m_list)->layOutChangedRows();
     updateEmptyState();
     selectionDidChange(false);
 }

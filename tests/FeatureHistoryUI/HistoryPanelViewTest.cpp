@@ -256,7 +256,8 @@ TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
 // reset, so the rows in view, the scroll position and the selection stay as they are.
 TEST_F(HistoryPanelViewTest, theRestOfASearchResultKeepsTheListWhereItIs)
 {
-    for (int i = 0; i < 120; ++i)
+    // More than the view lays out in one batch.
+    for (int i = 0; i < 500; ++i)
         storeText(QStringLiteral("word %1").arg(i), 1000 - i);
     start();
     view->resize(760, 480);
@@ -277,10 +278,13 @@ TEST_F(HistoryPanelViewTest, theRestOfASearchResultKeepsTheListWhereItIs)
     const int resets = rows->resetCount();
     ASSERT_GT(scrolled, 0);
 
+    const QImage shown = list->viewport()->grab().toImage();
     repository.releaseWholeResults();
+    // Laid out at once: a repaint before the next turn shows the same rows, not an empty list.
+    EXPECT_EQ(list->viewport()->grab().toImage(), shown);
     for (int turn = 0; turn < 20; ++turn)
-        QCoreApplication::processEvents(); // the batched layout of the new rows
-    EXPECT_EQ(rows->rowCount(), 120);
+        QCoreApplication::processEvents();
+    EXPECT_EQ(rows->rowCount(), 500);
     EXPECT_EQ(rows->resetCount(), resets);
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(list->indexAt(QPoint(10, 10)), top);
