@@ -199,6 +199,30 @@ QImage StatusNotifierHost::iconPixmap()
     return largest;
 }
 
+QString StatusNotifierHost::toolTipTitle()
+{
+    const QVariant value = itemProperty(QStringLiteral("ToolTip"));
+    if (!value.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    argument.beginStructure();
+    argument >> iconName;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+    }
+    argument.endArray();
+    argument >> title;
+    return title;
+}
+
 bool StatusNotifierHost::clickItem(const QString &method, int x, int y)
 {
     if (m_watcher->items().isEmpty())

@@ -88,6 +88,9 @@ public:
     QVariant itemProperty(const QString &name);
     // The largest picture of the item's IconPixmap; null when it has none.
     QImage iconPixmap();
+    // The title of the item's tooltip (ToolTip is icon name, pictures, title, text).
+    QString toolTipTitle();
+
     // A click on the icon as a panel reports it (Activate, SecondaryActivate, ContextMenu).
     bool clickItem(const QString &method, int x, int y);
 

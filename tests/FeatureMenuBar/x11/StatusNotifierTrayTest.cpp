@@ -57,6 +57,7 @@ TEST(StatusNotifierTrayTest, ThePendingUpdatesBadgeReachesThePanelsPicture)
     const QImage plain = host.iconPixmap();
     ASSERT_FALSE(plain.isNull());
     EXPECT_FALSE(near(badgeDot(plain), StatusIcon::badgeColor(dark), 40));
+    EXPECT_EQ(host.toolTipTitle(), QString());
 
     // A scheduled check finds an update: the panel hears of a new icon and reads the badge.
     const int before = host.watcher().newIconSignals();
@@ -66,6 +67,7 @@ TEST(StatusNotifierTrayTest, ThePendingUpdatesBadgeReachesThePanelsPicture)
     const QImage badged = host.iconPixmap();
     EXPECT_TRUE(near(badgeDot(badged), StatusIcon::badgeColor(dark), 40))
         << badgeDot(badged).name(QColor::HexArgb).toStdString();
+    EXPECT_EQ(host.toolTipTitle(), QStringLiteral("Tolvi 9.9.9 is ready to install"));
 
     // Opened and closed by the panel, the menu offers the update; the badge stays.
     QStringList labels;
