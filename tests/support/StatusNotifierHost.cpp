@@ -6,6 +6,9 @@
 #include <QDBusVariant>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace tolvi::test {
 
 namespace {
@@ -97,6 +100,8 @@ StatusNotifierHost::StatusNotifierHost(const QString &listenAddress)
                           QStringLiteral("--print-address=1")};
     if (!listenAddress.isEmpty())
         arguments << QStringLiteral("--address=") + listenAddress;
+    // The bus ends with the test process, even one that crashed.
+    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start(QStringLiteral("dbus-daemon"), arguments);
     if (!m_daemon.waitForStarted(10000)
         || !QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, 10000)) {
