@@ -231,8 +231,15 @@ void PreviewImageLoader::loadThumbnail(const QString &path, const QSize &target,
                                        std::function<void(std::optional<PreviewPicture>)> done)
 {
     if (std::optional<PreviewPicture> hit = cachedThumbnail(path)) {
-        done(std::move(hit));
-        return;
+        // One decoded for a smaller view (asked for before the view was laid out) is not
+        // shown blown up in a larger one: it is decoded again for this size.
+        const QSize wanted =
+            fitted(hit->sourceSize.isValid() ? hit->sourceSize : hit->image.size(), target);
+        if (hit->image.width() >= wanted.width() * 0.9 ||
+            hit->image.height() >= wanted.height() * 0.9) {
+            done(std::move(hit));
+            return;
+        }
     }
     // A path that is not a regular file gets no thumbnail, and no thread is spent on it.
     if (!RegularFile::isRegularFile(path)) {

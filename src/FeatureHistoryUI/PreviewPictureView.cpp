@@ -81,6 +81,9 @@ void PreviewPictureView::request()
             return;
         setPicture(picture);
         emit loaded(picture ? std::optional<QSize>(picture->sourceSize) : std::nullopt);
+        // Asked for before the view had its size, and laid out since: decode for this size.
+        if (wantsLargerPicture())
+            QMetaObject::invokeMethod(this, [this] { request(); }, Qt::QueuedConnection);
     };
     if (m_source == Source::imageFile)
         m_loader.loadImage(*m_path, target, m_ticket, value, this, std::move(done));
@@ -133,12 +136,16 @@ void PreviewPictureView::paintEvent(QPaintEvent *)
 void PreviewPictureView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // Grown past what was decoded, and the file has more to give: decode again for the new size.
-    const QSize target = targetSize();
-    if (m_path && !m_picture.isNull() && m_sourceSize.isValid() &&
-        (m_picture.width() < std::min(target.width(), m_sourceSize.width()) * 0.9 &&
-         m_picture.height() < std::min(target.height(), m_sourceSize.height()) * 0.9))
+    if (wantsLargerPicture())
         request();
+}
+
+bool PreviewPictureView::wantsLargerPicture() const
+{
+    const QSize target = targetSize();
+    return m_path && !m_picture.isNull() && m_sourceSize.isValid() &&
+           m_picture.width() < std::min(target.width(), m_sourceSize.width()) * 0.9 &&
+           m_picture.height() < std::min(target.height(), m_sourceSize.height()) * 0.9;
 }
 
 } // namespace tolvi

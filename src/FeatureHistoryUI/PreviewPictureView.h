@@ -52,6 +52,9 @@ private:
     QSize targetSize() const;
     void request();
     void setPicture(const std::optional<PreviewPicture> &picture);
+    // The view has grown past what was decoded (an answer asked for before the view was laid
+    // out, or a resize), and the file has more to give.
+    bool wantsLargerPicture() const;
 
     Source m_source;
     TolviThemeManager &m_manager;

@@ -295,13 +295,18 @@ TEST_F(PreviewPane, Gallery)
             if (shown)
                 shown->id = ++id;
             pane->setItem(shown, referenceNow);
+            // The picture decoded for the laid-out pane, not the first answer, which may have
+            // been asked for before the pane had its size.
+            auto fills = [](const PreviewPictureView *view) {
+                const QImage &picture = view->picture();
+                return !picture.isNull() && (picture.width() >= view->width() * 0.9 ||
+                                             picture.height() >= view->height() * 0.9);
+            };
             if (pane->content() == Content::image) {
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return !pane->imageView()->isShowingFallback(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return fills(pane->imageView()); }, 5000));
             }
             if (shown && shown->previewTitle == QStringLiteral("photo.png")) {
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return !pane->fileThumbnailView()->isShowingFallback(); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return fills(pane->fileThumbnailView()); }, 5000));
             }
             QCoreApplication::processEvents();
             test::saveToGallery(
