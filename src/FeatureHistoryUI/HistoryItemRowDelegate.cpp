@@ -6,6 +6,7 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/HistoryKindStyle.h"
+#include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/HistoryListRoles.h"
 #include "models/ClipboardFormatting.h"
 #include "models/ClipboardItem.h"
@@ -39,6 +40,15 @@ std::optional<ClipboardItem> itemAt(const QModelIndex &index)
 QString headerAt(const QModelIndex &index)
 {
     return index.data(SectionHeaderRole).toString();
+}
+
+// Whether the row is a section header. The history list's own model answers directly: the
+// view asks this of every row whenever rows are added, 100,000 times for a long history.
+bool isHeaderRow(const QModelIndex &index)
+{
+    if (const auto *model = qobject_cast<const HistoryListModel *>(index.model()))
+        return model->itemForRow(index.row()) < 0;
+    return !headerAt(index).isEmpty();
 }
 
 QColor withOpacity(const Rgba &color, double opacity)
@@ -202,10 +212,12 @@ void HistoryItemRowDelegate::paintItem(QPainter &painter, const QStyleOptionView
 QSize HistoryItemRowDelegate::sizeHint(const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {
-    const HistoryItemRowFonts &fonts = HistoryItemRowFonts::standard();
-    // Two heights only, so laying out a long history costs nothing per row.
-    const qreal height = headerAt(index).isEmpty() ? fonts.rowHeight() : fonts.headerHeight();
-    return QSize(std::max(0, option.rect.width()), int(height));
+    // Two heights only, worked out once, so laying out a long history costs next to nothing
+    // per row (the view asks for every row whenever rows are added).
+    static const int rowHeight = int(HistoryItemRowFonts::standard().rowHeight());
+    static const int headerHeight = int(HistoryItemRowFonts::standard().headerHeight());
+    const int height = isHeaderRow(index) ? headerHeight : rowHeight;
+    return QSize(std::max(0, option.rect.width()), height);
 }
 
 bool HistoryItemRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
