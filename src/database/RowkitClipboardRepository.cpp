@@ -71,6 +71,13 @@ constexpr const char *searchHeadSQL = "SELECT " SUMMARY_COLUMNS "\n"
                                       "clipboard_item_fts WHERE clipboard_item_fts MATCH ?2)\n"
                                       "  AND (?4 IS NULL OR clipboard_item.kind = ?4)\n"
                                       "ORDER BY " HISTORY_ORDER " LIMIT ?3";
+// The same for a word that few items hold: the matches are looked up by id and sorted.
+constexpr const char *searchHeadBySortSQL =
+    "SELECT " SUMMARY_COLUMNS "\n"
+    "FROM clipboard_item\n"
+    "JOIN clipboard_item_fts ON clipboard_item.rowid = clipboard_item_fts.rowid\n"
+    "WHERE clipboard_item_fts MATCH ?2 AND (?4 IS NULL OR clipboard_item.kind = ?4)\n"
+    "ORDER BY " HISTORY_ORDER " LIMIT ?3";
 constexpr const char *summaryByIdSQL =
     "SELECT " SUMMARY_COLUMNS " FROM clipboard_item WHERE id = ?2";
 constexpr const char *firstSummariesSQL =
@@ -100,6 +107,8 @@ constexpr const char *historyIdsSQL =
     " LIMIT ?1";
 constexpr const char *itemMatchesSQL =
     "SELECT 1 FROM clipboard_item_fts WHERE clipboard_item_fts MATCH ?1 AND rowid = ?2";
+constexpr const char *matchCountSQL =
+    "SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH ?";
 
 #undef HISTORY_ORDER
 
@@ -154,7 +163,8 @@ std::optional<QDateTime> cutoff(const QDateTime &now, double seconds)
 // that a large share of the history holds, the first matches are among the first rows of
 // the history, and asking the full-text index about those rows one by one finds them at
 // once instead. Only when the first rows tried show that fewer than one row in three
-// matches is every match collected and the history order's index walked for them.
+// matches is every match collected and the history order's index walked for them, or, when
+// only a few items match, are those sorted.
 ClipboardItemList searchHead(Connection &db, const std::string &pattern, int count,
                              const DatabaseValue &kind)
 {
@@ -186,9 +196,13 @@ ClipboardItemList searchHead(Connection &db, const std::string &pattern, int cou
                 break; // too few match: collecting them all costs less
         }
     }
-    if (qsizetype(ids.size()) < count && !wholeHistorySeen)
-        return fetchItems(db, searchHeadSQL,
+    if (qsizetype(ids.size()) < count && !wholeHistorySeen) {
+        // Few matches are sorted in less time than the history's index takes to walk.
+        constexpr qint64 sortedPerMatch = 16;
+        const bool few = db.integerValue(matchCountSQL, {pattern}) <= sortedPerMatch * count;
+        return fetchItems(db, few ? searchHeadBySortSQL : searchHeadSQL,
                           {ClipboardRepository::summaryTextLength, pattern, count, kind}, count);
+    }
     ClipboardItemList items;
     items.reserve(qsizetype(ids.size()));
     for (const qint64 id : ids)
