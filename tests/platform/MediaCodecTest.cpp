@@ -217,18 +217,21 @@ TEST_F(MediaTest, BytesThatAreNoImageDecodeToNothing)
     }
 }
 
-// Qt's default limit of 128 MiB would refuse this image; a 16-bit 8K screenshot is real.
-TEST_F(MediaTest, DecodesAnEightKScreenshotWithSixteenBitChannels)
+// A 16-bit 8K screenshot barely compressed: its bytes (over 100 MB) and its pixels (253 MiB)
+// together are more than one copy may hold, so it is not decoded whole; it is read by rows.
+TEST_F(MediaTest, AnUncompressedSixteenBitEightKScreenshotIsReadByRows)
 {
     QImage shot(7680, 4320, QImage::Format_RGBA64);
     shot.fill(QColor(20, 40, 60));
     const QByteArray png = encoded(shot, "png");
     shot = QImage();
     ASSERT_FALSE(png.isEmpty());
-    const std::optional<QImage> decoded = codec.decode(png);
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->size(), QSize(7680, 4320));
-    EXPECT_EQ(decoded->pixelColor(100, 100).rgb(), QColor(20, 40, 60).rgb());
+    EXPECT_EQ(codec.decode(png), std::nullopt);
+    const std::optional<ScaledImage> scaled =
+        codec.decodeScaled(png, [](const QSize &) { return QSize(768, 432); });
+    ASSERT_TRUE(scaled.has_value());
+    EXPECT_EQ(scaled->sourceSize, QSize(7680, 4320));
+    EXPECT_EQ(scaled->image.pixelColor(100, 100).rgb(), QColor(20, 40, 60).rgb());
 }
 
 // Decoded to a small size, every kind of PNG gives the average of the pixels each output

@@ -118,7 +118,10 @@ qint64 QtImageCodec::allocationLimitBytes(qsizetype encodedBytes)
 {
     const int mebibytes =
         encodedBytes < smallImageBytes ? smallImageAllocationLimitMiB : allocationLimitMiB;
-    return qint64(mebibytes) * 1024 * 1024;
+    // The encoded bytes are held too, and a copy from the clipboard holds them while they
+    // arrive as well: the pixels get what is left of a bound for the whole copy.
+    const qint64 left = qint64(copyBoundMiB) * 1024 * 1024 - 2 * qint64(encodedBytes);
+    return std::max<qint64>(0, std::min(qint64(mebibytes) * 1024 * 1024, left));
 }
 
 QtImageCodec::QtImageCodec() : QtImageCodec(MediaCodecsModule::standard())

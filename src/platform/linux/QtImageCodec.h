@@ -22,6 +22,9 @@ public:
     static constexpr int allocationLimitMiB = 256;
     static constexpr int smallImageAllocationLimitMiB = 80;
     static constexpr qsizetype smallImageBytes = 10 * 1024 * 1024;
+    // Encoded bytes (counted twice) and decoded pixels together stay within this, so one copy
+    // stays well under 600 MB: a 250 MB TIFF from the clipboard is kept as it is, undecoded.
+    static constexpr int copyBoundMiB = 480;
     // The pixel memory a decode of `encodedBytes` bytes may take.
     static qint64 allocationLimitBytes(qsizetype encodedBytes);
 
