@@ -1,18 +1,12 @@
 #include "platform/linux/HttpsModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/linux/ModuleLibrary.h"
+
 #include <QLibrary>
-#include <QtDebug>
 
 namespace tolvi {
 
-namespace {
-constexpr char moduleFileName[] = "libtolvi_https.so";
-}
-
-HttpsModule::HttpsModule(QStringList candidatePaths)
-    : m_candidatePaths(std::move(candidatePaths))
+HttpsModule::HttpsModule(QStringList candidatePaths) : m_candidatePaths(std::move(candidatePaths))
 {
 }
 
@@ -27,54 +21,26 @@ HttpsModule &HttpsModule::standard()
 
 QStringList HttpsModule::standardCandidatePaths()
 {
-    QStringList paths;
-    if (QCoreApplication::instance()) {
-        const QDir programFolder(QCoreApplication::applicationDirPath());
-        paths << programFolder.filePath(moduleFileName);
-#ifdef TOLVI_MODULE_INSTALL_DIR
-        // Where cmake --install puts it: lib/tolvi beside the program's bin folder.
-        paths << QDir::cleanPath(programFolder.filePath(
-            QStringLiteral(TOLVI_MODULE_INSTALL_DIR "/") + QLatin1String(moduleFileName)));
-#endif
-    }
 #ifdef TOLVI_HTTPS_BUILD_PATH
-    // Tests, benchmarks and the program run from the build tree find it where it was built.
-    paths << QStringLiteral(TOLVI_HTTPS_BUILD_PATH);
+    const QString buildPath = QStringLiteral(TOLVI_HTTPS_BUILD_PATH);
+#else
+    const QString buildPath;
 #endif
-    return paths;
+    return ModuleLibrary::standardCandidatePaths(QStringLiteral("libtolvi_https.so"), buildPath);
 }
 
 const HttpsClient *HttpsModule::client()
 {
-    std::call_once(m_loadOnce, [this] { load(); });
+    std::call_once(m_loadOnce, [this] {
+        m_library = ModuleLibrary::loadFirst(
+            m_candidatePaths, "libtolvi_https.so", httpsClientEntryPoint,
+            [this](void (*entry)()) {
+                m_client = reinterpret_cast<HttpsClientEntry>(entry)();
+                return m_client != nullptr;
+            },
+            "HTTPS unavailable, update checks and usage signals will fail:");
+    });
     return m_client;
-}
-
-void HttpsModule::load()
-{
-    QStringList failures;
-    for (const QString &path : m_candidatePaths) {
-        auto library = std::make_unique<QLibrary>(path);
-        if (!library->load()) {
-            failures << library->errorString();
-            continue;
-        }
-        const auto entry =
-            reinterpret_cast<HttpsClientEntry>(library->resolve(httpsClientEntryPoint));
-        const HttpsClient *client = entry ? entry() : nullptr;
-        if (!client) {
-            failures << QStringLiteral("%1: no %2").arg(path, QLatin1String(httpsClientEntryPoint));
-            library->unload();
-            continue;
-        }
-        m_library = std::move(library);
-        m_client = client;
-        return;
-    }
-    if (m_candidatePaths.isEmpty())
-        failures << QStringLiteral("no place to look for %1").arg(QLatin1String(moduleFileName));
-    qWarning().noquote() << "HTTPS unavailable, update checks and usage signals will fail:"
-                         << failures.join(QStringLiteral("; "));
 }
 
 } // namespace tolvi

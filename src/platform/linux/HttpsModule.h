@@ -33,8 +33,6 @@ public:
     const HttpsClient *client();
 
 private:
-    void load();
-
     const QStringList m_candidatePaths;
     std::once_flag m_loadOnce;
     std::unique_ptr<QLibrary> m_library;

@@ -32,8 +32,6 @@ public:
     const MediaCodecs *codecs();
 
 private:
-    void load();
-
     const QStringList m_candidatePaths;
     std::once_flag m_loadOnce;
     std::unique_ptr<QLibrary> m_library;
