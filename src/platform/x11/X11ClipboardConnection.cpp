@@ -331,7 +331,14 @@ void X11ClipboardConnection::Worker::handleEvent(xcb_generic_event_t *event)
         break;
     case XCB_SELECTION_CLEAR: {
         const auto *clear = reinterpret_cast<xcb_selection_clear_event_t *>(event);
-        if (clear->selection == atom(Clipboard) && clear->owner == m_window) {
+        if (clear->selection != atom(Clipboard) || clear->owner != m_window)
+            break;
+        // A clear sent when another client took an earlier content of ours can arrive after
+        // our next write took the clipboard back: the content goes only when someone else
+        // owns the clipboard now.
+        const auto owner = xcb::reply(m_c, xcb_get_selection_owner_reply,
+                                      xcb_get_selection_owner(m_c, atom(Clipboard)));
+        if (!owner || owner->owner != m_window) {
             m_owning = false;
             m_served.clear();
         }
