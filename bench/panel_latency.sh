@@ -22,26 +22,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 sizes=${TOLVI_PANEL_ITEMS:-"10000 100000"}
-scratch=$(mktemp -d /tmp/tolvi-panel.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-export HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
-export XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
-mkfifo "$scratch/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 number <"$scratch/displayfd"
-export DISPLAY=:$number
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+. "$root/bench/lib/session.sh"
+bench_private_home tolvi-panel
+bench_start_xvfb
+bench_start_openbox
 sleep 0.5
 
 probe=$build/bench/panel-probe

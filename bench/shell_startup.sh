@@ -10,25 +10,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
-scratch=$(mktemp -d /tmp/tolvi-shell.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-export HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
-export XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
-mkfifo "$scratch/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 number <"$scratch/displayfd"
-export DISPLAY=:$number
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+. "$root/bench/lib/session.sh"
+bench_private_home tolvi-shell
+unset QT_QPA_PLATFORM
+bench_start_xvfb
+bench_start_openbox
 trayer --edge bottom --align right --widthtype pixel --width 200 --heighttype pixel --height 32 >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
