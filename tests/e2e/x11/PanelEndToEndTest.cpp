@@ -5,6 +5,7 @@
 // preview shows the image.
 
 #include "support/ProgramUnderTest.h"
+#include "support/Xdotool.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -22,30 +23,9 @@
 namespace tolvi {
 namespace {
 
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 QStringList visiblePanels()
 {
-    return xdotool({"search", "--onlyvisible", "--name", "^Tolvi History$"})
-        .split(u'\n', Qt::SkipEmptyParts);
-}
-
-QRect geometry(const QString &window)
-{
-    const QString shell = xdotool({"getwindowgeometry", "--shell", window});
-    auto value = [&](const char *key) {
-        return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key)))
-            .match(shell)
-            .captured(1)
-            .toInt();
-    };
-    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    return visibleWindows(QStringLiteral("Tolvi History"));
 }
 
 class PanelEndToEndTest : public ::testing::Test
@@ -155,10 +135,10 @@ TEST_F(PanelEndToEndTest, TheShortcutOpensThePanelWhereTypingFiltersAndReturnPas
 
     const QString panel = openPanel();
     ASSERT_FALSE(panel.isEmpty()) << "no focused panel";
-    EXPECT_EQ(geometry(panel).size(), QSize(760, 480));
+    EXPECT_EQ(windowGeometry(panel).size(), QSize(760, 480));
     // Centred on the screen's available area (the test display is 1920 × 1080).
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(geometry(panel).center(), available.center()) << available.width();
+    EXPECT_EQ(windowGeometry(panel).center(), available.center()) << available.width();
 
     type(QStringLiteral("beta"));
     xdotool({"key", "Return"});
@@ -238,7 +218,7 @@ TEST_F(PanelEndToEndTest, AnImageItemsPreviewShowsItsPixels)
 
     const QString panel = openPanel();
     ASSERT_FALSE(panel.isEmpty());
-    const QRect frame = geometry(panel);
+    const QRect frame = windowGeometry(panel);
     // The preview sits in the right part of the panel; its middle shows the image.
     const QPoint middle = frame.topLeft() + QPoint(560, 170);
     const bool shown = QTest::qWaitFor(

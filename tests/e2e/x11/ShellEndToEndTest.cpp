@@ -4,6 +4,7 @@
 // window however often it is chosen; a toast never takes the focus.
 
 #include "support/ProgramUnderTest.h"
+#include "support/Xdotool.h"
 
 #include <QProcess>
 #include <QRect>
@@ -17,30 +18,6 @@
 namespace tolvi {
 namespace {
 
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// The visible windows whose title is exactly `title`.
-QStringList visibleWindows(const QString &title)
-{
-    return xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"})
-        .split(u'\n', Qt::SkipEmptyParts);
-}
-
-QRect geometry(const QString &window)
-{
-    const QString shell = xdotool({"getwindowgeometry", "--shell", window});
-    auto value = [&](const char *key) {
-        const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(shell);
-        return match.captured(1).toInt();
-    };
-    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
-}
 
 class ShellEndToEndTest : public ::testing::Test
 {
@@ -80,7 +57,7 @@ protected:
             [&] {
                 for (const QString &window :
                      xdotool({"search", "--onlyvisible", "--classname", "^tolvi$"}).split(u'\n', Qt::SkipEmptyParts)) {
-                    const QRect frame = geometry(window);
+                    const QRect frame = windowGeometry(window);
                     if (frame.width() <= 64 && frame.height() <= 64 && frame.top() > 900)
                         icon = window;
                 }
@@ -93,7 +70,7 @@ protected:
     {
         const QString icon = trayIcon();
         ASSERT_FALSE(icon.isEmpty()) << "the tray icon did not dock";
-        const QRect frame = geometry(icon);
+        const QRect frame = windowGeometry(icon);
         xdotool({"mousemove", QString::number(frame.center().x()), QString::number(frame.center().y()),
                  "click", "1"});
         QTest::qWait(400);
@@ -209,7 +186,7 @@ TEST_F(ShellEndToEndTest, ACopyShowsASmallToastThatLeavesTheFocusAlone)
     copy.closeWriteChannel();
     ASSERT_TRUE(copy.waitForFinished(10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return !visibleWindows("Tolvi Toast").isEmpty(); }, 3000));
-    const QRect toast = geometry(visibleWindows("Tolvi Toast").first());
+    const QRect toast = windowGeometry(visibleWindows("Tolvi Toast").first());
     EXPECT_LT(toast.width(), 600);
     EXPECT_LT(toast.height(), 200);
     EXPECT_EQ(toast.top(), 0);
@@ -229,7 +206,7 @@ TEST_F(ShellEndToEndTest, SettingsOpensFromTheTrayAtItsSizeAndEscapeOnlyHidesIt)
     };
     ASSERT_TRUE(openSettings());
     const QString window = visibleWindows("Tolvi Settings").first();
-    EXPECT_EQ(geometry(window).size(), QSize(800, 550));
+    EXPECT_EQ(windowGeometry(window).size(), QSize(800, 550));
 
     xdotool({"windowactivate", "--sync", window});
     xdotool({"key", "Escape"});

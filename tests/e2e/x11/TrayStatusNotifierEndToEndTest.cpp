@@ -4,6 +4,7 @@
 
 #include "support/ProgramUnderTest.h"
 #include "support/StatusNotifierHost.h"
+#include "support/Xdotool.h"
 
 #include <QProcess>
 #include <QTest>
@@ -14,17 +15,9 @@
 namespace tolvi {
 namespace {
 
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 bool windowShown(const QString &title)
 {
-    return !xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).isEmpty();
+    return !visibleWindows(title).isEmpty();
 }
 
 class TrayStatusNotifierEndToEndTest : public ::testing::Test
