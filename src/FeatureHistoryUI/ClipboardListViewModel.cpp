@@ -136,7 +136,7 @@ std::optional<ClipboardItem> ClipboardListViewModel::storedItem(const ClipboardI
 int ClipboardListViewModel::pinnedCount() const
 {
     int count = 0;
-    while (count < m_items.size() && m_items.at(count).isPinned)
+    while (count < m_items.size() && m_items.isPinnedAt(count))
         ++count;
     return count;
 }
@@ -205,10 +205,12 @@ void ClipboardListViewModel::pasteBack(const ClipboardItem &item,
 
 void ClipboardListViewModel::select(const ClipboardItem &item)
 {
-    const auto found = std::find_if(m_items.cbegin(), m_items.cend(),
-                                    [&](const ClipboardItem &row) { return row.id == item.id; });
-    if (found != m_items.cend())
-        setSelectedIndex(int(found - m_items.cbegin()));
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.idAt(i) == item.id) {
+            setSelectedIndex(int(i));
+            return;
+        }
+    }
 }
 
 void ClipboardListViewModel::moveSelectionDown()
@@ -413,9 +415,9 @@ bool ClipboardListViewModel::applyUpdate(bool sameQuery)
     const ClipboardItemList &list = *m_sourceList;
     ClipboardItemList items;
     if (filter) {
-        for (const ClipboardItem &item : list)
-            if (item.kind == *filter)
-                items.append(item);
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.kindAt(i) == *filter)
+                items.appendEntryOf(list, i);
     } else {
         items = list;
     }

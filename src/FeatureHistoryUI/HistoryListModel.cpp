@@ -173,7 +173,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         if (item < 0)
             return row == 0 && m_pinnedHeader ? pinnedHeader : recentHeader;
-        return m_items.at(item).previewTitle;
+        return m_items.previewTitleAt(item);
     default:
         return {};
     }
@@ -191,7 +191,7 @@ Qt::ItemFlags HistoryListModel::flags(const QModelIndex &index) const
 HistoryListModel::Layout HistoryListModel::layoutOf(const ClipboardItemList &items)
 {
     Layout layout{items};
-    while (layout.pinnedCount < items.size() && items.at(layout.pinnedCount).isPinned)
+    while (layout.pinnedCount < items.size() && items.isPinnedAt(layout.pinnedCount))
         ++layout.pinnedCount;
     layout.pinnedHeader = layout.pinnedCount > 0;
     // No "Recent" header when every item is pinned.
@@ -208,7 +208,7 @@ std::vector<qint64> HistoryListModel::keysOf(const Layout &layout)
     for (qsizetype i = 0; i < layout.items.size(); ++i) {
         if (layout.recentHeader && i == layout.pinnedCount)
             keys.push_back(recentHeaderKey);
-        const std::optional<qint64> &id = layout.items.at(i).id;
+        const std::optional<qint64> id = layout.items.idAt(i);
         keys.push_back(id ? *id : -3 - i);
     }
     return keys;

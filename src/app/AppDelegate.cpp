@@ -176,7 +176,7 @@ void AppDelegate::startShell()
     MenuBarController::History history;
     // Only the first rows of the history order: the menu opens at once on any history size.
     history.fetchQuickAccessItems = [viewModel](int limit) {
-        return viewModel->fetchQuickAccessItems(limit);
+        return viewModel->fetchQuickAccessItems(limit).toList();
     };
     history.pasteBack = [viewModel](const ClipboardItem &item, const std::optional<RunningApp> &app) {
         viewModel->pasteBack(item, app);

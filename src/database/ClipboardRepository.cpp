@@ -35,7 +35,7 @@ void StoredMediaReferences::add(const ClipboardItem &item)
 
 std::optional<ClipboardItem> ClipboardRepository::fetchItem(qint64 id, int textLength)
 {
-    for (ClipboardItem &item : fetchAll()) {
+    for (ClipboardItem item : fetchAll()) {
         if (item.id != id)
             continue;
         if (textLength > 0 && item.textContent && item.textContent->size() > textLength) {

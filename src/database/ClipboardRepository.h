@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ClipboardItem.h"
+#include "models/ClipboardItemList.h"
 #include "rowkit/DatabaseObservation.h"
 
 #include <QList>
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace tolvi {
-
-using ClipboardItemList = QList<ClipboardItem>;
 
 // What the stored items keep in the data folder: the media paths of every image, video and
 // audio item (a thumbnail counts with its image or video), and how many items there are.

@@ -144,7 +144,14 @@ ClipboardItemList fetchItems(Connection &db, const char *sql, StatementArguments
 {
     Statement &statement = db.cachedStatement(sql);
     const ClipboardItemRecord::Decoder decode(statement);
-    return RowMapping::fetchAll(statement, std::move(arguments), decode, expectedCount);
+    ClipboardItemList items;
+    if (expectedCount > 0)
+        items.reserve(expectedCount);
+    statement.bind(std::move(arguments));
+    const StatementRun run(statement);
+    while (statement.step())
+        items.append(decode(statement.row()));
+    return items;
 }
 
 // The instant `seconds` before `now`, held inside the dates the database can store. None

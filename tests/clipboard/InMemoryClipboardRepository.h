@@ -81,7 +81,7 @@ public:
         }
         if (maxCount < 0)
             return;
-        ClipboardItemList unpinned;
+        QList<ClipboardItem> unpinned;
         for (const ClipboardItem &row : m_rows)
             if (!row.isPinned)
                 unpinned.append(row);
@@ -96,7 +96,7 @@ public:
     {
         if (failFetches)
             throw failure();
-        ClipboardItemList list = m_rows;
+        QList<ClipboardItem> list = m_rows;
         std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
             if (a.isPinned != b.isPinned)
                 return a.isPinned;
@@ -122,7 +122,7 @@ private:
     }
 
     const Clock &m_clock;
-    ClipboardItemList m_rows;
+    QList<ClipboardItem> m_rows;
     qint64 m_lastId = 0;
 };
 

@@ -1,0 +1,263 @@
+#include "models/ClipboardItemList.h"
+
+#include <algorithm>
+
+namespace tolvi {
+namespace {
+
+constexpr qsizetype recentSourceLimit = 16;
+
+int hexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+// The hash's 32 bytes, when it is the lower-case hex text of a SHA-256 (only such a text
+// is written back the same).
+std::optional<std::array<quint8, 32>> binaryHash(const QString &hex)
+{
+    std::array<quint8, 32> bytes{};
+    if (hex.size() != qsizetype(2 * bytes.size()))
+        return std::nullopt;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hexDigit(hex[qsizetype(2 * i)].unicode());
+        const int low = hexDigit(hex[qsizetype(2 * i + 1)].unicode());
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = quint8(high << 4 | low);
+    }
+    return bytes;
+}
+
+QString hexHash(const std::array<quint8, 32> &bytes)
+{
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    QString hex(qsizetype(2 * bytes.size()), Qt::Uninitialized);
+    QChar *out = hex.data();
+    for (const quint8 byte : bytes) {
+        *out++ = QChar(digits[byte >> 4]);
+        *out++ = QChar(digits[byte & 0xF]);
+    }
+    return hex;
+}
+
+} // namespace
+
+ClipboardItemList::ClipboardItemList(std::initializer_list<ClipboardItem> items)
+{
+    m_rows.reserve(qsizetype(items.size()));
+    for (const ClipboardItem &item : items)
+        append(item);
+}
+
+ClipboardItemList::ClipboardItemList(const QList<ClipboardItem> &items)
+{
+    m_rows.reserve(items.size());
+    for (const ClipboardItem &item : items)
+        append(item);
+}
+
+ClipboardItemList::~ClipboardItemList() = default;
+
+ClipboardItem ClipboardItemList::at(qsizetype index) const
+{
+    const Row &row = m_rows.at(index);
+    ClipboardItem item;
+    if (row.flags & hasId)
+        item.id = row.id;
+    item.kind = row.kind;
+    if (row.flags & hasText)
+        item.textContent = row.textContent;
+    if (row.extras) {
+        item.url = row.extras->url;
+        item.imageRelativePath = row.extras->imageRelativePath;
+        item.thumbnailRelativePath = row.extras->thumbnailRelativePath;
+        item.videoRelativePath = row.extras->videoRelativePath;
+        item.audioRelativePath = row.extras->audioRelativePath;
+        item.contentHash = row.extras->contentHash;
+    }
+    item.previewTitle = row.previewTitle;
+    if (row.source) {
+        item.sourceBundleID = row.source->bundleID;
+        item.sourceAppName = row.source->appName;
+    }
+    if (row.flags & hashIsBinary)
+        item.contentHash = hexHash(row.hash);
+    item.byteSize = row.byteSize;
+    item.isPinned = row.flags & isPinned;
+    if (row.flags & hasPinnedAt)
+        item.pinnedAt = row.pinnedAt;
+    item.createdAt = row.createdAt;
+    item.lastCopiedAt = row.lastCopiedAt;
+    item.textIsCut = row.flags & textIsCut;
+    return item;
+}
+
+std::optional<qint64> ClipboardItemList::idAt(qsizetype index) const
+{
+    const Row &row = m_rows.at(index);
+    if (row.flags & hasId)
+        return row.id;
+    return std::nullopt;
+}
+
+ClipboardItemKind ClipboardItemList::kindAt(qsizetype index) const
+{
+    return m_rows.at(index).kind;
+}
+
+bool ClipboardItemList::isPinnedAt(qsizetype index) const
+{
+    return m_rows.at(index).flags & isPinned;
+}
+
+void ClipboardItemList::reserve(qsizetype count)
+{
+    m_rows.reserve(count);
+}
+
+void ClipboardItemList::append(const ClipboardItem &item)
+{
+    m_rows.append(rowOf(ClipboardItem(item)));
+}
+
+void ClipboardItemList::append(ClipboardItem &&item)
+{
+    m_rows.append(rowOf(std::move(item)));
+}
+
+void ClipboardItemList::appendEntryOf(const ClipboardItemList &other, qsizetype index)
+{
+    m_rows.append(other.m_rows.at(index));
+}
+
+void ClipboardItemList::prepend(const ClipboardItem &item)
+{
+    m_rows.prepend(rowOf(ClipboardItem(item)));
+}
+
+void ClipboardItemList::removeAt(qsizetype index)
+{
+    m_rows.removeAt(index);
+}
+
+void ClipboardItemList::resize(qsizetype count)
+{
+    if (count <= size()) {
+        truncate(count);
+        return;
+    }
+    m_rows.reserve(count);
+    while (size() < count)
+        append(ClipboardItem{});
+}
+
+void ClipboardItemList::truncate(qsizetype count)
+{
+    m_rows.resize(std::max<qsizetype>(0, std::min(count, size())));
+}
+
+ClipboardItemList ClipboardItemList::mid(qsizetype position, qsizetype length) const
+{
+    ClipboardItemList part;
+    part.m_rows = m_rows.mid(position, length);
+    return part;
+}
+
+QList<ClipboardItem> ClipboardItemList::toList() const
+{
+    QList<ClipboardItem> items;
+    items.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        items.append(at(i));
+    return items;
+}
+
+bool operator==(const ClipboardItemList &a, const ClipboardItemList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i) != b.at(i))
+            return false;
+    }
+    return true;
+}
+
+ClipboardItemList::Row ClipboardItemList::rowOf(ClipboardItem &&item)
+{
+    Row row;
+    if (item.id) {
+        row.id = *item.id;
+        row.flags |= hasId;
+    }
+    row.kind = item.kind;
+    if (item.textContent) {
+        row.textContent = std::move(*item.textContent);
+        row.flags |= hasText;
+    }
+    const std::optional<std::array<quint8, 32>> hash = binaryHash(item.contentHash);
+    if (hash) {
+        row.hash = *hash;
+        row.flags |= hashIsBinary;
+    }
+    const bool oddHash = !hash && !item.contentHash.isEmpty();
+    if (item.url || item.imageRelativePath || item.thumbnailRelativePath ||
+        item.videoRelativePath || item.audioRelativePath || oddHash) {
+        row.extras = new Extras;
+        row.extras->url = std::move(item.url);
+        row.extras->imageRelativePath = std::move(item.imageRelativePath);
+        row.extras->thumbnailRelativePath = std::move(item.thumbnailRelativePath);
+        row.extras->videoRelativePath = std::move(item.videoRelativePath);
+        row.extras->audioRelativePath = std::move(item.audioRelativePath);
+        if (oddHash)
+            row.extras->contentHash = std::move(item.contentHash);
+    }
+    row.previewTitle = std::move(item.previewTitle);
+    row.source = sharedSource(std::move(item.sourceBundleID), std::move(item.sourceAppName));
+    row.byteSize = item.byteSize;
+    if (item.isPinned)
+        row.flags |= isPinned;
+    if (item.pinnedAt) {
+        row.pinnedAt = *item.pinnedAt;
+        row.flags |= hasPinnedAt;
+    }
+    row.createdAt = item.createdAt;
+    row.lastCopiedAt = item.lastCopiedAt;
+    if (item.textIsCut)
+        row.flags |= textIsCut;
+    return row;
+}
+
+QExplicitlySharedDataPointer<ClipboardItemList::Source>
+ClipboardItemList::sharedSource(std::optional<QString> &&bundleID, std::optional<QString> &&appName)
+{
+    if (!bundleID && !appName)
+        return {};
+    const auto same =
+        std::find_if(m_recentSources.begin(), m_recentSources.end(),
+                     [&](const QExplicitlySharedDataPointer<Source> &source) {
+                         return source->bundleID == bundleID && source->appName == appName;
+                     });
+    if (same != m_recentSources.end()) {
+        QExplicitlySharedDataPointer<Source> found = *same;
+        if (same != m_recentSources.begin()) {
+            m_recentSources.erase(same);
+            m_recentSources.prepend(found);
+        }
+        return found;
+    }
+    QExplicitlySharedDataPointer<Source> source(new Source);
+    source->bundleID = std::move(bundleID);
+    source->appName = std::move(appName);
+    m_recentSources.prepend(source);
+    if (m_recentSources.size() > recentSourceLimit)
+        m_recentSources.removeLast();
+    return source;
+}
+
+} // namespace tolvi

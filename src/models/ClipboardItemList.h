@@ -1,0 +1,232 @@
+#pragma once
+
+#include "models/ClipboardItem.h"
+
+#include <QDateTime>
+#include <QExplicitlySharedDataPointer>
+#include <QList>
+#include <QSharedData>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+
+namespace tolvi {
+
+// A list of history items, in the order they were added, held compactly: the whole history
+// is kept in memory for as long as the program runs, and a ClipboardItem spends most of its
+// bytes on absent optional fields and on its hash as hex text. Each entry keeps its dates,
+// flags and hash inline and shares the fields most items lack (a link, media paths) and
+// their source application with the entries that have the same. Entries are read as whole
+// ClipboardItem values (built on each read: the list cannot be changed through them); the
+// walks over a whole list read single fields with the `...At` accessors instead.
+//
+// Copies share their entries until one of them changes, as QList's do.
+class ClipboardItemList
+{
+    struct Row;
+
+public:
+    using value_type = ClipboardItem;
+    using size_type = qsizetype;
+
+    // Reads entries as values; `->` reaches the fields of the entry read.
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ClipboardItem;
+        using difference_type = qsizetype;
+        using reference = ClipboardItem;
+        struct pointer
+        {
+            ClipboardItem item;
+            const ClipboardItem *operator->() const { return &item; }
+        };
+
+        const_iterator() = default;
+        ClipboardItem operator*() const { return m_list->at(m_index); }
+        pointer operator->() const { return {m_list->at(m_index)}; }
+        ClipboardItem operator[](difference_type offset) const
+        {
+            return m_list->at(m_index + offset);
+        }
+        const_iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        const_iterator &operator--()
+        {
+            --m_index;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator before = *this;
+            --m_index;
+            return before;
+        }
+        const_iterator &operator+=(difference_type offset)
+        {
+            m_index += offset;
+            return *this;
+        }
+        const_iterator &operator-=(difference_type offset)
+        {
+            m_index -= offset;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator at, difference_type offset)
+        {
+            return at += offset;
+        }
+        friend const_iterator operator+(difference_type offset, const_iterator at)
+        {
+            return at += offset;
+        }
+        friend const_iterator operator-(const_iterator at, difference_type offset)
+        {
+            return at -= offset;
+        }
+        friend difference_type operator-(const const_iterator &a, const const_iterator &b)
+        {
+            return a.m_index - b.m_index;
+        }
+        friend bool operator==(const const_iterator &a, const const_iterator &b)
+        {
+            return a.m_index == b.m_index;
+        }
+        friend auto operator<=>(const const_iterator &a, const const_iterator &b)
+        {
+            return a.m_index <=> b.m_index;
+        }
+
+    private:
+        friend class ClipboardItemList;
+        const_iterator(const ClipboardItemList *list, qsizetype index)
+            : m_list(list), m_index(index)
+        {
+        }
+        const ClipboardItemList *m_list = nullptr;
+        qsizetype m_index = 0;
+    };
+    using iterator = const_iterator;
+
+    ClipboardItemList() = default;
+    ClipboardItemList(std::initializer_list<ClipboardItem> items);
+    ClipboardItemList(const QList<ClipboardItem> &items); // NOLINT: a list of items is one
+    ClipboardItemList(const ClipboardItemList &) = default;
+    ClipboardItemList(ClipboardItemList &&) noexcept = default;
+    ClipboardItemList &operator=(const ClipboardItemList &) = default;
+    ClipboardItemList &operator=(ClipboardItemList &&) noexcept = default;
+    ~ClipboardItemList();
+
+    qsizetype size() const { return m_rows.size(); }
+    qsizetype count() const { return m_rows.size(); }
+    qsizetype length() const { return m_rows.size(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool empty() const { return m_rows.isEmpty(); }
+
+    ClipboardItem at(qsizetype index) const;
+    ClipboardItem operator[](qsizetype index) const { return at(index); }
+    ClipboardItem first() const { return at(0); }
+    ClipboardItem front() const { return at(0); }
+    ClipboardItem last() const { return at(size() - 1); }
+    ClipboardItem back() const { return at(size() - 1); }
+    // Single fields of the entry at `index`, read without building the whole item.
+    std::optional<qint64> idAt(qsizetype index) const;
+    ClipboardItemKind kindAt(qsizetype index) const;
+    bool isPinnedAt(qsizetype index) const;
+    const QString &previewTitleAt(qsizetype index) const { return m_rows.at(index).previewTitle; }
+
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    void reserve(qsizetype count);
+    void append(const ClipboardItem &item);
+    void append(ClipboardItem &&item);
+    void push_back(const ClipboardItem &item) { append(item); }
+    void push_back(ClipboardItem &&item) { append(std::move(item)); }
+    void append(const ClipboardItemList &other) { m_rows.append(other.m_rows); }
+    // Appends the entry at `index` of `other` as it is held there.
+    void appendEntryOf(const ClipboardItemList &other, qsizetype index);
+    void prepend(const ClipboardItem &item);
+    void removeAt(qsizetype index);
+    void removeFirst() { removeAt(0); }
+    void removeLast() { removeAt(size() - 1); }
+    // Shortens the list, or lengthens it with default items.
+    void resize(qsizetype count);
+    void truncate(qsizetype count);
+    void clear() { m_rows.clear(); }
+    ClipboardItemList mid(qsizetype position, qsizetype length = -1) const;
+    ClipboardItemList first(qsizetype count) const { return mid(0, count); }
+    bool isDetached() const { return m_rows.isDetached(); }
+    QList<ClipboardItem> toList() const;
+
+    friend bool operator==(const ClipboardItemList &a, const ClipboardItemList &b);
+
+private:
+    // What an entry keeps out of line, shared between entries that have the same.
+    struct Source : QSharedData
+    {
+        std::optional<QString> bundleID;
+        std::optional<QString> appName;
+    };
+    struct Extras : QSharedData
+    {
+        std::optional<QString> url;
+        std::optional<QString> imageRelativePath;
+        std::optional<QString> thumbnailRelativePath;
+        std::optional<QString> videoRelativePath;
+        std::optional<QString> audioRelativePath;
+        QString contentHash; // a hash that is not 64 lower-case hex digits, kept as it is
+    };
+    enum Flag : quint8 {
+        hasId = 1,
+        hasText = 2,
+        hashIsBinary = 4,
+        isPinned = 8,
+        hasPinnedAt = 16,
+        textIsCut = 32,
+    };
+    struct Row
+    {
+        qint64 id = 0;
+        qint64 byteSize = 0;
+        QDateTime createdAt;
+        QDateTime lastCopiedAt;
+        QDateTime pinnedAt;
+        QString previewTitle;
+        QString textContent;
+        std::array<quint8, 32> hash{}; // the SHA-256 itself, when hashIsBinary
+        QExplicitlySharedDataPointer<Source> source;
+        QExplicitlySharedDataPointer<Extras> extras;
+        ClipboardItemKind kind = ClipboardItemKind::text;
+        quint8 flags = 0;
+    };
+
+    Row rowOf(ClipboardItem &&item);
+    QExplicitlySharedDataPointer<Source> sharedSource(std::optional<QString> &&bundleID,
+                                                      std::optional<QString> &&appName);
+
+    QList<Row> m_rows;
+    // The sources of the entries added last, newest first: a history comes from a few
+    // applications, and their entries share one copy of each.
+    QList<QExplicitlySharedDataPointer<Source>> m_recentSources;
+};
+
+} // namespace tolvi
+
+Q_DECLARE_METATYPE(tolvi::ClipboardItemList)
