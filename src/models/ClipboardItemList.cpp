@@ -45,6 +45,26 @@ QString hexHash(const std::array<quint8, 32> &bytes)
     return hex;
 }
 
+// Longer texts stay as they are: reading one builds it again each time.
+constexpr qsizetype packedTextLimit = 1024;
+
+std::variant<QString, QByteArray> packed(QString &&text)
+{
+    if (text.size() > packedTextLimit)
+        return std::move(text);
+    for (const QChar c : std::as_const(text))
+        if (c.unicode() > 0xFF)
+            return std::move(text);
+    return text.toLatin1();
+}
+
+QString unpacked(const std::variant<QString, QByteArray> &text)
+{
+    if (const QString *wide = std::get_if<QString>(&text))
+        return *wide;
+    return QString::fromLatin1(std::get<QByteArray>(text));
+}
+
 } // namespace
 
 ClipboardItemList::ClipboardItemList(std::initializer_list<ClipboardItem> items)
@@ -70,8 +90,11 @@ ClipboardItem ClipboardItemList::at(qsizetype index) const
     if (row.flags & hasId)
         item.id = row.id;
     item.kind = row.kind;
-    if (row.flags & hasText)
-        item.textContent = row.textContent;
+    item.previewTitle = unpacked(row.previewTitle);
+    if (row.flags & textIsTitle)
+        item.textContent = item.previewTitle;
+    else if (row.flags & hasText)
+        item.textContent = unpacked(row.textContent);
     if (row.extras) {
         item.url = row.extras->url;
         item.imageRelativePath = row.extras->imageRelativePath;
@@ -80,7 +103,6 @@ ClipboardItem ClipboardItemList::at(qsizetype index) const
         item.audioRelativePath = row.extras->audioRelativePath;
         item.contentHash = row.extras->contentHash;
     }
-    item.previewTitle = row.previewTitle;
     if (row.source) {
         item.sourceBundleID = row.source->bundleID;
         item.sourceAppName = row.source->appName;
@@ -108,6 +130,11 @@ std::optional<qint64> ClipboardItemList::idAt(qsizetype index) const
 ClipboardItemKind ClipboardItemList::kindAt(qsizetype index) const
 {
     return m_rows.at(index).kind;
+}
+
+QString ClipboardItemList::previewTitleAt(qsizetype index) const
+{
+    return unpacked(m_rows.at(index).previewTitle);
 }
 
 bool ClipboardItemList::isPinnedAt(qsizetype index) const
@@ -196,8 +223,10 @@ ClipboardItemList::Row ClipboardItemList::rowOf(ClipboardItem &&item)
         row.flags |= hasId;
     }
     row.kind = item.kind;
-    if (item.textContent) {
-        row.textContent = std::move(*item.textContent);
+    if (item.textContent && *item.textContent == item.previewTitle) {
+        row.flags |= hasText | textIsTitle;
+    } else if (item.textContent) {
+        row.textContent = packed(std::move(*item.textContent));
         row.flags |= hasText;
     }
     const std::optional<std::array<quint8, 32>> hash = binaryHash(item.contentHash);
@@ -217,7 +246,7 @@ ClipboardItemList::Row ClipboardItemList::rowOf(ClipboardItem &&item)
         if (oddHash)
             row.extras->contentHash = std::move(item.contentHash);
     }
-    row.previewTitle = std::move(item.previewTitle);
+    row.previewTitle = packed(std::move(item.previewTitle));
     row.source = sharedSource(std::move(item.sourceBundleID), std::move(item.sourceAppName));
     row.byteSize = item.byteSize;
     if (item.isPinned)

@@ -13,14 +13,17 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <variant>
 
 namespace tolvi {
 
 // A list of history items, in the order they were added, held compactly: the whole history
 // is kept in memory for as long as the program runs, and a ClipboardItem spends most of its
-// bytes on absent optional fields and on its hash as hex text. Each entry keeps its dates,
-// flags and hash inline and shares the fields most items lack (a link, media paths) and
-// their source application with the entries that have the same. Entries are read as whole
+// bytes on absent optional fields, on its hash as hex text and on two bytes for each
+// character of a title in a Latin script. Each entry keeps its dates, flags and hash inline,
+// its title and text start as Latin-1 where they allow it, and shares the fields most items
+// lack (a link, media paths) and its source application with the entries that have the
+// same. Entries are read as whole
 // ClipboardItem values (built on each read: the list cannot be changed through them); the
 // walks over a whole list read single fields with the `...At` accessors instead.
 //
@@ -147,7 +150,7 @@ public:
     std::optional<qint64> idAt(qsizetype index) const;
     ClipboardItemKind kindAt(qsizetype index) const;
     bool isPinnedAt(qsizetype index) const;
-    const QString &previewTitleAt(qsizetype index) const { return m_rows.at(index).previewTitle; }
+    QString previewTitleAt(qsizetype index) const;
 
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
@@ -200,7 +203,12 @@ private:
         isPinned = 8,
         hasPinnedAt = 16,
         textIsCut = 32,
+        textIsTitle = 64, // the text is held once, as the title
     };
+    // A title or text: as Latin-1 bytes when it is short and every character fits in one
+    // (most list entries: half the bytes), as it came otherwise (a whole text of megabytes is
+    // neither copied in nor out).
+    using PackedText = std::variant<QString, QByteArray>;
     struct Row
     {
         qint64 id = 0;
@@ -208,8 +216,8 @@ private:
         QDateTime createdAt;
         QDateTime lastCopiedAt;
         QDateTime pinnedAt;
-        QString previewTitle;
-        QString textContent;
+        PackedText previewTitle;
+        PackedText textContent;
         std::array<quint8, 32> hash{}; // the SHA-256 itself, when hashIsBinary
         QExplicitlySharedDataPointer<Source> source;
         QExplicitlySharedDataPointer<Extras> extras;

@@ -70,6 +70,19 @@ QList<ClipboardItem> variedItems()
                       .lastCopiedAt = at,
                       .textIsCut = true},
         ClipboardItem{.id = 6, .textContent = QString(), .createdAt = at, .lastCopiedAt = at},
+        // Titles and texts beyond Latin-1, and too long to be repacked, come back as they were.
+        ClipboardItem{.id = 7,
+                      .textContent = QStringLiteral("naïve café\n日本語の文"),
+                      .previewTitle = QStringLiteral("naïve café 日本語の文"),
+                      .contentHash = sha,
+                      .createdAt = at,
+                      .lastCopiedAt = at},
+        ClipboardItem{.id = 8,
+                      .textContent = QStringLiteral("ab\u00ff ").repeated(400),
+                      .previewTitle = QStringLiteral("naïve café"),
+                      .contentHash = sha,
+                      .createdAt = at,
+                      .lastCopiedAt = at},
     };
 }
 
@@ -114,13 +127,14 @@ TEST(ClipboardItemListTest, PartsAndEntriesCopiedFromAnotherListKeepTheirItems)
     const QList<ClipboardItem> items = variedItems();
     const ClipboardItemList list(items);
     EXPECT_EQ(list.mid(1, 2), ClipboardItemList({items.at(1), items.at(2)}));
-    EXPECT_EQ(list.mid(4), ClipboardItemList({items.at(4), items.at(5)}));
+    EXPECT_EQ(list.mid(4), ClipboardItemList({items.at(4), items.at(5), items.at(6), items.at(7)}));
 
     ClipboardItemList picked;
     for (qsizetype i = list.size(); i-- > 0;)
         if (list.kindAt(i) == ClipboardItemKind::text)
             picked.appendEntryOf(list, i);
-    EXPECT_EQ(picked, ClipboardItemList({items.at(5), items.at(4), items.at(0)}));
+    EXPECT_EQ(picked,
+              ClipboardItemList({items.at(7), items.at(6), items.at(5), items.at(4), items.at(0)}));
 
     ClipboardItemList shortened = list;
     shortened.resize(2);
