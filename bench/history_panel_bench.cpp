@@ -10,6 +10,7 @@
 #include "clipboard/PasteBackCoordinator.h"
 #include "database/AllocatorTuning.h"
 #include "database/AppDatabase.h"
+#include "database/ClipboardItemRecord.h"
 #include "database/RowkitClipboardRepository.h"
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
@@ -34,6 +35,8 @@
 #include <map>
 #include <random>
 #include <utility>
+
+#include <time.h>
 
 using namespace tolvi;
 
@@ -185,6 +188,22 @@ void report(benchmark::State &state, std::vector<double> ms, const char *name)
     state.counters[std::string(name) + "_max_ms"] = ms.back();
 }
 
+// report() with the 99th percentile, for series long enough to have one.
+void reportTail(benchmark::State &state, std::vector<double> ms, const char *name)
+{
+    report(state, ms, name);
+    std::sort(ms.begin(), ms.end());
+    state.counters[std::string(name) + "_p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+// This thread's CPU time: unlike the wall time, it leaves out what the thread waited for.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 // A copy arriving while the panel is open: the longest single turn of the GUI thread.
 void BM_CopyWhilePanelOpen(benchmark::State &state)
 {
@@ -235,6 +254,59 @@ void BM_CopyWhilePanelOpen(benchmark::State &state)
     report(state, delivery, "delivery");
     report(state, repaint, "repaint");
     report(state, longest, "longest_turn");
+}
+
+// Many copies arriving while the panel is open, timed as the store's commit on the GUI
+// thread alone (wall time, and that thread's CPU time, which leaves out waits for a core,
+// a lock or the disk). Copies come as people make them: mostly new content of the realistic
+// mix, some copied again (a recent copy, or something from long ago); most after the panel
+// has shown the previous one, some while its re-fetch still runs, and every 60th after the
+// history has been quiet long enough for the store to give its memory back.
+void BM_StoreCommitWhilePanelOpen(benchmark::State &state)
+{
+    OpenPanel open(int(state.range(0)));
+    std::mt19937 random(23);
+    const bench::Vocabulary words(random);
+    const ClipboardItemList older = open.database->dbWriter()->read([](Connection &db) {
+        Statement &statement =
+            db.cachedStatement("SELECT * FROM clipboard_item WHERE length(textContent) < 100000 "
+                               "ORDER BY random() LIMIT 200");
+        return RowMapping::fetchAll(statement, {}, ClipboardItemRecord::Decoder(statement));
+    });
+    std::vector<ClipboardItem> recent;
+    int index = 4000000;
+    int copy = 0;
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        const int roll = int(random() % 100);
+        ClipboardItem item;
+        if (roll < 10 && !recent.empty()) {
+            item = recent[random() % recent.size()];
+        } else if (roll < 15) {
+            item = older[random() % older.size()];
+            item.id.reset();
+        } else {
+            item = bench::makeItem(index++, random, words, QDateTime::currentDateTimeUtc(), false);
+            recent.push_back(item);
+        }
+        item.lastCopiedAt = QDateTime::currentDateTimeUtc();
+        const double cpuStart = threadCpuMs();
+        const auto start = Clock::now();
+        open.repository->insertOrBumpDuplicate(item);
+        wall.push_back(msSince(start));
+        cpu.push_back(threadCpuMs() - cpuStart);
+        ++copy;
+        state.PauseTiming();
+        if (copy % 60 == 0)
+            open.settle([] { return false; }, 6000); // past the store's quiet-period release
+        else if (copy % 4 != 0)
+            open.settle([] { return false; }, 10 + int(random() % 200));
+        // else: the next copy comes while this one's re-fetch runs
+        state.ResumeTiming();
+    }
+    open.settle([] { return false; }, 300);
+    reportTail(state, wall, "commit");
+    reportTail(state, cpu, "commit_cpu");
 }
 
 // Arrowing down the list: from the command to the panel painted with the new selection and
@@ -427,6 +499,7 @@ void BM_SearchFirstRows(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CopyWhilePanelOpen)->Arg(10000)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCommitWhilePanelOpen)->Arg(100000)->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrowThroughList)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrowOntoLargeItems)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchResultArrives)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
