@@ -190,6 +190,7 @@ AppDatabase::AppDatabase(std::shared_ptr<DatabasePool> dbWriter) : m_dbWriter(st
 {
     migrator().migrate(*m_dbWriter);
     createHistoryOrderIndex();
+    mergeFullTextInBackground();
     rememberFileIdentity();
 }
 
@@ -204,6 +205,13 @@ void AppDatabase::createHistoryOrderIndex()
             R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_historyOrder" ON "clipboard_item"(
   "isPinned" DESC, (CASE WHEN isPinned THEN pinnedAt END) ASC, "lastCopiedAt" DESC))sql");
     });
+}
+
+void AppDatabase::mergeFullTextInBackground()
+{
+    // A copy arriving while the panel is open commits on the GUI thread; merging the
+    // index's segments there made every few dozen copies take 30 to 40 ms at 100,000 items.
+    m_dbWriter->mergeFullTextInBackground("clipboard_item_fts");
 }
 
 void AppDatabase::rememberFileIdentity()
@@ -246,6 +254,7 @@ HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
     m_dbWriter->replaceFile([&] { aside = HistoryFile::setAside(path, QDateTime::currentDateTime()); });
     migrator().migrate(*m_dbWriter);
     createHistoryOrderIndex();
+    mergeFullTextInBackground();
     rememberFileIdentity();
     const int saved = HistoryFile::copyReadableRows(aside, *m_dbWriter);
     m_dbWriter->announceAllTablesChanged();
@@ -294,6 +303,7 @@ void AppDatabase::restoreVanishedFile()
         if (::rename(QFile::encodeName(restoring).constData(), QFile::encodeName(path).constData()) != 0)
             throw std::runtime_error("could not put the history back at " + path.toStdString());
     });
+    mergeFullTextInBackground();
     rememberFileIdentity();
     m_dbWriter->announceAllTablesChanged();
 }

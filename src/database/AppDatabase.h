@@ -76,6 +76,7 @@ public:
 
 private:
     void createHistoryOrderIndex();
+    void mergeFullTextInBackground();
     void rememberFileIdentity();
 
     std::shared_ptr<DatabasePool> m_dbWriter;

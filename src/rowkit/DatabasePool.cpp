@@ -45,10 +45,7 @@ void DatabasePool::open()
         throw DatabaseError(SQLITE_ERROR, "could not activate WAL Mode at path: " + file,
                             "PRAGMA journal_mode = WAL", file);
     }
-    m_writer->execute("PRAGMA synchronous = NORMAL");
-    // Freed pages are zeroed, so deleted history leaves the file, not only the table.
-    m_writer->execute("PRAGMA secure_delete = ON");
-    m_writer->execute("PRAGMA foreign_keys = ON");
+    setUpWriting(*m_writer);
     m_writer->trackChanges(
         [this](const std::set<std::string> &tables) { commitDidChange(tables); });
     m_checkpointer = std::make_unique<WalCheckpointer>(path, configuration.busyTimeout,
@@ -58,6 +55,14 @@ void DatabasePool::open()
                                                       configuration.backgroundReaderCacheSizeKiB);
     m_quietPeriod = std::make_unique<QuietPeriod>(configuration.idleReleaseDelay,
                                                   [this] { releaseIdleMemory(); });
+}
+
+void DatabasePool::setUpWriting(Connection &connection)
+{
+    connection.execute("PRAGMA synchronous = NORMAL");
+    // Freed pages are zeroed, so deleted history leaves the file, not only the table.
+    connection.execute("PRAGMA secure_delete = ON");
+    connection.execute("PRAGMA foreign_keys = ON");
 }
 
 DatabasePool::~DatabasePool() = default;
@@ -85,6 +90,7 @@ void DatabasePool::replaceFile(const std::function<void()> &between)
     if (m_writerBusy || m_idleReaders.size() != m_readers.size())
         throw DatabaseError(SQLITE_MISUSE, "the database is in use", {}, m_path.toStdString());
     m_quietPeriod.reset();
+    m_merger.reset(); // after the step in progress
     m_background.reset(); // waits for the re-fetches that are running
     m_checkpointer.reset();
     m_idleReaders.clear();
@@ -110,6 +116,33 @@ void DatabasePool::announceAllTablesChanged()
             tables.insert(statement.row().text(0).toStdString());
     });
     m_observers->notify(tables);
+}
+
+void DatabasePool::mergeFullTextInBackground(const std::string &table)
+{
+    const std::string name = "\"" + table + "\"";
+    write([&](Connection &db) {
+        // An FTS5 table keeps its settings in its shadow table "<name>_config".
+        const std::int64_t automerge = db.integerValue(
+            "SELECT coalesce((SELECT v FROM \"" + table + "_config\" WHERE k = 'automerge'), -1)");
+        if (automerge != 0)
+            db.execute("INSERT INTO " + name + "(" + name + ", rank) VALUES('automerge', 0)");
+    });
+    if (!m_merger) {
+        auto connection = std::make_unique<Connection>(m_path, Connection::Mode::readWrite,
+                                                       m_configuration.busyTimeout);
+        setUpWriting(*connection);
+        m_merger = std::make_unique<FullTextMerger>(std::move(connection),
+                                                    m_configuration.fullTextPagesPerMergeStep,
+                                                    m_configuration.fullTextMergePause);
+    }
+    m_merger->add(table);
+}
+
+void DatabasePool::waitForFullTextMerges()
+{
+    if (m_merger)
+        m_merger->waitUntilIdle();
 }
 
 DatabasePool::WriterAccess::WriterAccess(DatabasePool &pool) : m_pool(pool)
@@ -168,6 +201,8 @@ void DatabasePool::releaseIdleMemory()
 
 void DatabasePool::commitDidChange(const std::set<std::string> &tables)
 {
+    if (m_merger)
+        m_merger->commitDidChange(tables);
     m_observers->notify(tables);
 }
 

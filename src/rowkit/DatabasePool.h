@@ -3,6 +3,7 @@
 #include "rowkit/BackgroundReader.h"
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseObservation.h"
+#include "rowkit/FullTextMerger.h"
 #include "rowkit/QuietPeriod.h"
 #include "rowkit/WalCheckpointer.h"
 
@@ -47,6 +48,11 @@ struct DatabasePoolConfiguration
     // serves a burst of searches and fetches, but is not held while nothing happens.
     std::chrono::milliseconds idleReleaseDelay{5000};
     std::function<void()> afterIdleRelease;
+    // The full-text indexes given to mergeFullTextInBackground() are merged in steps that
+    // write about this many pages of the index each (a few milliseconds), with this pause
+    // between the steps of one merge.
+    int fullTextPagesPerMergeStep = 64;
+    std::chrono::milliseconds fullTextMergePause{20};
 };
 
 // One database file in WAL mode, reached through one writer connection and up to
@@ -85,6 +91,13 @@ public:
     }
     // Has every observation fetch again, as after a commit that changed all tables.
     void announceAllTablesChanged();
+    // Turns off the merging of the FTS5 table `table` during writes and merges it on a
+    // thread of the pool's own after the commits that change it instead, so no commit of
+    // the writer pays for merging the segments of earlier ones. The setting is kept in the
+    // file; the background merging lasts until the file is replaced (call again then).
+    void mergeFullTextInBackground(const std::string &table);
+    // Blocks until the background merges due so far are done (tests and benchmarks).
+    void waitForFullTextMerges();
 
     // Runs `work(Connection &)` inside one immediate transaction on the writer and commits;
     // any exception rolls the whole transaction back and propagates. Returns what `work`
@@ -140,6 +153,8 @@ private:
     static constexpr int genericErrorCode = 1; // SQLITE_ERROR
     class WriterAccess;
     void open();
+    // The pragmas of every connection that writes.
+    static void setUpWriting(Connection &connection);
     void checkForDamage(const DatabaseError &error);
     Connection &acquireReader();
     void releaseReader(Connection &reader);
@@ -157,6 +172,7 @@ private:
     std::vector<Connection *> m_idleReaders;
     std::shared_ptr<ObserverRegistry> m_observers;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // after m_writer: detaches before it closes
+    std::unique_ptr<FullTextMerger> m_merger;         // made by the first table to merge
     std::unique_ptr<QuietPeriod> m_quietPeriod;
     std::function<void(const DatabaseError &)> m_damageHandler;
     bool m_damageReported = false;
