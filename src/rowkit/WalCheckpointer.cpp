@@ -14,6 +14,10 @@ WalCheckpointer::WalCheckpointer(const QString &path, std::chrono::milliseconds 
     // A connection learns that the file is in WAL mode from its first read; until then a
     // checkpoint through it quietly does nothing.
     m_connection->execute("SELECT count(*) FROM sqlite_master");
+    // As the writer: the log is synced when it is copied, not at every commit.
+    m_connection->execute("PRAGMA synchronous = NORMAL");
+    // Replaces this connection's own checkpointing after its commits too.
+    sqlite3_wal_hook(m_connection->handle(), &WalCheckpointer::ownCommitDone, this);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -49,8 +53,15 @@ int WalCheckpointer::logDidGrow(void *self, sqlite3 *, const char *, int frames)
     return SQLITE_OK;
 }
 
+int WalCheckpointer::ownCommitDone(void *self, sqlite3 *, const char *, int frames)
+{
+    static_cast<WalCheckpointer *>(self)->m_framesAfterOwnCommit = frames;
+    return SQLITE_OK;
+}
+
 void WalCheckpointer::run()
 {
+    using namespace std::chrono_literals;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_requested || m_stopping; });
@@ -58,13 +69,52 @@ void WalCheckpointer::run()
             return;
         m_requested = false;
         lock.unlock();
-        // Passive: copies what it can without waiting for readers or the writer. Whatever
-        // it could not copy is taken by the checkpoint after the next commit that signals,
-        // or by the writer when it closes; a failure here loses nothing.
-        sqlite3_wal_checkpoint_v2(m_connection->handle(), "main", SQLITE_CHECKPOINT_PASSIVE,
-                                  nullptr, nullptr);
+        bool copiedAll = copyLog();
+        // Readers still reading from the log keep it from starting over; they are done
+        // soon after a commit (the re-fetches of observed lists), so a few tries are made.
+        for (auto delay = 10ms; copiedAll && delay <= 640ms; delay *= 2) {
+            if (startLogOver())
+                break;
+            lock.lock();
+            m_wake.wait_for(lock, delay, [this] { return m_stopping; });
+            if (m_stopping)
+                return;
+            lock.unlock();
+            copiedAll = copyLog(); // the frame of the try that did not start the log over
+        }
         lock.lock();
     }
+}
+
+bool WalCheckpointer::copyLog()
+{
+    // Passive: copies what it can without waiting for readers or the writer. Whatever it
+    // could not copy is taken by the checkpoint after the next commit that signals, or by
+    // the writer when it closes; a failure here loses nothing.
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int code = sqlite3_wal_checkpoint_v2(m_connection->handle(), "main",
+                                               SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+    return code == SQLITE_OK && logFrames > 0 && copiedFrames == logFrames;
+}
+
+bool WalCheckpointer::startLogOver()
+{
+    m_framesAfterOwnCommit = 0;
+    try {
+        // Writing the header field back unchanged is a commit of one page, and nothing else
+        // reads or writes the field.
+        m_connection->execute("BEGIN IMMEDIATE");
+        const std::int64_t version = m_connection->integerValue("PRAGMA user_version");
+        m_connection->execute("PRAGMA user_version = " + std::to_string(version));
+        m_connection->execute("COMMIT");
+    } catch (const DatabaseError &) {
+        if (!sqlite3_get_autocommit(m_connection->handle()))
+            sqlite3_exec(m_connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    // A log that started over holds this commit's one page alone.
+    return m_framesAfterOwnCommit == 1;
 }
 
 } // namespace tolvi

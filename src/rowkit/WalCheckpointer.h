@@ -20,6 +20,11 @@ class Connection;
 // unlucky write (often a large delete) also pays for copying everything written before it.
 // Attached to the writer, the checkpointer takes that work over: the commit only signals,
 // and a separate connection copies what no reader still needs, never blocking the writer.
+//
+// Once the whole log is copied, the next commit starts it over from the beginning, and the
+// first commit into a log that starts over waits until the log's new header is on the disk
+// (an fdatasync, milliseconds to a hundred and more on a busy disk). The checkpointer makes
+// that first commit itself, a change of nothing, so the writer's next commit only appends.
 class WalCheckpointer
 {
 public:
@@ -39,11 +44,18 @@ public:
 
 private:
     static int logDidGrow(void *self, sqlite3 *db, const char *database, int frames);
+    static int ownCommitDone(void *self, sqlite3 *db, const char *database, int frames);
     void run();
+    // Copies what it can of the log into the database file; whether that was all of it.
+    bool copyLog();
+    // Commits a change of nothing through the checkpointer's connection; whether the log
+    // started over with it (it cannot while a reader still reads from it).
+    bool startLogOver();
 
     std::unique_ptr<Connection> m_connection;
     const int m_framesPerCheckpoint;
     sqlite3 *m_writer = nullptr;
+    int m_framesAfterOwnCommit = 0; // only touched by the thread
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;

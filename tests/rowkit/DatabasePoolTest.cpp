@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -151,31 +153,6 @@ TEST_F(DatabasePoolTest, aFullTextIndexIsMergedInTheBackgroundNotByItsCommits)
     });
 }
 
-// Each commit adds a segment to a full-text index. Merging them is left to the pool's own
-// thread, so the commits never do it themselves, and the index still ends up merged.
-TEST_F(DatabasePoolTest, aFullTextIndexIsMergedInTheBackgroundNotByItsCommits)
-{
-    pool->write([](Connection &db) { db.execute("CREATE VIRTUAL TABLE doc USING fts5(body)"); });
-    pool->mergeFullTextInBackground("doc");
-    EXPECT_EQ(pool->read([](Connection &db) {
-        return db.integerValue("SELECT v FROM doc_config WHERE k = 'automerge'");
-    }),
-              0);
-    for (int i = 0; i < 12; ++i) {
-        pool->write([&](Connection &db) {
-            db.execute("INSERT INTO doc (body) VALUES (?)",
-                       {QStringLiteral("common word%1").arg(i)});
-        });
-    }
-    pool->waitForFullTextMerges();
-    pool->read([](Connection &db) {
-        // Twelve unmerged segments take fourteen rows; merged, they take three.
-        EXPECT_LE(db.integerValue("SELECT count(*) FROM doc_data"), 5);
-        EXPECT_EQ(db.integerValue("SELECT count(*) FROM doc WHERE doc MATCH 'common'"), 12);
-        EXPECT_EQ(db.integerValue("SELECT count(*) FROM doc WHERE doc MATCH 'word7'"), 1);
-    });
-}
-
 // Once the log is copied, it starts over on the pool's thread: left to the writer, its next
 // commit would wait for the new log header to reach the disk.
 TEST_F(DatabasePoolTest, theCopiedLogStartsOverWithoutTheWriter)
@@ -188,21 +165,18 @@ TEST_F(DatabasePoolTest, theCopiedLogStartsOverWithoutTheWriter)
         db.execute("CREATE TABLE blob (data TEXT)");
         db.execute("INSERT INTO blob VALUES (?)", {std::string(1024 * 1024, 'x')});
     });
-    Connection probe(path, Connection::Mode::readWrite, std::chrono::milliseconds(1000));
-    probe.execute("SELECT count(*) FROM sqlite_master"); // learns that the file is in WAL mode
-    auto framesInLog = [&] {
-        int frames = -1;
-        int copied = -1;
-        sqlite3_wal_checkpoint_v2(probe.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &frames,
-                                  &copied);
-        return frames;
+    // The log's header counts how often it started over; a checkpoint through another
+    // connection would race the pool's own, so the file is read instead.
+    auto timesStartedOver = [&] {
+        QFile log(path + QStringLiteral("-wal"));
+        const QByteArray header = log.open(QIODevice::ReadOnly) ? log.read(16) : QByteArray();
+        return header.size() == 16 ? qint64(qFromBigEndian<quint32>(header.constData() + 12)) : -1;
     };
     QElapsedTimer waited;
     waited.start();
-    while (framesInLog() != 1 && waited.elapsed() < 10000)
+    while (timesStartedOver() < 1 && waited.elapsed() < 10000)
         QThread::msleep(10);
-    // The one page of the commit that started it over.
-    EXPECT_EQ(framesInLog(), 1);
+    EXPECT_EQ(timesStartedOver(), 1);
 }
 
 // A fetch of many megabytes fills a reader's page cache; once the pool has been quiet for a
