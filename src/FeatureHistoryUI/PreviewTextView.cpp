@@ -294,6 +294,10 @@ void PreviewTextView::resetLayouts()
     for (const Row &row : m_rows)
         heights.append(estimatedHeight(row.length));
     m_heights = std::move(heights);
+    // The rows in view are measured at once, not at the next paint: a range from estimates
+    // alone could hide the scroll bar that the measured rows need, whose showing narrows the
+    // view and so estimates again, and the bar would come and go without end.
+    layoutVisibleRows();
     updateScrollRange();
     viewport()->update();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -156,6 +157,42 @@ TEST_F(PreviewText, ExtendingTheStartKeepsThePlaceAndEndsAsTheWholeText)
         view.selectAll();
         EXPECT_EQ(view.selectedText(), c.text);
     }
+}
+
+// A text about as tall as the view: the estimates before measuring say it fits, the measured
+// rows say it does not. The scroll bar appears once and stays; it must not come and go (each
+// showing narrows the view, which made the rows be estimated again).
+TEST_F(PreviewText, ATextAboutAsTallAsTheViewSettlesOnItsScrollBar)
+{
+    const QFontMetricsF metrics(view.textFont());
+    QScrollBar *bar = view.verticalScrollBar();
+    const qreal narrow = view.viewport()->width() - bar->sizeHint().width();
+    // Lines of wide letters that the average width says fit on one row even beside the
+    // scroll bar; measured, each takes two.
+    const QString line(qsizetype(narrow / metrics.averageCharWidth()) - 1, u'W');
+    ASSERT_GT(metrics.horizontalAdvance(line), view.viewport()->width());
+    const int lines = int(view.viewport()->height() / metrics.lineSpacing()) - 1;
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text.append(line);
+
+    struct VisibilityChanges : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+                ++count;
+            return false;
+        }
+    } changes;
+    bar->installEventFilter(&changes);
+    view.setText(text.join(u'\n'));
+    for (int i = 0; i < 20; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_LE(changes.count, 1);
 }
 
 TEST_F(PreviewText, DraggingSelectsAndCopyPutsTheSelectionOnTheClipboard)
