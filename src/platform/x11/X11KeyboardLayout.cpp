@@ -3,8 +3,11 @@
 #include "platform/x11/MacKeyTable.h"
 #include "platform/x11/UsKeyboardLayout.h"
 
-#include <QElapsedTimer>
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+
+#include <cstdlib>
+#include <memory>
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -24,28 +27,62 @@ struct ContextDeleter
 
 // The key that types "a" in ASCII layouts: a group whose letter keys type ASCII letters.
 constexpr xkb_keycode_t probeKeycode = 38;
-// Layout changes are rare; reading the keymap costs round trips. Read it at most this often.
-constexpr qint64 keymapLifetimeMs = 1000;
+
+// The head of every XKB event: which one it is follows the extension's event code.
+struct XkbEventHead
+{
+    uint8_t responseType;
+    uint8_t xkbType;
+};
+// The XKB events that report a changed keymap (xcb/xkb.h itself does not compile as C++).
+constexpr uint8_t xkbNewKeyboardNotify = 0;
+constexpr uint8_t xkbMapNotify = 1;
+constexpr char xkbExtensionName[] = "XKEYBOARD";
 
 } // namespace
 
-class X11KeyboardLayout::Private
+// Reading the keymap costs a dozen round trips to the server and compiling it, too much to
+// do while a frame is painted (the panel's quick-paste badges ask for key characters on every
+// paint). It is read once and again only after the server reports that it changed; Qt has
+// asked for those reports on the same connection to keep its own keymap current.
+class X11KeyboardLayout::Private : public QAbstractNativeEventFilter
 {
 public:
     xcb_connection_t *connection = nullptr;
     std::int32_t deviceId = -1;
+    uint8_t xkbFirstEvent = 0;
     std::unique_ptr<xkb_context, ContextDeleter> context;
     mutable std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
     mutable xkb_layout_index_t asciiGroup = 0;
     mutable bool hasAsciiGroup = false;
-    mutable QElapsedTimer age;
+    mutable bool stale = true;
     UsKeyboardLayout us;
+
+    ~Private() override
+    {
+        if (qGuiApp)
+            qGuiApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *head = static_cast<const XkbEventHead *>(message);
+        if ((head->responseType & 0x7f) != xkbFirstEvent)
+            return false;
+        // A new keyboard or a changed mapping; a switch of the active group (a state
+        // notification) changes nothing here, as the ASCII group is looked for among all.
+        if (head->xkbType == xkbNewKeyboardNotify || head->xkbType == xkbMapNotify)
+            stale = true;
+        return false; // Qt reads them too
+    }
 
     void refresh() const
     {
-        if (keymap && age.isValid() && age.elapsed() < keymapLifetimeMs)
-            return;
-        age.start();
+        if (!stale)
+            return; // a read that failed is tried again only after the next report
+        stale = false;
         xkb_keymap *fresh = xkb_x11_keymap_new_from_device(context.get(), connection, deviceId,
                                                            XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!fresh)
@@ -87,8 +124,16 @@ std::unique_ptr<X11KeyboardLayout> X11KeyboardLayout::create()
         return nullptr;
     d->deviceId = xkb_x11_get_core_keyboard_device_id(d->connection);
     d->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-    if (d->deviceId < 0 || !d->context)
+    std::unique_ptr<xcb_query_extension_reply_t, decltype(&free)> xkb(
+        xcb_query_extension_reply(
+            d->connection,
+            xcb_query_extension(d->connection, sizeof xkbExtensionName - 1, xkbExtensionName),
+            nullptr),
+        &free);
+    if (d->deviceId < 0 || !d->context || !xkb || !xkb->present)
         return nullptr;
+    d->xkbFirstEvent = xkb->first_event;
+    qGuiApp->installNativeEventFilter(d.get());
     return std::unique_ptr<X11KeyboardLayout>(new X11KeyboardLayout(std::move(d)));
 }
 
