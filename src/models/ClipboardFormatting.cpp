@@ -113,12 +113,16 @@ QString relativeDateIn(const QDateTime &date, const QDateTime &reference, const 
 
     // The differences are calendar differences in the user's calendar and time zone, taken
     // field by field from the largest: 36 hours ago is "1 day ago", 10 days ago "1 wk. ago".
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCalendar, CalendarCloser> calendar(
-        ucal_open(nullptr, 0, locale, UCAL_DEFAULT, &status));
-    if (U_FAILURE(status))
+    // Opening a calendar costs more than the rest together (every row of the history list
+    // shows an age): the thread keeps one, which each call sets to its reference first.
+    thread_local CachedFormatter<UCalendar, CalendarCloser> calendars;
+    UCalendar *calendar = calendars.get(locale, [](const char *loc, UErrorCode *status) {
+        return ucal_open(nullptr, 0, loc, UCAL_DEFAULT, status);
+    });
+    if (!calendar)
         return {};
-    ucal_setMillis(calendar.get(), UDate(reference.toMSecsSinceEpoch()), &status);
+    UErrorCode status = U_ZERO_ERROR;
+    ucal_setMillis(calendar, UDate(reference.toMSecsSinceEpoch()), &status);
 
     struct Step
     {
@@ -136,7 +140,7 @@ QString relativeDateIn(const QDateTime &date, const QDateTime &reference, const 
     URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
     for (const Step &step : steps) {
         // Each call also moves the calendar on by the difference it returns.
-        value = ucal_getFieldDifference(calendar.get(), target, step.field, &status);
+        value = ucal_getFieldDifference(calendar, target, step.field, &status);
         if (U_FAILURE(status))
             return {};
         if (value != 0) {
