@@ -162,9 +162,8 @@ void HistoryItemRowDelegate::paintItem(QPainter &painter, const QStyleOptionView
     // Title and age.
     painter.setFont(fonts.title);
     painter.setPen((selected ? onSelected : primary).toQColor());
-    painter.drawText(
-        layout.title, Qt::AlignLeft | Qt::AlignVCenter,
-        historyItemRowTitle(item.previewTitle, QFontMetricsF(fonts.title), layout.title.width()));
+    painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter,
+                     elidedTitle(item.previewTitle, layout.title.width()));
     const QDateTime reference = index.data(ReferenceDateRole).toDateTime();
     const QString age = ClipboardFormatting::relativeDateString(
         item.lastCopiedAt, reference.isValid() ? reference : QDateTime::currentDateTimeUtc());
@@ -207,6 +206,25 @@ void HistoryItemRowDelegate::paintItem(QPainter &painter, const QStyleOptionView
         painter.setPen(secondary.toQColor());
         painter.drawText(*layout.slotBadge, Qt::AlignCenter, layout.slotText);
     }
+}
+
+QString HistoryItemRowDelegate::elidedTitle(const QString &previewTitle, qreal width) const
+{
+    // Enough for the rows in view and those scrolled past; the titles are the store's short
+    // previews, so the cache stays small.
+    constexpr qsizetype maxCachedTitles = 512;
+    if (width != m_elidedTitleWidth || m_elidedTitles.size() >= maxCachedTitles) {
+        m_elidedTitles.clear();
+        m_elidedTitleWidth = width;
+    }
+    auto cached = m_elidedTitles.constFind(previewTitle);
+    if (cached == m_elidedTitles.constEnd()) {
+        cached = m_elidedTitles.insert(
+            previewTitle, historyItemRowTitle(previewTitle,
+                                              QFontMetricsF(HistoryItemRowFonts::standard().title),
+                                              width));
+    }
+    return *cached;
 }
 
 QSize HistoryItemRowDelegate::sizeHint(const QStyleOptionViewItem &option,

@@ -2,6 +2,7 @@
 
 #include "FeatureHistoryUI/HistoryItemRowLayout.h"
 
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
@@ -66,8 +67,14 @@ private:
     void paintItem(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                    const ClipboardItem &item, bool isDark) const;
 
+    // The first line of a title cut to the row's width: shaping it is the dearest part of a
+    // row, and every row in view is painted again when the list scrolls by one.
+    QString elidedTitle(const QString &previewTitle, qreal width) const;
+
     TolviThemeManager &m_manager;
     SlotTextProvider m_slotText;
+    mutable QHash<QString, QString> m_elidedTitles;
+    mutable qreal m_elidedTitleWidth = -1;
     QPersistentModelIndex m_pressedIndex;
     HistoryItemRowHit m_pressedHit = HistoryItemRowHit::none;
 };

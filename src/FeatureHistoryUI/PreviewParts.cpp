@@ -67,6 +67,10 @@ ElidingLabel::ElidingLabel(QWidget *parent) : QLabel(parent)
 
 void ElidingLabel::setFullText(const QString &text)
 {
+    // The same value again (most metadata rows, from one item to the next) needs no new
+    // layout of the block it sits in.
+    if (text == m_fullText)
+        return;
     m_fullText = text;
     updateShownText();
     updateGeometry();
