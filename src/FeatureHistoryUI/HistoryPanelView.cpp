@@ -17,6 +17,8 @@
 #include "toaster/ToastManager.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QHoverEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -85,6 +87,40 @@ public:
         executeDelayedItemsLayout();
         setLayoutMode(mode);
     }
+
+protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            m_pointer = static_cast<QHoverEvent *>(event)->position();
+            break;
+        case QEvent::HoverLeave:
+        case QEvent::Leave:
+            m_pointer.reset();
+            break;
+        default:
+            break;
+        }
+        return QListView::viewportEvent(event);
+    }
+
+    // When the list scrolls, the row under the pointer changes. The base class asks the
+    // display where the pointer is to find it: a round trip to the X server for every row the
+    // arrow keys scroll by, inside the frame that shows the new selection. The pointer has not
+    // moved since the last event that told where it is, so the hover follows from that.
+    void verticalScrollbarValueChanged(int) override
+    {
+        if (!m_pointer)
+            return;
+        QHoverEvent move(QEvent::HoverMove, *m_pointer, viewport()->mapToGlobal(*m_pointer),
+                         *m_pointer);
+        QCoreApplication::sendEvent(viewport(), &move);
+    }
+
+private:
+    std::optional<QPointF> m_pointer; // in the viewport, while the pointer is over it
 };
 
 } // namespace
