@@ -124,7 +124,7 @@ void Statement::bind(StatementArguments arguments)
                 else if constexpr (std::is_same_v<T, double>)
                     code = sqlite3_bind_double(m_handle, index, value);
                 else if constexpr (std::is_same_v<T, QByteArray>)
-                    // The bytes live in m_arguments until the next bind: no copy needed.
+                    // The bytes live in m_arguments until the run ends: no copy needed.
                     code = sqlite3_bind_text64(m_handle, index, value.constData(),
                                                sqlite3_uint64(value.size()), SQLITE_STATIC,
                                                SQLITE_UTF8);
@@ -160,6 +160,12 @@ void Statement::reset()
     if (m_ran) {
         sqlite3_reset(m_handle);
         m_ran = false;
+    }
+    // A cached statement lives as long as its connection; the values of its last run (the
+    // whole text of a copy, megabytes at times) must not live as long.
+    if (!m_arguments.empty()) {
+        sqlite3_clear_bindings(m_handle);
+        m_arguments.clear();
     }
 }
 

@@ -42,7 +42,7 @@ private:
 };
 
 // One prepared statement, finalized when destroyed. Arguments are kept by the statement
-// while it runs, so callers may pass temporaries.
+// while it runs, so callers may pass temporaries, and let go when the run ends (reset).
 class Statement
 {
 public:
@@ -65,7 +65,8 @@ public:
     // Advances to the next row: true while a row is available, false once done.
     bool step();
     Row row() const { return Row(m_handle); }
-    // Ends the current run so the statement holds no lock and can run again.
+    // Ends the current run so the statement holds no lock and can run again, and lets go of
+    // its arguments.
     void reset();
     // Binds, runs to the end and resets.
     void execute(StatementArguments arguments = {});
