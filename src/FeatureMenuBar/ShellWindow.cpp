@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
@@ -10,6 +11,8 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 
 // The resources of a static library are registered by hand, outside any namespace.
 static void initMenuBarResources() { Q_INIT_RESOURCE(menubar); }
@@ -93,6 +96,69 @@ QIcon applicationIcon()
         return themed.isNull() ? QIcon(QStringLiteral(":/tolvi/tolvi.svg")) : themed;
     }();
     return icon;
+}
+
+namespace {
+
+// Stands in for the icon that `make` gives and makes it the first time it is asked for its
+// sizes or pixels. Copies share the one made icon.
+class DeferredIconEngine final : public QIconEngine
+{
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make)
+        : m_made(std::make_shared<Made>(Made{std::move(make), std::nullopt}))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    // Asked before anything is drawn: answered without making the icon.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("tolvi-deferred"); }
+    QIconEngine *clone() const override { return new DeferredIconEngine(m_made); }
+
+private:
+    struct Made
+    {
+        std::function<QIcon()> make;
+        std::optional<QIcon> icon;
+    };
+    explicit DeferredIconEngine(std::shared_ptr<Made> made) : m_made(std::move(made)) {}
+
+    const QIcon &icon()
+    {
+        if (!m_made->icon)
+            m_made->icon = m_made->make();
+        return *m_made->icon;
+    }
+
+    std::shared_ptr<Made> m_made;
+};
+
+} // namespace
+
+QIcon deferredApplicationIcon()
+{
+    return QIcon(new DeferredIconEngine(applicationIcon));
 }
 
 void bringToFront(QWidget *window)

@@ -11,6 +11,12 @@ namespace tolvi {
 // artwork built into the program.
 QIcon applicationIcon();
 
+// The same icon, looked up and drawn the first time something draws it (a window of ours is
+// made, a box is shown). The program's icon for every window can be set at start-up with
+// it: finding and drawing the artwork (the SVG renderer and its library) waits until a
+// window needs it, and an idle program in the tray never does.
+QIcon deferredApplicationIcon();
+
 // Shows the window and brings it to the front as the active window, also while another
 // application is in front: the window manager is asked on the user's behalf, as a pager would.
 void bringToFront(QWidget *window);

@@ -169,8 +169,9 @@ void AppDelegate::runStartup()
 
 void AppDelegate::startShell()
 {
-    // Looking the icon up in the icon theme takes a while; no window needs it during start-up.
-    QTimer::singleShot(0, this, [] { QGuiApplication::setWindowIcon(applicationIcon()); });
+    // Looking the icon up in the icon theme and drawing its artwork wait until a window
+    // needs them: none does during start-up, and an idle program in the tray never does.
+    QGuiApplication::setWindowIcon(deferredApplicationIcon());
     ClipboardListViewModel *viewModel = m_listViewModel.get();
     PasteBackCoordinator *coordinator = m_pasteBackCoordinator.get();
     MenuBarController::History history;

@@ -1,7 +1,8 @@
 // The shell's windows: the first-run decision, onboarding (Escape and the window manager's
 // close only close it; "Get Started" closes it and then records completion), the About window
-// (one for the process, its version line), the toast window (the toast's size at the top
-// centre of the screen, never focused, clicks pass through), and their gallery pictures.
+// (one for the process, its version line), the program's icon drawn when first needed, the
+// toast window (the toast's size at the top centre of the screen, never focused, clicks pass
+// through), and their gallery pictures.
 
 #include "DesignSystem/ThemedWidgetFixture.h"
 #include "DesignSystem/ToastView.h"
@@ -130,6 +131,23 @@ TEST_F(OnboardingTest, GalleryPicturesOfTheFirstRunWindow)
         QCoreApplication::processEvents();
         test::saveToGallery(view.grab(), dark ? "first-run-window-dark" : "first-run-window-light");
     }
+}
+
+// The icon every window gets is set at start-up but drawn only when a window needs it; drawn,
+// it is the program's icon at every size a window manager asks for.
+TEST(ApplicationIconTest, TheDeferredIconDrawsTheApplicationIcon)
+{
+    const QIcon deferred = deferredApplicationIcon();
+    ASSERT_FALSE(deferred.isNull());
+    const QIcon icon = applicationIcon();
+    EXPECT_EQ(deferred.availableSizes(), icon.availableSizes());
+    for (const int edge : {16, 32, 64, 128}) {
+        EXPECT_EQ(deferred.actualSize(QSize(edge, edge)), icon.actualSize(QSize(edge, edge)));
+        EXPECT_EQ(deferred.pixmap(edge, edge).toImage(), icon.pixmap(edge, edge).toImage())
+            << edge << " px";
+    }
+    QIcon copy = deferred; // shares the one drawn icon
+    EXPECT_EQ(copy.pixmap(48, 48).toImage(), icon.pixmap(48, 48).toImage());
 }
 
 TEST(AboutViewTest, VersionLineNamesTheBuildWhenThereIsOne)
