@@ -4,11 +4,13 @@
 #include "platform/linux/FfmpegVideoFrameExtractor.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/MediaCodecsModule.h"
+#include "platform/linux/PngEncoder.h"
 #include "platform/linux/QtImageCodec.h"
 #include "platform/linux/RegularFile.h"
 #include "support/LargePng.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -388,6 +390,51 @@ TEST_F(MediaTest, EncodesPngAndJpegThatDecodeAgain)
     EXPECT_GT(qGray(decoded.pixel(15, 10)), 240) << "transparency becomes white";
 
     EXPECT_EQ(codec.encodePng(QImage()), std::nullopt);
+}
+
+// PNGs are written without Qt's writer where the pixels allow; what they decode to is what
+// Qt's own writer gives, and the pictures the encoder does not take still go through Qt's.
+TEST_F(MediaTest, PngsOfEveryCommonFormatDecodeToWhatQtsWriterGives)
+{
+    QImage gradient(37, 70, QImage::Format_ARGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgba(x * 7, y * 3, (x * y) % 256, (x + y * 5) % 256));
+    QImage withProfile = gradient.convertToFormat(QImage::Format_RGB32);
+    withProfile.setColorSpace(QColorSpace::DisplayP3);
+    QImage withText = gradient;
+    withText.setText(QStringLiteral("Title"), QStringLiteral("kept"));
+    const struct
+    {
+        QImage image;
+        bool ownEncoder;
+    } cases[] = {
+        {gradient.convertToFormat(QImage::Format_RGB32), true},
+        {gradient, true},
+        {gradient.convertToFormat(QImage::Format_ARGB32_Premultiplied), true},
+        {gradient.convertToFormat(QImage::Format_RGB888), true},
+        {gradient.convertToFormat(QImage::Format_RGBA8888), true},
+        {gradient.convertToFormat(QImage::Format_RGBA8888_Premultiplied), true},
+        {gradient.convertToFormat(QImage::Format_RGBX8888), true},
+        {gradient.convertToFormat(QImage::Format_RGBA64), false},
+        {gradient.convertToFormat(QImage::Format_Indexed8), false},
+        {gradient.convertToFormat(QImage::Format_Grayscale8), false},
+        {withProfile, false},
+        {withText, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.image.format());
+        EXPECT_EQ(PngEncoder::takes(c.image), c.ownEncoder);
+        const std::optional<QByteArray> png = codec.encodePng(c.image);
+        ASSERT_TRUE(png && png->startsWith("\x89PNG"));
+        const QImage expected = QImage::fromData(encoded(c.image, "png"), "png");
+        const QImage decoded = QImage::fromData(*png, "png");
+        EXPECT_EQ(decoded.format(), expected.format());
+        EXPECT_EQ(decoded, expected);
+        EXPECT_EQ(decoded.colorSpace(), expected.colorSpace());
+        EXPECT_EQ(decoded.text(QStringLiteral("Title")), expected.text(QStringLiteral("Title")));
+    }
+    EXPECT_EQ(PngEncoder::encode(QImage()), std::nullopt);
 }
 
 TEST_F(MediaTest, DecodesHeic)

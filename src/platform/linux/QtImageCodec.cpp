@@ -1,6 +1,7 @@
 #include "platform/linux/QtImageCodec.h"
 
 #include "platform/linux/MediaCodecsModule.h"
+#include "platform/linux/PngEncoder.h"
 #include "platform/linux/PngRowDecoder.h"
 #include "platform/linux/RegularFile.h"
 
@@ -170,6 +171,11 @@ std::optional<QImage> QtImageCodec::decodeFile(const QString &path) const
 
 std::optional<QByteArray> QtImageCodec::encodePng(const QImage &image) const
 {
+    // Thumbnails and ordinary pictures are written without Qt's writer, which would load
+    // every image plugin first; pictures with more bits, a palette, a colour space or text
+    // still go through it.
+    if (PngEncoder::takes(image))
+        return PngEncoder::encode(image);
     return encode(image, "png", -1);
 }
 

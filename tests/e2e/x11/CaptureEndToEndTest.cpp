@@ -1,10 +1,12 @@
 // The real program recording real copies on the test display: copies made by other X
 // clients become rows and media files, duplicates refresh, excluded applications and
-// password-hinted copies are skipped, and a quick-paste shortcut pastes into a window.
+// password-hinted copies are skipped, recording loads no image plugin, and a quick-paste
+// shortcut pastes into a window.
 
 #include "support/ProgramUnderTest.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -181,6 +183,26 @@ TEST_F(CaptureEndToEndTest, ImagesArriveAsPngWithThumbnailAndDuplicatesGoToTheTr
         << trashedFiles().join(u' ').toStdString();
     EXPECT_EQ(imagesFolder().size(), 2);
     EXPECT_TRUE(waitForRows(1, 0));
+}
+
+// A copied screenshot gets its thumbnail without Qt's image plugins: they, and the TIFF, WebP
+// and MNG libraries behind them, stay out of a program that only records.
+TEST_F(CaptureEndToEndTest, RecordingCopiesLoadsNoImagePlugins)
+{
+    startProgram();
+    xclip("plain words");
+    ASSERT_TRUE(waitForRows(1));
+    QFile png(writeImage(QStringLiteral("screenshot.png"), 1600, 900));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    xclip(png.readAll(), QStringLiteral("image/png"));
+    ASSERT_TRUE(waitForRows(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return imagesFolder().size() == 2; }, 5000));
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromUtf8(maps.readAll());
+    EXPECT_FALSE(mapped.contains(QLatin1String("/imageformats/")))
+        << mapped.toStdString();
 }
 
 TEST_F(CaptureEndToEndTest, PasswordHintedCopiesAndExcludedApplicationsAreNeverStored)
