@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -236,35 +237,48 @@ enum PatternId {
 
 using RegexPointer = std::unique_ptr<URegularExpression, RegexCloser>;
 
-template <std::size_t N> RegexPointer compile(const char16_t (&source)[N], uint32_t flags)
+struct PatternSource
 {
-    UParseError parseError;
-    UErrorCode status = U_ZERO_ERROR;
-    RegexPointer compiled(uregex_open(reinterpret_cast<const UChar *>(source), int32_t(N - 1),
-                                      flags, &parseError, &status));
-    if (U_FAILURE(status))
-        compiled.reset(); // an absent pattern never matches
-    return compiled;
+    const char16_t *text;
+    int32_t length;
+    uint32_t flags;
+};
+
+template <std::size_t N> constexpr PatternSource source(const char16_t (&text)[N], uint32_t flags)
+{
+    return {text, int32_t(N - 1), flags};
 }
 
-// The compiled patterns, made once (safely when two threads race for it) and only read
-// afterwards.
-const std::array<RegexPointer, PatternCount> &compiledPatterns()
+constexpr std::array<PatternSource, PatternCount> patternSources = {
+    source(emailPattern, 0),
+    source(colorPattern, UREGEX_CASE_INSENSITIVE),
+    source(strongSignalPattern, UREGEX_MULTILINE),
+    source(keywordPattern, UREGEX_MULTILINE),
+    source(markupTagPattern, 0),
+    source(callPattern, 0),
+    source(quotedKeyPattern, 0),
+    source(selectWordPattern, 0),
+    source(fromWordPattern, 0),
+};
+
+// Each pattern is compiled the first time a text needs it (safely when two threads race for
+// it) and only read afterwards. Most copies need one or two of them, and compiling the ones
+// with Unicode classes (\w, \b, \s) brings in much of the regular-expression engine and its
+// character tables, which a program that records plain text never touches.
+const RegexPointer &compiledPattern(PatternId id)
 {
-    static const std::array<RegexPointer, PatternCount> patterns = [] {
-        std::array<RegexPointer, PatternCount> p;
-        p[EmailPattern] = compile(emailPattern, 0);
-        p[ColorPattern] = compile(colorPattern, UREGEX_CASE_INSENSITIVE);
-        p[StrongSignalPattern] = compile(strongSignalPattern, UREGEX_MULTILINE);
-        p[KeywordPattern] = compile(keywordPattern, UREGEX_MULTILINE);
-        p[MarkupTagPattern] = compile(markupTagPattern, 0);
-        p[CallPattern] = compile(callPattern, 0);
-        p[QuotedKeyPattern] = compile(quotedKeyPattern, 0);
-        p[SelectWordPattern] = compile(selectWordPattern, 0);
-        p[FromWordPattern] = compile(fromWordPattern, 0);
-        return p;
-    }();
-    return patterns;
+    static std::array<std::once_flag, PatternCount> once;
+    static std::array<RegexPointer, PatternCount> patterns;
+    std::call_once(once[id], [id] {
+        const PatternSource &s = patternSources[id];
+        UParseError parseError;
+        UErrorCode status = U_ZERO_ERROR;
+        patterns[id].reset(uregex_open(reinterpret_cast<const UChar *>(s.text), s.length,
+                                       s.flags, &parseError, &status));
+        if (U_FAILURE(status))
+            patterns[id].reset(); // an absent pattern never matches
+    });
+    return patterns[id];
 }
 
 // A matcher keeps its state in the regular expression object, so each thread matches with
@@ -274,7 +288,7 @@ URegularExpression *threadMatcher(PatternId id)
 {
     thread_local std::array<RegexPointer, PatternCount> clones;
     if (!clones[id]) {
-        const RegexPointer &compiled = compiledPatterns()[id];
+        const RegexPointer &compiled = compiledPattern(id);
         if (!compiled)
             return nullptr;
         UErrorCode status = U_ZERO_ERROR;
