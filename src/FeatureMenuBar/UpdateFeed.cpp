@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <sodium.h>
 
 namespace tolvi::UpdateFeed {
@@ -146,9 +148,13 @@ Verdict evaluate(const QByteArray &feed, const QByteArray &signature, const QByt
 
 QByteArray builtInPublicKey()
 {
+    // Checked without a regular expression: this runs at every start, and the pattern
+    // engine would be loaded and compiled for it alone.
     const QString hex = BuildInfo::updatePublicKeyHex();
-    static const QRegularExpression shape(QStringLiteral("^[0-9a-fA-F]{64}$"));
-    if (!shape.match(hex).hasMatch())
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (hex.size() != 64 || !std::all_of(hex.begin(), hex.end(), isHexDigit))
         return {};
     return QByteArray::fromHex(hex.toLatin1());
 }

@@ -101,6 +101,10 @@ TEST(SingleInstanceLockNames, OneFileNamePerDisplayServer)
         {QStringLiteral("localhost:10.0"), QStringLiteral("tolvi-localhost_10.lock")},
         {QStringLiteral(""), QStringLiteral("tolvi-nodisplay.lock")},
         {QStringLiteral("../../etc/x"), QStringLiteral("tolvi-.._.._etc_x.lock")},
+        {QStringLiteral(" host:2.3 "), QStringLiteral("tolvi-host_2.lock")},
+        {QStringLiteral("host:1.0.5"), QStringLiteral("tolvi-host_1.0.5.lock")},
+        {QStringLiteral(":.1"), QStringLiteral("tolvi-_.1.lock")},
+        {QStringLiteral("unix:a\U0001F600b"), QStringLiteral("tolvi-unix_a_b.lock")},
     };
     for (const auto &[display, name] : cases)
         EXPECT_EQ(SingleInstanceLock::fileNameForDisplay(display), name) << display.toStdString();

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +14,13 @@
 namespace tolvi {
 
 namespace {
+
+// One or more ASCII digits and nothing else.
+bool isDecimal(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 
 // A folder fit for the lock: a real directory (not a link to one), ours, closed to others.
 bool isPrivateFolder(const QString &path, QString *why)
@@ -58,16 +65,30 @@ SingleInstanceLock SingleInstanceLock::forThisSession()
 
 QString SingleInstanceLock::fileNameForDisplay(const QString &display)
 {
-    QString name = display.trimmed();
-    // The screen number after the display number names the same server.
-    static const QRegularExpression screen(QStringLiteral("(:\\d+)\\.\\d+$"));
-    name.replace(screen, QStringLiteral("\\1"));
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._:-]"));
-    name.replace(unsafe, QStringLiteral("_"));
-    name.replace(u':', u'_');
-    if (name.isEmpty())
-        name = QStringLiteral("nodisplay");
-    return QStringLiteral("tolvi-%1.lock").arg(name);
+    // Read with plain string code: a regular expression here would load and compile the
+    // pattern engine at every start for two characters' worth of work.
+    QStringView name = QStringView(display).trimmed();
+    // The screen number after the display number names the same server: ":1.0" is ":1".
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && isDecimal(name.sliced(dot + 1))) {
+        const qsizetype colon = name.first(dot).lastIndexOf(u':');
+        if (colon >= 0 && isDecimal(name.sliced(colon + 1, dot - colon - 1)))
+            name = name.first(dot);
+    }
+    // Anything but letters, digits, dots and dashes becomes one underscore per character.
+    QString safe;
+    safe.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+        safe.append(plain ? QChar(c) : QChar(u'_'));
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+    }
+    if (safe.isEmpty())
+        safe = QStringLiteral("nodisplay");
+    return QStringLiteral("tolvi-%1.lock").arg(safe);
 }
 
 QString SingleInstanceLock::lockFolder()
