@@ -89,12 +89,11 @@ QList<QUrl> parseGnomeCopiedFiles(const QByteArray &bytes)
     return list.files;
 }
 
-QString decodeText(const QByteArray &bytes, bool latin1)
+SnapshotText receivedText(QByteArray bytes, bool latin1)
 {
-    QByteArrayView view(bytes);
-    if (view.endsWith('\0'))
-        view.chop(1);
-    return latin1 ? QString::fromLatin1(view) : QString::fromUtf8(view);
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return SnapshotText{std::move(bytes), latin1};
 }
 
 OwnContent forItems(const std::vector<Pasteboard::Item> &items)
@@ -147,7 +146,7 @@ OwnContent forItems(const std::vector<Pasteboard::Item> &items)
     }
     if (text) {
         offerText(content, *text);
-        s.text = QString::fromUtf8(*text);
+        s.text = SnapshotText{*text, false};
         addType(s.types, PasteboardType::string);
     }
     if (!s.files.isEmpty())

@@ -26,9 +26,9 @@ UriList parseUriList(const QByteArray &bytes);
 UriList parseMozUrl(const QByteArray &bytes);
 // x-special/gnome-copied-files: "copy" or "cut", then the URLs, one a line.
 QList<QUrl> parseGnomeCopiedFiles(const QByteArray &bytes);
-// Text as the owner sent it, without the C terminator some owners add. STRING is Latin-1,
-// every other text target UTF-8.
-QString decodeText(const QByteArray &bytes, bool latin1);
+// Text as the owner sent it, without the C terminator some owners add, kept in its bytes.
+// STRING is Latin-1 (`latin1`), every other text target UTF-8.
+SnapshotText receivedText(QByteArray bytes, bool latin1);
 
 // What we offer for a write of these representations, and what we then answer ourselves.
 struct OwnContent

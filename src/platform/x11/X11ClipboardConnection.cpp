@@ -631,10 +631,8 @@ void X11ClipboardConnection::Worker::received(QByteArray bytes)
         f.snapshot.data.emplace_back(PasteboardType::png, std::move(bytes));
     } else if (target == atom(ImageTiff)) {
         f.snapshot.data.emplace_back(PasteboardType::tiff, std::move(bytes));
-    } else if (target == XCB_ATOM_STRING) {
-        f.snapshot.text = ClipboardTargets::decodeText(bytes, true);
     } else {
-        f.snapshot.text = ClipboardTargets::decodeText(bytes, false);
+        f.snapshot.text = ClipboardTargets::receivedText(std::move(bytes), target == XCB_ATOM_STRING);
     }
     askNext();
 }

@@ -93,7 +93,7 @@ std::optional<QString> X11Pasteboard::string(const QString &type) const
 {
     const ClipboardSnapshot &s = current();
     if (type == PasteboardType::string)
-        return s.text;
+        return s.text ? std::optional<QString>(s.text->decoded()) : std::nullopt;
     if (type == PasteboardType::url)
         return s.link;
     if (type == PasteboardType::fileUrl) {
