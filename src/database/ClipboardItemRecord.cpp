@@ -203,4 +203,48 @@ ClipboardItem Decoder::operator()(const Row &row) const
     return item;
 }
 
+std::optional<ClipboardItemList::StoredState> Decoder::storedState(const Row &row) const
+{
+    const auto column = [&](Field field) { return m_columns[field]; };
+    const auto date = [&](Field field) -> std::optional<QDateTime> {
+        if (row.isNull(column(field)))
+            return std::nullopt;
+        return withUtf16(row.utf8(column(field)),
+                         [](QStringView text) { return DatabaseDate::fromText(text); });
+    };
+    const auto optionalUtf8 = [&](Field field) -> std::optional<std::string_view> {
+        if (row.isNull(column(field)))
+            return std::nullopt;
+        return row.utf8(column(field));
+    };
+    if (row.isNull(column(id)))
+        return std::nullopt;
+    const auto decodedKind = withUtf16(row.utf8(column(kind)), [](QStringView text) {
+        return clipboardItemKindFromRawValue(text);
+    });
+    const std::optional<QDateTime> created = date(createdAt);
+    if (!decodedKind || !created || row.isNull(column(previewTitle)))
+        return std::nullopt; // decoding the row tells what is wrong
+    ClipboardItemList::StoredState state;
+    state.id = row.int64(column(id));
+    state.kind = *decodedKind;
+    state.byteSize = row.int64(column(byteSize));
+    state.createdAt = *created;
+    state.previewTitle = row.utf8(column(previewTitle));
+    state.contentHash = row.utf8(column(contentHash));
+    state.isPinned = row.boolean(column(isPinned));
+    if (!row.isNull(column(pinnedAt))) {
+        state.pinnedAt = date(pinnedAt);
+        if (!state.pinnedAt)
+            return std::nullopt;
+    }
+    const std::optional<QDateTime> lastCopied = date(lastCopiedAt);
+    if (!lastCopied)
+        return std::nullopt;
+    state.lastCopiedAt = *lastCopied;
+    state.sourceBundleID = optionalUtf8(sourceBundleID);
+    state.sourceAppName = optionalUtf8(sourceAppName);
+    return state;
+}
+
 } // namespace tolvi::ClipboardItemRecord

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ClipboardItem.h"
+#include "models/ClipboardItemList.h"
 #include "rowkit/RowMapping.h"
 
 #include <array>
@@ -29,6 +30,9 @@ public:
     // Throws a DatabaseError (SQLITE_MISMATCH) for a value that is no valid field value:
     // an unknown kind, a date that does not read as one, NULL in a required column.
     ClipboardItem operator()(const Row &row) const;
+    // The row's id, hash and the fields that change while the id stays, read without
+    // building a string; none for a row without an id or with a date that does not read.
+    std::optional<ClipboardItemList::StoredState> storedState(const Row &row) const;
 
 private:
     // The source of the previous row: most rows of a list come from a few applications,

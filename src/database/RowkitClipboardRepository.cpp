@@ -139,18 +139,65 @@ constexpr int summaryScanCacheKiB = 1024;
 // Below this many removed rows the full-text index is kept in step row by row.
 constexpr qint64 bulkSweepRows = 1000;
 
+// The entries of an observation's previous list, looked up alongside the rows of the
+// next read. Both lists are in the history order and a commit changes few rows, so the
+// entry of a row is nearly always at the cursor or a few entries below it (below a row
+// that was removed or moved up); a row not found there is decoded.
+class PreviousEntries
+{
+public:
+    explicit PreviousEntries(const ClipboardItemList &list) : m_list(list) {}
+
+    std::optional<qsizetype> find(const ClipboardItemList::StoredState &state)
+    {
+        constexpr qsizetype window = 8;
+        const qsizetype end = std::min(m_list.size(), m_cursor + window);
+        for (qsizetype i = m_cursor; i < end; ++i) {
+            if (m_list.idAt(i) != state.id)
+                continue;
+            if (!m_list.entryHasState(i, state))
+                return std::nullopt;
+            m_cursor = i + 1;
+            return i;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const ClipboardItemList &m_list;
+    qsizetype m_cursor = 0;
+};
+
+// With `previous` (the last list read by the same statement), the entries of rows that did
+// not change are taken over from it rather than decoded: after a copy, the new list shares
+// all but one entry's texts with the one before, so a read allocates little more than its
+// array, and the heap is not strewn with the texts of lists that were let go.
 ClipboardItemList fetchItems(Connection &db, const char *sql, StatementArguments arguments,
-                             qsizetype expectedCount = 0)
+                             qsizetype expectedCount = 0,
+                             const ClipboardItemList *previous = nullptr)
 {
     Statement &statement = db.cachedStatement(sql);
     const ClipboardItemRecord::Decoder decode(statement);
     ClipboardItemList items;
     if (expectedCount > 0)
         items.reserve(expectedCount);
+    std::optional<PreviousEntries> reusable;
+    if (previous && !previous->isEmpty())
+        reusable.emplace(*previous);
     statement.bind(std::move(arguments));
     const StatementRun run(statement);
-    while (statement.step())
-        items.append(decode(statement.row()));
+    while (statement.step()) {
+        const Row row = statement.row();
+        if (reusable) {
+            if (const auto state = decode.storedState(row)) {
+                if (const std::optional<qsizetype> index = reusable->find(*state)) {
+                    items.appendEntryOf(*previous, *index);
+                    continue;
+                }
+            }
+        }
+        items.append(decode(row));
+    }
     return items;
 }
 
@@ -248,18 +295,27 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
             // copy by copy; each re-fetch is sized like the one before it, since a commit
             // rarely changes the count by much. (The fetches of one observation never
             // overlap.)
-            auto lastCount = std::make_shared<qsizetype>(-1);
+            // The list read last is kept (shared with the one posted, so it costs nothing
+            // while the observer holds that) for the next read to take its entries over.
+            struct State
+            {
+                bool firstFetch = true;
+                ClipboardItemList last;
+            };
+            auto state = std::make_shared<State>();
             return pool->observe<ClipboardItemList>(
                 {ClipboardItem::databaseTableName},
-                [sql, arguments, lastCount, cacheKiB](Connection &db) {
+                [sql, arguments, state, cacheKiB](Connection &db) {
                     std::optional<ScopedCacheSize> bounded;
                     if (cacheKiB > 0)
                         bounded.emplace(db, cacheKiB);
-                    const qsizetype expected =
-                        *lastCount < 0 ? qsizetype(db.integerValue(countAllSQL))
-                                       : *lastCount + *lastCount / 16 + 8;
-                    ClipboardItemList items = fetchItems(db, sql.c_str(), arguments, expected);
-                    *lastCount = items.size();
+                    const qsizetype lastCount = state->last.size();
+                    const qsizetype expected = std::exchange(state->firstFetch, false)
+                                                   ? qsizetype(db.integerValue(countAllSQL))
+                                                   : lastCount + lastCount / 16 + 8;
+                    ClipboardItemList items =
+                        fetchItems(db, sql.c_str(), arguments, expected, &state->last);
+                    state->last = items;
                     return items;
                 },
                 context, std::move(onValue), std::move(onError), first);

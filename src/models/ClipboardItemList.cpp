@@ -137,6 +137,49 @@ QString ClipboardItemList::previewTitleAt(qsizetype index) const
     return unpacked(m_rows.at(index).previewTitle);
 }
 
+bool ClipboardItemList::entryHasState(qsizetype index, const StoredState &state) const
+{
+    const Row &row = m_rows.at(index);
+    const auto sameText = [](const std::optional<QString> &held,
+                             const std::optional<std::string_view> &read) {
+        if (!held || !read)
+            return !held && !read;
+        return QAnyStringView::equal(*held, QUtf8StringView(read->data(), qsizetype(read->size())));
+    };
+    if (!(row.flags & hasId) || row.id != state.id || row.kind != state.kind ||
+        row.byteSize != state.byteSize || row.createdAt != state.createdAt ||
+        row.lastCopiedAt != state.lastCopiedAt || bool(row.flags & isPinned) != state.isPinned ||
+        bool(row.flags & hasPinnedAt) != state.pinnedAt.has_value() ||
+        (state.pinnedAt && row.pinnedAt != *state.pinnedAt))
+        return false;
+    const QUtf8StringView title(state.previewTitle.data(), qsizetype(state.previewTitle.size()));
+    if (const QByteArray *latin1 = std::get_if<QByteArray>(&row.previewTitle)) {
+        if (!QAnyStringView::equal(QLatin1StringView(*latin1), title))
+            return false;
+    } else if (!QAnyStringView::equal(std::get<QString>(row.previewTitle), title)) {
+        return false;
+    }
+    const std::optional<QString> none;
+    if (!sameText(row.source ? row.source->bundleID : none, state.sourceBundleID) ||
+        !sameText(row.source ? row.source->appName : none, state.sourceAppName))
+        return false;
+    if (row.flags & hashIsBinary) {
+        const std::string_view hex = state.contentHash;
+        if (hex.size() != 2 * row.hash.size())
+            return false;
+        for (std::size_t i = 0; i < row.hash.size(); ++i) {
+            const int high = hexDigit(char16_t(hex[2 * i]));
+            const int low = hexDigit(char16_t(hex[2 * i + 1]));
+            if (high < 0 || low < 0 || row.hash[i] != quint8(high << 4 | low))
+                return false;
+        }
+        return true;
+    }
+    const QString held = row.extras ? row.extras->contentHash : QString();
+    return QAnyStringView::equal(
+        held, QUtf8StringView(state.contentHash.data(), qsizetype(state.contentHash.size())));
+}
+
 bool ClipboardItemList::isPinnedAt(qsizetype index) const
 {
     return m_rows.at(index).flags & isPinned;

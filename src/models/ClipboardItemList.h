@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 namespace tolvi {
@@ -151,6 +152,26 @@ public:
     ClipboardItemKind kindAt(qsizetype index) const;
     bool isPinnedAt(qsizetype index) const;
     QString previewTitleAt(qsizetype index) const;
+
+    // What can change in a stored item while its id stays (a copy again, a pin), with its
+    // hash, kind, size and title, as read from its row: when all of these equal an entry's,
+    // the entry still shows the stored item (its texts and paths go with its hash), and a
+    // list read again can take it over instead of decoding the row.
+    struct StoredState
+    {
+        qint64 id = 0;
+        ClipboardItemKind kind = ClipboardItemKind::text;
+        qint64 byteSize = 0;
+        QDateTime createdAt;
+        std::string_view previewTitle; // UTF-8
+        std::string_view contentHash;  // UTF-8
+        bool isPinned = false;
+        std::optional<QDateTime> pinnedAt;
+        QDateTime lastCopiedAt;
+        std::optional<std::string_view> sourceBundleID; // UTF-8
+        std::optional<std::string_view> sourceAppName;  // UTF-8
+    };
+    bool entryHasState(qsizetype index, const StoredState &state) const;
 
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }

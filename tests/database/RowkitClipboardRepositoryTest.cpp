@@ -232,6 +232,56 @@ TEST_F(RepositoryTest, observationsPublishTheCurrentListThenTheListAfterEachChan
     EXPECT_EQ(blank.size(), 1u); // nothing was read, so nothing re-publishes
 }
 
+// A list read again takes over the entries of the rows that did not change from the list
+// before it; after every kind of change it must still equal a list read afresh.
+TEST_F(RepositoryTest, aListReadAgainAfterEachChangeEqualsOneReadAfresh)
+{
+    auto once = [](ClipboardItemListPublisher publisher) {
+        ClipboardItemList result;
+        auto subscription = publisher.subscribe(
+            nullptr, [&](const ClipboardItemList &items) { result = items; },
+            [](const DatabaseError &error) { ADD_FAILURE() << error.what(); });
+        return result;
+    };
+    std::vector<qint64> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.push_back(store(QStringLiteral("item %1 ").arg(i).repeated(i % 3 ? 1 : 30), 100 - i));
+    ClipboardItemList delivered;
+    auto subscription = repository.observeAllSummaries().subscribe(
+        qApp, [&](const ClipboardItemList &items) { delivered = items; });
+
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"a new item", [&] { store(QStringLiteral("fresh"), 1); }},
+        {"a copy again from another application",
+         [&] {
+             ClipboardItem again = textItem(QStringLiteral("item 7 "), 0);
+             again.sourceAppName = QStringLiteral("Terminal");
+             again.sourceBundleID.reset();
+             repository.insertOrBumpDuplicate(again);
+         }},
+        {"a pin", [&] { repository.setPinned(ids[12], true); }},
+        {"a second pin", [&] { repository.setPinned(ids[3], true); }},
+        {"a pin again, later",
+         [&] {
+             time.advanceSeconds(5);
+             repository.setPinned(ids[12], true);
+         }},
+        {"an unpin", [&] { repository.setPinned(ids[3], false); }},
+        {"a removal", [&] { repository.deleteItem(ids[9]); }},
+        {"the same content under a new id",
+         [&] {
+             repository.deleteItem(ids[15]);
+             store(QStringLiteral("item 15 "), 50);
+         }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        deliverQueued();
+        EXPECT_EQ(delivered, once(repository.observeAllSummaries()));
+    }
+}
+
 TEST_F(RepositoryTest, aBlankSearchAskedForLaterStillGivesOneEmptyList)
 {
     std::vector<QStringList> blank;
