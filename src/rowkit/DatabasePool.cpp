@@ -133,8 +133,7 @@ void DatabasePool::mergeFullTextInBackground(const std::string &table)
                                                        m_configuration.busyTimeout);
         setUpWriting(*connection);
         m_merger = std::make_unique<FullTextMerger>(std::move(connection),
-                                                    m_configuration.fullTextPagesPerMergeStep,
-                                                    m_configuration.fullTextMergePause);
+                                                    m_configuration.fullTextMerging);
     }
     m_merger->add(table);
 }

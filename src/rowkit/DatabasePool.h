@@ -48,11 +48,8 @@ struct DatabasePoolConfiguration
     // serves a burst of searches and fetches, but is not held while nothing happens.
     std::chrono::milliseconds idleReleaseDelay{5000};
     std::function<void()> afterIdleRelease;
-    // The full-text indexes given to mergeFullTextInBackground() are merged in steps that
-    // write about this many pages of the index each (a few milliseconds), with this pause
-    // between the steps of one merge.
-    int fullTextPagesPerMergeStep = 64;
-    std::chrono::milliseconds fullTextMergePause{20};
+    // How the full-text indexes given to mergeFullTextInBackground() are merged.
+    FullTextMerger::Pacing fullTextMerging;
 };
 
 // One database file in WAL mode, reached through one writer connection and up to

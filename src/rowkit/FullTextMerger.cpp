@@ -20,9 +20,8 @@ std::string quoted(const std::string &name)
 
 } // namespace
 
-FullTextMerger::FullTextMerger(std::unique_ptr<Connection> connection, int pagesPerStep,
-                               std::chrono::milliseconds pause)
-    : m_connection(std::move(connection)), m_pagesPerStep(pagesPerStep), m_pause(pause)
+FullTextMerger::FullTextMerger(std::unique_ptr<Connection> connection, Pacing pacing)
+    : m_connection(std::move(connection)), m_pacing(pacing)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -60,6 +59,10 @@ void FullTextMerger::commitDidChange(const std::set<std::string> &tables)
                 due = true;
             }
         }
+        if (due) {
+            m_lastCommit = Clock::now();
+            ++m_commitsWaiting;
+        }
     }
     if (due)
         m_wake.notify_one();
@@ -76,8 +79,9 @@ void FullTextMerger::run()
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return !m_due.empty() || m_stopping; });
-        if (m_stopping)
+        if (!waitForQuiet(lock))
             break;
+        m_commitsWaiting = 0;
         const std::string table = *m_due.begin();
         m_merging = true;
         for (;;) {
@@ -86,12 +90,14 @@ void FullTextMerger::run()
             lock.unlock();
             const bool more = mergeStep(table);
             lock.lock();
-            if (!more || m_stopping)
+            // A commit meanwhile may begin a burst: the rest of the merge waits for its end.
+            if (!more || m_stopping || m_commitsWaiting > 0)
                 break;
             // Leaves the writer room between steps: one that found the index busy gets it
             // at its next try instead of at the end of the whole merge.
-            m_wake.wait_for(lock, m_pause, [this] { return m_stopping; });
-            if (m_stopping)
+            m_wake.wait_for(lock, m_pacing.pause,
+                            [this] { return m_stopping || m_commitsWaiting > 0; });
+            if (m_stopping || m_commitsWaiting > 0)
                 break;
         }
         m_merging = false;
@@ -99,6 +105,18 @@ void FullTextMerger::run()
             m_idle.notify_all();
     }
     m_idle.notify_all();
+}
+
+bool FullTextMerger::waitForQuiet(std::unique_lock<std::mutex> &lock)
+{
+    while (!m_stopping && m_commitsWaiting > 0 && m_commitsWaiting < m_pacing.commitsBeforeMerge) {
+        const Clock::time_point quietFrom = m_lastCommit + m_pacing.quiet;
+        if (Clock::now() >= quietFrom)
+            break;
+        // A commit meanwhile wakes the wait and moves the end of the quiet period.
+        m_wake.wait_until(lock, quietFrom);
+    }
+    return !m_stopping;
 }
 
 bool FullTextMerger::mergeStep(const std::string &table)
@@ -110,7 +128,7 @@ bool FullTextMerger::mergeStep(const std::string &table)
         // its writes.
         m_connection->execute("INSERT INTO " + quoted(table) + "(" + quoted(table) +
                                   ", rank) VALUES('merge', ?)",
-                              {m_pagesPerStep});
+                              {m_pacing.pagesPerStep});
     } catch (const DatabaseError &) {
         return false;
     }

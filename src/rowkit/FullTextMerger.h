@@ -22,14 +22,24 @@ class Connection;
 // adds its segment, and this thread does the same merging after the commit, in small steps
 // of a few milliseconds, each its own transaction, with a pause between them: a write that
 // arrives meanwhile waits for one step at most.
+//
+// A commit through another connection empties the writer's page cache, so merging after every
+// commit would make each following write read its pages again. Merging waits until the writer
+// has been quiet for a moment instead, or until a few commits have added their segments, so
+// that a burst of copies keeps the writer's cache and the index never holds many segments.
 class FullTextMerger
 {
 public:
+    struct Pacing
+    {
+        int pagesPerStep = 64;                   // a few milliseconds of merging
+        std::chrono::milliseconds pause{20};     // between the steps of one merge
+        std::chrono::milliseconds quiet{2000};   // without a commit before merging
+        int commitsBeforeMerge = 8;              // merge anyway after this many
+    };
     // `connection` is the merger's own read-write connection to the database, set up like
-    // the writer's (its freed pages are zeroed too); each step writes about `pagesPerStep`
-    // pages of merged segments, and `pause` separates the steps of a merge.
-    FullTextMerger(std::unique_ptr<Connection> connection, int pagesPerStep,
-                   std::chrono::milliseconds pause);
+    // the writer's (its freed pages are zeroed too).
+    FullTextMerger(std::unique_ptr<Connection> connection, Pacing pacing);
     // Stops the thread after the step in progress.
     ~FullTextMerger();
     FullTextMerger(const FullTextMerger &) = delete;
@@ -50,15 +60,20 @@ private:
     // index that is merged later only answers a little slower meanwhile.
     bool mergeStep(const std::string &table);
 
+    using Clock = std::chrono::steady_clock;
+    // Waits while the writer is in the middle of a burst; false when stopping.
+    bool waitForQuiet(std::unique_lock<std::mutex> &lock);
+
     std::unique_ptr<Connection> m_connection;
-    const int m_pagesPerStep;
-    const std::chrono::milliseconds m_pause;
+    const Pacing m_pacing;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::vector<std::string> m_tables;
     std::set<std::string> m_due;
     bool m_merging = false;
+    Clock::time_point m_lastCommit;
+    int m_commitsWaiting = 0;
     bool m_stopping = false;
     std::thread m_thread;
 };

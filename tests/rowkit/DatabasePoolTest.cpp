@@ -132,6 +132,9 @@ TEST_F(DatabasePoolTest, theLogIsCopiedIntoTheDatabaseFileInTheBackground)
 // thread, so the commits never do it themselves, and the index still ends up merged.
 TEST_F(DatabasePoolTest, aFullTextIndexIsMergedInTheBackgroundNotByItsCommits)
 {
+    DatabasePoolConfiguration configuration;
+    configuration.fullTextMerging.quiet = std::chrono::milliseconds(10);
+    pool = std::make_unique<DatabasePool>(folder.filePath("merged.sqlite"), configuration);
     pool->write([](Connection &db) { db.execute("CREATE VIRTUAL TABLE doc USING fts5(body)"); });
     pool->mergeFullTextInBackground("doc");
     EXPECT_EQ(pool->read([](Connection &db) {
