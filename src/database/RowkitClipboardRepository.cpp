@@ -556,7 +556,11 @@ void RowkitClipboardRepository::runRetentionSweep(qint64 maxCount, std::optional
 
 ClipboardItemList RowkitClipboardRepository::fetchAll()
 {
-    return m_dbWriter->read([](Connection &db) { return fetchItems(db, fetchAllSQL, {}); });
+    // Sized by counting first (the history-order index answers that without touching a text),
+    // so the list is not moved entry by entry as it grows.
+    return m_dbWriter->read([](Connection &db) {
+        return fetchItems(db, fetchAllSQL, {}, qsizetype(db.integerValue(countAllSQL)));
+    });
 }
 
 StoredMediaReferences RowkitClipboardRepository::fetchMediaReferences()
