@@ -24,10 +24,9 @@ inline QStringList visibleWindows(const QString &title)
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
-// The window's position and size, as xdotool reports them.
-inline QRect windowGeometry(const QString &window)
+// A position and size from the output of `xdotool getwindowgeometry --shell`.
+inline QRect geometryFromShellOutput(const QString &shell)
 {
-    const QString shell = xdotool({"getwindowgeometry", "--shell", window});
     auto value = [&](const char *key) {
         return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key)))
             .match(shell)
@@ -35,6 +34,12 @@ inline QRect windowGeometry(const QString &window)
             .toInt();
     };
     return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+// The window's position and size, as xdotool reports them.
+inline QRect windowGeometry(const QString &window)
+{
+    return geometryFromShellOutput(xdotool({"getwindowgeometry", "--shell", window}));
 }
 
 } // namespace tolvi

@@ -2,6 +2,8 @@
 
 #include <QColorSpace>
 
+#include "platform/linux/PngHandles.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -21,22 +23,7 @@ void flushNothing(png_structp)
 {
 }
 
-void ignoreWarning(png_structp, png_const_charp)
-{
-}
-
-[[noreturn]] void jumpBack(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-// libpng reports an error by a long jump back to where the call below set it up. Each of
-// these functions holds nothing that needs destroying, so the jump skips no destructor.
-struct Png
-{
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-};
+using Png = png::Handles;
 
 bool writeHeader(Png &p, const QSize &size, bool alpha)
 {
@@ -90,7 +77,7 @@ std::optional<QByteArray> encode(const QImage &image)
     if (!takes(image))
         return std::nullopt;
     Png p;
-    p.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpBack, ignoreWarning);
+    p.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png::jumpBack, png::ignoreWarning);
     if (!p.png)
         return std::nullopt;
     p.info = png_create_info_struct(p.png);

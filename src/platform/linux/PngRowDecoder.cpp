@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 
+#include "platform/linux/PngHandles.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -23,23 +25,7 @@ void readFromDevice(png_structp png, png_bytep data, size_t length)
     }
 }
 
-void ignoreWarning(png_structp, png_const_charp)
-{
-}
-
-// A damaged file is an answer, not news: nothing is printed.
-[[noreturn]] void jumpBack(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-// libpng reports an error by a long jump back to where the call below set it up. Each of
-// these functions holds nothing that needs destroying, so the jump skips no destructor.
-struct Png
-{
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-};
+using Png = png::Handles;
 
 bool readInfo(Png &p)
 {
@@ -227,7 +213,7 @@ std::optional<ScaledImage> decode(QIODevice &device,
     if (!isPng(device.peek(8)))
         return std::nullopt;
     Png p;
-    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpBack, ignoreWarning);
+    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png::jumpBack, png::ignoreWarning);
     if (!p.png)
         return std::nullopt;
     p.info = png_create_info_struct(p.png);

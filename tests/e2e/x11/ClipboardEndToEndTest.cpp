@@ -3,6 +3,7 @@
 // each window expects, and the program ends cleanly when the display goes away.
 
 #include "support/ProgramUnderTest.h"
+#include "support/Xdotool.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,13 +88,6 @@ protected:
         process.write(bytes);
         process.closeWriteChannel();
         ASSERT_TRUE(process.waitForFinished(10000));
-    }
-    static QString xdotool(const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"), arguments);
-        tool.waitForFinished(10000);
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
     // The window with this title, once it is mapped; brought to the front.
     static QString frontWindowTitled(const QString &title)

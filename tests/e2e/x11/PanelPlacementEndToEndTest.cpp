@@ -4,11 +4,11 @@
 // the toolkit sees as monitors; it is skipped where that server cannot start.
 
 #include "support/ProgramUnderTest.h"
+#include "support/Xdotool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,14 +141,7 @@ protected:
     }
     QRect geometry(const QString &window)
     {
-        const QString shell = xdotool({"getwindowgeometry", "--shell", window});
-        auto value = [&](const char *key) {
-            return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key)))
-                .match(shell)
-                .captured(1)
-                .toInt();
-        };
-        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+        return geometryFromShellOutput(xdotool({"getwindowgeometry", "--shell", window}));
     }
 
     TwoMonitorDisplay screen;
