@@ -6,9 +6,28 @@
 
 namespace tolvi {
 
+namespace {
+
+// By default every page cache takes one block for its first twenty pages and keeps it until
+// its connection closes: with 16 KiB pages that is 330 KB per connection, resident for the
+// program's whole life even after the cache was emptied at idle. Pages allocated one by one
+// go back to the heap when a cache lets them go. Only possible before SQLite is first used,
+// so before the first connection opens; a refusal changes nothing.
+void takeNoPageCacheBlocks()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    Q_UNUSED(configured);
+}
+
+} // namespace
+
 Connection::Connection(const QString &path, Mode mode, std::chrono::milliseconds busyTimeout)
     : m_path(path), m_mode(mode)
 {
+    takeNoPageCacheBlocks();
     const QByteArray file = path.toUtf8();
     int flags = SQLITE_OPEN_NOMUTEX;
     QByteArray name = file;
