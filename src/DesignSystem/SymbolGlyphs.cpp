@@ -1,5 +1,7 @@
 #include "DesignSystem/SymbolGlyphs.h"
 
+#include "DesignSystem/KeptImage.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -626,12 +628,14 @@ void paint(QPainter &painter, const QString &name, const QRectF &box, const QCol
 
 QPixmap pixmap(const QString &name, int edge, const QColor &tint, qreal devicePixelRatio)
 {
-    QPixmap result(QSize(edge, edge) * devicePixelRatio);
-    result.setDevicePixelRatio(devicePixelRatio);
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
-    paint(painter, name, QRectF(0, 0, edge, edge), tint);
-    return result;
+    QImage canvas(QSize(edge, edge) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        paint(painter, name, QRectF(0, 0, edge, edge), tint);
+    }
+    return KeptImage::pixmap(canvas);
 }
 
 } // namespace tolvi::SymbolGlyphs

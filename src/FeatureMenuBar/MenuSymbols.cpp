@@ -1,5 +1,6 @@
 #include "FeatureMenuBar/MenuSymbols.h"
 
+#include "DesignSystem/KeptImage.h"
 #include "DesignSystem/SymbolGlyphs.h"
 
 #include <QHash>
@@ -188,14 +189,16 @@ std::optional<QPixmap> pixmap(const QString &name, int edge, const QColor &tint,
     const QPainterPath outline = ownPath(name);
     if (outline.isEmpty())
         return std::nullopt;
-    QPixmap result(QSize(edge, edge) * devicePixelRatio);
-    result.setDevicePixelRatio(devicePixelRatio);
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(edge / SymbolGlyphs::unitBox, edge / SymbolGlyphs::unitBox);
-    painter.fillPath(outline, tint);
-    return result;
+    QImage canvas(QSize(edge, edge) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(edge / SymbolGlyphs::unitBox, edge / SymbolGlyphs::unitBox);
+        painter.fillPath(outline, tint);
+    }
+    return KeptImage::pixmap(canvas);
 }
 
 } // namespace tolvi::MenuSymbols

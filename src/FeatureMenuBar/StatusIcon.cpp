@@ -1,5 +1,7 @@
 #include "FeatureMenuBar/StatusIcon.h"
 
+#include "DesignSystem/KeptImage.h"
+
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -107,7 +109,7 @@ public:
         const auto it = m_cache.constFind(qMakePair(edge, scale));
         if (it != m_cache.constEnd())
             return *it;
-        const QPixmap pixmap = QPixmap::fromImage(render(edge, m_isDark, m_badged, scale));
+        const QPixmap pixmap = KeptImage::pixmap(render(edge, m_isDark, m_badged, scale));
         m_cache.insert(qMakePair(edge, scale), pixmap);
         return pixmap;
     }
