@@ -39,8 +39,8 @@ TEST(InstallTest, InstallsTheProgramItsModuleDesktopEntryAndIcon)
     // as the system's library folder is named).
     const QStringList modules =
         QDir(root.filePath(QStringLiteral(TOLVI_INSTALL_LIBDIR "/tolvi"))).entryList({"*.so"});
-    EXPECT_EQ(modules, (QStringList{"libtolvi_https.so", "libtolvi_media_codecs.so",
-                                    "libtolvi_media_playback.so"}));
+    EXPECT_EQ(modules, (QStringList{"libtolvi_desktop_gio.so", "libtolvi_https.so",
+                                    "libtolvi_media_codecs.so", "libtolvi_media_playback.so"}));
 
     const QString entry = root.filePath("share/applications/tolvi.desktop");
     ASSERT_TRUE(QFileInfo::exists(entry));

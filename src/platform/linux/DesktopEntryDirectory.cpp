@@ -19,11 +19,6 @@ bool sameText(const QString &a, const QString &b)
 
 } // namespace
 
-DesktopEntryDirectory::DesktopEntryDirectory()
-{
-    DesktopEntryFile::generation(); // starts listening for changes
-}
-
 quint64 DesktopEntryDirectory::generation() const
 {
     return DesktopEntryFile::generation();

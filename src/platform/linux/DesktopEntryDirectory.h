@@ -8,8 +8,8 @@ namespace tolvi {
 class DesktopEntryDirectory final : public ApplicationDirectory
 {
 public:
-    // Make it on the GUI thread: changes to the entries are announced through its event loop.
-    DesktopEntryDirectory();
+    // Ask it on the GUI thread: changes to the entries are announced through the event loop
+    // of the thread that first asks. GIO is loaded at the first question, not before.
     quint64 generation() const override;
     bool isInstalled(const QString &desktopId) const override;
     std::optional<Entry> entry(const QString &desktopId) const override;

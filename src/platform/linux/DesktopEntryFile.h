@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-// Installed desktop entries, read through GIO: its desktop-file index applies the XDG rules
+// Installed desktop entries, read through GIO (in the module DesktopGioModule loads): its
+// desktop-file index applies the XDG rules
 // (entries in earlier folders mask later ones, Hidden=true removes an entry, a missing TryExec
 // program makes it uninstalled) and GKeyFile reads values with their escapes and the locale
 // forms with @modifier.
@@ -34,7 +35,9 @@ std::vector<Fields> all();
 
 // Counts the changes to the installed entries that the index has taken in. The index hears
 // of a new or changed file from a file monitor a moment after it is written, and announces
-// it through the event loop of the thread that first called this (the GUI thread).
+// it through the event loop of the thread that first called this (call it on the GUI
+// thread). Counting starts at the first call: whoever compares counts calls it before its
+// first look at the entries.
 quint64 generation();
 
 } // namespace tolvi::DesktopEntryFile

@@ -15,8 +15,8 @@ namespace tolvi::DesktopIconTheme {
 // when the session has a bus; other backends (keyfile, memory) need none.
 std::optional<QString> gnomeSetting();
 
-// The same read from a schema folder of one's own and a keyfile of settings, for tests.
-// `keyfilePath` empty: the default backend.
+// The same read from a schema folder of one's own (none when it is empty) and a keyfile of
+// settings, for tests. `keyfilePath` empty: the default backend.
 std::optional<QString> gnomeSetting(const QString &schemaFolder, const QString &keyfilePath);
 
 // True when XDG_CURRENT_DESKTOP (a colon-separated list) names GNOME or a desktop built on
