@@ -949,8 +949,10 @@ bool looksLikeEmail(const QString &text)
 {
     // Anchored at both ends without multi-line mode: only a match from the first
     // character can exist.
+    // Every match holds an "@": most copies are ruled out without the pattern, which is
+    // then never compiled.
     const QStringView trimmed = QStringView(text).trimmed();
-    return !trimmed.isEmpty() && PatternOnText(EmailPattern, trimmed).matchesAt(0);
+    return trimmed.contains(u'@') && PatternOnText(EmailPattern, trimmed).matchesAt(0);
 }
 
 bool looksLikeColor(const QString &text)
