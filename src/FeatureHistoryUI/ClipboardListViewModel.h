@@ -96,6 +96,9 @@ public:
     void recordFrontmostApp(const std::optional<RunningApp> &app);
     // Search to "", filter to all kinds, selection to 0, in this order.
     void resetFilters();
+    // Lets go of the selected item's text (up to a megabyte, kept for the preview); it is
+    // read again when next asked for. For when no panel shows it.
+    void releaseSelectedText() { m_selectedText.reset(); }
     // Writes the item to the clipboard; true when that succeeded.
     bool copy(const ClipboardItem &item);
     void pasteBackFromPanel(const ClipboardItem &item);

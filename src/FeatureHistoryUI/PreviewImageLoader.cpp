@@ -199,6 +199,13 @@ void PreviewImageLoader::clear()
     m_cache.clear();
 }
 
+void PreviewImageLoader::keepAtMost(qint64 bytes)
+{
+    const qsizetype budget = m_cache.maxCost();
+    m_cache.setMaxCost(std::min<qsizetype>(budget, bytes / 1024));
+    m_cache.setMaxCost(budget);
+}
+
 void PreviewImageLoader::loadImage(const QString &path, const QSize &target,
                                    const PreviewTicket &ticket, quint64 value, QObject *context,
                                    std::function<void(std::optional<PreviewPicture>)> done)

@@ -49,6 +49,8 @@ class PreviewImageLoader : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 defaultBudgetBytes = 192LL * 1024 * 1024;
+    // What is kept while no panel is shown: a few pictures, the most recently used.
+    static constexpr qint64 hiddenBudgetBytes = 4LL * 1024 * 1024;
     // The freedesktop thumbnail sizes, largest first.
     static inline const char *const thumbnailFolders[] = {"xx-large", "x-large", "large", "normal"};
 
@@ -83,6 +85,9 @@ public:
     void setVideoFrameExtractor(const VideoFrameExtractor *extractor) { m_frames = extractor; }
     qint64 cachedBytes() const;
     void clear();
+    // Drops the least recently used pictures until at most `bytes` are cached; the budget
+    // stays as it was.
+    void keepAtMost(qint64 bytes);
 
 private:
     void store(const QString &key, const PreviewPicture &picture);

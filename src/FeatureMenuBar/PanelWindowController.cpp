@@ -3,8 +3,10 @@
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
+#include "FeatureHistoryUI/PreviewImageLoader.h"
 #include "FeatureMenuBar/TolviPanel.h"
 #include "clipboard/PasteBackCoordinator.h"
+#include "database/AllocatorTuning.h"
 #include "platform/CompositorStatus.h"
 #include "platform/UserEventTime.h"
 #include "platform/WindowSystem.h"
@@ -22,7 +24,9 @@ constexpr int halfWidth = HistoryPanelView::panelWidth / 2;
 constexpr int halfHeight = HistoryPanelView::panelHeight / 2;
 } // namespace
 
-PanelWindowController::Services PanelWindowController::Services::standard(WindowSystem *windowSystem)
+PanelWindowController::Services
+PanelWindowController::Services::standard(WindowSystem *windowSystem,
+                                          std::function<void()> releaseHistoryCaches)
 {
     return Services{
         CompositorStatus::forApplication(),
@@ -41,6 +45,17 @@ PanelWindowController::Services PanelWindowController::Services::standard(Window
                 return primary->availableGeometry();
             return std::nullopt;
         },
+        [releaseHistoryCaches = std::move(releaseHistoryCaches)] {
+            // The pictures of the items looked at stay only as long as the panel is open;
+            // the last few are kept for a panel opened again on the same item.
+            PreviewImageLoader::shared().keepAtMost(PreviewImageLoader::hiddenBudgetBytes);
+            // The searches and fetches of the panel filled the connections' page caches.
+            if (releaseHistoryCaches)
+                releaseHistoryCaches();
+            // Freeing the panel leaves its pages with the allocator, mostly in the middle of
+            // the heap where the automatic trim at its top never reaches.
+            AllocatorTuning::returnFreeHeapInBackground();
+        },
     };
 }
 
@@ -48,6 +63,15 @@ PanelWindowController::PanelWindowController(ClipboardListViewModel &viewModel, 
                                              QObject *parent)
     : QObject(parent), m_viewModel(viewModel), m_services(std::move(services))
 {
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(releaseDelayMs);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
+        if (m_isVisibleIntent)
+            return;
+        m_viewModel.releaseSelectedText();
+        if (m_services.releaseMemory)
+            m_services.releaseMemory();
+    });
     NotificationBus &bus = NotificationBus::defaultCenter();
     m_subscriptions.push_back(bus.observe(
         PanelNotification::escape, [this](const Notification &) { hide(true); }, this));
@@ -84,6 +108,7 @@ void PanelWindowController::show()
         dropPanel(old);
     }
     m_isVisibleIntent = true;
+    m_releaseTimer.stop();
     // Taken before any window of ours comes forward.
     m_viewModel.recordFrontmostApp(m_viewModel.pasteBackCoordinator().captureFrontmostApp());
 
@@ -150,6 +175,7 @@ void PanelWindowController::dropPanel(TolviPanel *panel)
 
 void PanelWindowController::postDidHide(bool resetState)
 {
+    m_releaseTimer.start();
     PanelNotification::post(PanelNotification::didHide,
                             {{PanelNotification::didHideShouldResetStateKey, resetState}});
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -41,7 +42,13 @@ public:
         std::function<QPoint()> cursorPosition;
         std::function<std::vector<std::pair<QRect, QRect>>()> screens;
         std::function<std::optional<QRect>()> primaryAvailableGeometry;
-        static Services standard(WindowSystem *windowSystem);
+        // Hands back what showing the panel left behind (cached pictures, freed heap); run
+        // once the panel has been hidden for a moment. May be empty.
+        std::function<void()> releaseMemory;
+        // `releaseHistoryCaches` (may be empty) hands back the page caches of the history's
+        // database connections.
+        static Services standard(WindowSystem *windowSystem,
+                                 std::function<void()> releaseHistoryCaches = {});
     };
 
     PanelWindowController(ClipboardListViewModel &viewModel, Services services,
@@ -56,6 +63,10 @@ public:
     void hide(bool resetState);
     void setOnOpenSettings(std::function<void()> action) { m_onOpenSettings = std::move(action); }
     const std::function<void()> &onOpenSettings() const { return m_onOpenSettings; }
+
+    // How long the panel stays hidden before releaseMemory runs: a panel toggled straight
+    // back finds its pictures still cached.
+    static constexpr int releaseDelayMs = 1000;
 
     // The panel shown or fading out; null when none.
     TolviPanel *panel() const { return m_panel; }
@@ -95,6 +106,7 @@ private:
     std::function<void()> m_onOpenSettings;
     bool m_isVisibleIntent = false;
     QMetaObject::Connection m_pendingActivation;
+    QTimer m_releaseTimer;
     std::vector<NotificationBus::Subscription> m_subscriptions;
 };
 

@@ -132,7 +132,12 @@ void AppDelegate::runStartup()
         *m_repository, *m_pasteBackCoordinator, *m_pasteboard, *m_imageStorage, *m_videoStorage,
         *m_audioStorage, Scheduler::mainThread());
     m_panelWindow = std::make_unique<PanelWindowController>(
-        *m_listViewModel, PanelWindowController::Services::standard(m_windowSystem.get()));
+        *m_listViewModel,
+        PanelWindowController::Services::standard(
+            m_windowSystem.get(), [pool = std::weak_ptr<DatabasePool>(m_database->dbWriter())] {
+                if (const std::shared_ptr<DatabasePool> live = pool.lock())
+                    live->releaseIdleMemory();
+            }));
     m_togglePanel = [this] { m_panelWindow->toggle(); };
 
     m_pasteItemAtIndex = [this](int index) { pasteItemAtIndex(index); };

@@ -19,11 +19,15 @@ void keepLargeBlocksOnHeap()
     constexpr int mmapThreshold = 32 * 1024 * 1024;
     constexpr int trimThreshold = 256 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, mmapThreshold);
-    // Lists are read on worker threads and freed on the GUI thread; with an arena per
-    // thread, what one arena freed stays there for that arena's threads alone. Two arenas
-    // keep the GUI thread's allocations apart from the workers' and the freed memory in
-    // few places.
-    mallopt(M_ARENA_MAX, 2);
+    // One arena for every thread. Lists are read and searches run on worker threads, whose
+    // blocks of several megabytes (texts, the full-text index's match lists) would land in
+    // an arena of their own; the free space at the top of such an arena is given back only
+    // by a free() that leaves more than the trim threshold there, never by malloc_trim(),
+    // so each search or preview left up to tens of megabytes resident for good. In the
+    // main arena, returnFreeHeap() reaches all of it. The workers and the GUI thread then
+    // share the arena's lock, which costs a commit on the GUI thread a few milliseconds at
+    // worst while a list of 100,000 items is being read.
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_TRIM_THRESHOLD, trimThreshold);
 }
 

@@ -12,8 +12,7 @@ void keepLargeBlocksOnHeap();
 // over (a large copy, a fetch of the whole history), not after every allocation.
 void returnFreeHeap();
 // The same on a worker thread (one at a time): after a history of 100,000 items it takes
-// tens of milliseconds, which the GUI thread, allocating from an arena of its own, need not
-// wait for.
+// tens of milliseconds, which the GUI thread need not wait for.
 void returnFreeHeapInBackground();
 
 } // namespace tolvi::AllocatorTuning

@@ -95,6 +95,10 @@ public:
     void mergeFullTextInBackground(const std::string &table);
     // Blocks until the background merges due so far are done (tests and benchmarks).
     void waitForFullTextMerges();
+    // Has every idle connection hand its page cache back and runs `afterIdleRelease` now,
+    // as the pool does by itself once it has been quiet for `idleReleaseDelay`: for a caller
+    // that knows the burst of reads is over (the history panel was closed).
+    void releaseIdleMemory();
 
     // Runs `work(Connection &)` inside one immediate transaction on the writer and commits;
     // any exception rolls the whole transaction back and propagates. Returns what `work`
@@ -159,7 +163,6 @@ private:
     void scheduleRefetch(const std::shared_ptr<ObserverRegistration> &registration);
     // Queues `call` on the GUI thread; callable from any thread.
     static void postToMainThread(std::function<void()> call);
-    void releaseIdleMemory();
 
     QString m_path;
     DatabasePoolConfiguration m_configuration;

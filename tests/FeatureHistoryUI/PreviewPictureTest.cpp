@@ -229,6 +229,23 @@ TEST_F(PreviewPictures, TheCacheKeepsToItsBudget)
     }
     EXPECT_LE(small.cachedBytes(), 2 * 1024 * 1024);
     EXPECT_GT(small.cachedBytes(), 0);
+
+    // Cut down to one picture (a 500 px square is about 1 MB), the most recently used one
+    // stays; the budget itself is unchanged, so the next pictures are kept as before.
+    const QString last = folder.filePath(QStringLiteral("11.png"));
+    ASSERT_TRUE(small.cachedImage(last, QSize(500, 500)));
+    small.keepAtMost(1100 * 1024);
+    EXPECT_TRUE(small.cachedImage(last, QSize(500, 500)));
+    EXPECT_FALSE(small.cachedImage(folder.filePath(QStringLiteral("10.png")), QSize(500, 500)));
+    small.keepAtMost(0);
+    EXPECT_EQ(small.cachedBytes(), 0);
+    for (const char *name : {"0.png", "1.png"}) {
+        bool done = false;
+        small.loadImage(folder.filePath(QString::fromLatin1(name)), QSize(500, 500), ticket,
+                        ticket.next(), &context, [&](auto) { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    }
+    EXPECT_GT(small.cachedBytes(), 1024 * 1024);
 }
 
 TEST_F(PreviewPictures, AnImageItemShowsItsPixelsAndDimensions)

@@ -98,6 +98,7 @@ protected:
                                 {QRect(0, 0, 1280, 800), QRect(0, 24, 1280, 776)}};
                         },
                         [] { return std::optional<QRect>(); },
+                        [this] { ++releases; },
                     });
     }
     // Let deferred deletions and queued hops run.
@@ -113,6 +114,7 @@ protected:
     std::unique_ptr<PanelWindowController> controller;
     NotificationBus::Subscription hides;
     QList<bool> didHide;
+    int releases = 0;
 };
 
 TEST_F(PanelWindowTest, showBuildsAFreshPanelAndEveryHideReleasesIt)
@@ -144,6 +146,25 @@ TEST_F(PanelWindowTest, showBuildsAFreshPanelAndEveryHideReleasesIt)
     EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
                             [](QWidget *w) { return qobject_cast<TolviPanel *>(w) && w->isVisible(); }),
               1);
+}
+
+TEST_F(PanelWindowTest, memoryIsReleasedOnceThePanelHasStayedHidden)
+{
+    const auto waitOutTheDelay = [] {
+        QTest::qWait(PanelWindowController::releaseDelayMs + 500);
+    };
+    controller->show();
+    controller->toggle();
+    controller->toggle(); // shown again straight away: nothing is released under it
+    waitOutTheDelay();
+    EXPECT_EQ(releases, 0);
+
+    controller->toggle();
+    EXPECT_EQ(releases, 0);
+    waitOutTheDelay();
+    EXPECT_EQ(releases, 1);
+    waitOutTheDelay();
+    EXPECT_EQ(releases, 1); // once per hide
 }
 
 TEST_F(PanelWindowTest, theHidesOfEachTrigger)
