@@ -12,7 +12,8 @@ void keepLargeBlocksOnHeap();
 // over (a large copy, a fetch of the whole history), not after every allocation.
 void returnFreeHeap();
 // The same on a worker thread (one at a time): after a history of 100,000 items it takes
-// tens of milliseconds, which the GUI thread need not wait for.
+// 10-20 ms, which the GUI thread need not wait for unless it allocates meanwhile (the trim
+// holds the arena's lock).
 void returnFreeHeapInBackground();
 
 } // namespace tolvi::AllocatorTuning

@@ -63,6 +63,16 @@ protected:
         return database.dbWriter()->read([&](Connection &db) { return db.textValue(sql).toInt(); });
     }
 
+    // The list a publisher hands a new subscriber at once.
+    static ClipboardItemList once(ClipboardItemListPublisher publisher)
+    {
+        ClipboardItemList result;
+        auto subscription = publisher.subscribe(
+            nullptr, [&](const ClipboardItemList &items) { result = items; },
+            [](const DatabaseError &error) { ADD_FAILURE() << error.what(); });
+        return result;
+    }
+
     // The values of the re-fetches started so far, delivered.
     void deliverQueued()
     {
@@ -236,13 +246,6 @@ TEST_F(RepositoryTest, observationsPublishTheCurrentListThenTheListAfterEachChan
 // before it; after every kind of change it must still equal a list read afresh.
 TEST_F(RepositoryTest, aListReadAgainAfterEachChangeEqualsOneReadAfresh)
 {
-    auto once = [](ClipboardItemListPublisher publisher) {
-        ClipboardItemList result;
-        auto subscription = publisher.subscribe(
-            nullptr, [&](const ClipboardItemList &items) { result = items; },
-            [](const DatabaseError &error) { ADD_FAILURE() << error.what(); });
-        return result;
-    };
     std::vector<qint64> ids;
     for (int i = 0; i < 20; ++i)
         ids.push_back(store(QStringLiteral("item %1 ").arg(i).repeated(i % 3 ? 1 : 30), 100 - i));
@@ -441,13 +444,6 @@ TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
     image.imageRelativePath = QStringLiteral("Images/a.png");
     const qint64 imageId = *repository.insertOrBumpDuplicate(image).id;
 
-    auto once = [](ClipboardItemListPublisher publisher) {
-        ClipboardItemList result;
-        auto subscription = publisher.subscribe(
-            nullptr, [&](const ClipboardItemList &items) { result = items; },
-            [](const DatabaseError &error) { ADD_FAILURE() << error.what(); });
-        return result;
-    };
     const ClipboardItemList whole = repository.fetchAll();
     for (const ClipboardItemList &summaries :
          {once(repository.observeAllSummaries()), once(repository.searchSummaries("words"))}) {
