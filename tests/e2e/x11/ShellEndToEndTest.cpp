@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -71,9 +72,26 @@ protected:
         const QString icon = trayIcon();
         ASSERT_FALSE(icon.isEmpty()) << "the tray icon did not dock";
         const QRect frame = windowGeometry(icon);
-        xdotool({"mousemove", QString::number(frame.center().x()), QString::number(frame.center().y()),
-                 "click", "1"});
-        QTest::qWait(400);
+        const auto shown = [] {
+            return xdotool({"search", "--onlyvisible", "--classname", "^tolvi$"})
+                .split(u'\n', Qt::SkipEmptyParts);
+        };
+        const QStringList before = shown();
+        const auto menuMapped = [&] {
+            const QStringList now = shown();
+            return std::any_of(now.begin(), now.end(),
+                               [&](const QString &window) { return !before.contains(window); });
+        };
+        // Keys sent before the menu is mapped and holds the keyboard go to another window, so
+        // this waits for it. Under Xvfb with openbox and trayer, a click on the icon right
+        // after a window of ours was hidden is now and then not delivered: one more click.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            xdotool({"mousemove", QString::number(frame.center().x()),
+                     QString::number(frame.center().y()), "click", "1"});
+            if (QTest::qWaitFor(menuMapped, 2500))
+                break;
+        }
+        QTest::qWait(200);
     }
     void copy(const QByteArray &text)
     {
