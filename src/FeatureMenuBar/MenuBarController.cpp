@@ -296,7 +296,12 @@ void MenuBarController::openHelp() { TolviWebsiteConfiguration::openHelp(); }
 
 void MenuBarController::checkForUpdates() { m_updater->checkForUpdates(); }
 
-void MenuBarController::quit() { QCoreApplication::quit(); }
+void MenuBarController::quit()
+{
+    // exit(), not quit(): quit() first asks every visible window to close and gives up when
+    // one refuses, as the settings window does (closing it only hides it).
+    QCoreApplication::exit(0);
+}
 
 void MenuBarController::updateStatusIcon()
 {

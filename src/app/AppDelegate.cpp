@@ -280,7 +280,7 @@ void AppDelegate::startClipboardEngine()
     // A copy is recorded as soon as it has been read, not at the next tick; and without a
     // display there is nothing left to do.
     m_pasteboard->setContentChangedHandler([this] { m_monitor->pollOnce(); });
-    m_pasteboard->setDisplayLostHandler([] { QCoreApplication::quit(); });
+    m_pasteboard->setDisplayLostHandler([] { QCoreApplication::exit(0); });
 
     // The writer reads media from storages of its own on the same data folder.
     ClipboardPasteboardWriter writer(

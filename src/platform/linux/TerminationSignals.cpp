@@ -32,10 +32,11 @@ TerminationSignals::TerminationSignals(QObject *parent)
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalSockets[1], &byte, 1);
-        // quit() only ends the program's own event loop once it runs; an event loop of a
-        // window shown before it ends through requested().
+        // exit() only ends the program's own event loop once it runs; an event loop of a
+        // window shown before it ends through requested(). Not quit(): that gives up when a
+        // visible window refuses to close, as the settings window does.
         emit requested();
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
     liveInstance = this;
     struct sigaction action = {};

@@ -233,6 +233,8 @@ TEST_F(ShellEndToEndTest, SettingsOpensFromTheTrayAtItsSizeAndEscapeOnlyHidesIt)
 
     ASSERT_TRUE(openSettings());
     EXPECT_EQ(visibleWindows("Tolvi Settings"), QStringList{window});
+    // The window refuses to close (it only hides), which must not keep the program running.
+    EXPECT_TRUE(program.stop(SIGTERM, 3000));
 }
 
 } // namespace
