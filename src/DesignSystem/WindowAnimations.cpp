@@ -2,6 +2,7 @@
 
 #include "DesignSystem/TolviTheme.h"
 #include "platform/Clock.h"
+#include "platform/CompositorStatus.h"
 #include "platform/MotionPreference.h"
 
 #include <QPointer>
@@ -14,7 +15,12 @@ namespace tolvi {
 
 WindowMotionContext WindowMotionContext::system()
 {
-    return {MotionPreference::system(), Scheduler::mainThread()};
+    return {MotionPreference::system(), Scheduler::mainThread(), CompositorStatus::forApplication()};
+}
+
+bool WindowMotionContext::fadesAreVisible() const
+{
+    return !motion.reduceMotion() && compositor.isCompositing();
 }
 
 namespace {
@@ -77,17 +83,24 @@ public:
     QPointer<WindowFade> fade;
 };
 
-FadeLink *linkOf(QWidget *window)
+FadeLink *existingLinkOf(QWidget *window)
 {
     // Found by name: the link has no meta-object of its own.
-    auto *link = static_cast<FadeLink *>(
+    return static_cast<FadeLink *>(
         window->findChild<QObject *>(QLatin1String(fadeLinkName), Qt::FindDirectChildrenOnly));
+}
+
+FadeLink *linkOf(QWidget *window)
+{
+    FadeLink *link = existingLinkOf(window);
     return link ? link : new FadeLink(window);
 }
 
 void finishRunningFade(QWidget *window)
 {
-    FadeLink *link = linkOf(window);
+    FadeLink *link = existingLinkOf(window);
+    if (!link)
+        return;
     if (WindowFade *fade = link->fade)
         fade->finish();
     link->fade = nullptr;
@@ -109,7 +122,7 @@ void tolviFadeIn(QWidget *window, bool makeKey, WindowMotionContext context)
     if (!window)
         return;
     finishRunningFade(window);
-    if (context.motion.reduceMotion()) {
+    if (!context.fadesAreVisible()) {
         window->setWindowOpacity(1.0);
         orderFront(window, makeKey);
         return;
@@ -123,14 +136,15 @@ void tolviFadeIn(QWidget *window, bool makeKey, WindowMotionContext context)
 
 void tolviFadeOut(QWidget *window, std::function<void()> completion, WindowMotionContext context)
 {
-    if (!window || context.motion.reduceMotion() || !window->isVisible()) {
+    // A fade under way ends first (a fade-out's completion runs now), so each completion
+    // still runs exactly once, and in the order the fades were asked for.
+    if (window)
+        finishRunningFade(window);
+    if (!window || !window->isVisible() || !context.fadesAreVisible()) {
         if (completion)
             completion();
         return;
     }
-    // A second fade-out while one runs ends the first (its completion runs now) and starts
-    // afresh, so each completion still runs exactly once.
-    finishRunningFade(window);
     auto *fade = new WindowFade(window, true, std::move(completion));
     linkOf(window)->fade = fade;
     fade->start(TolviTheme::Motion::Panel::exitDuration, TolviTheme::Motion::Panel::exitTiming(), 0.0, context.scheduler);

@@ -89,7 +89,7 @@ protected:
         controller = std::make_unique<PanelWindowController>(
             *model, PanelWindowController::Services{
                         compositor,
-                        WindowMotionContext{*motion, time},
+                        WindowMotionContext{*motion, time, compositor},
                         nullptr,
                         [] { return quint32(0); },
                         [] { return QPoint(900, 500); },
@@ -198,6 +198,32 @@ TEST_F(PanelWindowTest, theHidesOfEachTrigger)
     EXPECT_EQ(didHide.size(), 4);
 }
 
+// With motion on, Escape fades the panel out where a compositor shows the fade, and hides
+// it at once where none does: the window does not linger unchanged for the fade's length.
+TEST_F(PanelWindowTest, escapeHidesAtOnceWithoutACompositorAndAfterTheFadeWithOne)
+{
+    makeController(false);
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "compositor" : "no compositor");
+        compositor.setCompositing(compositing);
+        didHide.clear();
+        controller->show();
+        QPointer<TolviPanel> panel = controller->panel();
+        panel->show();
+        time.advance(250ms); // shown whole
+        drain();
+        const int pending = time.pendingCount();
+        PanelNotification::post(PanelNotification::escape);
+        EXPECT_EQ(panel && panel->isVisible(), compositing);
+        EXPECT_EQ(didHide.size(), compositing ? 0 : 1);
+        EXPECT_EQ(time.pendingCount(), pending + (compositing ? 1 : 0)); // only a seen fade waits
+        time.advance(180ms);
+        drain();
+        EXPECT_FALSE(panel);
+        EXPECT_EQ(didHide, QList<bool>{true});
+    }
+}
+
 TEST_F(PanelWindowTest, losingTheFocusKeepsTheStateUnlessTheDeleteConfirmationTookIt)
 {
     controller->show();
@@ -223,9 +249,10 @@ TEST_F(PanelWindowTest, losingTheFocusKeepsTheStateUnlessTheDeleteConfirmationTo
 TEST_F(PanelWindowTest, showingDuringTheExitFadeReplacesThePanelWithoutAStrayHide)
 {
     makeController(false);
+    compositor.setCompositing(true); // the fade-out is seen, so it really runs
     controller->show();
     QPointer<TolviPanel> first = controller->panel();
-    first->show(); // visible, so the fade-out really runs
+    first->show();
     controller->hide(true);
     EXPECT_TRUE(first); // still fading
     controller->show();

@@ -1,4 +1,5 @@
 #include "DesignSystem/WindowAnimations.h"
+#include "platform/CompositorStatus.h"
 #include "platform/MotionPreference.h"
 #include "support/FakeTime.h"
 
@@ -16,7 +17,8 @@ TEST(WindowFadeX11, FadeInMakesTheWindowActiveOnlyWhenAsked)
 {
     FixedMotionPreference motion(false);
     test::FakeTime time;
-    const WindowMotionContext context{motion, time};
+    FixedCompositorStatus compositor(true); // the fade runs
+    const WindowMotionContext context{motion, time, compositor};
 
     QWidget other;
     other.resize(200, 100);
