@@ -1,9 +1,11 @@
 #include "database/HistoryGuard.h"
 
+#include "models/ClipboardItem.h"
 #include "platform/Clock.h"
 #include "rowkit/DatabaseError.h"
 #include "system/TolviLog.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <utility>
@@ -14,9 +16,9 @@ namespace {
 const QString logService = QStringLiteral("AppDatabase");
 } // namespace
 
-HistoryGuard::HistoryGuard(AppDatabase &database, Scheduler &scheduler, Notice notice,
-                           std::chrono::milliseconds checkInterval)
+HistoryGuard::HistoryGuard(AppDatabase &database, Scheduler &scheduler, Notice notice)
     : m_database(database)
+    , m_scheduler(scheduler)
     , m_notice(std::move(notice))
 {
     const QPointer<HistoryGuard> self(this);
@@ -24,32 +26,69 @@ HistoryGuard::HistoryGuard(AppDatabase &database, Scheduler &scheduler, Notice n
         if (self)
             self->recover(error);
     });
-    m_timer = scheduler.every(checkInterval, [this] { checkFile(); });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &HistoryGuard::fileMayHaveChanged);
+    watchFile();
     m_seenDeletes = m_database.deletedItemCount();
-    m_mergeTimer = scheduler.every(std::chrono::seconds(1), [this] { mergeTick(); });
+    m_itemCommits = m_database.dbWriter()->observeCommits(
+        {ClipboardItem::databaseTableName}, [this] { itemsCommitted(); });
 }
 
-void HistoryGuard::mergeTick()
+void HistoryGuard::watchFile()
+{
+    // The folder shows the file removed or renamed, the folder above it the folder removed
+    // or renamed. While the folder is gone (it could not be made again), the nearest folder
+    // above it that is left shows when it comes back. A watch follows the folder it was set
+    // on, also when that is renamed, so every look sets the watches afresh.
+    const QString folder = QFileInfo(m_database.dbWriter()->path()).absolutePath();
+    QString nearest = QFileInfo(folder).absolutePath();
+    QStringList wanted{folder, nearest};
+    while (!QFileInfo::exists(nearest) && QFileInfo(nearest).absolutePath() != nearest)
+        nearest = QFileInfo(nearest).absolutePath();
+    wanted.append(nearest);
+    wanted.removeDuplicates();
+    wanted.removeIf([](const QString &path) { return !QFileInfo(path).isDir(); });
+    if (const QStringList watched = m_watcher.directories(); !watched.isEmpty())
+        m_watcher.removePaths(watched);
+    if (!wanted.isEmpty())
+        m_watcher.addPaths(wanted);
+}
+
+void HistoryGuard::fileMayHaveChanged()
+{
+    if (m_fileCheck)
+        return; // one look covers every change until it runs
+    // A failed write-back changes the folder itself: the next try waits longer, so a
+    // failure that lasts is not retried over and over.
+    m_fileCheck = m_scheduler.after(m_restoreFailed ? retryDelay : fileCheckDelay, [this] {
+        m_fileCheck.reset();
+        checkFile();
+        watchFile();
+    });
+}
+
+void HistoryGuard::itemsCommitted()
 {
     const std::uint64_t deletes = m_database.deletedItemCount();
-    const auto now = std::chrono::steady_clock::now();
-    if (deletes != m_seenDeletes) {
-        // Wait for the deletes to settle: a sweep or a run of deletes is merged once.
-        m_seenDeletes = deletes;
-        m_mergePending = true;
-        m_lastDeleteSeen = now;
+    if (deletes == m_seenDeletes)
         return;
-    }
-    if (!m_mergePending || now - m_lastDeleteSeen < quietBeforeMerge)
-        return;
+    // Wait for the deletes to settle: a sweep or a run of deletes is merged once, and a
+    // delete during the merge starts the wait again.
+    m_seenDeletes = deletes;
+    m_merge = m_scheduler.after(quietBeforeMerge, [this] { mergeStep(); });
+}
+
+void HistoryGuard::mergeStep()
+{
+    m_merge.reset();
     try {
-        // One small step a tick keeps every pause of the program short.
+        // One small step at a time keeps every pause of the program short.
         ++m_mergeSteps;
-        if (m_database.mergeFullTextIndexStep(mergePagesPerStep))
+        if (m_database.mergeFullTextIndexStep(mergePagesPerStep)) {
+            m_merge = m_scheduler.after(pauseBetweenMergeSteps, [this] { mergeStep(); });
             return;
-        m_mergePending = false;
+        }
         m_database.truncateWriteAheadLog();
-        m_seenDeletes = m_database.deletedItemCount();
         TolviLog::debug(
             [&] {
                 return QStringLiteral("Merged the full-text index after deletions in %1 steps")
@@ -57,7 +96,7 @@ void HistoryGuard::mergeTick()
             },
             logService, LogCategories::retention);
     } catch (const std::exception &error) {
-        m_mergePending = false;
+        m_mergeSteps = 0;
         TolviLog::warning(
             [&] {
                 return QStringLiteral("Could not merge the full-text index: ") +
@@ -69,10 +108,10 @@ void HistoryGuard::mergeTick()
 
 void HistoryGuard::mergeDeletedText()
 {
+    m_merge.reset();
     while (m_database.mergeFullTextIndexStep(mergePagesPerStep)) {
     }
     m_database.truncateWriteAheadLog();
-    m_mergePending = false;
     m_seenDeletes = m_database.deletedItemCount();
 }
 

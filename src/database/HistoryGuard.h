@@ -1,7 +1,9 @@
 #pragma once
 
 #include "database/AppDatabase.h"
+#include "rowkit/DatabaseObservation.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 
@@ -18,30 +20,41 @@ class Scheduler;
 
 // Watches the open history while the program runs. When SQLite reports the file damaged, the
 // damaged file is set aside and a fresh history goes on with the rows that still read; when
-// the file disappears (deleted, or its folder removed), the history still held open is
-// written back to its place. Each time the user is told what happened.
+// the file disappears (deleted, or its folder removed or renamed), the history still held
+// open is written back to its place. Each time the user is told what happened.
 //
 // It also makes deleted text leave the file: once items were deleted and no further delete
 // came for a while, the full-text index is merged in small steps until it holds no trace of
 // them, and the write-ahead log is emptied.
+//
+// Nothing of this runs while nothing happens: the file is looked at when the file system
+// reports a change in its folder or the folder above, and the merge is scheduled by the
+// commits that delete items.
 class HistoryGuard : public QObject
 {
     Q_OBJECT
 public:
     using Notice = std::function<void(const QString &message)>;
 
-    // Looks at the file every `checkInterval` through the scheduler.
-    HistoryGuard(AppDatabase &database, Scheduler &scheduler, Notice notice,
-                 std::chrono::milliseconds checkInterval = std::chrono::seconds(5));
+    HistoryGuard(AppDatabase &database, Scheduler &scheduler, Notice notice);
     ~HistoryGuard() override;
 
     // One look at the file: restores it when it is gone.
     void checkFile();
-    // Merges the full-text index now, step by step until done (as the timer does over time).
+    // Merges the full-text index now, step by step until done (as the scheduled merge does
+    // over time).
     void mergeDeletedText();
 
+    // How long deletes must have stopped before their words are merged out, and the pause
+    // between two steps of that merge.
     static constexpr std::chrono::seconds quietBeforeMerge{10};
+    static constexpr std::chrono::seconds pauseBetweenMergeSteps{1};
     static constexpr int mergePagesPerStep = 256;
+    // How long after a change in the watched folders the file is looked at: a folder being
+    // removed is gone by then, rather than half-way.
+    static constexpr std::chrono::milliseconds fileCheckDelay{500};
+    // The same once writing the file back has failed.
+    static constexpr std::chrono::seconds retryDelay{5};
     // What was done about a damaged history, in the words the user reads.
     static QString recoveryMessage(const HistoryRecovery &recovery);
 
@@ -51,18 +64,22 @@ signals:
 
 private:
     void recover(const DatabaseError &error);
-    void mergeTick();
+    void itemsCommitted();
+    void mergeStep();
+    void watchFile();
+    void fileMayHaveChanged();
     void tell(const QString &message);
 
     AppDatabase &m_database;
+    Scheduler &m_scheduler;
     Notice m_notice;
-    std::unique_ptr<ScheduledCall> m_timer;
-    std::unique_ptr<ScheduledCall> m_mergeTimer;
+    QFileSystemWatcher m_watcher;
+    std::unique_ptr<ScheduledCall> m_fileCheck;
+    DatabaseObservation m_itemCommits;
+    std::unique_ptr<ScheduledCall> m_merge; // the next step, while deleted text waits
     bool m_restoreFailed = false;
     std::uint64_t m_seenDeletes = 0;
-    bool m_mergePending = false;
     int m_mergeSteps = 0;
-    std::chrono::steady_clock::time_point m_lastDeleteSeen;
 };
 
 } // namespace tolvi

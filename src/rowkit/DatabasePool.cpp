@@ -198,6 +198,16 @@ void DatabasePool::releaseIdleMemory()
         m_configuration.afterIdleRelease();
 }
 
+DatabaseObservation DatabasePool::observeCommits(std::vector<std::string> tables,
+                                                 std::function<void()> onCommit)
+{
+    auto registration = std::make_shared<ObserverRegistration>();
+    registration->tables = std::move(tables);
+    registration->onCommit = std::move(onCommit);
+    m_observers->add(registration);
+    return DatabaseObservation(m_observers, registration);
+}
+
 void DatabasePool::commitDidChange(const std::set<std::string> &tables)
 {
     if (m_merger)

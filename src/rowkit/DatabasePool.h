@@ -146,6 +146,13 @@ public:
                            std::function<void(const DatabaseError &)> onError = {},
                            FirstValue first = FirstValue::duringSubscribe);
 
+    // Calls `onCommit` on the pool's thread right after every committed transaction that
+    // changed a row of one of `tables`, for as long as the returned handle lives. It reads
+    // nothing: it runs inside the writer's turn, so it may note or schedule work but not
+    // write.
+    [[nodiscard]] DatabaseObservation observeCommits(std::vector<std::string> tables,
+                                                     std::function<void()> onCommit);
+
     // Blocks until the background re-fetches started so far have posted their values
     // (tests and benchmarks; the values still arrive through the event loop).
     void waitForObservations() { m_background->waitUntilIdle(); }

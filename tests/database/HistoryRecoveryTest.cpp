@@ -2,8 +2,10 @@
 #include "database/HistoryFile.h"
 #include "database/HistoryGuard.h"
 #include "platform/Clock.h"
+#include "support/FakeTime.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,8 +58,7 @@ TEST_F(HistoryRecoveryTest, ADamageReportedByAWriteSetsTheFileAsideAndGoesOnWith
     insertRows(database, 40, QStringLiteral("kept"));
     QStringList notices;
     HistoryGuard guard(database, Scheduler::mainThread(),
-                       [&](const QString &message) { notices.append(message); },
-                       std::chrono::hours(1));
+                       [&](const QString &message) { notices.append(message); });
 
     // What a write meets when a page of the file is damaged.
     EXPECT_THROW(database.dbWriter()->write([](Connection &) {
@@ -87,8 +88,7 @@ TEST_F(HistoryRecoveryTest, AFileRemovedWhileOpenIsWrittenBackWithEverything)
     insertRows(database, 25, QStringLiteral("held"));
     QStringList notices;
     HistoryGuard guard(database, Scheduler::mainThread(),
-                       [&](const QString &message) { notices.append(message); },
-                       std::chrono::hours(1));
+                       [&](const QString &message) { notices.append(message); });
     guard.checkFile();
     EXPECT_TRUE(notices.isEmpty());
 
@@ -112,7 +112,7 @@ TEST_F(HistoryRecoveryTest, MergingAfterDeletesTakesTheDeletedWordsOutOfTheFile)
         AppDatabase database(path());
         insertRows(database, 300, QStringLiteral("zqvolatileword"));
         insertRows(database, 10, QStringLiteral("stays"));
-        HistoryGuard guard(database, Scheduler::mainThread(), {}, std::chrono::hours(1));
+        HistoryGuard guard(database, Scheduler::mainThread(), {});
         database.dbWriter()->write([](Connection &db) {
             db.execute("DELETE FROM clipboard_item WHERE textContent LIKE 'zqvolatileword%'");
         });
@@ -124,6 +124,93 @@ TEST_F(HistoryRecoveryTest, MergingAfterDeletesTakesTheDeletedWordsOutOfTheFile)
         EXPECT_EQ(count(database, "SELECT count(*) FROM clipboard_item_fts WHERE "
                                   "clipboard_item_fts MATCH 'stays'"),
                   10);
+    }
+}
+
+// The guard schedules nothing while nothing happens: the merge waits for a delete, and
+// ends with the merge; the file is looked at when its folders change.
+TEST_F(HistoryRecoveryTest, TheMergeIsScheduledByDeletesAndEndsWithTheMerge)
+{
+    AppDatabase database(path());
+    test::FakeTime time;
+    HistoryGuard guard(database, time, {});
+    insertRows(database, 300, QStringLiteral("zqvolatileword"));
+    insertRows(database, 10, QStringLiteral("stays"));
+    EXPECT_EQ(time.pendingCount(), 0);
+
+    const auto fileHolds = [&](const char *word) {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(word);
+    };
+    const auto deleteWhere = [&](const char *pattern) {
+        database.dbWriter()->write([&](Connection &db) {
+            db.execute("DELETE FROM clipboard_item WHERE textContent LIKE ?",
+                       {QString::fromLatin1(pattern)});
+        });
+    };
+    deleteWhere("zqvolatileword 1%");
+    EXPECT_EQ(time.pendingCount(), 1);
+    time.advance(HistoryGuard::quietBeforeMerge - std::chrono::seconds(1));
+    deleteWhere("zqvolatileword%"); // the rest: the wait starts again
+    EXPECT_EQ(time.pendingCount(), 1);
+    time.advance(HistoryGuard::quietBeforeMerge - std::chrono::seconds(1));
+    EXPECT_EQ(time.pendingCount(), 1); // still waiting for the deletes to settle
+
+    for (int step = 0; step < 100 && time.pendingCount() > 0; ++step)
+        time.advance(HistoryGuard::pauseBetweenMergeSteps);
+    EXPECT_EQ(time.pendingCount(), 0);
+    EXPECT_FALSE(fileHolds("zqvolatileword"));
+    EXPECT_EQ(count(database, "SELECT count(*) FROM clipboard_item_fts WHERE "
+                              "clipboard_item_fts MATCH 'stays'"),
+              10);
+    insertRows(database, 5, QStringLiteral("more")); // no delete: nothing to merge
+    EXPECT_EQ(time.pendingCount(), 0);
+}
+
+TEST_F(HistoryRecoveryTest, AFileRemovedOrMovedAwayIsNoticedWithoutLookingAgainAndAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &folder)> takeAway;
+    };
+    const Case cases[] = {
+        {"file removed", [](const QString &folder) {
+             return QFile::remove(folder + QStringLiteral("/tolvi.sqlite"));
+         }},
+        {"folder removed", [](const QString &folder) { return QDir(folder).removeRecursively(); }},
+        {"folder renamed", [](const QString &folder) {
+             return QDir().rename(folder, folder + QStringLiteral(".old"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.path() + u'/' + QString::fromLatin1(c.name).replace(u' ', u'-');
+        ASSERT_TRUE(QDir().mkpath(folder));
+        AppDatabase database(folder + QStringLiteral("/tolvi.sqlite"));
+        insertRows(database, 3, QStringLiteral("held"));
+        test::FakeTime time;
+        QStringList notices;
+        HistoryGuard guard(database, time, [&](const QString &message) { notices.append(message); });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(time.pendingCount(), 0);
+
+        ASSERT_TRUE(c.takeAway(folder));
+        // The file system's report arrives through the event loop and schedules one look.
+        const QDeadlineTimer deadline(10000);
+        while (time.pendingCount() == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_EQ(time.pendingCount(), 1);
+        time.advance(HistoryGuard::fileCheckDelay);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.front().contains(QStringLiteral("was removed while Tolvi was running")));
+        EXPECT_FALSE(database.fileIsGone());
+        EXPECT_EQ(count(database, "SELECT count(*) FROM clipboard_item"), 3);
+        // Writing the file back is noticed too, and finds nothing to do.
+        QCoreApplication::processEvents();
+        time.advance(HistoryGuard::fileCheckDelay);
+        EXPECT_EQ(notices.size(), 1);
+        EXPECT_EQ(time.pendingCount(), 0);
     }
 }
 
