@@ -68,6 +68,11 @@ std::optional<QString> optionalText(const Row &row, int column)
 
 } // namespace
 
+std::optional<QDateTime> storedDate(std::string_view utf8)
+{
+    return withUtf16(utf8, [](QStringView text) { return DatabaseDate::fromText(text); });
+}
+
 std::vector<ColumnValue> columns(const ClipboardItem &item)
 {
     const auto date = [](const QDateTime &value) {

@@ -5,6 +5,8 @@
 #include "rowkit/RowMapping.h"
 
 #include <array>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tolvi {
@@ -15,6 +17,10 @@ namespace ClipboardItemRecord {
 
 // The seventeen columns with the item's values, in field order (an absent id is NULL).
 std::vector<ColumnValue> columns(const ClipboardItem &item);
+
+// The instant of a stored date column's text, read without a heap string; none when it
+// does not read as a date.
+std::optional<QDateTime> storedDate(std::string_view utf8);
 
 // Reads items from the rows of one statement; the column positions are looked up once.
 class Decoder

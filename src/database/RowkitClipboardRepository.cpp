@@ -110,6 +110,14 @@ constexpr const char *itemMatchesSQL =
 constexpr const char *matchCountSQL =
     "SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH ?";
 
+// The matches of ?1 in the history order, with what tells whether a list entry still shows
+// the row (its pin and its last copy): the history order's index holds all of it, so no
+// row of the table is read and nothing is sorted.
+constexpr const char *searchOrderSQL =
+    "SELECT id, isPinned, lastCopiedAt FROM clipboard_item\n"
+    "WHERE +id IN (SELECT rowid FROM clipboard_item_fts WHERE clipboard_item_fts MATCH ?1)\n"
+    "ORDER BY " HISTORY_ORDER;
+
 #undef HISTORY_ORDER
 
 constexpr const char *countAllSQL = "SELECT count(*) FROM clipboard_item";
@@ -265,6 +273,73 @@ ClipboardItemList searchHead(Connection &db, const std::string &pattern, int cou
     return items;
 }
 
+// Up to this many matches, a search reads and sorts their summaries; beyond, it takes them
+// from the history's list (searchFromHistory).
+constexpr qint64 sortedSearchLimit = 1000;
+
+// The summaries of the items matching `pattern`, in the history order, with the entries of
+// `history` (the newest list of the whole history's summaries) for the rows it still shows
+// as stored: a result of tens of thousands of items then shares their texts with that list
+// instead of holding a copy of each, and comes from the history order's index without the
+// rows being read or sorted. A row `history` lacks (copied since), or shows as it was before
+// a later copy or pin, is read. Pinned rows are always read: they are few.
+ClipboardItemList searchFromHistory(Connection &db, const std::string &pattern,
+                                    const ClipboardItemList &history, qsizetype matchCount)
+{
+    std::vector<std::pair<qint64, qsizetype>> positions; // id and place in `history`, by id
+    positions.reserve(std::size_t(history.size()));
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (const std::optional<qint64> id = history.idAt(i))
+            positions.emplace_back(*id, i);
+    }
+    std::sort(positions.begin(), positions.end());
+    const auto placeInHistory = [&](qint64 id) -> std::optional<qsizetype> {
+        const auto found = std::lower_bound(positions.begin(), positions.end(),
+                                            std::pair<qint64, qsizetype>(id, 0));
+        if (found == positions.end() || found->first != id)
+            return std::nullopt;
+        return found->second;
+    };
+
+    constexpr qsizetype toRead = -1;
+    std::vector<std::pair<qint64, qsizetype>> matches; // id and place in `history`, or toRead
+    matches.reserve(std::size_t(matchCount));
+    {
+        Statement &order = db.cachedStatement(searchOrderSQL);
+        const StatementRun run(order);
+        order.bind({pattern});
+        while (order.step()) {
+            const Row row = order.row();
+            const qint64 id = row.int64(0);
+            qsizetype place = toRead;
+            if (!row.boolean(1)) {
+                const std::optional<qsizetype> held = placeInHistory(id);
+                if (held && !history.isPinnedAt(*held) &&
+                    ClipboardItemRecord::storedDate(row.utf8(2)) == history.lastCopiedAtAt(*held))
+                    place = *held;
+            }
+            matches.emplace_back(id, place);
+        }
+    }
+    positions = {};
+
+    ClipboardItemList read;
+    for (const auto &[id, place] : matches) {
+        if (place == toRead)
+            read.append(fetchItems(db, summaryByIdSQL, {ClipboardRepository::summaryTextLength, id}, 1));
+    }
+    ClipboardItemList items;
+    items.reserve(qsizetype(matches.size()));
+    qsizetype nextRead = 0;
+    for (const auto &[id, place] : matches) {
+        if (place != toRead)
+            items.appendEntryOf(history, place);
+        else if (nextRead < read.size())
+            items.appendEntryOf(read, nextRead++);
+    }
+    return items;
+}
+
 } // namespace
 
 RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database)
@@ -275,16 +350,18 @@ RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database
 RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database,
                                                      const Clock &clock)
     : m_dbWriter(database.dbWriter()), m_clock(clock)
+    , m_newestSummaries(std::make_shared<NewestSummaries>())
 {
 }
 
 ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
                                                               StatementArguments arguments,
-                                                              int cacheKiB)
+                                                              int cacheKiB,
+                                                              std::shared_ptr<NewestSummaries> keep)
 {
     std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
     return ClipboardItemListPublisher(
-        [weakPool, sql = std::move(sql), arguments = std::move(arguments), cacheKiB](
+        [weakPool, sql = std::move(sql), arguments = std::move(arguments), cacheKiB, keep](
             QObject *context, ClipboardItemListPublisher::OnValue onValue,
             ClipboardItemListPublisher::OnError onError, FirstValue first) -> DatabaseObservation {
             const auto pool = weakPool.lock();
@@ -305,7 +382,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
             auto state = std::make_shared<State>();
             return pool->observe<ClipboardItemList>(
                 {ClipboardItem::databaseTableName},
-                [sql, arguments, state, cacheKiB](Connection &db) {
+                [sql, arguments, state, cacheKiB, keep](Connection &db) {
                     std::optional<ScopedCacheSize> bounded;
                     if (cacheKiB > 0)
                         bounded.emplace(db, cacheKiB);
@@ -316,6 +393,8 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
                     ClipboardItemList items =
                         fetchItems(db, sql.c_str(), arguments, expected, &state->last);
                     state->last = items;
+                    if (keep)
+                        keep->set(items);
                     return items;
                 },
                 context, std::move(onValue), std::move(onError), first);
@@ -329,7 +408,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::observeAll()
 
 ClipboardItemListPublisher RowkitClipboardRepository::observeAllSummaries()
 {
-    return observe(summariesSQL, {summaryTextLength}, summaryScanCacheKiB);
+    return observe(summariesSQL, {summaryTextLength}, summaryScanCacheKiB, m_newestSummaries);
 }
 
 ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query)
@@ -349,7 +428,8 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
     if (!pattern)
         return ClipboardRepository::searchSummariesInParts(query, firstCount); // one empty list
     std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
-    return SearchResultPublisher([weakPool, pattern = *pattern, firstCount](
+    std::weak_ptr<NewestSummaries> weakHistory = m_newestSummaries;
+    return SearchResultPublisher([weakPool, weakHistory, pattern = *pattern, firstCount](
                                      QObject *context, SearchResultPublisher::OnValue onValue,
                                      SearchResultPublisher::OnError onError,
                                      FirstValue first) -> DatabaseObservation {
@@ -360,28 +440,30 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
         struct State
         {
             bool firstFetch = true;
-            qsizetype lastCount = 0;
         };
         auto state = std::make_shared<State>();
         return pool->observeWithEarlyValues<SearchResultPart>(
             {ClipboardItem::databaseTableName},
-            [pattern, firstCount, state](Connection &db,
-                                         const DatabasePool::EarlyValue<SearchResultPart> &early) {
+            [pattern, firstCount, state, weakHistory](
+                Connection &db, const DatabasePool::EarlyValue<SearchResultPart> &early) {
                 if (std::exchange(state->firstFetch, false) && firstCount > 0) {
                     // One more than asked for tells whether there is more to read.
                     ClipboardItemList head =
                         searchHead(db, pattern, firstCount + 1, DatabaseValue());
-                    if (head.size() <= firstCount) {
-                        state->lastCount = head.size();
+                    if (head.size() <= firstCount)
                         return SearchResultPart{std::move(head), true};
-                    }
                     head.resize(firstCount);
                     early(SearchResultPart{std::move(head), false});
                 }
+                const qint64 matchCount = db.integerValue(matchCountSQL, {pattern});
+                ClipboardItemList history;
+                if (const auto newest = weakHistory.lock(); newest && matchCount > sortedSearchLimit)
+                    history = newest->get();
                 ClipboardItemList items =
-                    fetchItems(db, searchSummariesSQL, {summaryTextLength, pattern},
-                               state->lastCount + state->lastCount / 16 + 8);
-                state->lastCount = items.size();
+                    history.isEmpty()
+                        ? fetchItems(db, searchSummariesSQL, {summaryTextLength, pattern},
+                                     qsizetype(matchCount))
+                        : searchFromHistory(db, pattern, history, qsizetype(matchCount));
                 return SearchResultPart{std::move(items), true};
             },
             context, std::move(onValue), std::move(onError), first);

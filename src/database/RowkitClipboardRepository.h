@@ -4,13 +4,15 @@
 #include "database/ClipboardRepository.h"
 
 #include <memory>
+#include <mutex>
 
 namespace tolvi {
 
 class Clock;
 
-// The history store on the history database. It keeps no state of its own: every call
-// reads or writes the database, each write in one transaction.
+// The history store on the history database. Every call reads or writes the database, each
+// write in one transaction; all it keeps is the newest list of the whole history's
+// summaries, shared with that list's observers, for searches to take their entries from.
 class RowkitClipboardRepository final : public ClipboardRepository
 {
 public:
@@ -23,7 +25,9 @@ public:
     ClipboardItemListPublisher observeAllSummaries() override;
     ClipboardItemListPublisher searchSummaries(const QString &query) override;
     // The first part is read through the history order's index, keeping only the items
-    // that match, so it costs the same however many items match.
+    // that match, so it costs the same however many items match. The whole list of a word
+    // that many items hold shares its entries with the newest list of observeAllSummaries(),
+    // while one is observed: it holds little more than its own array.
     SearchResultPublisher searchSummariesInParts(const QString &query, int firstCount) override;
     ClipboardItemList searchFirstSummaries(const QString &query, int count,
                                            std::optional<ClipboardItemKind> kind) override;
@@ -44,14 +48,38 @@ public:
     StoredMediaReferences fetchMediaReferences() override;
 
 private:
-    // A positive `cacheKiB` bounds the reader's page cache while each fetch runs.
+    // The newest list of the whole history's summaries; set and read on the readers'
+    // threads.
+    class NewestSummaries
+    {
+    public:
+        void set(const ClipboardItemList &list)
+        {
+            const std::lock_guard lock(m_mutex);
+            m_list = list;
+        }
+        ClipboardItemList get() const
+        {
+            const std::lock_guard lock(m_mutex);
+            return m_list;
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        ClipboardItemList m_list;
+    };
+
+    // A positive `cacheKiB` bounds the reader's page cache while each fetch runs; `keep`
+    // receives every list read.
     ClipboardItemListPublisher observe(std::string sql, StatementArguments arguments,
-                                       int cacheKiB = 0);
+                                       int cacheKiB = 0,
+                                       std::shared_ptr<NewestSummaries> keep = nullptr);
     ClipboardItemListPublisher search(const QString &query, const char *sql,
                                       StatementArguments arguments);
 
     std::shared_ptr<DatabasePool> m_dbWriter;
     const Clock &m_clock;
+    std::shared_ptr<NewestSummaries> m_newestSummaries;
 };
 
 } // namespace tolvi

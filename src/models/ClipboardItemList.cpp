@@ -185,6 +185,11 @@ bool ClipboardItemList::isPinnedAt(qsizetype index) const
     return m_rows.at(index).flags & isPinned;
 }
 
+QDateTime ClipboardItemList::lastCopiedAtAt(qsizetype index) const
+{
+    return m_rows.at(index).lastCopiedAt;
+}
+
 void ClipboardItemList::reserve(qsizetype count)
 {
     m_rows.reserve(count);

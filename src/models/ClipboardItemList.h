@@ -151,6 +151,7 @@ public:
     std::optional<qint64> idAt(qsizetype index) const;
     ClipboardItemKind kindAt(qsizetype index) const;
     bool isPinnedAt(qsizetype index) const;
+    QDateTime lastCopiedAtAt(qsizetype index) const;
     QString previewTitleAt(qsizetype index) const;
 
     // What can change in a stored item while its id stays (a copy again, a pin), with its

@@ -1,4 +1,6 @@
+#include "database/ClipboardItemRecord.h"
 #include "database/RowkitClipboardRepository.h"
+#include "rowkit/RowMapping.h"
 #include "support/FakeTime.h"
 
 #include <QCoreApplication>
@@ -649,6 +651,55 @@ TEST_F(RepositoryTest, aSearchInPartsStartsExactlyAsTheWholeResult)
     EXPECT_TRUE(repository.searchFirstSummaries(QStringLiteral("?!"), 4, std::nullopt).isEmpty());
     EXPECT_TRUE(
         repository.searchFirstSummaries(QStringLiteral("common"), 0, std::nullopt).isEmpty());
+}
+
+// The whole list of a word that many items hold is put together from the history's list
+// of summaries, as that list's observation read it last; the rows that changed since (a
+// copy again, a pin, a new item) are read. It is the list a search that reads every row
+// gives.
+TEST_F(RepositoryTest, aSearchOfAWordManyItemsHoldIsTheListEveryRowWouldGive)
+{
+    std::vector<qint64> ids;
+    database.dbWriter()->write([&](Connection &db) {
+        const auto insert = [&](const QString &text, double secondsAgo) {
+            return RowMapping::insert(db, ClipboardItem::databaseTableName,
+                                      ClipboardItemRecord::columns(textItem(text, secondsAgo)));
+        };
+        for (int i = 0; i < 1200; ++i)
+            ids.push_back(insert(QStringLiteral("common word %1").arg(i), 5000 - i));
+        for (int i = 0; i < 50; ++i)
+            insert(QStringLiteral("other %1").arg(i), 3000 - i);
+    });
+    repository.setPinned(ids[10], true);
+    {
+        // The history's list is read once, then no longer followed: what it holds goes stale.
+        auto all = repository.observeAllSummaries().subscribe(nullptr, [](const ClipboardItemList &) {});
+    }
+    repository.insertOrBumpDuplicate(textItem(QStringLiteral("common word 7"), 1)); // to the top
+    time.advance(std::chrono::seconds(1));
+    repository.setPinned(ids[20], true);
+    repository.setPinned(ids[10], false);
+    store(QStringLiteral("common word new"), 0.5);
+    repository.deleteItem(ids[30]);
+
+    ClipboardItemList everyRow;
+    repository.searchSummaries(QStringLiteral("common"))
+        .subscribe(nullptr, [&](const ClipboardItemList &items) { everyRow = items; })
+        .cancel();
+    ASSERT_EQ(everyRow.size(), 1200);
+    ASSERT_EQ(titles(everyRow).mid(0, 3),
+              (QStringList{"common word 20", "common word new", "common word 7"}));
+
+    std::vector<SearchResultPart> parts;
+    auto observation = repository.searchSummariesInParts(QStringLiteral("common"), 64)
+                           .subscribe(nullptr, [&](const SearchResultPart &part) {
+                               parts.push_back(part);
+                           }, [](const DatabaseError &error) { ADD_FAILURE() << error.what(); },
+                           FirstValue::later);
+    deliverQueued();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_TRUE(parts[1].isWhole);
+    EXPECT_EQ(parts[1].items, everyRow);
 }
 
 // The sweep learns which files the history still keeps without reading a single text; the
