@@ -429,9 +429,37 @@ void BM_SearchResultArrives(benchmark::State &state)
 // end of the debounce to the first painted result (the rows in view and the preview), and
 // to the whole result list held by the view model. Arg 1 picks the words: 0 common (two
 // thirds, half and a quarter of the history), 1 uncommon (a tenth and less).
+// A field of /proc/self/status in MiB (VmRSS, VmHWM).
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
+}
+
+// Starts the high-water mark of resident memory again from what is resident now.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 void BM_SearchByFrequency(benchmark::State &state)
 {
     OpenPanel open(int(state.range(0)));
+    // Resident memory with the panel open over the history, and its peak during the
+    // searches: what holding a result of tens of thousands of items costs.
+    open.viewModel->setSearchQuery(QString());
+    open.settle([&] { return false; }, 400);
+    state.counters["steady_rss_mib"] = statusMiB("VmRSS");
+    resetPeakMemory();
     const QStringList queries = state.range(1) == 0
         ? QStringList{QStringLiteral("zenwinto"), QStringLiteral("tomilo"), QStringLiteral("kawin")}
         : QStringList{QStringLiteral("gosne"), QStringLiteral("https"), QStringLiteral("ka"),
@@ -473,6 +501,7 @@ void BM_SearchByFrequency(benchmark::State &state)
     report(state, whole, "debounce_to_whole_list");
     report(state, deliveries, "deliveries");
     report(state, longestTurn, "longest_gui_turn");
+    state.counters["search_peak_rss_mib"] = statusMiB("VmHWM");
 }
 
 // The read of a search's first rows alone (what the panel waits for before it paints a

@@ -2,7 +2,9 @@
 # The program over a realistic history of 10,000 items (the history-store mix: short and long
 # texts, links, code, e-mail addresses, three multi-megabyte texts, and 20 full-HD
 # screenshots): time from exec to the first copy stored, peak and idle resident memory, CPU
-# while idle, and resident memory 25 s after copying a 4K screenshot and two 1 MB texts.
+# and wake-ups (context switches of all its threads) in 30 s of idle, the resident pages of
+# each library at idle, and resident memory 25 s after copying a 4K screenshot and two 1 MB
+# texts. TOLVI_IDLE_ITEMS=0 starts with an empty history instead.
 # Runs the built `tolvi` on DISPLAY (or a private Xvfb) over a private home.
 #   bench/idle_memory.sh [build-dir]      (default: build-bench, as scripts/bench builds it)
 set -euo pipefail
@@ -17,7 +19,9 @@ fi
 
 data=$XDG_DATA_HOME/Tolvi
 database=$data/tolvi.sqlite
-"$build/bench/tolvi-make-history" --items "$items" --images 20 "$data"
+if (( items > 0 )); then
+  "$build/bench/tolvi-make-history" --items "$items" --images 20 "$data"
+fi
 "$build/bench/tolvi-make-history" --screenshot "$scratch/screenshot.png" --image-size 3840x2160
 python3 - "$scratch" <<'EOF'
 import random, sys
@@ -32,9 +36,13 @@ for n in (1, 2):
         size += len(word) + 1
     open(f"{sys.argv[1]}/text{n}.txt", "w").write(" ".join(text) + f" #{n}\n")
 EOF
-echo "history: $(sqlite3 "$database" 'SELECT count(*) FROM clipboard_item') items," \
-  "$(( $(stat -c %s "$database") / 1048576 )) MiB file," \
-  "$(sqlite3 "$database" "SELECT count(*) FROM clipboard_item WHERE kind = 'image'") images"
+if (( items > 0 )); then
+  echo "history: $(sqlite3 "$database" 'SELECT count(*) FROM clipboard_item') items," \
+    "$(( $(stat -c %s "$database") / 1048576 )) MiB file," \
+    "$(sqlite3 "$database" "SELECT count(*) FROM clipboard_item WHERE kind = 'image'") images"
+else
+  echo "history: empty"
+fi
 
 # Keep every item: no count or age limit.
 "$build/tools/tolvi-defaults" write tolvi.settings.maxHistoryCount -int 0
@@ -78,13 +86,34 @@ sleep 8
 grep -E 'VmHWM|VmRSS|RssAnon|RssFile' "/proc/$program/status" | sed 's/^/after start-up: /'
 # The high-water mark before anything is copied: the peak of start-up itself.
 startup_peak_kib=$(awk '/VmHWM/ {print $2}' "/proc/$program/status")
+# Context switches of every thread, as "name switches" lines (a thread that ended is not
+# counted; one that started in between counts whole).
+switches() {
+  local task
+  for task in "/proc/$program"/task/*; do
+    printf '%s %s\n' "$(tr ' ' '_' <"$task/comm")" \
+      "$(awk '/ctxt_switches/ {n += $2} END {print n}' "$task/status")"
+  done
+}
 ticks_per_second=$(getconf CLK_TCK)
 before=$(awk '{print $14 + $15}' "/proc/$program/stat")
-sleep 20
+switches >"$scratch/switches.before"
+sleep 30
+switches >"$scratch/switches.after"
 after=$(awk '{print $14 + $15}' "/proc/$program/stat")
-echo "CPU while idle: $(( (after - before) * 1000 / ticks_per_second )) ms in 20 s"
+echo "CPU while idle: $(( (after - before) * 1000 / ticks_per_second )) ms in 30 s"
+awk 'NR == FNR {before[$1] += $2; next} {after[$1] += $2}
+     END {for (n in after) {d = after[n] - before[n]; total += d; if (d) list = list " " n " " d}
+          print "context switches while idle: " total " in 30 s (" substr(list, 2) ")"}' \
+  "$scratch/switches.before" "$scratch/switches.after"
 idle_kib=$(awk '/VmRSS/ {print $2}' "/proc/$program/status")
 echo "idle resident memory: $(( idle_kib / 1024 )) MiB"
+# Resident pages at idle by what they belong to: each library and file, the heap, the
+# rest of the anonymous memory; 0.1 MiB and more.
+awk '/^[0-9a-f]+-[0-9a-f]+ / {name = NF >= 6 ? $6 : "[anonymous]"; sub(".*/", "", name); next}
+     /^Rss:/ {rss[name] += $2}
+     END {for (n in rss) if (rss[n] >= 100) printf "%.1f %s\n", rss[n] / 1024, n}' \
+  "/proc/$program/smaps" | sort -rn | awk '{printf "  %s MiB %s\n", $1, $2}' | sed 's/^/resident at idle: /'
 
 # Large copies, then 25 s of quiet.
 xclip -selection clipboard -t image/png -i "$scratch/screenshot.png" &

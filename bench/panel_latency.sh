@@ -3,6 +3,7 @@
 # (tolvi-make-history: short and long texts, links, code, e-mail addresses, multi-megabyte
 # texts and full-HD screenshots) of 10,000 and then 100,000 items:
 #   open     global shortcut -> panel focused, and painted with its list (median of 7)
+#   hide     Escape -> the panel's window unmapped (median and max of the 7 opens)
 #   search   last typed key -> repainted list, less the 150 ms search debounce (median of 5);
 #            then for a word most items hold, one about a tenth hold and a rare one: median
 #            and max of the list's rows painted (the scroll bar and the preview left out: the
@@ -15,7 +16,9 @@
 #            Down/Up -> settled (max; for the text until its whole length is read into the
 #            preview's scroll range), and memory before opening, with the text selected
 #            and after hiding
-#   memory   resident memory of the idle program, with the panel open, and after hiding it
+#   memory   resident memory of the idle program, with the panel open, and after hiding it;
+#            the peak during the searches (from the first search to the last, the program's
+#            high-water mark reset before them)
 # Needs panel-probe and tolvi-make-history (built by scripts/bench).
 #   bench/panel_latency.sh [build-dir]        (default: build-bench)
 set -euo pipefail
@@ -57,18 +60,23 @@ for items in $sizes; do
   sleep 6 # start-up, the first sweep, the first list
   idle=$(rss_mb $app)
 
-  opens=()
+  opens=() hides=()
   for run in 1 2 3 4 5 6 7; do
     xdotool mousemove 900 500
     opens+=("$("$probe" open | awk '{print $2" "$4}')")
     [[ $run == 7 ]] && open_rss=$(rss_mb $app)
-    "$probe" key Escape >/dev/null
+    hides+=("$("$probe" hide | awk '{print $2}')")
     sleep 0.6
   done
   focused=$(printf '%s\n' "${opens[@]}" | awk '{print $1}' | median)
   painted=$(printf '%s\n' "${opens[@]}" | awk '{print $2}' | median)
+  hide_median=$(printf '%s\n' "${hides[@]}" | median)
+  hide_max=$(printf '%s\n' "${hides[@]}" | maximum)
   sleep 2
   hidden=$(rss_mb $app)
+
+  # The searches' peak: the high-water mark starts again from what is resident now.
+  echo 5 >"/proc/$app/clear_refs"
 
   searches=()
   for run in 1 2 3 4 5; do
@@ -101,6 +109,7 @@ for items in $sizes; do
     all_max=$(printf '%s\n' "${runs[@]}" | awk '{print $2}' | maximum)
     by_word+=" '${probe_word}' (${held} items): rows ${rows_median}/${rows_max} ms, settled ${all_median}/${all_max} ms;"
   done
+  search_peak=$(awk '/VmHWM/ {printf "%.1f", $2/1024}' "/proc/$app/status")
 
   "$probe" open >/dev/null
   arrows=()
@@ -135,11 +144,12 @@ for items in $sizes; do
   sleep 7 # the store's quiet-period release gives freed heap back
   big_hidden=$(rss_mb $app)
 
-  echo "items $items: open focused ${focused} ms, painted ${painted} ms; search '${word}' ${search} ms after the debounce;" \
+  echo "items $items: open focused ${focused} ms, painted ${painted} ms; Escape to unmapped median ${hide_median} ms, max ${hide_max} ms;" \
+       "search '${word}' ${search} ms after the debounce;" \
        "search by word (median/max after the debounce):${by_word}" \
        "arrow median ${arrow_median} ms, max ${arrow_max} ms; Down while copying max ${copy_max} ms;" \
        "Down onto the 50 MB text: settled max ${big_text_max} ms; Up onto the 4K image: settled max ${big_image_max} ms;" \
        "memory before opening ${big_before} MB, with the 50 MB text selected ${big_rss} MB, after hiding ${big_hidden} MB;" \
-       "memory idle ${idle} MB, open ${open_rss} MB, hidden ${hidden} MB"
+       "memory idle ${idle} MB, open ${open_rss} MB, hidden ${hidden} MB, peak during the searches ${search_peak} MB"
   kill $app; wait $app 2>/dev/null || true
 done

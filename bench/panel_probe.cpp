@@ -5,6 +5,7 @@
 //   panel-probe open          Shift+Super+V; ms to the panel focused, ms to it painted
 //   panel-probe type TEXT     types TEXT; ms from the last key to the repainted panel
 //   panel-probe key NAME      one key (Down, Up, Return, Escape, Right, Left); ms to repaint
+//   panel-probe hide          Escape; ms to the panel's window unmapped (gone from screen)
 //
 // With PANEL_PROBE_SKIP_X=FROM-TO (window columns), type and key also print the time of
 // the last change outside those columns ("outside_ms"): with the list's scroll bar and the
@@ -280,6 +281,46 @@ int typeOrKey(const std::vector<xcb_keysym_t> &keys)
     return 0;
 }
 
+// Whether the window is still mapped (a destroyed window is not).
+bool isMapped(xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    free(reply);
+    return mapped;
+}
+
+// The window's top-level ancestor: the window manager's frame around it, if it has one.
+xcb_window_t topLevelOf(xcb_window_t window)
+{
+    for (;;) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : root;
+        free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+}
+
+int hide()
+{
+    const xcb_window_t panel = focusWindow();
+    if (panel <= 1 || windowName(panel) != "Tolvi History")
+        return std::puts("the panel does not have the focus"), 1;
+    const xcb_window_t frame = topLevelOf(panel);
+    const Clock::time_point start = Clock::now();
+    chord({}, 0xff1b /* Escape */);
+    // Gone once neither the panel nor the frame around it is on screen.
+    while (isMapped(panel) || isMapped(frame)) {
+        if (Clock::now() - start > giveUp)
+            return std::puts("the panel stayed on screen"), 1;
+    }
+    std::printf("unmapped_ms %.1f\n", msSince(start, Clock::now()));
+    return 0;
+}
+
 xcb_keysym_t keysymNamed(std::string_view name)
 {
     struct Named
@@ -301,7 +342,7 @@ xcb_keysym_t keysymNamed(std::string_view name)
 int main(int argc, char **argv)
 {
     if (argc < 2)
-        return std::puts("usage: panel-probe open | type TEXT | key NAME"), 2;
+        return std::puts("usage: panel-probe open | type TEXT | key NAME | hide"), 2;
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return std::puts("no display"), 1;
@@ -316,6 +357,8 @@ int main(int argc, char **argv)
         for (const char *ch = argv[2]; *ch; ++ch)
             keys.push_back(xcb_keysym_t(static_cast<unsigned char>(*ch)));
         status = typeOrKey(keys);
+    } else if (command == "hide") {
+        status = hide();
     } else if (command == "key" && argc > 2 && keysymNamed(argv[2])) {
         status = typeOrKey({keysymNamed(argv[2])});
     }
