@@ -283,59 +283,43 @@ constexpr qint64 sortedSearchLimit = 1000;
 // instead of holding a copy of each, and comes from the history order's index without the
 // rows being read or sorted. A row `history` lacks (copied since), or shows as it was before
 // a later copy or pin, is read. Pinned rows are always read: they are few.
+//
+// Both lists are in the history order, so one walk down `history` beside the matches finds
+// every entry: the unpinned ones are ordered by their last copy, and an entry is looked for
+// only among those copied at the same instant as the match.
 ClipboardItemList searchFromHistory(Connection &db, const std::string &pattern,
                                     const ClipboardItemList &history, qsizetype matchCount)
 {
-    std::vector<std::pair<qint64, qsizetype>> positions; // id and place in `history`, by id
-    positions.reserve(std::size_t(history.size()));
-    for (qsizetype i = 0; i < history.size(); ++i) {
-        if (const std::optional<qint64> id = history.idAt(i))
-            positions.emplace_back(*id, i);
-    }
-    std::sort(positions.begin(), positions.end());
-    const auto placeInHistory = [&](qint64 id) -> std::optional<qsizetype> {
-        const auto found = std::lower_bound(positions.begin(), positions.end(),
-                                            std::pair<qint64, qsizetype>(id, 0));
-        if (found == positions.end() || found->first != id)
-            return std::nullopt;
-        return found->second;
-    };
-
-    constexpr qsizetype toRead = -1;
-    std::vector<std::pair<qint64, qsizetype>> matches; // id and place in `history`, or toRead
-    matches.reserve(std::size_t(matchCount));
-    {
-        Statement &order = db.cachedStatement(searchOrderSQL);
-        const StatementRun run(order);
-        order.bind({pattern});
-        while (order.step()) {
-            const Row row = order.row();
-            const qint64 id = row.int64(0);
-            qsizetype place = toRead;
-            if (!row.boolean(1)) {
-                const std::optional<qsizetype> held = placeInHistory(id);
-                if (held && !history.isPinnedAt(*held) &&
-                    ClipboardItemRecord::storedDate(row.utf8(2)) == history.lastCopiedAtAt(*held))
-                    place = *held;
-            }
-            matches.emplace_back(id, place);
-        }
-    }
-    positions = {};
-
-    ClipboardItemList read;
-    for (const auto &[id, place] : matches) {
-        if (place == toRead)
-            read.append(fetchItems(db, summaryByIdSQL, {ClipboardRepository::summaryTextLength, id}, 1));
-    }
     ClipboardItemList items;
-    items.reserve(qsizetype(matches.size()));
-    qsizetype nextRead = 0;
-    for (const auto &[id, place] : matches) {
-        if (place != toRead)
+    items.reserve(matchCount);
+    qsizetype cursor = 0;
+    while (cursor < history.size() && history.isPinnedAt(cursor))
+        ++cursor;
+    const auto placeInHistory = [&](qint64 id, const QDateTime &lastCopiedAt) -> qsizetype {
+        while (cursor < history.size() && history.lastCopiedAtAt(cursor) > lastCopiedAt)
+            ++cursor;
+        for (qsizetype at = cursor;
+             at < history.size() && history.lastCopiedAtAt(at) == lastCopiedAt; ++at) {
+            if (history.idAt(at) == id)
+                return at;
+        }
+        return -1;
+    };
+    Statement &order = db.cachedStatement(searchOrderSQL);
+    const StatementRun run(order);
+    order.bind({pattern});
+    while (order.step()) {
+        const Row row = order.row();
+        const qint64 id = row.int64(0);
+        const std::optional<QDateTime> lastCopiedAt = ClipboardItemRecord::storedDate(row.utf8(2));
+        const qsizetype place = !row.boolean(1) && lastCopiedAt
+                                    ? placeInHistory(id, *lastCopiedAt)
+                                    : qsizetype(-1);
+        if (place >= 0 && !history.isPinnedAt(place))
             items.appendEntryOf(history, place);
-        else if (nextRead < read.size())
-            items.appendEntryOf(read, nextRead++);
+        else
+            items.append(fetchItems(db, summaryByIdSQL,
+                                    {ClipboardRepository::summaryTextLength, id}, 1));
     }
     return items;
 }
@@ -455,6 +439,9 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
                     head.resize(firstCount);
                     early(SearchResultPart{std::move(head), false});
                 }
+                // The index and the matches are read once: their pages are not worth
+                // holding after the fetch.
+                const ScopedCacheSize bounded(db, summaryScanCacheKiB);
                 const qint64 matchCount = db.integerValue(matchCountSQL, {pattern});
                 ClipboardItemList history;
                 if (const auto newest = weakHistory.lock(); newest && matchCount > sortedSearchLimit)
