@@ -151,13 +151,8 @@ TEST_F(ThemesInProgramTest, CopyPromptIsOnTheClipboardAndRecordedInTheHistory)
 
 TEST_F(ThemesInProgramTest, AnImportedThemeIsSelectedKeptAndTheOpenPanelRepaintsInItsAccent)
 {
-    PanelWindowController &panelWindow = *delegate->panelWindowController();
-    panelWindow.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelWindow.panel() && panelWindow.panel()->isVisible(); }, 3000));
-    QTest::qWait(400);
-    // A kind badge may have a touch of it; the accent fills a whole row.
-    const int before = magentaPixels(panelWindow.panel()->grab().toImage());
-
+    TolviThemeManager &themes = TolviThemeManager::shared();
+    const TolviThemeDefinition previous = themes.current();
     ThemeSettingsView *pane = openThemesTab();
     ASSERT_TRUE(pane);
     QTest::mouseClick(pane->importButton(), Qt::LeftButton);
@@ -167,7 +162,6 @@ TEST_F(ThemesInProgramTest, AnImportedThemeIsSelectedKeptAndTheOpenPanelRepaints
     QTest::mouseClick(importWindow.sheet()->footer()->saveButton(), Qt::LeftButton);
     EXPECT_FALSE(importWindow.window()->isVisible());
 
-    TolviThemeManager &themes = TolviThemeManager::shared();
     EXPECT_EQ(themes.current().name, QStringLiteral("Magenta Test"));
     EXPECT_EQ(DefaultsStore::standard().stringIfString(TolviThemeManager::selectedThemeIDKey),
               themes.current().id);
@@ -177,18 +171,26 @@ TEST_F(ThemesInProgramTest, AnImportedThemeIsSelectedKeptAndTheOpenPanelRepaints
         marked = marked || (card->theme().id == themes.current().id && card->isActive());
     EXPECT_TRUE(marked);
 
-    // The panel, still open, follows at once: its selected row is filled with the accent.
-    ASSERT_TRUE(panelWindow.panel());
-    int after = 0;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            after = magentaPixels(panelWindow.panel()->grab().toImage());
-            return after > before + 2000;
-        },
-        2000))
-        << before << " magenta pixels before, " << after << " after";
-    panelWindow.panel()->grab().save(QStringLiteral(TOLVI_GALLERY_DIR "/themes-imported-panel.png"));
+    // The panel shows the accent: its selected row is filled with it. It opens once the
+    // settings are closed: another of our windows taking the focus hides it.
     delegate->settingsWindowController()->window()->close();
+    PanelWindowController &panelWindow = *delegate->panelWindowController();
+    panelWindow.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelWindow.panel() && panelWindow.panel()->isVisible(); }, 3000));
+    const auto magentaInPanel = [&] {
+        return panelWindow.panel() ? magentaPixels(panelWindow.panel()->grab().toImage()) : -1;
+    };
+    int accented = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (accented = magentaInPanel()) > 2000; }, 2000))
+        << accented << " magenta pixels";
+    if (panelWindow.panel())
+        panelWindow.panel()->grab().save(QStringLiteral(TOLVI_GALLERY_DIR "/themes-imported-panel.png"));
+
+    // The open panel follows a change of theme at once.
+    themes.select(previous);
+    int after = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (after = magentaInPanel()) < accented - 2000; }, 2000))
+        << accented << " magenta pixels with the imported theme, " << after << " after";
     panelWindow.hide(true);
 }
 
