@@ -458,6 +458,10 @@ void BM_SearchByFrequency(benchmark::State &state)
     // searches: what holding a result of tens of thousands of items costs.
     open.viewModel->setSearchQuery(QString());
     open.settle([&] { return false; }, 400);
+    // As the program stands once its history has been quiet for a moment: the heap the
+    // history's fill left free is handed back.
+    open.database->dbWriter()->releaseIdleMemory();
+    AllocatorTuning::returnFreeHeap();
     state.counters["steady_rss_mib"] = statusMiB("VmRSS");
     resetPeakMemory();
     const QStringList queries = state.range(1) == 0

@@ -59,7 +59,8 @@ now_ms() { date +%s%3N; }
 # The instant a row was stored, from its UTC date text, in milliseconds since the epoch.
 stored_ms() {
   local at
-  at=$(sqlite3 "$database" "SELECT createdAt FROM clipboard_item WHERE previewTitle LIKE '$1%' LIMIT 1")
+  # Read-only: asking before the program has made its history must not make the file.
+  at=$(sqlite3 -readonly "$database" "SELECT createdAt FROM clipboard_item WHERE previewTitle LIKE '$1%' LIMIT 1" 2>/dev/null)
   [[ -n "$at" ]] && date -u -d "$at" +%s%3N
 }
 
