@@ -430,6 +430,9 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
             {ClipboardItem::databaseTableName},
             [pattern, firstCount, state, weakHistory](
                 Connection &db, const DatabasePool::EarlyValue<SearchResultPart> &early) {
+                // The rows tried, the index and the matches are read once: their pages are
+                // not worth holding after the fetch.
+                const ScopedCacheSize bounded(db, summaryScanCacheKiB);
                 if (std::exchange(state->firstFetch, false) && firstCount > 0) {
                     // One more than asked for tells whether there is more to read.
                     ClipboardItemList head =
@@ -439,9 +442,6 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
                     head.resize(firstCount);
                     early(SearchResultPart{std::move(head), false});
                 }
-                // The index and the matches are read once: their pages are not worth
-                // holding after the fetch.
-                const ScopedCacheSize bounded(db, summaryScanCacheKiB);
                 const qint64 matchCount = db.integerValue(matchCountSQL, {pattern});
                 ClipboardItemList history;
                 if (const auto newest = weakHistory.lock(); newest && matchCount > sortedSearchLimit)
