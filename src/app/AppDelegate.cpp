@@ -251,15 +251,17 @@ void AppDelegate::startClipboardEngine()
         DemoData::seed(*m_repository, *m_imageStorage, Clock::system().now());
 
     m_pasteboard = std::make_unique<X11Pasteboard>();
+    // Every copy in turn, each stored while the next ones wait: none replaces another.
+    m_clipboardChanges = std::make_unique<X11ClipboardChanges>(*m_pasteboard);
     m_windowSystem = std::make_unique<X11WindowSystem>(*m_applications);
     X11WindowSystem *windows = m_windowSystem.get();
-    X11Pasteboard *pasteboard = m_pasteboard.get();
+    X11ClipboardChanges *changes = m_clipboardChanges.get();
     const QPointer<SettingsStore> settings(m_settingsStore.get());
     m_monitor = std::make_unique<PasteboardMonitor>(
-        *m_pasteboard, ClipboardContentClassifier(), *m_repository, *m_imageStorage,
+        *m_clipboardChanges, ClipboardContentClassifier(), *m_repository, *m_imageStorage,
         *m_videoStorage, *m_audioStorage, m_ownWriteTracker, PrivacyPolicy(),
-        [windows, pasteboard] {
-            const std::optional<RunningApp> app = copyingApplication(*pasteboard, *windows);
+        [windows, changes] {
+            const std::optional<RunningApp> app = copyingApplication(*changes, *windows);
             if (!app)
                 return FrontmostApp{};
             auto nonEmpty = [](const QString &text) {
@@ -271,7 +273,7 @@ void AppDelegate::startClipboardEngine()
         [](const ClipboardItem &) {
             ToastManager::shared().success(QStringLiteral("Copied"), copiedToastDuration);
         },
-        Clock::system(), Scheduler::mainThread());
+        Clock::system(), Scheduler::mainThread(), std::make_unique<CaptureThread>());
     m_monitor->setStoreFailureHandler(showUserNotice);
     // The copy that met a damaged history is saved in the fresh one.
     connect(m_historyGuard.get(), &HistoryGuard::recovered, this,

@@ -31,6 +31,7 @@ class RowkitClipboardRepository;
 class ScheduledCall;
 class SettingsStore;
 class SettingsWindowController;
+class X11ClipboardChanges;
 class X11Pasteboard;
 class X11WindowSystem;
 
@@ -93,6 +94,7 @@ private:
     std::optional<VideoStorage> m_videoStorage;
     std::optional<AudioStorage> m_audioStorage;
     std::unique_ptr<X11Pasteboard> m_pasteboard;
+    std::unique_ptr<X11ClipboardChanges> m_clipboardChanges; // what the monitor reads
     std::unique_ptr<X11WindowSystem> m_windowSystem;
     std::unique_ptr<PasteboardMonitor> m_monitor;
     std::unique_ptr<PasteBackCoordinator> m_pasteBackCoordinator;

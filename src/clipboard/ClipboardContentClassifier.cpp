@@ -88,10 +88,11 @@ std::optional<ClassifiedContent> classifyFile(const QUrl &url)
 
 std::optional<QUrl> ClipboardContentClassifier::linkURL(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    // Looked at without a copy: a copied text can be hundreds of megabytes.
+    const QStringView trimmed = QStringView(text).trimmed();
     if (trimmed.isEmpty() || trimmed.contains(u' ') || trimmed.contains(u'\n'))
         return std::nullopt;
-    const QUrl url(trimmed, QUrl::TolerantMode);
+    const QUrl url(trimmed.toString(), QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
     if (!linkSchemes().contains(url.scheme().toLower()))
@@ -140,7 +141,7 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
 
     // 4. Plain text, kept exactly as copied.
     const std::optional<QString> text = pasteboard.string(PasteboardType::string);
-    if (!text || text->trimmed().isEmpty())
+    if (!text || QStringView(*text).trimmed().isEmpty())
         return std::nullopt;
     // A link is stored as it was copied, only trimmed: QUrl's normal form lower-cases the
     // scheme and host and turns a non-ASCII host into punycode, which would change the stored

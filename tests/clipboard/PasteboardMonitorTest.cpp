@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,29 @@ TEST_F(PasteboardMonitorTest, ACopyThatMetADamagedHistoryIsSavedOnceInTheFreshOn
     monitor().storeCopyLostToDamage();
     EXPECT_EQ(repository.insertCalls, inserts);
     EXPECT_EQ(repository.fetchAll().size(), 1);
+}
+
+// With a capture thread the poll hands media on and returns; what follows waits its turn, and
+// every item is saved on this thread in the order the copies were made.
+TEST_F(PasteboardMonitorTest, ACaptureThreadStoresCopiesInTheOrderTheyWereMade)
+{
+    PasteboardMonitor threaded(pasteboard, ClipboardContentClassifier(), repository, images,
+                               videos, audio, tracker, PrivacyPolicy(), [this] { return front; },
+                               [this] { return excluded; },
+                               [this](const ClipboardItem &item) { captured.append(item); }, time,
+                               time, std::make_unique<CaptureThread>());
+    const QStringList copies{QStringLiteral("first text"), QStringLiteral("second text")};
+    pasteboard.copy({{PasteboardType::png, imageBytes(2000, 1500)}});
+    EXPECT_FALSE(threaded.pollOnce());
+    for (const QString &text : copies) {
+        pasteboard.copyText(text);
+        EXPECT_FALSE(threaded.pollOnce());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captured.size() == 3; }, 10000));
+    EXPECT_EQ(captured[0].kind, ClipboardItemKind::image);
+    EXPECT_EQ(captured[1].textContent, copies[0]);
+    EXPECT_EQ(captured[2].textContent, copies[1]);
+    EXPECT_EQ(repository.fetchAll().size(), 3);
 }
 
 TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilStopped)
