@@ -78,6 +78,10 @@ std::optional<int> ProgramLaunch::beforeApplication()
         printTo(stderr, m_platform.error() + u'\n');
         return 1;
     }
+    if (const QString unreachable = m_platform.unreachableDisplay(); !unreachable.isEmpty()) {
+        printTo(stderr, unreachable + u'\n');
+        return 1;
+    }
     m_platform.apply();
     SessionBus::keepFromAutolaunching();
     return std::nullopt;
