@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -99,6 +100,22 @@ void writePngBomb(const QString &path, quint32 width, quint32 height)
     chunk("IEND", {});
 }
 
+// An 8-bit 8K screenshot: windows, text-like noise and a gradient; a few megabytes, as real
+// ones are.
+void writeScreenshot8K(const QString &path)
+{
+    test::writePngByRows(path, QSize(7680, 4320), false, false, [](int y, unsigned char *row) {
+        for (int x = 0; x < 7680; ++x) {
+            const bool window = (x / 960 + y / 1080) % 2 == 0;
+            const bool glyph =
+                window && (y % 24 < 14) && ((x * 2654435761u ^ y * 40503u) >> 7) % 3 == 0;
+            row[3 * x] = uchar(glyph ? 30 : window ? 245 : x / 32);
+            row[3 * x + 1] = uchar(glyph ? 30 : window ? 245 : y / 18);
+            row[3 * x + 2] = uchar(glyph ? 40 : window ? 250 : 120);
+        }
+    });
+}
+
 class HostileInputEndToEndTest : public ::testing::Test
 {
 protected:
@@ -176,19 +193,27 @@ protected:
         process.closeWriteChannel();
         ASSERT_TRUE(process.waitForFinished(10000));
     }
-    void clipfeed(const QStringList &parts)
+    void clipfeed(const QStringList &parts, int readyTimeoutMs = 10000)
     {
         helpers.push_back(std::make_unique<QProcess>());
         QProcess &process = *helpers.back();
         process.start(QStringLiteral(CLIPFEED_BINARY),
-                      QStringList{QStringLiteral("--seconds"), QStringLiteral("30")} + parts);
+                      QStringList{QStringLiteral("--seconds"), QStringLiteral("60")} + parts);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 output += process.readAllStandardOutput();
                 return output.contains("ready");
             },
-            10000));
+            readyTimeoutMs));
         output.clear();
+    }
+    QStringList newestTexts(int count) const
+    {
+        QStringList texts = sql(QStringLiteral("SELECT textContent FROM clipboard_item WHERE kind = "
+                                               "'text' ORDER BY id DESC LIMIT %1")
+                                    .arg(count));
+        std::reverse(texts.begin(), texts.end());
+        return texts;
     }
     void copyFile(const QString &path)
     {
@@ -467,21 +492,7 @@ TEST_F(HostileInputEndToEndTest, FilesNamedInCopiesAreReadOnlyWhenPlainAndWithin
         {"small PNG of 11500 x 11500 pixels", QStringLiteral("bomb.png"),
          [](const QString &path) { writePngBomb(path, 11500, 11500); }, QStringLiteral("image"),
          100},
-        {"8-bit 8K screenshot PNG", QStringLiteral("screenshot.png"),
-         [](const QString &path) {
-             // Windows, text-like noise and a gradient: a few megabytes, as real ones are.
-             test::writePngByRows(path, QSize(7680, 4320), false, false,
-                                  [](int y, unsigned char *row) {
-                                      for (int x = 0; x < 7680; ++x) {
-                                          const bool window = (x / 960 + y / 1080) % 2 == 0;
-                                          const bool glyph = window && (y % 24 < 14) &&
-                                                             ((x * 2654435761u ^ y * 40503u) >> 7) % 3 == 0;
-                                          row[3 * x] = uchar(glyph ? 30 : window ? 245 : x / 32);
-                                          row[3 * x + 1] = uchar(glyph ? 30 : window ? 245 : y / 18);
-                                          row[3 * x + 2] = uchar(glyph ? 40 : window ? 250 : 120);
-                                      }
-                                  });
-         },
+        {"8-bit 8K screenshot PNG", QStringLiteral("screenshot.png"), writeScreenshot8K,
          QStringLiteral("image"), 100},
     };
     int rows = 0;
@@ -513,6 +524,174 @@ TEST_F(HostileInputEndToEndTest, FilesNamedInCopiesAreReadOnlyWhenPlainAndWithin
     // Nothing of the huge files was copied into the data folder.
     EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Videos")), 1 << 20);
     EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Images")), 16 << 20);
+}
+
+// Owners that take the clipboard several times in a row (a compositor handing a copy to
+// XWayland claims it three times with one timestamp), and one that offers the password hint
+// after thousands of other targets.
+TEST_F(HostileInputEndToEndTest, OwnersThatClaimRepeatedlyOrListEndlessTargetsAreReadRight)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    struct Case
+    {
+        const char *name;
+        QStringList feed;
+        bool recorded;
+        qsizetype textSize;
+    };
+    const Case cases[] = {
+        {"claimed twice", {"--claims", "2", "UTF8_STRING=#2000"}, true, 2000},
+        {"claimed three times with one timestamp", {"--claims", "3", "UTF8_STRING=#3000"}, true, 3000},
+        {"claimed three times, text in INCR chunks",
+         {"--claims", "3", "--chunk", "4096", "UTF8_STRING=#20000"},
+         true,
+         20000},
+        {"password hint after 16382 other targets",
+         {"--extra-targets", "16382", "UTF8_STRING=secret", "x-kde-passwordManagerHint=secret"},
+         false,
+         0},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clipfeed(c.feed, 30000);
+        if (c.recorded) {
+            ASSERT_TRUE(waitForRows(++rows)) << program.standardOutput().toStdString();
+            EXPECT_EQ(sql(QStringLiteral("SELECT length(textContent) FROM clipboard_item ORDER BY "
+                                         "id DESC LIMIT 1")),
+                      QStringList{QString::number(c.textSize)});
+        } else {
+            // Nothing of it, while the next copy is recorded as usual.
+            xclip("after the hint");
+            ASSERT_TRUE(waitForRows(++rows));
+            EXPECT_EQ(newestTexts(1), QStringList{QStringLiteral("after the hint")});
+            EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE textContent "
+                                         "LIKE '%secret%'")),
+                      QStringList{QStringLiteral("0")});
+        }
+        QTest::qWait(500);
+        EXPECT_EQ(rowCount(), rows);
+    }
+}
+
+// Copies made while a large one is still being stored wait their turn: each is recorded,
+// in the order they were made.
+TEST_F(HostileInputEndToEndTest, CopiesMadeWhileALargeOneIsStoredAreAllRecordedInOrder)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    const QString shot = program.home().path() + QStringLiteral("/screenshot.png");
+    writeScreenshot8K(shot);
+    struct Case
+    {
+        const char *name;
+        QStringList feed;
+        QString kind;
+        int copiesAfter;
+    };
+    const Case cases[] = {
+        {"8K screenshot", {QStringLiteral("image/png=@") + shot}, QStringLiteral("image"), 10},
+        {"100 MB text",
+         {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#100000000"},
+         QStringLiteral("text"),
+         1},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer timer;
+        timer.start();
+        clipfeed(c.feed, 60000);
+        QStringList copies;
+        for (int i = 1; i <= c.copiesAfter; ++i) {
+            QTest::qWait(500);
+            copies.append(QStringLiteral("%1, copy %2 after it").arg(c.name).arg(i));
+            xclip(copies.last().toUtf8());
+        }
+        rows += 1 + c.copiesAfter;
+        ASSERT_TRUE(waitForRows(rows, 60000)) << program.standardOutput().toStdString();
+        EXPECT_EQ(newestTexts(c.copiesAfter), copies);
+        // The large copy comes first.
+        EXPECT_EQ(sql(QStringLiteral("SELECT kind FROM clipboard_item ORDER BY id DESC LIMIT 1 "
+                                     "OFFSET %1")
+                          .arg(c.copiesAfter)),
+                  QStringList{c.kind});
+        std::printf("[ figures ] %s and %d copies after it: all %d recorded after %.1f s\n",
+                    c.name, c.copiesAfter, c.copiesAfter + 1, timer.elapsed() / 1000.0);
+    }
+}
+
+// A huge text under the transfer limit, and an owner that never stops sending. The reader
+// holds what an endless owner sent only up to the limit, once; the huge text's peak (its
+// bytes, their UTF-16 form and the database write of both the row and its full-text index)
+// is measured.
+TEST_F(HostileInputEndToEndTest, HugeTextsAndEndlessOwnersTakeBoundedMemory)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    struct Case
+    {
+        const char *name;
+        QStringList feed;
+        bool recorded;
+        double limitMB; // above the program's idle memory; 0: only measured
+    };
+    const double transferLimitMB = 256 * 1.048576;
+    const Case cases[] = {
+        {"endless INCR owner",
+         {"--mode", "endless-incr", "--chunk", "65536", "UTF8_STRING=#65536"},
+         false,
+         transferLimitMB + 100},
+        {"250 MB text", {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#250000000"}, true, 0},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::qWait(500);
+        resetPeakMemory();
+        const double idle = peakMemoryMiB();
+        clipfeed(c.feed, 120000);
+        if (c.recorded) {
+            ASSERT_TRUE(waitForRows(++rows, 120000)) << program.standardOutput().toStdString();
+        } else {
+            QTest::qWait(5000);
+            xclip("after the endless owner");
+            ASSERT_TRUE(waitForRows(++rows, 20000));
+        }
+        QTest::qWait(1000);
+        const double peak = peakMemoryMiB();
+        std::printf("[ figures ] %s: peak %.0f MB over idle (idle %.0f MB)\n", c.name,
+                    (peak - idle) * 1.048576, idle * 1.048576);
+        if (c.limitMB > 0) {
+            EXPECT_LT((peak - idle) * 1.048576, c.limitMB);
+        }
+    }
+}
+
+// Without a display to reach, the program says so and ends with status 1.
+TEST_F(HostileInputEndToEndTest, AnUnreachableDisplayEndsWithAMessage)
+{
+    struct Case
+    {
+        const char *name;
+        QString display;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"DISPLAY of no server", QStringLiteral(":99"), {}},
+        {"-display of no server", QString(), {QStringLiteral("-display"), QStringLiteral(":98")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.display.isEmpty())
+            program.environment().insert(QStringLiteral("DISPLAY"), c.display);
+        const qsizetype seen = program.standardError().size();
+        program.start(c.arguments);
+        ASSERT_TRUE(program.waitForExit(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_TRUE(program.standardError().mid(seen).contains(
+            QStringLiteral("Tolvi cannot connect to the X display")))
+            << program.standardError().toStdString();
+    }
 }
 
 TEST_F(HostileInputEndToEndTest, FailedWritesAreLoggedToldOnceAndRecordingResumes)
