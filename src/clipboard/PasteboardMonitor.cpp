@@ -87,8 +87,9 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
 {
     // Every change not yet seen, oldest first; a pasteboard that keeps none shows only its
     // newest. Bounded, in case a counter never settles.
+    constexpr int maxChangesPerPoll = 1000;
     std::optional<ClipboardItem> stored;
-    for (int change = 0; change < 1000; ++change) {
+    for (int change = 0; change < maxChangesPerPoll; ++change) {
         const qint64 changeCount = m_pasteboard.changeCount();
         if (changeCount == m_lastChangeCount)
             break;
