@@ -61,7 +61,7 @@ QColor withOpacity(const Rgba &color, double opacity)
 HistoryItemRowDelegate::HistoryItemRowDelegate(QObject *parent)
     : HistoryItemRowDelegate(
           TolviThemeManager::shared(),
-          [](int slot) { return NumberedPasteShortcut::displayString(slot); }, parent)
+          [](int slot) { return NumberedPasteShortcut::keyText(slot); }, parent)
 {
 }
 

@@ -30,8 +30,8 @@ class HistoryItemRowDelegate : public QStyledItemDelegate
 public:
     using SlotTextProvider = std::function<std::optional<QString>(int slot)>;
 
-    // Over the shared theme manager, with the slot badges showing the quick-paste shortcuts
-    // of the shared hotkey registry.
+    // Over the shared theme manager, with the slot badges showing the keys of the quick-paste
+    // shortcuts of the shared hotkey registry (the panel shows their modifiers once).
     explicit HistoryItemRowDelegate(QObject *parent = nullptr);
     HistoryItemRowDelegate(TolviThemeManager &manager, SlotTextProvider slotText,
                            QObject *parent = nullptr);

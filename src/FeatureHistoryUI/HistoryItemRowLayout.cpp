@@ -125,10 +125,10 @@ QString historyItemRowTitle(const QString &previewTitle, const QFontMetricsF &me
     return elided;
 }
 
-QString slotBadgeText(int slotNumber, const std::optional<QString> &shortcutText)
+QString slotBadgeText(int slotNumber, const std::optional<QString> &keyText)
 {
-    if (shortcutText && !shortcutText->isEmpty())
-        return *shortcutText;
+    if (keyText && !keyText->isEmpty())
+        return *keyText;
     return QString::number(slotNumber);
 }
 

@@ -13,6 +13,7 @@
 #include "clipboard/PasteBackCoordinator.h"
 #include "models/DemoMode.h"
 #include "platform/Clock.h"
+#include "system/NumberedPasteShortcut.h"
 #include "system/PanelToggleShortcut.h"
 #include "toaster/ToastManager.h"
 
@@ -138,6 +139,7 @@ HistoryPanelView::Services HistoryPanelView::Services::standard()
                 ToastManager::shared().info(text, seconds);
         },
         DemoMode::supportDirectory(),
+        [] { return NumberedPasteShortcut::rangeText(); },
     };
 }
 
@@ -354,6 +356,16 @@ QWidget *HistoryPanelView::buildFooter()
                                       TolviThemedColor{Token::textSecondary, 0.7}, manager, footer));
         hints->addLayout(pair);
     }
+    m_quickPasteHint = new QWidget(footer);
+    auto *quickPaste = new QHBoxLayout(m_quickPasteHint);
+    quickPaste->setContentsMargins(0, 0, 0, 0);
+    quickPaste->setSpacing(4);
+    m_quickPasteKeycap = new PanelKeycap(QString(), QMargins(5, 2, 5, 2), 0.12, manager, footer);
+    quickPaste->addWidget(m_quickPasteKeycap);
+    quickPaste->addWidget(new PanelText(QStringLiteral("quick paste"), systemFont(11),
+                                        TolviThemedColor{Token::textSecondary, 0.7}, manager,
+                                        footer));
+    hints->addWidget(m_quickPasteHint);
     layout->addLayout(hints);
     layout->addStretch();
     m_settingsButton = new PanelGlyphButton(QStringLiteral("gearshape"), 12,
@@ -404,6 +416,8 @@ void HistoryPanelView::handleDidShow()
 void HistoryPanelView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The shortcuts may have been changed in Settings while the panel was hidden.
+    updateSearchTrailing();
     if (!m_firstDisplayDone) {
         m_firstDisplayDone = true;
         handleDidShow();
@@ -567,6 +581,11 @@ void HistoryPanelView::updateSearchTrailing()
     if (shortcut)
         m_shortcutBadge->setText(*shortcut);
     m_shortcutBadge->setVisible(!hasText && shortcut.has_value());
+    const std::optional<QString> quickPaste =
+        m_services.quickPasteText ? m_services.quickPasteText() : std::nullopt;
+    if (quickPaste)
+        m_quickPasteKeycap->setText(*quickPaste);
+    m_quickPasteHint->setVisible(quickPaste.has_value());
 }
 
 void HistoryPanelView::updateEmptyState()

@@ -56,6 +56,9 @@ public:
         std::function<void(bool success, const QString &text, double seconds)> toast;
         // The data folder the items' media paths are relative to.
         QString dataFolder;
+        // The quick-paste shortcuts as one text ("Super+1–9"), none when they are not bound
+        // alike: the footer names the modifiers once, the rows show only their digits.
+        std::function<std::optional<QString>()> quickPasteText;
         static Services standard();
     };
 
@@ -78,6 +81,7 @@ public:
     PanelText *emptyStateText() const { return m_emptyText; }
     PanelGlyphButton *clearButton() const { return m_clearButton; }
     PanelKeycap *shortcutBadge() const { return m_shortcutBadge; }
+    PanelKeycap *quickPasteKeycap() const { return m_quickPasteKeycap; }
     const std::vector<KindChip *> &chips() const { return m_chips; }
     PanelGlyphButton *settingsButton() const { return m_settingsButton; }
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
@@ -116,6 +120,8 @@ private:
     QLineEdit *m_searchField = nullptr;
     PanelGlyphButton *m_clearButton = nullptr;
     PanelKeycap *m_shortcutBadge = nullptr;
+    PanelKeycap *m_quickPasteKeycap = nullptr;
+    QWidget *m_quickPasteHint = nullptr;
     std::vector<KindChip *> m_chips;
     QStackedWidget *m_listStack = nullptr;
     QListView *m_list = nullptr;

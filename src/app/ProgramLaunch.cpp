@@ -2,6 +2,9 @@
 
 #include "chordkit/HotkeyRegistry.h"
 #include "platform/linux/SessionBus.h"
+#include "platform/x11/UsKeyboardLayout.h"
+#include "system/MasterKeyModifiers.h"
+#include "system/ShortcutNames.h"
 #include "system/ShortcutRefusalLog.h"
 #include "system/TolviLog.h"
 
@@ -39,11 +42,19 @@ ProgramLaunch::ProgramLaunch(int argc, char **argv)
 
 QString ProgramLaunch::helpText()
 {
+    // The default shortcuts, named as every surface names them. The help is printed without
+    // a display; the default keys (a letter and the digits) are where the US layout has them.
+    const UsKeyboardLayout layout;
+    const quint64 quickPaste = MasterKeyModifiers::defaultSet().eventModifierFlags();
+    const auto slotText = [&](size_t index) {
+        return ShortcutText::displayText(
+            Shortcut::fromEventFlags(ShortcutNames::digitKeyCodes[index], quickPaste), layout);
+    };
     return QStringLiteral(
         "Usage: tolvi [--demo-data]\n"
         "\n"
         "Keeps a history of what you copy and pastes it back. Tolvi lives in the system tray;\n"
-        "Shift+Super+V opens the history and Super+1 to Super+9 paste the latest items.\n"
+        "%1 opens the history and %2 to %3 paste the latest items.\n"
         "\n"
         "Options:\n"
         "  --demo-data   run on a fresh sample history in the runtime folder, leaving your\n"
@@ -52,7 +63,9 @@ QString ProgramLaunch::helpText()
         "  --version     show the version and exit\n"
         "\n"
         "The history lives in $XDG_DATA_HOME/Tolvi (~/.local/share/Tolvi), the preferences in\n"
-        "$XDG_CONFIG_HOME/Tolvi/defaults.json, which the tolvi-defaults tool reads and edits.\n");
+        "$XDG_CONFIG_HOME/Tolvi/defaults.json, which the tolvi-defaults tool reads and edits.\n")
+        .arg(ShortcutText::displayText(*ShortcutNames::togglePanel.defaultShortcut, layout),
+             slotText(0), slotText(8));
 }
 
 QString ProgramLaunch::versionText()

@@ -50,7 +50,7 @@ TEST(HistoryItemRowLayoutTest, TrailingAreaFollowsPinSlotAndHover)
         for (const bool selected : {false, true}) {
             const HistoryItemRowLayout layout = layoutHistoryItemRow(
                 QRectF(0, 0, rowWidth, 50),
-                {c.pinned, c.slot, c.hover, selected, QStringLiteral("⌘%1").arg(c.slot)});
+                {c.pinned, c.slot, c.hover, selected, QString::number(c.slot)});
             EXPECT_EQ(layout.pinMark.has_value(), c.pinMark);
             EXPECT_EQ(layout.slotBadge.has_value(), c.slotBadge);
             const bool buttons = *c.pinSymbol != 0;
@@ -85,7 +85,7 @@ TEST(HistoryItemRowLayoutTest, SlotBadgeGrowsWithItsTextAndSitsRightOfThePinMark
     EXPECT_EQ(digit.slotBadge->right(), digit.trailing.right());
     EXPECT_EQ(digit.pinMark->right(), digit.slotBadge->left() - 2);
     const HistoryItemRowLayout chord = layoutHistoryItemRow(
-        QRectF(0, 0, rowWidth, 50), {false, 4, false, false, QStringLiteral("⌃⌥⇧⌘4")});
+        QRectF(0, 0, rowWidth, 50), {false, 4, false, false, QStringLiteral("F14")});
     EXPECT_GT(chord.slotBadge->width(), digit.slotBadge->width());
 }
 
@@ -129,7 +129,8 @@ TEST(HistoryItemRowLayoutTest, SlotBadgeShowsTheShortcutElseTheDigit)
 {
     EXPECT_EQ(slotBadgeText(3, std::nullopt), QStringLiteral("3"));
     EXPECT_EQ(slotBadgeText(3, QString()), QStringLiteral("3"));
-    EXPECT_EQ(slotBadgeText(3, QStringLiteral("⌘3")), QStringLiteral("⌘3"));
+    EXPECT_EQ(slotBadgeText(3, QStringLiteral("3")), QStringLiteral("3"));
+    EXPECT_EQ(slotBadgeText(3, QStringLiteral("F3")), QStringLiteral("F3"));
 }
 
 class HistoryItemRow : public test::ThemedWidgetTest
@@ -141,7 +142,7 @@ protected:
         delegate = std::make_unique<HistoryItemRowDelegate>(
             *manager, [this](int slot) -> std::optional<QString> {
                 if (boundSlots)
-                    return QStringLiteral("⌘%1").arg(slot);
+                    return QStringLiteral("F%1").arg(slot);
                 return std::nullopt;
             });
     }
@@ -286,7 +287,7 @@ TEST_F(HistoryItemRow, SlotBadgeTextFollowsTheBoundShortcutAtTheNextPaint)
     const QStyleOptionViewItem option = optionFor(QRect(0, 0, rowWidth, 50), false, false);
     EXPECT_EQ(delegate->layoutFor(option, model.index(0, 0)).slotText, QStringLiteral("3"));
     boundSlots = true;
-    EXPECT_EQ(delegate->layoutFor(option, model.index(0, 0)).slotText, QStringLiteral("⌘3"));
+    EXPECT_EQ(delegate->layoutFor(option, model.index(0, 0)).slotText, QStringLiteral("F3"));
 }
 
 class HistoryItemRowInView : public HistoryItemRow
@@ -384,8 +385,9 @@ TEST_F(HistoryItemRow, Gallery)
     };
     for (const auto &look : galleryLooks) {
         use(look);
-        for (const bool bound : {false, true}) {
-            boundSlots = bound;
+        {
+            // The rows as the program draws them: each slot's key alone (the panel names the
+            // modifiers once), whether a shortcut is bound to the slot or not.
             QStandardItemModel model;
             appendHeaderRow(model, QStringLiteral("Pinned"));
             appendItemRow(model,
@@ -416,7 +418,7 @@ TEST_F(HistoryItemRow, Gallery)
             });
             test::saveToGallery(
                 QPixmap::fromImage(image),
-                QStringLiteral("history-rows-%1%2").arg(bound ? "bound-" : "", look.tag()));
+                QStringLiteral("history-rows-%1").arg(look.tag()));
         }
     }
 }

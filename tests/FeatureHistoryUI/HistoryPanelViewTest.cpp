@@ -39,8 +39,11 @@ TEST_F(HistoryPanelViewTest, searchRowEndsWithTheClearButtonOrTheShortcutBadge)
 {
     start();
     EXPECT_TRUE(view->shortcutBadge()->isVisibleTo(view.get()));
-    EXPECT_EQ(view->shortcutBadge()->text(), QStringLiteral("⇧⌘V"));
+    EXPECT_EQ(view->shortcutBadge()->text(), QStringLiteral("Shift+Super+V"));
     EXPECT_FALSE(view->clearButton()->isVisibleTo(view.get()));
+    // The quick-paste modifiers are named once, in the footer; the rows show only digits.
+    EXPECT_EQ(view->quickPasteKeycap()->text(), QStringLiteral("Super+1–9"));
+    EXPECT_TRUE(view->quickPasteKeycap()->isVisibleTo(view.get()));
 
     // A single space counts as text: the clear button, and "No matches" on an empty history.
     model->setSearchQuery(QStringLiteral(" "));
