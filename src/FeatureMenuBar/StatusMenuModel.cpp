@@ -63,6 +63,11 @@ StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion,
 
 QList<StatusMenuEntry> build(const StatusMenuInputs &inputs)
 {
+    const auto fixedKey = [&](const Shortcut &chord) -> std::optional<MenuKey> {
+        if (!inputs.keyText)
+            return std::nullopt;
+        return MenuKey{inputs.keyText(chord), chord};
+    };
     QList<StatusMenuEntry> entries;
     const qsizetype shown = std::min<qsizetype>(inputs.recentItems.size(), recentItemLimit);
     for (qsizetype i = 0; i < shown; ++i) {
@@ -81,16 +86,13 @@ QList<StatusMenuEntry> build(const StatusMenuInputs &inputs)
     entries.append(command(Action::showAbout, QStringLiteral("About Tolvi"),
                            QStringLiteral("info.circle")));
     entries.append(command(Action::openSettings, QStringLiteral("Settings…"),
-                           QStringLiteral("gearshape"),
-                           MenuKey{QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText),
-                                   QKeySequence(Qt::CTRL | Qt::Key_Comma)}));
+                           QStringLiteral("gearshape"), fixedKey(settingsChord)));
     entries.append(command(Action::openHelp, QStringLiteral("Help"),
                            QStringLiteral("questionmark.circle")));
     entries.append(updateEntry(inputs.pendingUpdateVersion, inputs.automaticallyDownloadsUpdates));
     entries.append(separator());
     entries.append(command(Action::quit, QStringLiteral("Quit Tolvi"), QStringLiteral("power"),
-                           MenuKey{QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText),
-                                   QKeySequence(Qt::CTRL | Qt::Key_Q)}));
+                           fixedKey(quitChord)));
     return entries;
 }
 

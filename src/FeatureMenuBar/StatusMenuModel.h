@@ -1,8 +1,8 @@
 #pragma once
 
+#include "chordkit/Shortcut.h"
 #include "models/ClipboardItem.h"
 
-#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -11,12 +11,12 @@
 
 namespace tolvi {
 
-// A key equivalent as a menu shows it: the text beside the title ("⌘3", "Ctrl+Q") and the
-// keys that choose the item while the menu is open.
+// A key equivalent as a menu shows it: the text beside the title ("Super+3", "Ctrl+Q") and
+// the chord that chooses the item while the menu is open.
 struct MenuKey
 {
     QString text;
-    QKeySequence sequence;
+    Shortcut chord;
     bool operator==(const MenuKey &) const = default;
 };
 
@@ -59,11 +59,18 @@ struct StatusMenuInputs
     std::optional<QString> pendingUpdateVersion;
     // Whether updates are downloaded automatically.
     bool automaticallyDownloadsUpdates = false;
+    // The text of a chord, for the keys of "Settings…" and "Quit Tolvi"; without it those
+    // items show no key.
+    std::function<QString(const Shortcut &)> keyText;
 };
 
 namespace StatusMenuModel {
 
 inline constexpr int recentItemLimit = 9;
+// The keys of "Settings…" and "Quit Tolvi" while the menu is open: Ctrl with the comma key
+// and with Q (virtual key codes 43 and 12).
+inline constexpr Shortcut settingsChord{43, CarbonModifier::control};
+inline constexpr Shortcut quitChord{12, CarbonModifier::control};
 // Titles of more user-perceived characters than this are cut to this many and "…".
 inline constexpr int titleLimit = 16;
 
