@@ -89,11 +89,19 @@ std::optional<RunningApp> X11WindowSystem::appFor(const WindowFacts &facts) cons
     QString desktopId = utf8Text(facts.gtkApplicationId);
     if (desktopId.isEmpty())
         desktopId = desktopIdFromFileProperty(utf8Text(facts.kdeDesktopFile));
-    if (!desktopId.isEmpty()) {
+    if (!desktopId.isEmpty())
         entry = m_directory.entry(desktopId);
-    } else {
-        entry = entryForWmClass(instance, className);
-        desktopId = entry ? entry->desktopId : className;
+    // Some programs name an id no entry carries (one suite's every window says the same
+    // id): the window's class then finds the entry of the very program, by StartupWMClass
+    // or by file name, as it does for windows that name no id at all.
+    if (!entry) {
+        if (std::optional<ApplicationDirectory::Entry> byClass =
+                entryForWmClass(instance, className)) {
+            entry = std::move(byClass);
+            desktopId = entry->desktopId;
+        } else if (desktopId.isEmpty()) {
+            desktopId = className;
+        }
     }
     app.bundleId = desktopId;
     app.localizedName = entry && !entry->localizedName.isEmpty() ? entry->localizedName : className;
