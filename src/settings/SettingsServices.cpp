@@ -8,6 +8,7 @@
 #include "platform/ApplicationIconSource.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationBus.h"
+#include "system/SettingsStore.h"
 #include "platform/linux/DefaultHandlerUrlOpener.h"
 #include "platform/linux/XdgAutostartEntry.h"
 #include "system/AccessibilityPermission.h"
@@ -40,8 +41,11 @@ QString ApplicationNameCache::displayName(const QString &desktopId)
     if (found != m_names.constEnd())
         return *found;
     const std::optional<ApplicationDirectory::Entry> entry = m_directory.entry(desktopId);
-    const QString name =
-        entry && !entry->localizedName.isEmpty() ? entry->localizedName : desktopId;
+    QString name = entry && !entry->localizedName.isEmpty()
+                       ? entry->localizedName
+                       : SettingsStore::defaultExclusionName(desktopId);
+    if (name.isEmpty())
+        name = desktopId;
     m_names.insert(desktopId, name);
     return name;
 }

@@ -44,6 +44,8 @@ TEST_F(ExcludedAppsSectionTest, DefaultEntryStaysListedWhenSwitchedOff)
 {
     auto section = makeSection();
     EXPECT_EQ(section->listedBundleIDs(), QStringList{keyring});
+    // Not installed here: listed under a readable name all the same.
+    EXPECT_EQ(section->displayName(keyring), QStringLiteral("Passwords and Keys"));
     section->switchFor(keyring)->click();
     settle();
     EXPECT_FALSE(store->excludedAppBundleIDs().contains(keyring));
