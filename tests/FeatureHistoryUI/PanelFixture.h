@@ -39,6 +39,7 @@ protected:
                 toasts << (success ? QStringLiteral("success: ") : QStringLiteral("info: ")) + text;
             },
             base,
+            &time,
         };
         view = std::make_unique<HistoryPanelView>(*model, [this] { ++settingsOpened; }, services);
     }
