@@ -150,7 +150,7 @@ void MenuBarController::menuNeedsUpdate()
     inputs.panelKey = m_keys.panelKey ? m_keys.panelKey() : std::nullopt;
     if (const auto &pending = m_updater->pendingUpdate())
         inputs.pendingUpdateVersion = pending->version;
-    inputs.automaticallyDownloadsUpdates = m_updater->automaticallyDownloadsUpdates();
+    inputs.pendingUpdateCanBeInstalled = m_updater->pendingUpdateCanBeInstalled();
     m_entries = StatusMenuModel::build(inputs);
 
     m_menu->clear();
