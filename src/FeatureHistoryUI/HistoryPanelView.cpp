@@ -140,6 +140,7 @@ HistoryPanelView::Services HistoryPanelView::Services::standard()
         },
         DemoMode::supportDirectory(),
         [] { return NumberedPasteShortcut::rangeText(); },
+        &Scheduler::mainThread(),
     };
 }
 
@@ -406,6 +407,7 @@ void HistoryPanelView::handleConfirm()
 
 void HistoryPanelView::handleDidShow()
 {
+    refreshAges();
     QPointer<QLineEdit> field(m_searchField);
     QTimer::singleShot(focusDelayMs, this, [field] {
         if (field)
@@ -500,6 +502,7 @@ std::optional<ClipboardItem> HistoryPanelView::itemAtRow(int row) const
 
 void HistoryPanelView::searchQueryDidChange()
 {
+    refreshAges();
     if (m_searchField->text() != m_viewModel.searchQuery())
         m_searchField->setText(m_viewModel.searchQuery());
     updateSearchTrailing();
@@ -508,6 +511,7 @@ void HistoryPanelView::searchQueryDidChange()
 
 void HistoryPanelView::filterDidChange()
 {
+    refreshAges();
     for (KindChip *chip : m_chips)
         chip->setActive(chip->filter() == m_viewModel.selectedKindFilter());
     updateEmptyState();
@@ -518,6 +522,30 @@ void HistoryPanelView::itemsDidChange()
     static_cast<HistoryListView *>(m_list)->layOutChangedRows();
     updateEmptyState();
     selectionDidChange(false);
+}
+
+void HistoryPanelView::refreshAges()
+{
+    const QDateTime now = m_services.clock.now();
+    m_model->setReferenceDate(now);
+    m_preview->setReferenceDate(now);
+    if (!m_services.scheduler)
+        return;
+    // Ages under a minute count seconds: while the newest item reads so, every second.
+    // Pinned items come first, so the newest may be any of them (the first screenful is
+    // enough) or the first recent one.
+    constexpr qsizetype newestCandidates = 16;
+    const ClipboardItemList &items = m_viewModel.items();
+    bool countsSeconds = false;
+    for (qsizetype i = 0; i < std::min(items.size(), newestCandidates) && !countsSeconds; ++i) {
+        const bool pinned = items.isPinnedAt(i);
+        countsSeconds = items.at(i).lastCopiedAt.secsTo(now) < 60;
+        if (!pinned)
+            break;
+    }
+    m_ageRefresh = m_services.scheduler->after(
+        std::chrono::milliseconds(countsSeconds ? ageRefreshSecondsMs : ageRefreshMinutesMs),
+        [this] { refreshAges(); });
 }
 
 void HistoryPanelView::updatePreview()
@@ -559,6 +587,7 @@ void HistoryPanelView::readWholeText(const std::optional<ClipboardItem> &selecte
 
 void HistoryPanelView::selectionDidChange(bool scroll)
 {
+    refreshAges();
     updatePreview();
     const int row = m_model->rowForItem(m_viewModel.selectedIndex());
     QItemSelectionModel *selection = m_list->selectionModel();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace tolvi {
 
 class ClipboardListViewModel;
 class Clock;
+class ScheduledCall;
+class Scheduler;
 class HistoryItemRowDelegate;
 class HistoryListModel;
 class KindChip;
@@ -44,6 +47,10 @@ public:
     static constexpr int panelWidth = 760;
     static constexpr int panelHeight = 480;
     static constexpr int focusDelayMs = 50;
+    // How often the ages are brought up to date while nothing else changes: every second
+    // while one of them counts seconds, else every minute.
+    static constexpr int ageRefreshSecondsMs = 1000;
+    static constexpr int ageRefreshMinutesMs = 60 * 1000;
 
     // Collaborators the view reaches besides the view model; the defaults are the program's.
     struct Services
@@ -59,6 +66,9 @@ public:
         // The quick-paste shortcuts as one text ("Super+1–9"), none when they are not bound
         // alike: the footer names the modifiers once, the rows show only their digits.
         std::function<std::optional<QString>()> quickPasteText;
+        // Brings the ages up to date while the panel is open; none: only the panel's own
+        // changes do.
+        Scheduler *scheduler = nullptr;
         static Services standard();
     };
 
@@ -109,6 +119,9 @@ private:
     void updateSearchTrailing();
     void updateEmptyState();
     void updatePreview();
+    // Takes the time now as the reference of every age shown (the rows and the preview's
+    // "Copied" line), and plans the next refresh.
+    void refreshAges();
     void readWholeText(const std::optional<ClipboardItem> &selected);
     void confirmDelete();
     std::optional<ClipboardItem> itemAtRow(int row) const;
@@ -144,6 +157,7 @@ private:
         bool operator==(const WholeTextKey &) const = default;
     };
     std::optional<WholeTextKey> m_wholeTextOf;
+    std::unique_ptr<ScheduledCall> m_ageRefresh;
     DatabaseObservation m_wholeTextRead;
 };
 

@@ -216,7 +216,7 @@ void MenuBarController::menuNeedsUpdate(bool force)
     inputs.panelKey = m_keys.panelKey ? m_keys.panelKey() : std::nullopt;
     if (const auto &pending = m_updater->pendingUpdate())
         inputs.pendingUpdateVersion = pending->version;
-    inputs.automaticallyDownloadsUpdates = m_updater->automaticallyDownloadsUpdates();
+    inputs.pendingUpdateCanBeInstalled = m_updater->pendingUpdateCanBeInstalled();
     inputs.keyText = m_keys.text;
     QList<StatusMenuEntry> entries = StatusMenuModel::build(inputs);
 

@@ -50,14 +50,14 @@ QString quickAccessSymbol(ClipboardItemKind kind)
 }
 
 StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion,
-                            bool automaticallyDownloadsUpdates)
+                            bool canBeInstalled)
 {
     if (!pendingUpdateVersion)
         return command(Action::checkForUpdates, QStringLiteral("Check for Updates…"),
                        QStringLiteral("arrow.triangle.2.circlepath"));
-    const QString title = automaticallyDownloadsUpdates
-        ? QStringLiteral("Restart to Update to ") + *pendingUpdateVersion
-        : QStringLiteral("Install Update ") + *pendingUpdateVersion + QChar(0x2026);
+    const QString title = (canBeInstalled ? QStringLiteral("Install Update ")
+                                          : QStringLiteral("View Update "))
+        + *pendingUpdateVersion + QChar(0x2026);
     return command(Action::checkForUpdates, title, QStringLiteral("arrow.down.circle.fill"));
 }
 
@@ -89,7 +89,7 @@ QList<StatusMenuEntry> build(const StatusMenuInputs &inputs)
                            QStringLiteral("gearshape"), fixedKey(settingsChord)));
     entries.append(command(Action::openHelp, QStringLiteral("Help"),
                            QStringLiteral("questionmark.circle")));
-    entries.append(updateEntry(inputs.pendingUpdateVersion, inputs.automaticallyDownloadsUpdates));
+    entries.append(updateEntry(inputs.pendingUpdateVersion, inputs.pendingUpdateCanBeInstalled));
     entries.append(separator());
     entries.append(command(Action::quit, QStringLiteral("Quit Tolvi"), QStringLiteral("power"),
                            fixedKey(quitChord)));

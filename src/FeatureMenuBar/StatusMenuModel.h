@@ -57,8 +57,9 @@ struct StatusMenuInputs
     std::optional<MenuKey> panelKey;
     // The display version of the update waiting to be installed; none when there is none.
     std::optional<QString> pendingUpdateVersion;
-    // Whether updates are downloaded automatically.
-    bool automaticallyDownloadsUpdates = false;
+    // Whether the pending update has something to install (a file to download, or one
+    // downloaded already), rather than only a release page.
+    bool pendingUpdateCanBeInstalled = false;
     // The text of a chord, for the keys of "Settings…" and "Quit Tolvi"; without it those
     // items show no key.
     std::function<QString(const Shortcut &)> keyText;
@@ -84,9 +85,10 @@ QList<StatusMenuEntry> build(const StatusMenuInputs &inputs);
 QString menuTitle(const QString &previewTitle);
 
 // The update item: "Check for Updates…" without a pending update; with one, "Install Update
-// <version>…", or "Restart to Update to <version>" when updates download automatically.
+// <version>…" when it has something to install, else "View Update <version>…" (its release
+// page). Installing never restarts Tolvi: the downloaded file is shown to the user.
 StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion,
-                            bool automaticallyDownloadsUpdates);
+                            bool canBeInstalled);
 
 // The symbol of a recent entry: the symbol of the item's kind.
 QString quickAccessSymbol(ClipboardItemKind kind);

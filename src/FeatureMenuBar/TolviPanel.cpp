@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace tolvi {
 
@@ -37,12 +36,35 @@ void TolviPanel::changeEvent(QEvent *event)
 
 void TolviPanel::mousePressEvent(QMouseEvent *event)
 {
-    // Presses that no control took land here: the background moves the window.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+    // Presses that no control took land here: the background. A click leaves the panel as
+    // it is; holding the button and moving drags it.
+    if (event->button() == Qt::LeftButton) {
+        m_dragOffset = event->globalPosition().toPoint() - pos();
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void TolviPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragOffset || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    move(event->globalPosition().toPoint() - *m_dragOffset);
+    event->accept();
+}
+
+void TolviPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragOffset && event->button() == Qt::LeftButton) {
+        m_dragOffset.reset();
+        event->accept();
+        emit dragEnded();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace tolvi

@@ -24,6 +24,40 @@ void printTo(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// Qt's own command-line options, which the application object takes out of the arguments:
+// they are left to it. Each is also accepted with two dashes, and those with a value also
+// as "-option=value".
+struct QtOption
+{
+    const char *name;
+    bool takesValue;
+};
+constexpr QtOption qtOptions[] = {
+    {"platform", true},      {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true},        {"qwindowgeometry", true},    {"geometry", true},
+    {"qwindowtitle", true},  {"title", true},              {"qwindowicon", true},
+    {"icon", true},          {"session", true},            {"display", true},
+    {"name", true},          {"style", true},              {"stylesheet", true},
+    {"qmljsdebugger", true}, {"reverse", false},           {"testability", false},
+    {"widgetcount", false},  {"nograb", false},            {"dograb", false},
+    {"sync", false},
+};
+
+// The Qt option `argument` names, if any.
+const QtOption *qtOption(QString argument)
+{
+    if (argument.startsWith(QLatin1String("--")))
+        argument.remove(0, 1);
+    if (!argument.startsWith(u'-'))
+        return nullptr;
+    const QString name = argument.mid(1).section(u'=', 0, 0);
+    for (const QtOption &option : qtOptions) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
 QStringList argumentList(int argc, char **argv)
 {
     QStringList arguments;
@@ -73,11 +107,10 @@ QString ProgramLaunch::versionText()
     return QStringLiteral("Tolvi %1\n").arg(QStringLiteral(TOLVI_VERSION));
 }
 
-std::optional<int> ProgramLaunch::beforeApplication()
+std::optional<int> ProgramLaunch::answerArguments(const QStringList &arguments)
 {
-    // Qt's own options (-platform, -display, …) pass through to the application object.
-    for (qsizetype i = 1; i < m_arguments.size(); ++i) {
-        const QString &argument = m_arguments[i];
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             printTo(stdout, helpText());
             return 0;
@@ -86,7 +119,28 @@ std::optional<int> ProgramLaunch::beforeApplication()
             printTo(stdout, versionText());
             return 0;
         }
+        if (argument == QLatin1String("--demo-data"))
+            continue;
+        // Qt's own options (-platform, -display, …) pass through to the application object.
+        if (const QtOption *option = qtOption(argument)) {
+            if (option->takesValue && !argument.contains(u'='))
+                ++i;
+            continue;
+        }
+        // Anything else is a mistake: starting on the real history in its stead could do
+        // what the user meant to avoid (a misspelt --demo-data).
+        const QString what = argument.startsWith(u'-') ? QStringLiteral("unknown option")
+                                                        : QStringLiteral("unexpected argument");
+        printTo(stderr, QStringLiteral("tolvi: %1 '%2'\n\n").arg(what, argument) + helpText());
+        return usageErrorStatus;
     }
+    return std::nullopt;
+}
+
+std::optional<int> ProgramLaunch::beforeApplication()
+{
+    if (const std::optional<int> status = answerArguments(m_arguments))
+        return status;
     if (!m_platform.error().isEmpty()) {
         printTo(stderr, m_platform.error() + u'\n');
         return 1;

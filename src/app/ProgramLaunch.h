@@ -9,9 +9,10 @@
 
 namespace tolvi {
 
-// What happens at launch before any service starts: the command line's --help and --version,
-// the display platform, keeping libdbus from starting a session bus of its own, and the one-
-// instance lock. Each step either lets the launch go on or gives the exit status to end with.
+// What happens at launch before any service starts: the command line (--help, --version and
+// the refusal of arguments it does not know), the display platform, keeping libdbus from
+// starting a session bus of its own, and the one-instance lock. Each step either lets the
+// launch go on or gives the exit status to end with.
 class ProgramLaunch
 {
 public:
@@ -27,6 +28,12 @@ public:
 
     static QString helpText();
     static QString versionText();
+    // The exit status of a command line that is not understood.
+    static constexpr int usageErrorStatus = 2;
+    // Answers --help and --version on standard output, and refuses an argument it does not
+    // know (Qt's own options aside) with the usage on standard error; the exit status, or
+    // none when the launch goes on.
+    static std::optional<int> answerArguments(const QStringList &arguments);
 
 private:
     QStringList m_arguments;

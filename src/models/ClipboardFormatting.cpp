@@ -149,6 +149,13 @@ QString relativeDateIn(const QDateTime &date, const QDateTime &reference, const 
             break;
         }
     }
+    if (value == 0) {
+        // Within the same second: the locale's word for the present ("now"), where the
+        // numeric form would say "in 0 sec.".
+        return icuString([&](UChar *buffer, int32_t capacity, UErrorCode *s) {
+            return ureldatefmt_format(formatter, 0, UDAT_REL_UNIT_SECOND, buffer, capacity, s);
+        });
+    }
     return icuString([&](UChar *buffer, int32_t capacity, UErrorCode *s) {
         return ureldatefmt_formatNumeric(formatter, double(value), unit, buffer, capacity, s);
     });

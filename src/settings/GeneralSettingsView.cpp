@@ -9,7 +9,9 @@
 #include "settings/SettingsOptions.h"
 #include "settings/SettingsRows.h"
 #include "settings/SupportMail.h"
+#include "system/AccessibilityPermission.h"
 #include "system/AccessibilityPermissionMonitor.h"
+#include "system/LaunchAtLoginService.h"
 #include "system/SettingsStore.h"
 #include "toaster/ToastManager.h"
 
@@ -128,9 +130,7 @@ QWidget *GeneralSettingsView::buildApplicationGroup()
     m_launchAtLogin = new TolviToggleRow(
         QStringLiteral("Launch at Login"),
         QStringLiteral("Automatically starts Tolvi when you log in."),
-        [loginItem] {
-            return loginItem && loginItem->status() == LoginItemService::Status::enabled;
-        },
+        [loginItem] { return loginItem && LaunchAtLoginService::isEnabled(*loginItem); },
         [this](bool on) { setLaunchAtLogin(on); }, false, themes);
     m_launchAtLoginError = makeErrorLabel();
     m_launchAtLogin->layout()->addWidget(m_launchAtLoginError);
@@ -155,11 +155,7 @@ void GeneralSettingsView::setLaunchAtLogin(bool enabled)
     try {
         if (!loginItem)
             throw LoginItemError("no login item service");
-        const bool isOn = loginItem->status() == LoginItemService::Status::enabled;
-        if (enabled && !isOn)
-            loginItem->registerSelf();
-        else if (!enabled && isOn)
-            loginItem->unregisterSelf();
+        LaunchAtLoginService::setEnabled(enabled, *loginItem);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -242,13 +238,15 @@ QWidget *GeneralSettingsView::buildPermissionsGroup()
     m_granted->setPalette(palette);
     grantedLine->addWidget(mark);
     grantedLine->addWidget(m_granted);
-    m_openSystemSettings = new QPushButton(QStringLiteral("Open System Settings"));
-    connect(m_openSystemSettings, &QPushButton::clicked, this, [this] {
+    // There is no settings pane for the permission on this desktop: the button opens the
+    // help page and says so, in the start-up alert's words.
+    m_openHelp = new QPushButton(AccessibilityPermission::openHelpButton);
+    connect(m_openHelp, &QPushButton::clicked, this, [this] {
         if (m_services.openAccessibilitySettings)
             m_services.openAccessibilitySettings();
     });
     line->addWidget(m_grantedBox);
-    line->addWidget(m_openSystemSettings);
+    line->addWidget(m_openHelp);
     m_accessibilityRow =
         new TolviSettingsRow(QStringLiteral("Accessibility"), deniedCaption, trailing, themes);
     box->addRow(m_accessibilityRow);
@@ -280,7 +278,7 @@ QLabel *GeneralSettingsView::accessibilityCaption() const
 void GeneralSettingsView::showAccessibility(bool granted)
 {
     m_grantedBox->setVisible(granted);
-    m_openSystemSettings->setVisible(!granted);
+    m_openHelp->setVisible(!granted);
     m_accessibilityRow->setCaption(granted ? grantedCaption : deniedCaption);
 }
 

@@ -48,7 +48,7 @@ public:
     QSlider *translucencySlider() const { return m_translucency; }
     QLabel *translucencyLabel() const { return m_translucencyLabel; }
     QLabel *accessibilityGrantedLabel() const { return m_granted; }
-    QPushButton *openSystemSettingsButton() const { return m_openSystemSettings; }
+    QPushButton *openHelpButton() const { return m_openHelp; }
     QLabel *accessibilityCaption() const;
     ExcludedAppsSection *excludedApps() const { return m_excludedApps; }
     QComboBox *historyLimitPicker() const { return m_historyLimit; }
@@ -85,7 +85,7 @@ private:
     class TolviSettingsRow *m_accessibilityRow = nullptr;
     QWidget *m_grantedBox = nullptr;
     QLabel *m_granted = nullptr;
-    QPushButton *m_openSystemSettings = nullptr;
+    QPushButton *m_openHelp = nullptr;
     ExcludedAppsSection *m_excludedApps = nullptr;
     QComboBox *m_historyLimit = nullptr;
     QComboBox *m_retention = nullptr;

@@ -101,6 +101,10 @@ void WrappingLabel::changeEvent(QEvent *event)
 
 void WrappingLabel::fitHeight()
 {
+    // A label never answers less than its minimum height: the height a longer text fixed
+    // goes first, or a shorter text would keep its lines.
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
     // An empty label has no height for a width (it answers -1).
     const int height = heightForWidth(width());
     setFixedHeight(height > 0 ? height : 0);

@@ -13,6 +13,7 @@
 #include "platform/linux/XdgAutostartEntry.h"
 #include "system/AccessibilityPermission.h"
 #include "system/AccessibilityPermissionMonitor.h"
+#include "system/BuildInfo.h"
 #include "system/TolviWebsiteConfiguration.h"
 #include "toaster/ToastManager.h"
 
@@ -20,13 +21,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
-
-#ifndef TOLVI_SETTINGS_VERSION
-#define TOLVI_SETTINGS_VERSION ""
-#endif
-#ifndef TOLVI_SETTINGS_BUILD
-#define TOLVI_SETTINGS_BUILD ""
-#endif
 
 namespace tolvi {
 
@@ -91,10 +85,8 @@ SettingsServices SettingsServices::system(const WindowSystem &windows,
     };
     services.now = [] { return QDateTime::currentDateTimeUtc(); };
     services.supportAddress = TolviWebsiteConfiguration::supportEmail;
-    services.version = QCoreApplication::applicationVersion();
-    if (services.version.isEmpty())
-        services.version = QStringLiteral(TOLVI_SETTINGS_VERSION);
-    services.build = QStringLiteral(TOLVI_SETTINGS_BUILD);
+    services.version = BuildInfo::version();
+    services.build = BuildInfo::buildNumber();
     services.ownDesktopId = QGuiApplication::desktopFileName();
     return services;
 }

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace tolvi {
@@ -148,13 +149,16 @@ QList<TolviThemeDefinition> themesForAppearance(const QList<TolviThemeDefinition
 }
 
 QList<TolviThemeDefinition> themesMatchingFilter(const QList<TolviThemeDefinition> &themes,
-                                                 const QString &filterText)
+                                                 const QString &filterText, const QLocale &locale)
 {
     if (filterText.isEmpty())
         return themes;
+    // Both sides in the locale's capitals: its full case mapping makes "straße" and
+    // "STRASSE" one word, and in Turkish "i" and "İ" (but not "I").
+    const QString wanted = locale.toUpper(filterText);
     QList<TolviThemeDefinition> matching;
     for (const TolviThemeDefinition &theme : themes) {
-        if (theme.name.contains(filterText, Qt::CaseInsensitive))
+        if (locale.toUpper(theme.name).contains(wanted))
             matching.append(theme);
     }
     return matching;
@@ -268,6 +272,10 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
 
     m_scrollArea->setWidget(m_page);
     m_scrollArea->viewport()->setAutoFillBackground(true);
+    // The scroll bar comes and goes with the length of the list, narrowing the viewport; the
+    // page gives up as much of its right margin while it is there, so the header and the
+    // cards stay in place.
+    m_scrollArea->viewport()->installEventFilter(this);
 
     connect(&manager, &TolviThemeManager::changed, this, [this] {
         updateColors();
@@ -287,6 +295,18 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
 ThemeSettingsView::~ThemeSettingsView()
 {
     delete m_deleteDialog;
+}
+
+bool ThemeSettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize) {
+        const int taken =
+            m_scrollArea->maximumViewportSize().width() - m_scrollArea->viewport()->width();
+        const int right = std::clamp(pagePadding - taken, 0, pagePadding);
+        if (m_page->layout()->contentsMargins().right() != right)
+            m_page->layout()->setContentsMargins(pagePadding, pagePadding, right, pagePadding);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ThemeSettingsView::viewStyleRaw() const

@@ -3,6 +3,7 @@
 #include "DesignSystem/TolviThemeDefinition.h"
 
 #include <QList>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -30,10 +31,12 @@ class TolviThemeManager;
 // set for it (an empty set counts), in the installed order. No fallback to the other set.
 QList<TolviThemeDefinition> themesForAppearance(const QList<TolviThemeDefinition> &installed,
                                                 bool isDark);
-// The themes whose name contains the text, ignoring case; all of them for an empty text.
-// Only the name is matched, and the text is taken as typed (spaces count).
+// The themes whose name contains the text, ignoring case by the locale's rules (Turkish
+// dotted and dotless i, "ß" and "SS"); all of them for an empty text. Only the name is
+// matched, and the text is taken as typed (spaces count).
 QList<TolviThemeDefinition> themesMatchingFilter(const QList<TolviThemeDefinition> &themes,
-                                                 const QString &filterText);
+                                                 const QString &filterText,
+                                                 const QLocale &locale = QLocale());
 
 // The Themes pane of the settings window: the installed themes that the current appearance
 // can show, as a grid of preview cards or a compact list, narrowed by a name filter. A click
@@ -85,6 +88,9 @@ public:
     QWidget *emptyState() const { return m_emptyState; }
     QLabel *emptyStateText() const { return m_emptyText; }
     QScrollArea *scrollArea() const { return m_scrollArea; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();

@@ -368,6 +368,32 @@ TEST_F(HistoryItemRowInView, HoverButtonsExplainThemselves)
     EXPECT_EQ(tip(0, view.visualRect(model.index(0, 0)).center()), std::nullopt);
 }
 
+// The hover fill and buttons spring in as the pointer enters a row and back out as it moves
+// on, rather than switching at once.
+TEST_F(HistoryItemRowInView, HoverSpringsInAndOut)
+{
+    const QModelIndex pinned = model.index(1, 0);
+    const QModelIndex code = model.index(3, 0);
+    const auto amount = [&](const QModelIndex &index, bool hovered) {
+        return delegate->hoverAmount(optionFor(view.visualRect(index), false, hovered), index);
+    };
+    EXPECT_EQ(amount(code, false), 0);
+
+    QTest::mouseMove(view.viewport(), view.visualRect(code).center());
+    QCoreApplication::processEvents();
+    EXPECT_LT(amount(code, true), 0.5);
+    QTest::qWait(400);
+    EXPECT_NEAR(amount(code, true), 1, 0.02);
+
+    QTest::mouseMove(view.viewport(), view.visualRect(pinned).center());
+    QCoreApplication::processEvents();
+    EXPECT_GT(amount(code, false), 0.5);
+    EXPECT_LT(amount(pinned, true), 0.5);
+    QTest::qWait(400);
+    EXPECT_NEAR(amount(code, false), 0, 0.02);
+    EXPECT_NEAR(amount(pinned, true), 1, 0.02);
+}
+
 // Pictures of rows for people to look at: every kind, selected, hovered, pinned, with and
 // without slot badges, and the section headers.
 TEST_F(HistoryItemRow, Gallery)

@@ -40,6 +40,7 @@ protected:
             },
             base,
             [this] { return quickPasteText; },
+            &time,
         };
         view = std::make_unique<HistoryPanelView>(*model, [this] { ++settingsOpened; }, services);
     }

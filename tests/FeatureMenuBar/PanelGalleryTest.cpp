@@ -186,7 +186,7 @@ TEST_F(PanelGalleryTest, aHoveredRowAndASearchWithoutResult)
         QListView *list = panel->findChild<HistoryPanelView *>()->listView();
         const QRect row = list->visualRect(list->model()->index(5, 0));
         QTest::mouseMove(list->viewport(), row.center());
-        QCoreApplication::processEvents();
+        QTest::qWait(400); // the hover's spring
         save(*panel, "hover", look);
 
         model->setSearchQuery(QStringLiteral("zebra"));

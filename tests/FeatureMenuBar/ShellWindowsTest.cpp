@@ -303,7 +303,8 @@ TEST_F(UpdateWindowTest, GalleryPicturesOfTheUpdateWindow)
         UpdateWindow window(service, "1.0.0");
         window.startCheck();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.state() == UpdateWindow::State::notAvailable; }, 3000));
-        EXPECT_EQ(window.message(), "Updates are not available for this build.");
+        EXPECT_EQ(window.heading(), "Updates are not available for this build");
+        EXPECT_EQ(window.message(), QString());
         window.show();
         QCoreApplication::processEvents();
         test::saveToGallery(window.grab(), dark ? "update-window-not-available-dark" : "update-window-not-available-light");

@@ -155,17 +155,18 @@ TEST(StatusMenuModelTest, UpdateItemFollowsThePendingUpdate)
     struct Case
     {
         std::optional<QString> version;
-        bool automatic;
+        bool installable;
         QString title;
         QString symbol;
     } cases[] = {
         {std::nullopt, false, "Check for Updates…", "arrow.triangle.2.circlepath"},
         {std::nullopt, true, "Check for Updates…", "arrow.triangle.2.circlepath"},
-        {"9.9.9", false, "Install Update 9.9.9…", "arrow.down.circle.fill"},
-        {"9.9.9", true, "Restart to Update to 9.9.9", "arrow.down.circle.fill"},
+        {"9.9.9", true, "Install Update 9.9.9…", "arrow.down.circle.fill"},
+        // Only a release page: nothing to install, and never a restart.
+        {"9.9.9", false, "View Update 9.9.9…", "arrow.down.circle.fill"},
     };
     for (const Case &c : cases) {
-        const StatusMenuEntry entry = StatusMenuModel::updateEntry(c.version, c.automatic);
+        const StatusMenuEntry entry = StatusMenuModel::updateEntry(c.version, c.installable);
         EXPECT_EQ(entry.title, c.title);
         EXPECT_EQ(entry.symbol, c.symbol);
         EXPECT_EQ(entry.action, Action::checkForUpdates);
@@ -316,7 +317,8 @@ TEST_F(MenuBarControllerTest, PendingUpdateBadgesTheIconOnlyOnceTheMenuIsClosed)
     EXPECT_FALSE(controller->statusIconIsBadged());
     open();
     // The updater reports while the menu is open: nothing changes under the menu.
-    const UpdateOffer offer{"9.9.9", {}, {}, {}, 0, QUrl("https://tolvi.app/releases"), {}};
+    const UpdateOffer offer{"9.9.9", {}, QUrl("https://tolvi.app/download/tolvi-9.9.9.tar.gz"),
+                            QByteArray(32, 'x'), 1000, QUrl("https://tolvi.app/releases"), {}};
     controller->updaterController().scheduledCheckFoundUpdate(offer);
     EXPECT_FALSE(controller->statusIconIsBadged());
     EXPECT_TRUE(controller->statusItem().toolTip().isEmpty());

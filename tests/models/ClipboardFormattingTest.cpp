@@ -193,10 +193,15 @@ TEST(ClipboardFormattingTest, RelativeDateString)
     const QDateTime now(QDate(2024, 6, 12), QTime(12, 0), Qt::UTC);
     const std::pair<qint64, const char *> cases[] = {
         {-120, "2 min. ago"},      {-90, "1 min. ago"}, {3 * 3600, "in 3 hr."},
-        {-8 * 86400, "1 wk. ago"}, {0, "in 0 sec."},    {-30, "30 sec. ago"},
+        {-8 * 86400, "1 wk. ago"}, {0, "now"},          {-30, "30 sec. ago"},
+        {-1, "1 sec. ago"},
     };
     for (const auto &[seconds, expected] : cases)
         EXPECT_EQ(relativeDateString(now.addSecs(seconds), now, "en_US"), u(expected)) << seconds;
+    // Under a second either way is the present, never "in 0 sec.".
+    for (const qint64 ms : {-999, -1, 1, 999})
+        EXPECT_EQ(relativeDateString(now.addMSecs(ms), now, "en_US"), u("now")) << ms;
+    EXPECT_EQ(relativeDateString(now, now, "de_DE"), u("jetzt"));
 }
 
 } // namespace

@@ -160,18 +160,28 @@ TEST_F(GeneralSettingsViewTest, AccessibilityRowFollowsTheMonitorAndChecksWhenSh
     const int before = trustChecks;
     auto pane = makePane();
     EXPECT_GT(trustChecks, before); // checked as the group came on screen
-    EXPECT_TRUE(pane->openSystemSettingsButton()->isVisible());
+    EXPECT_TRUE(pane->openHelpButton()->isVisible());
+    EXPECT_EQ(pane->openHelpButton()->text(), QStringLiteral("Open Help"));
     EXPECT_FALSE(pane->accessibilityGrantedLabel()->isVisible());
     EXPECT_TRUE(pane->accessibilityCaption()->text().startsWith(QStringLiteral("Required")));
-    QTest::mouseClick(pane->openSystemSettingsButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->openHelpButton(), Qt::LeftButton);
     EXPECT_EQ(openedAccessibilitySettings, 1);
 
     trusted = true;
     accessibility->recheckNow();
     EXPECT_TRUE(pane->accessibilityGrantedLabel()->isVisible());
-    EXPECT_FALSE(pane->openSystemSettingsButton()->isVisible());
+    EXPECT_FALSE(pane->openHelpButton()->isVisible());
     EXPECT_EQ(pane->accessibilityCaption()->text(),
               QStringLiteral("Tolvi can paste items automatically."));
+
+    // The shorter caption gives back the room of the longer one: the row is as tall as one
+    // that was granted from the start (once the layouts up to the pane have been redone).
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::processEvents();
+    auto granted = makePane();
+    EXPECT_EQ(pane->accessibilityCaption()->height(), granted->accessibilityCaption()->height());
+    EXPECT_EQ(pane->accessibilityCaption()->parentWidget()->height(),
+              granted->accessibilityCaption()->parentWidget()->height());
 }
 
 TEST_F(GeneralSettingsViewTest, ClearHistoryRunsOnlyAfterConfirmation)

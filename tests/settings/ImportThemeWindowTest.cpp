@@ -193,10 +193,15 @@ TEST_F(ImportWindow, EachShowStartsAFreshSheetInTheSameWindow)
     QWidget *window = importWindow->window();
     window->move(123, 77);
     const QPoint where = window->pos();
+    const WId native = window->winId();
     window->close();
+    // Closing only hid it: the native window is the same one.
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->internalWinId(), native);
 
     sheet = open();
     EXPECT_EQ(importWindow->window(), window);
+    EXPECT_EQ(window->internalWinId(), native);
     EXPECT_EQ(window->pos(), where);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Import Theme"));
     EXPECT_EQ(sheet->jsonText(), QString());

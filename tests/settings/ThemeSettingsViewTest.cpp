@@ -6,11 +6,13 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace tolvi {
 namespace {
@@ -109,6 +111,36 @@ TEST_F(ThemesPane, FiltersByNameOnlyIgnoringCaseAndKeepingSpaces)
     }
     pane->setSearchText(QString());
     EXPECT_EQ(pane->cards().size(), pane->appearanceThemes().size());
+
+    // Case is ignored by the locale's rules, not letter by letter.
+    auto themeNamed = [](const char *name) {
+        TolviThemeDefinition theme;
+        theme.id = QStringLiteral("custom.") + QString::fromUtf8(name);
+        theme.name = QString::fromUtf8(name);
+        return theme;
+    };
+    const QList<TolviThemeDefinition> named = {themeNamed("Işık"), themeNamed("Straße"),
+                                               themeNamed("Istanbul")};
+    struct LocaleCase
+    {
+        const char *locale;
+        const char *filter;
+        QStringList expected;
+    };
+    const LocaleCase localeCases[] = {
+        {"tr_TR", "ışık", {QStringLiteral("Işık")}},
+        {"tr_TR", "istanbul", {}}, // Turkish capital of "i" is "İ"
+        {"tr_TR", "İSTANBUL", {}},
+        {"en_US", "istanbul", {QStringLiteral("Istanbul")}},
+        {"en_US", "STRASSE", {QStringLiteral("Straße")}},
+        {"de_DE", "strasse", {QStringLiteral("Straße")}},
+    };
+    for (const LocaleCase &c : localeCases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.filter);
+        EXPECT_EQ(names(themesMatchingFilter(named, QString::fromUtf8(c.filter),
+                                             QLocale(QString::fromLatin1(c.locale)))),
+                  c.expected);
+    }
 }
 
 TEST_F(ThemesPane, ANoMatchFilterShowsTheEmptyStateAndTheClearButtonBringsTheListBack)
@@ -177,7 +209,8 @@ TEST_F(ThemesPane, GridColumnsAdaptToTheWidth)
     const QRect second = pane->cards().at(1)->geometry();
     const QRect fourth = pane->cards().at(3)->geometry();
     EXPECT_EQ(first.width(), (available - 24) / 3);
-    EXPECT_EQ(second.left() - first.right() - 1, 12);
+    // Columns of a fractional width are placed on whole pixels: 12 apart, give or take one.
+    EXPECT_NEAR(second.left() - first.right() - 1, 12, 1);
     EXPECT_EQ(fourth.left(), first.left());
     EXPECT_EQ(fourth.top() - first.bottom() - 1, 12);
     // Room for one column only: it stops at 200 px and is centred.
@@ -187,6 +220,50 @@ TEST_F(ThemesPane, GridColumnsAdaptToTheWidth)
     EXPECT_EQ(narrow.width(), 200);
     EXPECT_EQ(pane->cards().at(1)->geometry().left(), narrow.left());
     EXPECT_NEAR(narrow.left(), (pane->cards().at(0)->parentWidget()->width() - 200) / 2, 1);
+}
+
+// The pane scrolls exactly as far as its cards go: to the last card and the page's margin
+// under it, never into blank space, in both layouts and appearances; the header's buttons
+// stay where they are when the layout changes.
+TEST_F(ThemesPane, ScrollsToItsLastCardAndNoFurther)
+{
+    for (int i = 0; i < 6; ++i)
+        importTheme(QStringLiteral(R"({"name":"Imported %1","light":{"accent":"#1E9E6A"},"dark":{"accent":"#4FC3F7"}})")
+                        .arg(i)
+                        .toUtf8()
+                        .constData());
+    std::optional<QPoint> importButtonPlace;
+    for (const auto &look : galleryLooks) {
+        use(look);
+        for (const QString &style : {QStringLiteral("grid"), QStringLiteral("list")}) {
+            SCOPED_TRACE((style + u' ' + look.tag()).toStdString());
+            defaults.setString(ThemeSettingsView::viewStyleKey, style);
+            auto pane = makePane({620, 550});
+            // The scroll bar's coming narrows the page, which is laid out again after that.
+            for (int round = 0; round < 3; ++round)
+                QCoreApplication::processEvents();
+            QScrollArea *scroll = pane->scrollArea();
+            const QWidget *page = scroll->widget();
+            int contentBottom = 0;
+            for (const ThemeCard *card : pane->cards())
+                contentBottom = std::max(contentBottom,
+                                         card->mapTo(page, QPoint(0, card->height())).y());
+            const int margin = page->layout()->contentsMargins().bottom();
+            const int range = std::max(0, contentBottom + margin - scroll->viewport()->height());
+            EXPECT_NEAR(scroll->verticalScrollBar()->maximum(), range, 1);
+            EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), range > 0);
+
+            const QPoint place = pane->importButton()->mapTo(pane.get(), QPoint(0, 0));
+            if (!importButtonPlace)
+                importButtonPlace = place;
+            EXPECT_EQ(place, *importButtonPlace);
+
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            test::saveToGallery(pane->grab(),
+                                QStringLiteral("themes-pane-scrolled-to-end-%1-%2").arg(style, look.tag()));
+        }
+    }
 }
 
 TEST_F(ThemesPane, OnlyImportedThemesGetEditAndRemoveButtons)

@@ -65,7 +65,8 @@ TEST(StatusNotifierTrayTest, ThePendingUpdatesBadgeReachesThePanelsPicture)
     // A scheduled check finds an update: the panel hears of a new icon and reads the badge.
     const int before = host.watcher().newIconSignals();
     controller.updaterController().scheduledCheckFoundUpdate(
-        UpdateOffer{"9.9.9", {}, {}, {}, 0, QUrl("https://tolvi.app/releases"), {}});
+        UpdateOffer{"9.9.9", {}, QUrl("https://tolvi.app/download/tolvi-9.9.9.tar.gz"),
+                    QByteArray(32, 'x'), 1000, QUrl("https://tolvi.app/releases"), {}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.watcher().newIconSignals() > before; }, 5000));
     const QImage badged = host.iconPixmap();
     EXPECT_TRUE(near(badgeDot(badged), StatusIcon::badgeColor(), 40))
