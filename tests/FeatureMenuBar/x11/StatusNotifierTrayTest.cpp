@@ -176,7 +176,8 @@ TEST(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverSay
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.watcher().newIconSignals() > before; }, 5000));
     // Only the picture carries the badge.
     EXPECT_EQ(host.itemProperty(QStringLiteral("IconName")).toString(), QString());
-    EXPECT_TRUE(labels(host.openMenu()).contains(QStringLiteral("Install Update 9.9.9…")));
+    // Only a release page is offered: the entry opens it, and installs nothing.
+    EXPECT_TRUE(labels(host.openMenu()).contains(QStringLiteral("View Update 9.9.9…")));
 }
 
 } // namespace
