@@ -1,10 +1,12 @@
 #include "settings/ExcludedAppsSection.h"
 
 #include "DesignSystem/TolviAppIconView.h"
+#include "platform/ApplicationIconSource.h"
 #include "DesignSystem/TolviStyleModifiers.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/ApplicationDirectory.h"
+#include "settings/ExcludedAppsList.h"
 #include "settings/SettingsRows.h"
 #include "system/SettingsStore.h"
 
@@ -22,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace tolvi {
 
@@ -29,13 +34,83 @@ namespace {
 
 constexpr qint64 maxEntryFileSize = 1024 * 1024;
 
+// A text as bytes that compare, byte by byte, in the code point order of its UTF-16 units:
+// each unit big-endian, with the surrogates (code points beyond U+FFFF) moved above
+// U+E000...U+FFFF, where their code points lie.
+std::string codePointOrderKey(QStringView text)
+{
+    std::string key;
+    key.resize(std::size_t(text.size()) * 2);
+    std::size_t at = 0;
+    for (const QChar unit : text) {
+        char16_t rank = unit.unicode();
+        if (rank >= 0xE000)
+            rank = char16_t(rank - 0x800);
+        else if (rank >= 0xD800)
+            rank = char16_t(rank + 0x2000);
+        key[at++] = char(rank >> 8);
+        key[at++] = char(rank & 0xFF);
+    }
+    return key;
+}
+
+QString canonical(const QString &text)
+{
+    // Below U+0300, where the combining marks begin, a text is its own canonical form.
+    for (const QChar unit : text)
+        if (unit.unicode() >= 0x300)
+            return text.normalized(QString::NormalizationForm_C);
+    return text;
+}
+
+struct NamedID
+{
+    QString id;
+    QString name;
+};
+
+// The ids with their names, in ascending order of the names by the order of
+// precedesByCodePoints: each name is looked up and put in its canonical form once, not at
+// every comparison, so a list of a hundred thousand ids sorts in tens of milliseconds.
+QList<NamedID> sortedByName(const QStringList &ids,
+                            const std::function<QString(const QString &)> &name)
+{
+    struct Keyed
+    {
+        std::string key;
+        qsizetype index;
+    };
+    QList<NamedID> named;
+    named.reserve(ids.size());
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(ids.size()));
+    for (const QString &id : ids) {
+        named.append({id, name(id)});
+        keyed.push_back({codePointOrderKey(canonical(named.last().name)), named.size() - 1});
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    QList<NamedID> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed &entry : std::as_const(keyed))
+        sorted.append(std::move(named[entry.index]));
+    return sorted;
+}
+
+QStringList idsOf(const QList<NamedID> &named)
+{
+    QStringList ids;
+    ids.reserve(named.size());
+    for (const NamedID &entry : named)
+        ids.append(entry.id);
+    return ids;
+}
+
 } // namespace
 
 bool precedesByCodePoints(const QString &a, const QString &b)
 {
-    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+    return codePointOrderKey(canonical(a)) < codePointOrderKey(canonical(b));
 }
 
 std::optional<QString> desktopIdForEntryFile(const QString &path)
@@ -103,6 +178,14 @@ ExcludedAppsSection::ExcludedAppsSection(SettingsStore &settingsStore,
         QStringLiteral("Excluded Apps"),
         QStringLiteral("Clipboard changes from these apps are never recorded."), m_addButton,
         themes));
+    // One view for every entry, drawing only the rows on screen: a widget pair per entry
+    // made a list of thousands take seconds to open.
+    m_model = new ExcludedAppsModel(
+        m_services.icons ? *m_services.icons : ApplicationIconSource::system(),
+        m_services.iconCache ? *m_services.iconCache : AppIconCache::shared(),
+        [this](const QString &bundleID, bool on) { setExcluded(bundleID, on); }, this);
+    m_list = new ExcludedAppsList(*m_model, themes, m_box);
+    m_box->rowLayout()->addWidget(m_list);
     column->addWidget(m_box);
 
     m_names.revalidate();
@@ -120,11 +203,8 @@ QStringList ExcludedAppsSection::defaultBundleIDs()
 {
     const QSet<QString> defaults =
         SettingsStore::defaultExcludedAppBundleIDs(*m_services.applications);
-    QStringList ids(defaults.cbegin(), defaults.cend());
-    std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
-        return precedesByCodePoints(displayName(a), displayName(b));
-    });
-    return ids;
+    return idsOf(sortedByName(QStringList(defaults.cbegin(), defaults.cend()),
+                              [this](const QString &id) { return displayName(id); }));
 }
 
 QStringList ExcludedAppsSection::userExcludedBundleIDs()
@@ -135,10 +215,7 @@ QStringList ExcludedAppsSection::userExcludedBundleIDs()
     for (const QString &id : m_settingsStore.excludedAppBundleIDs())
         if (!defaults.contains(id))
             ids.append(id);
-    std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
-        return precedesByCodePoints(displayName(a), displayName(b));
-    });
-    return ids;
+    return idsOf(sortedByName(ids, [this](const QString &id) { return displayName(id); }));
 }
 
 QList<ExcludedAppsSection::Candidate> ExcludedAppsSection::runningAppCandidates()
@@ -236,72 +313,53 @@ void ExcludedAppsSection::scheduleRebuild()
     });
 }
 
-TolviSwitch *ExcludedAppsSection::switchFor(const QString &bundleID) const
+QStringList ExcludedAppsSection::listedBundleIDs() const
 {
-    return m_switches.value(bundleID);
+    QStringList ids;
+    ids.reserve(m_model->entries().size());
+    for (const ExcludedAppsModel::Entry &entry : m_model->entries())
+        ids.append(entry.bundleID);
+    return ids;
+}
+
+bool ExcludedAppsSection::isSwitchedOn(const QString &bundleID) const
+{
+    const int row = m_model->rowOf(bundleID);
+    return row >= 0 && m_model->entries().at(row).isOn;
+}
+
+void ExcludedAppsSection::setExcluded(const QString &bundleID, bool excluded)
+{
+    QSet<QString> ids = m_settingsStore.excludedAppBundleIDs();
+    if (excluded)
+        ids.insert(bundleID);
+    else
+        ids.remove(bundleID);
+    m_settingsStore.setExcludedAppBundleIDs(ids);
 }
 
 void ExcludedAppsSection::rebuildEntries()
 {
-    for (QWidget *entry : std::as_const(m_entries))
-        delete entry;
-    m_entries.clear();
-    m_switches.clear();
-    m_listed.clear();
-    const auto add = [this](const QString &id, bool isDefault) {
-        QWidget *divider = m_box->makeDivider();
-        auto *inset = new QWidget;
-        auto *insetLine = new QHBoxLayout(inset);
-        insetLine->setContentsMargins(12, 0, 12, 0);
-        insetLine->addWidget(divider);
-        m_box->rowLayout()->addWidget(inset);
-        m_entries.append(inset);
-        QWidget *entry = makeEntry(id, isDefault);
-        m_box->rowLayout()->addWidget(entry);
-        m_entries.append(entry);
-        m_listed.append(id);
-    };
-    for (const QString &id : defaultBundleIDs())
-        add(id, true);
-    for (const QString &id : userExcludedBundleIDs())
-        add(id, false);
-}
-
-QWidget *ExcludedAppsSection::makeEntry(const QString &bundleID, bool isDefault)
-{
-    TolviThemeManager &themes = *m_services.themes;
-    auto *entry = new QWidget;
-    auto *line = new QHBoxLayout(entry);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(4);
-    tolviRowStyle(entry);
-    TolviAppIconView *icon =
-        m_services.icons && m_services.iconCache
-            ? new TolviAppIconView(bundleID, 16, *m_services.icons, *m_services.iconCache)
-            : new TolviAppIconView(bundleID, 16);
-    line->addWidget(icon);
-    line->addSpacing(4);
-    auto *name = new QLabel(displayName(bundleID));
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(TolviTheme::systemFont(TolviTheme::FontSize::body));
-    setThemedTextColor(name, TolviTheme::TextColor::primary, themes);
-    line->addWidget(name);
-    line->addStretch(1);
-    auto *toggle = new TolviSwitch(themes);
-    toggle->setAccessibleName(displayName(bundleID));
-    toggle->setChecked(isDefault ? m_settingsStore.excludedAppBundleIDs().contains(bundleID)
-                                 : true);
-    connect(toggle, &QAbstractButton::toggled, this, [this, bundleID](bool on) {
-        QSet<QString> excluded = m_settingsStore.excludedAppBundleIDs();
-        if (on)
-            excluded.insert(bundleID);
-        else
-            excluded.remove(bundleID);
-        m_settingsStore.setExcludedAppBundleIDs(excluded);
-    });
-    line->addWidget(toggle);
-    m_switches.insert(bundleID, toggle);
-    return entry;
+    const QSet<QString> excluded = m_settingsStore.excludedAppBundleIDs();
+    const QSet<QString> defaults =
+        SettingsStore::defaultExcludedAppBundleIDs(*m_services.applications);
+    QStringList own;
+    own.reserve(excluded.size());
+    for (const QString &id : excluded)
+        if (!defaults.contains(id))
+            own.append(id);
+    const auto name = [this](const QString &id) { return displayName(id); };
+    const QList<NamedID> sortedDefaults =
+        sortedByName(QStringList(defaults.cbegin(), defaults.cend()), name);
+    const QList<NamedID> sortedOwn = sortedByName(own, name);
+    QList<ExcludedAppsModel::Entry> entries;
+    entries.reserve(sortedDefaults.size() + sortedOwn.size());
+    // A default is listed whether it is on or off; the user's own are on while listed.
+    for (const NamedID &entry : sortedDefaults)
+        entries.append({entry.id, entry.name, true, excluded.contains(entry.id)});
+    for (const NamedID &entry : sortedOwn)
+        entries.append({entry.id, entry.name, false, true});
+    m_model->setEntries(std::move(entries));
 }
 
 } // namespace tolvi

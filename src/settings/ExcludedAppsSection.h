@@ -15,9 +15,10 @@ class QPushButton;
 
 namespace tolvi {
 
+class ExcludedAppsList;
+class ExcludedAppsModel;
 class SettingsGroupBox;
 class SettingsStore;
-class TolviSwitch;
 
 // Names compared as the settings list them: canonical composition first, then code point by
 // code point, so upper case sorts before lower case and no locale is involved.
@@ -58,8 +59,11 @@ public:
     void chooseApplication();
 
     // For tests: the listed ids in order, their switches, the menu and the chooser.
-    QStringList listedBundleIDs() const { return m_listed; }
-    TolviSwitch *switchFor(const QString &bundleID) const;
+    QStringList listedBundleIDs() const;
+    // Whether the id is listed with its switch on.
+    bool isSwitchedOn(const QString &bundleID) const;
+    ExcludedAppsList *list() const { return m_list; }
+    ExcludedAppsModel *model() const { return m_model; }
     QPushButton *addButton() const { return m_addButton; }
     QMenu *addMenu() const { return m_menu; }
     QFileDialog *chooser() const { return m_chooser; }
@@ -69,7 +73,7 @@ public:
 private:
     void rebuildEntries();
     void scheduleRebuild();
-    QWidget *makeEntry(const QString &bundleID, bool isDefault);
+    void setExcluded(const QString &bundleID, bool excluded);
 
     SettingsStore &m_settingsStore;
     SettingsServices m_services;
@@ -78,9 +82,8 @@ private:
     QPushButton *m_addButton = nullptr;
     QMenu *m_menu = nullptr;
     QFileDialog *m_chooser = nullptr;
-    QList<QWidget *> m_entries;
-    QStringList m_listed;
-    QHash<QString, TolviSwitch *> m_switches;
+    ExcludedAppsModel *m_model = nullptr;
+    ExcludedAppsList *m_list = nullptr;
     bool m_rebuildPending = false;
 };
 
