@@ -9,9 +9,9 @@
 #include "FeatureMenuBar/ToastWindowController.h"
 #include "FeatureMenuBar/UpdaterController.h"
 #include "FeatureMenuBar/UsageSignalClient.h"
+#include "clipboard/BackgroundRetentionSweep.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
-#include "clipboard/HistoryRetention.h"
 #include "clipboard/LimitChangeSweep.h"
 #include "clipboard/OwnWriteTracker.h"
 #include "clipboard/PasteBackCoordinator.h"
@@ -164,6 +164,15 @@ void AppDelegate::runStartup()
     });
 
     m_monitor->start(pasteboardPollInterval);
+    m_retentionSweep = std::make_unique<BackgroundRetentionSweep>(
+        BackgroundRetentionSweep::onOwnConnection(m_database->dbWriter()->path(), *m_imageStorage,
+                                                  *m_videoStorage, *m_audioStorage));
+    // The sweep commits through a connection of its own: the history's observers are told
+    // once it is done, and read its result once.
+    connect(m_retentionSweep.get(), &BackgroundRetentionSweep::swept, this, [this] {
+        if (m_database)
+            m_database->dbWriter()->announceAllTablesChanged();
+    });
     performRetentionSweep();
     m_retentionTimer =
         Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
@@ -298,9 +307,9 @@ void AppDelegate::startClipboardEngine()
 void AppDelegate::performRetentionSweep()
 {
     const qint64 count = m_settingsStore->maxHistoryCount();
-    HistoryRetention::sweep(count == 0 ? std::numeric_limits<qint64>::max() : count,
-                            m_settingsStore->maxHistoryAgeInterval(), *m_repository,
-                            *m_imageStorage, *m_videoStorage, *m_audioStorage);
+    // Read here, on the GUI thread; the sweep itself runs on its own thread.
+    m_retentionSweep->request({count == 0 ? std::numeric_limits<qint64>::max() : count,
+                               m_settingsStore->maxHistoryAgeInterval()});
 }
 
 void AppDelegate::pasteItemAtIndex(int index)
