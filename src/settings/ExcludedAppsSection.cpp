@@ -1,15 +1,16 @@
 #include "settings/ExcludedAppsSection.h"
 
 #include "DesignSystem/TolviAppIconView.h"
-#include "platform/ApplicationIconSource.h"
 #include "DesignSystem/TolviStyleModifiers.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/ApplicationDirectory.h"
+#include "platform/ApplicationIconSource.h"
 #include "settings/ExcludedAppsList.h"
 #include "settings/SettingsRows.h"
 #include "system/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -18,9 +19,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QStandardPaths>
-#include <QTimer>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,32 +71,52 @@ struct NamedID
     QString name;
 };
 
-// The ids with their names, in ascending order of the names by the order of
-// precedesByCodePoints: each name is looked up and put in its canonical form once, not at
-// every comparison, so a list of a hundred thousand ids sorts in tens of milliseconds.
-QList<NamedID> sortedByName(const QStringList &ids,
-                            const std::function<QString(const QString &)> &name)
+// The ids with their names, looked up once each.
+QList<NamedID> withNames(const QStringList &ids,
+                         const std::function<QString(const QString &)> &name)
+{
+    QList<NamedID> named;
+    named.reserve(ids.size());
+    for (const QString &id : ids)
+        named.append({id, name(id)});
+    return named;
+}
+
+// In ascending order of the names, by the order of precedesByCodePoints: each name is put in
+// its canonical form once, not at every comparison. Safe on any thread.
+QList<NamedID> sortedByName(QList<NamedID> named)
 {
     struct Keyed
     {
         std::string key;
         qsizetype index;
     };
-    QList<NamedID> named;
-    named.reserve(ids.size());
     std::vector<Keyed> keyed;
-    keyed.reserve(std::size_t(ids.size()));
-    for (const QString &id : ids) {
-        named.append({id, name(id)});
-        keyed.push_back({codePointOrderKey(canonical(named.last().name)), named.size() - 1});
-    }
+    keyed.reserve(std::size_t(named.size()));
+    for (qsizetype i = 0; i < named.size(); ++i)
+        keyed.push_back({codePointOrderKey(canonical(named.at(i).name)), i});
     std::sort(keyed.begin(), keyed.end(),
               [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
     QList<NamedID> sorted;
-    sorted.reserve(keyed.size());
+    sorted.reserve(named.size());
     for (const Keyed &entry : std::as_const(keyed))
         sorted.append(std::move(named[entry.index]));
     return sorted;
+}
+
+// The rows of the list: the defaults, on while excluded, then the user's own, always on.
+QList<ExcludedAppsModel::Entry> entriesOf(QList<NamedID> defaults, QList<NamedID> own,
+                                          const QSet<QString> &excluded)
+{
+    const QList<NamedID> sortedDefaults = sortedByName(std::move(defaults));
+    const QList<NamedID> sortedOwn = sortedByName(std::move(own));
+    QList<ExcludedAppsModel::Entry> entries;
+    entries.reserve(sortedDefaults.size() + sortedOwn.size());
+    for (const NamedID &entry : sortedDefaults)
+        entries.append({entry.id, entry.name, true, excluded.contains(entry.id)});
+    for (const NamedID &entry : sortedOwn)
+        entries.append({entry.id, entry.name, false, true});
+    return entries;
 }
 
 QStringList idsOf(const QList<NamedID> &named)
@@ -203,8 +225,8 @@ QStringList ExcludedAppsSection::defaultBundleIDs()
 {
     const QSet<QString> defaults =
         SettingsStore::defaultExcludedAppBundleIDs(*m_services.applications);
-    return idsOf(sortedByName(QStringList(defaults.cbegin(), defaults.cend()),
-                              [this](const QString &id) { return displayName(id); }));
+    return idsOf(sortedByName(withNames(QStringList(defaults.cbegin(), defaults.cend()),
+                                        [this](const QString &id) { return displayName(id); })));
 }
 
 QStringList ExcludedAppsSection::userExcludedBundleIDs()
@@ -215,7 +237,8 @@ QStringList ExcludedAppsSection::userExcludedBundleIDs()
     for (const QString &id : m_settingsStore.excludedAppBundleIDs())
         if (!defaults.contains(id))
             ids.append(id);
-    return idsOf(sortedByName(ids, [this](const QString &id) { return displayName(id); }));
+    return idsOf(
+        sortedByName(withNames(ids, [this](const QString &id) { return displayName(id); })));
 }
 
 QList<ExcludedAppsSection::Candidate> ExcludedAppsSection::runningAppCandidates()
@@ -348,18 +371,30 @@ void ExcludedAppsSection::rebuildEntries()
     for (const QString &id : excluded)
         if (!defaults.contains(id))
             own.append(id);
+    // Names come from the desktop entries, read here; the rest is work on plain values.
     const auto name = [this](const QString &id) { return displayName(id); };
-    const QList<NamedID> sortedDefaults =
-        sortedByName(QStringList(defaults.cbegin(), defaults.cend()), name);
-    const QList<NamedID> sortedOwn = sortedByName(own, name);
-    QList<ExcludedAppsModel::Entry> entries;
-    entries.reserve(sortedDefaults.size() + sortedOwn.size());
-    // A default is listed whether it is on or off; the user's own are on while listed.
-    for (const NamedID &entry : sortedDefaults)
-        entries.append({entry.id, entry.name, true, excluded.contains(entry.id)});
-    for (const NamedID &entry : sortedOwn)
-        entries.append({entry.id, entry.name, false, true});
-    m_model->setEntries(std::move(entries));
+    QList<NamedID> defaultNames = withNames(QStringList(defaults.cbegin(), defaults.cend()), name);
+    QList<NamedID> ownNames = withNames(own, name);
+    const quint64 generation = ++m_generation;
+    if (ownNames.size() < sortOffThreadFrom) {
+        m_model->setEntries(entriesOf(std::move(defaultNames), std::move(ownNames), excluded));
+        return;
+    }
+    // Sorting tens of thousands of names takes longer than a frame: it runs on the thread
+    // pool, and the list takes the result unless a later change has overtaken it.
+    const QPointer<ExcludedAppsSection> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, generation, excluded, defaultNames, ownNames]() mutable {
+            QList<ExcludedAppsModel::Entry> entries =
+                entriesOf(std::move(defaultNames), std::move(ownNames), excluded);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, entries = std::move(entries)]() mutable {
+                    if (self && self->m_generation == generation)
+                        self->m_model->setEntries(std::move(entries));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace tolvi

@@ -43,6 +43,10 @@ public:
         QString name;
     };
 
+    // From this many of the user's own entries on, the list is sorted off the GUI thread
+    // and shown once sorted.
+    static constexpr qsizetype sortOffThreadFrom = 2000;
+
     ExcludedAppsSection(SettingsStore &settingsStore, const SettingsServices &services,
                         ApplicationNameCache &names, QWidget *parent = nullptr);
 
@@ -85,6 +89,7 @@ private:
     ExcludedAppsModel *m_model = nullptr;
     ExcludedAppsList *m_list = nullptr;
     bool m_rebuildPending = false;
+    quint64 m_generation = 0; // of the newest rebuild, so an older sort's result is dropped
 };
 
 } // namespace tolvi

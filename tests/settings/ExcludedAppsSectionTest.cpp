@@ -261,7 +261,10 @@ TEST_F(ExcludedAppsSectionTest, AHundredThousandEntriesBuildOnlyTheRowsInView)
         section = new ExcludedAppsSection(*store, withIcons, *names);
         pane.setWidget(section);
     });
-    test::GuiTurnMeter::runLoop(300, [&] { return section && section->list()->isVisible(); });
+    // The list is sorted off the GUI thread and shows once sorted.
+    test::GuiTurnMeter::runLoop(10000, [&] {
+        return section && section->model()->rowCount() == count + 1;
+    });
     test::GuiTurnMeter::runLoop(100);
     const double openTurn = meter.longestTurnMs();
     const double openCpu = meter.longestTurnCpuMs();
@@ -291,7 +294,7 @@ TEST_F(ExcludedAppsSectionTest, AHundredThousandEntriesBuildOnlyTheRowsInView)
     const QString last = QStringLiteral("org.example.app099999");
     meter.restart();
     QTimer::singleShot(0, &pane, [&] { clickSwitch(*section, last); });
-    test::GuiTurnMeter::runLoop(300, [&] { return section->listedBundleIDs().size() == count; });
+    test::GuiTurnMeter::runLoop(10000, [&] { return section->model()->rowCount() == count; });
     test::GuiTurnMeter::runLoop(50);
     const double removeTurn = meter.longestTurnMs();
     const double removeCpu = meter.longestTurnCpuMs();
