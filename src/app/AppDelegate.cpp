@@ -173,12 +173,14 @@ void AppDelegate::runStartup()
         if (m_database)
             m_database->dbWriter()->announceAllTablesChanged();
     });
-    performRetentionSweep();
     m_retentionTimer =
         Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
     m_limitChangeSweep = std::make_unique<LimitChangeSweep>(
         *m_settingsStore, Scheduler::mainThread(), [this] { performRetentionSweep(); });
     showFirstRunSurface();
+    // The first sweep is asked for once everything else has started: it runs on its own
+    // thread, and its log line tells that the program is up.
+    performRetentionSweep();
 }
 
 void AppDelegate::startShell()
