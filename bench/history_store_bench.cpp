@@ -270,9 +270,9 @@ public:
 };
 
 // The sweep as the program runs it, on its own thread: from 100,000 items to 200. Reports
-// the time until the history's observers were told, the longest turn of the calling (GUI)
-// thread meanwhile, and how long a copy stored by the GUI thread in the middle of the
-// sweep waited for the sweep's transaction.
+// the time until the history's observers were told and the longest turn of the calling
+// (GUI) thread meanwhile. (The program pauses its captures while a sweep runs: a row
+// stored meanwhile would wait for the sweep's transaction.)
 void BM_RetentionSweepInBackground(benchmark::State &state)
 {
     const QString source = templateDatabase(int(state.range(0)));
@@ -284,10 +284,6 @@ void BM_RetentionSweepInBackground(benchmark::State &state)
     const VideoStorage videos(dataFolder, frames, codec, trash);
     const AudioStorage audio(dataFolder, trash);
     Timings total;
-    Timings copyDuringSweep;
-    std::mt19937 random(3);
-    const Vocabulary words(random);
-    int copies = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = copyOf(source, "sweep.sqlite");
@@ -310,19 +306,15 @@ void BM_RetentionSweepInBackground(benchmark::State &state)
         meter.restart();
         total.measure([&] {
             sweeper.request({200, 30 * 86400.0});
-            tolvi::test::GuiTurnMeter::runLoop(100);
-            // A copy arrives while the sweep deletes.
-            ClipboardItem item = makeItem(200000 + copies++, random, words, benchNow, false);
-            copyDuringSweep.measure([&] { repository.insertOrBumpDuplicate(item); });
             tolvi::test::GuiTurnMeter::runLoop(120000, [&] { return seen; });
         });
         state.counters["longest_gui_turn_ms"] = meter.longestTurnMs();
+        state.counters["longest_gui_turn_cpu_ms"] = meter.longestTurnCpuMs();
         state.PauseTiming();
         database.reset();
         state.ResumeTiming();
     }
     total.report(state);
-    copyDuringSweep.report(state, "copy_");
 }
 
 void BM_OpenAndMigrateFresh(benchmark::State &state)

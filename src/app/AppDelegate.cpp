@@ -172,6 +172,11 @@ void AppDelegate::runStartup()
     connect(m_retentionSweep.get(), &BackgroundRetentionSweep::swept, this, [this] {
         if (m_database)
             m_database->dbWriter()->announceAllTablesChanged();
+        // Polling again, and at once: the copy made while the sweep ran is recorded now.
+        if (m_retentionSweep->isIdle() && !m_monitor->isRunning()) {
+            m_monitor->start(pasteboardPollInterval);
+            m_monitor->pollOnce();
+        }
     });
     m_retentionTimer =
         Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
@@ -290,7 +295,11 @@ void AppDelegate::startClipboardEngine()
 
     // A copy is recorded as soon as it has been read, not at the next tick; and without a
     // display there is nothing left to do.
-    m_pasteboard->setContentChangedHandler([this] { m_monitor->pollOnce(); });
+    m_pasteboard->setContentChangedHandler([this] {
+        // While a sweep runs the monitor waits (see performRetentionSweep).
+        if (m_monitor->isRunning())
+            m_monitor->pollOnce();
+    });
     m_pasteboard->setDisplayLostHandler([] { QCoreApplication::exit(0); });
 
     // The writer reads media from storages of its own on the same data folder.
@@ -309,6 +318,10 @@ void AppDelegate::startClipboardEngine()
 void AppDelegate::performRetentionSweep()
 {
     const qint64 count = m_settingsStore->maxHistoryCount();
+    // A capture stores its row on the GUI thread, and would wait there for the sweep's
+    // transaction (seconds, for a large prune): the monitor pauses until the sweep is done
+    // and then records the newest copy, as it did when the sweep held the GUI thread.
+    m_monitor->stop();
     // Read here, on the GUI thread; the sweep itself runs on its own thread.
     m_retentionSweep->request({count == 0 ? std::numeric_limits<qint64>::max() : count,
                                m_settingsStore->maxHistoryAgeInterval()});
