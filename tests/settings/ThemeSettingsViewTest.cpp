@@ -256,19 +256,19 @@ TEST_F(ThemesPane, ScrollsToItsLastCardAndNoFurther)
                 QCoreApplication::processEvents();
             QScrollArea *scroll = pane->scrollArea();
             const QWidget *page = scroll->widget();
-            int contentBottom = 0;
-            for (const ThemeCard *card : pane->cards())
-                contentBottom = std::max(contentBottom,
-                                         card->mapTo(page, QPoint(0, card->height())).y());
-            const int margin = page->layout()->contentsMargins().bottom();
-            const int range = std::max(0, contentBottom + margin - scroll->viewport()->height());
-            EXPECT_NEAR(scroll->verticalScrollBar()->maximum(), range, 1);
-            EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), range > 0);
-
             const QPoint place = pane->importButton()->mapTo(pane.get(), QPoint(0, 0));
             if (!importButtonPlace)
                 importButtonPlace = place;
             EXPECT_EQ(place, *importButtonPlace);
+
+            // Only the cards in view are built: the last one is built by showing it.
+            const ThemeCard *last = pane->revealCard(pane->shownThemes().last().id);
+            ASSERT_NE(last, nullptr);
+            const int contentBottom = last->mapTo(page, QPoint(0, last->height())).y();
+            const int margin = page->layout()->contentsMargins().bottom();
+            const int range = std::max(0, contentBottom + margin - scroll->viewport()->height());
+            EXPECT_NEAR(scroll->verticalScrollBar()->maximum(), range, 1);
+            EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), range > 0);
 
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
