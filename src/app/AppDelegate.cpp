@@ -9,9 +9,9 @@
 #include "FeatureMenuBar/ToastWindowController.h"
 #include "FeatureMenuBar/UpdaterController.h"
 #include "FeatureMenuBar/UsageSignalClient.h"
+#include "clipboard/BackgroundRetentionSweep.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
-#include "clipboard/HistoryRetention.h"
 #include "clipboard/LimitChangeSweep.h"
 #include "clipboard/OwnWriteTracker.h"
 #include "clipboard/PasteBackCoordinator.h"
@@ -164,12 +164,28 @@ void AppDelegate::runStartup()
     });
 
     m_monitor->start(pasteboardPollInterval);
-    performRetentionSweep();
+    m_retentionSweep = std::make_unique<BackgroundRetentionSweep>(
+        BackgroundRetentionSweep::onOwnConnection(m_database->dbWriter()->path(), *m_imageStorage,
+                                                  *m_videoStorage, *m_audioStorage));
+    // The sweep commits through a connection of its own: the history's observers are told
+    // once it is done, and read its result once.
+    connect(m_retentionSweep.get(), &BackgroundRetentionSweep::swept, this, [this] {
+        if (m_database)
+            m_database->dbWriter()->announceAllTablesChanged();
+        // Polling again, and at once: the copy made while the sweep ran is recorded now.
+        if (m_retentionSweep->isIdle() && !m_monitor->isRunning()) {
+            m_monitor->start(pasteboardPollInterval);
+            m_monitor->pollOnce();
+        }
+    });
     m_retentionTimer =
         Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
     m_limitChangeSweep = std::make_unique<LimitChangeSweep>(
         *m_settingsStore, Scheduler::mainThread(), [this] { performRetentionSweep(); });
     showFirstRunSurface();
+    // The first sweep is asked for once everything else has started: it runs on its own
+    // thread, and its log line tells that the program is up.
+    performRetentionSweep();
 }
 
 void AppDelegate::startShell()
@@ -279,7 +295,11 @@ void AppDelegate::startClipboardEngine()
 
     // A copy is recorded as soon as it has been read, not at the next tick; and without a
     // display there is nothing left to do.
-    m_pasteboard->setContentChangedHandler([this] { m_monitor->pollOnce(); });
+    m_pasteboard->setContentChangedHandler([this] {
+        // While a sweep runs the monitor waits (see performRetentionSweep).
+        if (m_monitor->isRunning())
+            m_monitor->pollOnce();
+    });
     m_pasteboard->setDisplayLostHandler([] { QCoreApplication::exit(0); });
 
     // The writer reads media from storages of its own on the same data folder.
@@ -298,9 +318,13 @@ void AppDelegate::startClipboardEngine()
 void AppDelegate::performRetentionSweep()
 {
     const qint64 count = m_settingsStore->maxHistoryCount();
-    HistoryRetention::sweep(count == 0 ? std::numeric_limits<qint64>::max() : count,
-                            m_settingsStore->maxHistoryAgeInterval(), *m_repository,
-                            *m_imageStorage, *m_videoStorage, *m_audioStorage);
+    // A capture stores its row on the GUI thread, and would wait there for the sweep's
+    // transaction (seconds, for a large prune): the monitor pauses until the sweep is done
+    // and then records the newest copy, as it did when the sweep held the GUI thread.
+    m_monitor->stop();
+    // Read here, on the GUI thread; the sweep itself runs on its own thread.
+    m_retentionSweep->request({count == 0 ? std::numeric_limits<qint64>::max() : count,
+                               m_settingsStore->maxHistoryAgeInterval()});
 }
 
 void AppDelegate::pasteItemAtIndex(int index)

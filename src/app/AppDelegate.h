@@ -13,6 +13,7 @@
 namespace tolvi {
 
 class AppDatabase;
+class BackgroundRetentionSweep;
 class ClipboardListViewModel;
 class MenuBarController;
 class OnboardingWindowController;
@@ -98,6 +99,9 @@ private:
     std::unique_ptr<PasteBackCoordinator> m_pasteBackCoordinator;
     std::unique_ptr<ClipboardListViewModel> m_listViewModel;
     std::unique_ptr<PanelWindowController> m_panelWindow;
+    // Sweeps on a thread of its own, reading the storages above: declared after them, so it
+    // stops first.
+    std::unique_ptr<BackgroundRetentionSweep> m_retentionSweep;
     std::unique_ptr<ScheduledCall> m_retentionTimer;
     std::unique_ptr<LimitChangeSweep> m_limitChangeSweep;
     std::unique_ptr<NumberedShortcutsController> m_shortcutController;

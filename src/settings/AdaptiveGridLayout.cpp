@@ -20,8 +20,9 @@ AdaptiveGridLayout::AdaptiveGridLayout(int minimum, int maximum, int columnSpaci
 
 AdaptiveGridLayout::~AdaptiveGridLayout()
 {
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
+    // All at once: taking the items one by one from the front moves the rest each time.
+    qDeleteAll(m_items);
+    m_items.clear();
 }
 
 void AdaptiveGridLayout::setMetrics(int minimum, int maximum, int columnSpacing, int rowSpacing)

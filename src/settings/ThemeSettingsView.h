@@ -2,6 +2,7 @@
 
 #include "DesignSystem/TolviThemeDefinition.h"
 
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QMessageBox>
@@ -78,8 +79,14 @@ public:
     const std::optional<TolviThemeDefinition> &themeToDelete() const { return m_themeToDelete; }
     QMessageBox *deleteConfirmation() const { return m_deleteDialog; }
 
-    // The cards shown, in order.
-    QList<ThemeCard *> cards() const { return m_cards; }
+    // The themes the grid lays out, in order: one place in the grid each.
+    const QList<TolviThemeDefinition> &shownThemes() const { return m_shown; }
+    // The cards built, in order: those of the places in view and near it. Cards are built
+    // only there, so ten thousand themes open as fast as twenty.
+    QList<ThemeCard *> cards() const;
+    // Scrolls the theme's place into view and returns its card; null when the theme is not
+    // shown.
+    ThemeCard *revealCard(const QString &themeID);
     QAbstractButton *viewStyleButton() const { return m_viewStyleButton; }
     TolviProminentButton *importButton() const { return m_importButton; }
     QLineEdit *filterField() const { return m_filterField; }
@@ -93,7 +100,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class CardSlot;
     void refresh();
+    // Builds the cards of the places in view (and half a screen around it), takes back the
+    // others for reuse, and puts each card on its place.
+    void placeCards();
+    ThemeCard *makeCard(const TolviThemeDefinition &theme);
+    void fillCard(ThemeCard &card, const TolviThemeDefinition &theme);
     void confirmDeletion(const TolviThemeDefinition &theme);
     void updateViewStyleButton();
     void updateColors();
@@ -116,7 +129,12 @@ private:
     QWidget *m_gridHost = nullptr;
     AdaptiveGridLayout *m_grid = nullptr;
     bool m_gridShowsPreviewCards = true;
-    QList<ThemeCard *> m_cards;
+    QList<TolviThemeDefinition> m_shown;
+    QList<CardSlot *> m_slots;  // owned by m_grid, one per shown theme
+    QHash<QString, ThemeCard *> m_cards; // by theme id, for the places in view
+    QList<ThemeCard *> m_spareCards;  // hidden, of the current layout, ready for reuse
+    QSize m_cardSize;  // of the current layout's cards; every place has it
+    bool m_placingCards = false;
 };
 
 } // namespace tolvi
