@@ -154,7 +154,6 @@ void MenuBarController::menuNeedsUpdate()
     m_entries = StatusMenuModel::build(inputs);
 
     m_menu->clear();
-    const QColor label = m_menu->palette().color(QPalette::Text);
     const qreal ratio = m_menu->devicePixelRatioF();
     const bool exported = isMenuExported();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
@@ -167,8 +166,8 @@ void MenuBarController::menuNeedsUpdate()
         action->setProperty(entryIndexProperty, int(i));
         if (entry.item) {
             action->setIcon(quickAccessIcon(action, false));
-        } else if (const auto pixmap = MenuSymbols::pixmap(entry.symbol, menuIconEdge, label, ratio)) {
-            action->setIcon(QIcon(*pixmap));
+        } else {
+            action->setIcon(MenuSymbols::menuIcon(entry.symbol, menuIconEdge, m_menu->palette(), ratio));
         }
         if (entry.key) {
             // Our own menu shows the title, a tab and the key text right-aligned; a panel that
