@@ -1,9 +1,9 @@
 #pragma once
 
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviThemeDefinition.h"
 
 #include <QList>
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -73,7 +73,7 @@ public:
 
     // The imported theme waiting for the delete confirmation, while the dialog is shown.
     const std::optional<TolviThemeDefinition> &themeToDelete() const { return m_themeToDelete; }
-    QMessageBox *deleteConfirmation() const { return m_deleteDialog; }
+    TolviConfirmationSheet *deleteConfirmation() const { return m_deleteDialog; }
 
     // The cards shown, in order.
     QList<ThemeCard *> cards() const { return m_cards; }
@@ -96,7 +96,7 @@ private:
     TolviThemeManager &m_manager;
     DefaultsStore &m_defaults;
     std::optional<TolviThemeDefinition> m_themeToDelete;
-    QPointer<QMessageBox> m_deleteDialog;
+    QPointer<TolviConfirmationSheet> m_deleteDialog;
 
     QScrollArea *m_scrollArea = nullptr;
     QWidget *m_page = nullptr;
