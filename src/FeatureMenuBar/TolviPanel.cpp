@@ -21,6 +21,7 @@ TolviPanel::TolviPanel(HistoryPanelView *view, CompositorStatus &compositor, QWi
     setObjectName(QStringLiteral("TolviHistoryPanel"));
     setFixedSize(HistoryPanelView::panelWidth, HistoryPanelView::panelHeight);
     auto *frame = new TolviPanelFrame(view, TolviThemeManager::shared(), compositor, this);
+    frame->background()->setReadingSurfaces(view->readingSurfaces());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
