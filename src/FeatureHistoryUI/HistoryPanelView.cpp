@@ -1,5 +1,7 @@
 #include "FeatureHistoryUI/HistoryPanelView.h"
 
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviStyleModifiers.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "DesignSystem/TolviThemedCaret.h"
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
@@ -22,7 +24,6 @@
 #include <QHoverEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -163,6 +164,7 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
 
     // Left column: search, chips, divider, then the list or the empty state.
     auto *left = new QWidget(this);
+    m_leftColumn = left;
     left->setFixedWidth(360);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -455,33 +457,33 @@ void HistoryPanelView::requestDelete(const ClipboardItem &item)
 {
     m_pendingDelete = item;
     if (m_deleteConfirmation)
-        m_deleteConfirmation->deleteLater();
-    // Window-modal on the panel: the panel stays open behind it and takes no keys meanwhile.
-    auto *box = new QMessageBox(window());
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Tolvi"));
-    box->setText(QStringLiteral("Delete “%1”?").arg(item.previewTitle));
-    box->setInformativeText(QStringLiteral("This can't be undone."));
-    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, box, remove] {
-        const bool confirmed = box->clickedButton() == remove;
+        m_deleteConfirmation->cancel();
+    // Inside the panel: the panel stays the active window behind it, and its keys go to the
+    // question until it is answered.
+    auto *sheet = new TolviConfirmationSheet(
+        this,
+        {QStringLiteral("Delete “%1”?").arg(item.previewTitle),
+         QStringLiteral("This can't be undone."), QStringLiteral("Delete")},
+        m_services.themeManager,
+        TolviPanelFrame::cornerRadius);
+    connect(sheet, &TolviConfirmationSheet::finished, this, [this, sheet](bool confirmed) {
         if (confirmed)
             confirmDelete();
         m_pendingDelete.reset();
-        // As the dialog closes, its title no longer names an item.
-        box->setText(QStringLiteral("Delete “this item”?"));
+        // As the question closes, its title no longer names an item.
+        sheet->setTitle(QStringLiteral("Delete “this item”?"));
     });
-    m_deleteConfirmation = box;
-    box->open();
+    m_deleteConfirmation = sheet;
+}
+
+QList<QWidget *> HistoryPanelView::readingSurfaces() const
+{
+    return {m_leftColumn, m_preview};
 }
 
 bool HistoryPanelView::hasOpenDialog() const
 {
-    return m_deleteConfirmation && m_deleteConfirmation->isVisible();
+    return m_deleteConfirmation && !m_deleteConfirmation->isAnswered();
 }
 
 void HistoryPanelView::confirmDelete()

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "models/ClipboardItem.h"
 #include "rowkit/DatabaseObservation.h"
 #include "platform/NotificationBus.h"
 
-#include <QMessageBox>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -81,6 +82,10 @@ public:
     // Whether the delete confirmation is open (the window must not hide while it is).
     bool hasOpenDialog() const;
 
+    // The areas people read (the search row, the chips, the list or its empty state, and
+    // the preview): the window keeps them opaque where nothing blurs what lies behind it.
+    QList<QWidget *> readingSurfaces() const;
+
     // The parts, for the window, tests and pictures.
     QLineEdit *searchField() const { return m_searchField; }
     QListView *listView() const { return m_list; }
@@ -94,7 +99,7 @@ public:
     PanelKeycap *quickPasteKeycap() const { return m_quickPasteKeycap; }
     const std::vector<KindChip *> &chips() const { return m_chips; }
     PanelGlyphButton *settingsButton() const { return m_settingsButton; }
-    QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
+    TolviConfirmationSheet *deleteConfirmation() const { return m_deleteConfirmation; }
     std::optional<ClipboardItem> pendingDeleteItem() const { return m_pendingDelete; }
 
     // The row actions of an item (what a click, the pin button and the delete button do).
@@ -130,6 +135,7 @@ private:
     std::function<void()> m_onOpenSettings;
     Services m_services;
 
+    QWidget *m_leftColumn = nullptr;
     QLineEdit *m_searchField = nullptr;
     PanelGlyphButton *m_clearButton = nullptr;
     PanelKeycap *m_shortcutBadge = nullptr;
@@ -145,7 +151,7 @@ private:
     PanelText *m_emptyText = nullptr;
     PreviewPaneView *m_preview = nullptr;
     PanelGlyphButton *m_settingsButton = nullptr;
-    QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<TolviConfirmationSheet> m_deleteConfirmation;
     std::optional<ClipboardItem> m_pendingDelete;
     std::vector<NotificationBus::Subscription> m_subscriptions;
     bool m_firstDisplayDone = false;

@@ -242,7 +242,6 @@ void MenuBarController::menuNeedsUpdate(bool force)
 void MenuBarController::fillMenu(QMenu &menu, bool exported)
 {
     menu.clear();
-    const QColor label = menu.palette().color(QPalette::Text);
     const qreal ratio = menu.devicePixelRatioF();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const StatusMenuEntry &entry = m_entries.at(i);
@@ -260,8 +259,8 @@ void MenuBarController::fillMenu(QMenu &menu, bool exported)
         action->setProperty(entryIndexProperty, int(i));
         if (entry.item) {
             action->setIcon(quickAccessIcon(menu, action, false));
-        } else if (const auto pixmap = MenuSymbols::pixmap(entry.symbol, menuIconEdge, label, ratio)) {
-            action->setIcon(QIcon(*pixmap));
+        } else {
+            action->setIcon(MenuSymbols::menuIcon(entry.symbol, menuIconEdge, menu.palette(), ratio));
         }
         connect(action, &QAction::triggered, this, [this, action] { triggerEntry(action); });
     }

@@ -295,9 +295,11 @@ bool PanelWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !m_panel || !watched->isWidgetType())
         return false;
-    // Only keys for the panel while it is the active window: with the delete confirmation
-    // open, Return and Escape belong to the dialog.
+    // Only keys for the panel while it is the active window, and none while the delete
+    // confirmation asks inside it: Return and Escape belong to the question then.
     if (static_cast<QWidget *>(watched)->window() != m_panel || !m_panel->isActiveWindow())
+        return false;
+    if (m_panel->view() && m_panel->view()->hasOpenDialog())
         return false;
     const KeyCommand command =
         commandForKey(static_cast<QKeyEvent *>(event)->key(), m_viewModel.searchQuery());

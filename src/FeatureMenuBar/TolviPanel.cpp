@@ -5,6 +5,7 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "platform/CompositorStatus.h"
+#include "platform/WindowManagerQuirks.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -12,14 +13,29 @@
 
 namespace tolvi {
 
+namespace {
+
+Qt::WindowFlags panelWindowFlags()
+{
+    // A tool window stays out of taskbars and window lists. Where the window manager hands
+    // the keyboard only to ordinary windows (weston), the panel is an ordinary window, or
+    // typing would go to the window behind it.
+    const Qt::WindowFlags type =
+        WindowManagerQuirks::activatesOnlyOrdinaryWindows() ? Qt::Window : Qt::Tool;
+    return type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
+} // namespace
+
 TolviPanel::TolviPanel(HistoryPanelView *view, CompositorStatus &compositor, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, panelWindowFlags())
     , m_view(view)
 {
     setWindowTitle(windowTitleText);
     setObjectName(QStringLiteral("TolviHistoryPanel"));
     setFixedSize(HistoryPanelView::panelWidth, HistoryPanelView::panelHeight);
     auto *frame = new TolviPanelFrame(view, TolviThemeManager::shared(), compositor, this);
+    frame->background()->setReadingSurfaces(view->readingSurfaces());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);

@@ -11,9 +11,10 @@ class CompositorStatus;
 class HistoryPanelView;
 
 // The floating window of the history panel: a frameless tool window that stays on top of
-// the others (not a popup, which would close on its own delete confirmation), with the
-// rounded panel look around the panel view. Its title, never shown, is "Tolvi History", so
-// the desktop's tools can find it.
+// the others (an ordinary window where the window manager gives the keyboard to nothing
+// else; never a popup, which would close on its own delete confirmation), with the rounded
+// panel look around the panel view. Its title, never shown, is "Tolvi History", so the
+// desktop's tools can find it.
 //
 // Dragging its background moves it. The panel moves itself rather than handing the drag to
 // the window manager: a window manager's move grabs the pointer and the keyboard, which takes

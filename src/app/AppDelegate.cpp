@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 #include "app/UserNotice.h"
 
+#include "DesignSystem/TolviApplicationStyle.h"
+#include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureMenuBar/FirstRunSurface.h"
 #include "FeatureMenuBar/MenuBarController.h"
@@ -92,6 +94,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     ToastManager::defaultIsEnabled = false;
     ToastManager::migrateLegacyEnabledSetting(
         QStringLiteral("tolvi.settings.showToastNotifications"), DefaultsStore::standard());
+
+    // Every window, menu and dialog from here on, the start-up failure's message box
+    // included, is drawn in the theme.
+    m_applicationStyle = std::make_unique<TolviApplicationStyle>(TolviThemeManager::shared());
 
     // Every demonstration launch starts from fresh sample data.
     DemoMode::reset();

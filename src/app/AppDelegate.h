@@ -32,6 +32,7 @@ class RowkitClipboardRepository;
 class ScheduledCall;
 class SettingsStore;
 class SettingsWindowController;
+class TolviApplicationStyle;
 class X11Pasteboard;
 class X11WindowSystem;
 
@@ -77,6 +78,7 @@ private:
     void showFirstRunSurface();
 
     // What the media storages stand on; declared first so that they go last.
+    std::unique_ptr<TolviApplicationStyle> m_applicationStyle;
     std::unique_ptr<QtImageCodec> m_imageCodec;
     std::unique_ptr<FreedesktopTrash> m_trash;
     std::unique_ptr<FfmpegVideoFrameExtractor> m_videoFrames;

@@ -1,6 +1,7 @@
 #include "settings/GeneralSettingsView.h"
 
 #include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/LoginItemService.h"
@@ -8,6 +9,7 @@
 #include "settings/ExcludedAppsSection.h"
 #include "settings/SettingsOptions.h"
 #include "settings/SettingsRows.h"
+#include "settings/ThemedColorRole.h"
 #include "settings/SupportMail.h"
 #include "system/AccessibilityPermission.h"
 #include "system/AccessibilityPermissionMonitor.h"
@@ -19,7 +21,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -296,6 +297,8 @@ QWidget *GeneralSettingsView::buildHistoryGroup()
                                      QStringLiteral("How long items stay before Tolvi removes them."),
                                      m_retention, themes));
     m_clear = new QPushButton(QStringLiteral("Clear\u2026"));
+    // Clearing is destructive: its button is red like every destructive action.
+    followDestructiveTitle(m_clear, themes);
     connect(m_clear, &QPushButton::clicked, this, &GeneralSettingsView::requestClearHistory);
     box->addRow(new TolviSettingsRow(
         QStringLiteral("Clear History"),
@@ -332,27 +335,18 @@ void GeneralSettingsView::requestClearHistory()
 {
     if (m_confirmation)
         return;
-    auto *box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Clear History"));
-    box->setText(QStringLiteral("Clear clipboard history?"));
-    box->setInformativeText(QStringLiteral("Pinned items are kept. This can't be undone."));
-    QPushButton *clear =
-        box->addButton(QStringLiteral("Clear History"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    m_confirmation = box;
-    const QPointer<QPushButton> clearButton(clear);
-    connect(box, &QMessageBox::finished, this, [this, box, clearButton] {
-        const bool confirmed = clearButton && box->clickedButton() == clearButton;
+    auto *sheet = new TolviConfirmationSheet(
+        this,
+        {QStringLiteral("Clear clipboard history?"),
+         QStringLiteral("Pinned items are kept. This can't be undone."),
+         QStringLiteral("Clear History")},
+        *m_services.themes);
+    m_confirmation = sheet;
+    connect(sheet, &TolviConfirmationSheet::finished, this, [this](bool confirmed) {
         m_confirmation = nullptr;
         if (confirmed && m_onClearHistory)
             m_onClearHistory();
     });
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
 }
 
 QWidget *GeneralSettingsView::buildSupportGroup()

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "settings/SettingsServices.h"
 #include "settings/SupportMail.h"
 
+#include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
 
 class QComboBox;
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QSlider;
 
@@ -57,7 +58,7 @@ public:
     QPushButton *contactButton() const { return m_contact; }
     QLabel *mailFailureLabel() const;
     // The open confirmation, or null.
-    QMessageBox *clearConfirmation() const { return m_confirmation; }
+    TolviConfirmationSheet *clearConfirmation() const { return m_confirmation; }
     bool isShowingClearHistoryConfirmation() const { return m_confirmation != nullptr; }
 
 private:
@@ -92,7 +93,7 @@ private:
     QPushButton *m_clear = nullptr;
     QPushButton *m_contact = nullptr;
     WrappingLabel *m_mailFailure = nullptr;
-    QMessageBox *m_confirmation = nullptr;
+    QPointer<TolviConfirmationSheet> m_confirmation;
 };
 
 } // namespace tolvi

@@ -1,6 +1,7 @@
 #include "settings/ThemeSettingsView.h"
 
 #include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviCustomThemeImporter.h"
 #include "DesignSystem/TolviModalFooter.h"
 #include "DesignSystem/TolviPresetThemes.h"
@@ -21,7 +22,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -586,32 +586,21 @@ void ThemeSettingsView::confirmDeletion(const TolviThemeDefinition &theme)
     if (m_deleteDialog)
         return;
     m_themeToDelete = theme;
-    const QString title = QStringLiteral("Delete “") + theme.name + QStringLiteral("”?");
-    auto *dialog = new QMessageBox(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(title);
-    dialog->setText(title);
-    dialog->setInformativeText(
-        QStringLiteral("This removes it from your theme list. You can always import it again from "
-                       "the same JSON."));
-    QPushButton *remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    {
-        QPalette palette = remove->palette();
-        palette.setColor(QPalette::ButtonText,
-                         TolviSystemColors::named(TolviSystemColors::Named::red,
-                                                  m_manager.isDarkAppearance())
-                             .toQColor());
-        remove->setPalette(palette);
-    }
-    dialog->setDefaultButton(dialog->addButton(QMessageBox::Cancel));
-    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
+    auto *sheet = new TolviConfirmationSheet(
+        this,
+        {QStringLiteral("Delete “") + theme.name + QStringLiteral("”?"),
+         QStringLiteral("This removes it from your theme list. You can always import it again "
+                        "from the same JSON."),
+         QStringLiteral("Delete")},
+        m_manager);
+    connect(sheet, &TolviConfirmationSheet::finished, this, [this](bool confirmed) {
+        m_deleteDialog = nullptr;
         const auto theme = m_themeToDelete;
         m_themeToDelete.reset();
-        if (theme && dialog->clickedButton() == remove)
+        if (theme && confirmed)
             m_manager.removeCustomTheme(*theme);
     });
-    m_deleteDialog = dialog;
-    dialog->open();
+    m_deleteDialog = sheet;
 }
 
 } // namespace tolvi

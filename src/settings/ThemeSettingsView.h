@@ -1,11 +1,11 @@
 #pragma once
 
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviThemeDefinition.h"
 
 #include <QHash>
 #include <QList>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -77,7 +77,7 @@ public:
 
     // The imported theme waiting for the delete confirmation, while the dialog is shown.
     const std::optional<TolviThemeDefinition> &themeToDelete() const { return m_themeToDelete; }
-    QMessageBox *deleteConfirmation() const { return m_deleteDialog; }
+    TolviConfirmationSheet *deleteConfirmation() const { return m_deleteDialog; }
 
     // The themes the grid lays out, in order: one place in the grid each.
     const QList<TolviThemeDefinition> &shownThemes() const { return m_shown; }
@@ -115,7 +115,7 @@ private:
     TolviThemeManager &m_manager;
     DefaultsStore &m_defaults;
     std::optional<TolviThemeDefinition> m_themeToDelete;
-    QPointer<QMessageBox> m_deleteDialog;
+    QPointer<TolviConfirmationSheet> m_deleteDialog;
 
     QScrollArea *m_scrollArea = nullptr;
     QWidget *m_page = nullptr;

@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
-#include <QMessageBox>
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviModalFooter.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -228,18 +229,17 @@ TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
     // Cancelling the confirmation keeps the item and says nothing.
     view->requestDelete(doomed);
     ASSERT_TRUE(view->deleteConfirmation());
-    EXPECT_EQ(view->deleteConfirmation()->text(), QStringLiteral("Delete “doomed”?"));
-    EXPECT_EQ(view->deleteConfirmation()->informativeText(),
-              QStringLiteral("This can't be undone."));
-    view->deleteConfirmation()->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(view->deleteConfirmation()->title(), QStringLiteral("Delete “doomed”?"));
+    EXPECT_EQ(view->deleteConfirmation()->message(), QStringLiteral("This can't be undone."));
+    EXPECT_TRUE(view->hasOpenDialog());
+    view->deleteConfirmation()->cancelButton()->click();
     EXPECT_FALSE(view->pendingDeleteItem());
+    EXPECT_FALSE(view->hasOpenDialog());
     EXPECT_EQ(store.fetchAll().size(), 2);
 
     view->requestDelete(doomed);
-    QMessageBox *box = view->deleteConfirmation();
-    for (QAbstractButton *button : box->buttons())
-        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
-            button->click();
+    EXPECT_EQ(view->deleteConfirmation()->actionButton()->text(), QStringLiteral("Delete"));
+    view->deleteConfirmation()->actionButton()->click();
     EXPECT_EQ(store.fetchAll().size(), 1);
     EXPECT_EQ(toasts.last(), QStringLiteral("info: Deleted"));
 

@@ -474,17 +474,18 @@ TEST_F(MenuBarControllerTest, GalleryPicturesOfTheTrayMenu)
                 item("for (auto &x : items) {", ClipboardItemKind::code, 5)};
     for (bool dark : {false, true}) {
         use({&TolviPresetThemes::defaultTheme, dark});
-        QPalette palette = dark ? QPalette(QColor(0x2b, 0x2b, 0x2b), QColor(0x32, 0x32, 0x32))
-                                : QApplication::style()->standardPalette();
-        if (dark) {
-            palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-            palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-            palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-        }
-        controller->menu().setPalette(palette);
+        // The program's own look, as it sets it on the application.
+        test::ProgramLook look(*manager);
         open();
         controller->menu().adjustSize();
         controller->menu().ensurePolished();
+        // The last entry highlighted: its symbol is drawn in the highlight's text colour.
+        QAction *last = controller->menu().actions().constLast();
+        controller->menu().setActiveAction(last);
+        const QImage symbols = last->icon().pixmap(16, QIcon::Active).toImage();
+        EXPECT_TRUE(test::anyPixelNear(
+            symbols, QRect(0, 0, 16, 16),
+            controller->menu().palette().color(QPalette::HighlightedText), 40));
         QPixmap picture = controller->menu().grab();
         // The tray icon beside it, as a panel of that shade shows it: in the colour the tray
         // names, and as drawn where the panel's colours are unknown, each with the badge.

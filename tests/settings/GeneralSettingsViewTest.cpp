@@ -12,7 +12,8 @@
 #include <QJsonArray>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviModalFooter.h"
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -189,22 +190,19 @@ TEST_F(GeneralSettingsViewTest, ClearHistoryRunsOnlyAfterConfirmation)
     auto pane = makePane();
     QTest::mouseClick(pane->clearButton(), Qt::LeftButton);
     ASSERT_TRUE(pane->clearConfirmation());
-    EXPECT_EQ(pane->clearConfirmation()->text(), QStringLiteral("Clear clipboard history?"));
-    EXPECT_EQ(pane->clearConfirmation()->informativeText(),
+    EXPECT_EQ(pane->clearConfirmation()->title(), QStringLiteral("Clear clipboard history?"));
+    EXPECT_EQ(pane->clearConfirmation()->message(),
               QStringLiteral("Pinned items are kept. This can't be undone."));
-    pane->clearConfirmation()->button(QMessageBox::Cancel)->click();
+    pane->clearConfirmation()->cancelButton()->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(pane->isShowingClearHistoryConfirmation());
     EXPECT_EQ(clearCalls, 0);
 
     QTest::mouseClick(pane->clearButton(), Qt::LeftButton);
-    QMessageBox *box = pane->clearConfirmation();
-    ASSERT_TRUE(box);
-    QPushButton *clear = nullptr;
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == QStringLiteral("Clear History"))
-            clear = qobject_cast<QPushButton *>(button);
-    ASSERT_TRUE(clear);
+    TolviConfirmationSheet *sheet = pane->clearConfirmation();
+    ASSERT_TRUE(sheet);
+    QPushButton *clear = sheet->actionButton();
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear History"));
     clear->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(clearCalls, 1);

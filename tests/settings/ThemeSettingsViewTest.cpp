@@ -1,3 +1,4 @@
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviModalFooter.h"
 #include "ThemesFixture.h"
 #include "settings/ImportThemeSheet.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -326,22 +326,19 @@ TEST_F(ThemesPane, RemovingAsksFirstAndOnlyDeleteRemoves)
     removeCard();
     ASSERT_NE(pane->deleteConfirmation(), nullptr);
     EXPECT_EQ(pane->themeToDelete(), mint);
-    EXPECT_EQ(pane->deleteConfirmation()->text(), QStringLiteral("Delete “Paper Mint”?"));
-    EXPECT_EQ(pane->deleteConfirmation()->informativeText(),
+    EXPECT_EQ(pane->deleteConfirmation()->title(), QStringLiteral("Delete “Paper Mint”?"));
+    EXPECT_EQ(pane->deleteConfirmation()->message(),
               QStringLiteral("This removes it from your theme list. You can always import it again "
                              "from the same JSON."));
-    pane->deleteConfirmation()->reject();
+    pane->deleteConfirmation()->cancel();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->themeToDelete(), std::nullopt);
     EXPECT_EQ(manager->customThemes().size(), 1);
 
     removeCard();
     ASSERT_NE(pane->deleteConfirmation(), nullptr);
-    QAbstractButton *remove = nullptr;
-    for (QAbstractButton *b : pane->deleteConfirmation()->buttons())
-        if (b->text() == QStringLiteral("Delete"))
-            remove = b;
-    ASSERT_NE(remove, nullptr);
+    QAbstractButton *remove = pane->deleteConfirmation()->actionButton();
+    EXPECT_EQ(remove->text(), QStringLiteral("Delete"));
     remove->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->themeToDelete(), std::nullopt);
