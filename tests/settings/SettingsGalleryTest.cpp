@@ -127,11 +127,13 @@ TEST_F(SettingsGalleryTest, EveryWindowDialogPickerAndChooserIsDarkInTheDark)
         view.finishTransitions();
         auto *themes = qobject_cast<ThemeSettingsView *>(view.currentPane());
         ASSERT_TRUE(themes);
+        // Cards are built only where they are in view: the imported theme's is shown first.
         ThemeCard *mint = nullptr;
-        for (ThemeCard *card : themes->findChildren<ThemeCard *>())
-            if (card->theme().name == QStringLiteral("Paper Mint") && card->removeButton())
-                mint = card;
-        ASSERT_TRUE(mint);
+        for (const TolviThemeDefinition &theme : themes->shownThemes())
+            if (theme.name == QStringLiteral("Paper Mint") &&
+                theme.id.startsWith(QStringLiteral("custom.")))
+                mint = themes->revealCard(theme.id);
+        ASSERT_TRUE(mint && mint->removeButton());
         mint->removeButton()->click();
         ASSERT_TRUE(themes->deleteConfirmation());
         walk(QStringLiteral("the theme's delete confirmation"));
