@@ -1,6 +1,7 @@
 #include "database/RowkitClipboardRepository.h"
 
 #include "database/ClipboardItemRecord.h"
+#include "database/HistoryFile.h"
 #include "database/HistoryIndexes.h"
 #include "models/DatabaseDate.h"
 #include "platform/Clock.h"
@@ -272,17 +273,29 @@ ClipboardItemList searchHead(Connection &db, const std::string &pattern, int cou
 
 // Runs `read`, a read that searches the full-text index. A read that meets a damaged index
 // has the index rebuilt from the rows and reads again, on a snapshot taken after the
-// rebuild: the user sees the matches rather than an empty result.
+// rebuild: the user sees the matches rather than an empty result. Damage a rebuild cannot
+// get past goes to the history's damage handler (on the GUI thread), as damage met by any
+// other read does.
 template <typename Read>
-auto readMendingFullText(Connection &db, const QString &path, Read &&read)
+auto readMendingFullText(Connection &db, const std::weak_ptr<DatabasePool> &pool, Read &&read)
     -> std::invoke_result_t<Read &>
 {
     const std::uint64_t rebuildsSeen = HistoryIndexes::fullTextRebuildCount();
     try {
         return read();
     } catch (const DatabaseError &error) {
-        if (!HistoryIndexes::mendFullTextAfterSearchFailed(path, error, rebuildsSeen))
+        if (!HistoryFile::isDamage(error))
             throw;
+        if (!HistoryIndexes::mendFullTextAfterSearchFailed(db.path(), error, rebuildsSeen)) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [pool, error] {
+                    if (const auto live = pool.lock())
+                        live->reportDamage(error);
+                },
+                Qt::QueuedConnection);
+            throw;
+        }
     }
     if (db.isInsideTransaction())
         db.cachedStatement("COMMIT TRANSACTION").execute();
@@ -308,9 +321,8 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
                                                               int cacheKiB, bool searchesFullText)
 {
     std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
-    const QString path = m_dbWriter->path();
     return ClipboardItemListPublisher(
-        [weakPool, path, sql = std::move(sql), arguments = std::move(arguments), cacheKiB,
+        [weakPool, sql = std::move(sql), arguments = std::move(arguments), cacheKiB,
          searchesFullText](QObject *context, ClipboardItemListPublisher::OnValue onValue,
                            ClipboardItemListPublisher::OnError onError,
                            FirstValue first) -> DatabaseObservation {
@@ -332,7 +344,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
             auto state = std::make_shared<State>();
             return pool->observe<ClipboardItemList>(
                 {ClipboardItem::databaseTableName},
-                [sql, arguments, state, cacheKiB, path, searchesFullText](Connection &db) {
+                [sql, arguments, state, cacheKiB, weakPool, searchesFullText](Connection &db) {
                     std::optional<ScopedCacheSize> bounded;
                     if (cacheKiB > 0)
                         bounded.emplace(db, cacheKiB);
@@ -344,7 +356,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
                         return fetchItems(db, sql.c_str(), arguments, expected, &state->last);
                     };
                     ClipboardItemList items =
-                        searchesFullText ? readMendingFullText(db, path, fetch) : fetch();
+                        searchesFullText ? readMendingFullText(db, weakPool, fetch) : fetch();
                     state->last = items;
                     return items;
                 },
@@ -379,8 +391,7 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
     if (!pattern)
         return ClipboardRepository::searchSummariesInParts(query, firstCount); // one empty list
     std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
-    const QString path = m_dbWriter->path();
-    return SearchResultPublisher([weakPool, path, pattern = *pattern, firstCount](
+    return SearchResultPublisher([weakPool, pattern = *pattern, firstCount](
                                      QObject *context, SearchResultPublisher::OnValue onValue,
                                      SearchResultPublisher::OnError onError,
                                      FirstValue first) -> DatabaseObservation {
@@ -397,8 +408,8 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
         return pool->observeWithEarlyValues<SearchResultPart>(
             {ClipboardItem::databaseTableName},
             [pattern, firstCount, state,
-             path](Connection &db, const DatabasePool::EarlyValue<SearchResultPart> &early) {
-                return readMendingFullText(db, path, [&] {
+             weakPool](Connection &db, const DatabasePool::EarlyValue<SearchResultPart> &early) {
+                return readMendingFullText(db, weakPool, [&] {
                     if (std::exchange(state->firstFetch, false) && firstCount > 0) {
                         // One more than asked for tells whether there is more to read.
                         ClipboardItemList head =
@@ -430,7 +441,7 @@ RowkitClipboardRepository::searchFirstSummaries(const QString &query, int count,
         return {};
     const DatabaseValue kindValue = kind ? DatabaseValue(rawValue(*kind)) : DatabaseValue();
     return m_dbWriter->read([&](Connection &db) {
-        return readMendingFullText(db, m_dbWriter->path(),
+        return readMendingFullText(db, std::weak_ptr<DatabasePool>(m_dbWriter),
                                    [&] { return searchHead(db, *pattern, count, kindValue); });
     });
 }

@@ -6,7 +6,9 @@
 #include "database/AppDatabase.h"
 #include "database/HistoryGuard.h"
 #include "database/HistoryIndexes.h"
+#include "database/RowkitClipboardRepository.h"
 #include "platform/Clock.h"
+#include "platform/DefaultsStore.h"
 #include "rowkit/FullTextCheck.h"
 
 #include <QCoreApplication>
@@ -168,6 +170,94 @@ TEST_F(HistoryCheckTest, DamagedIndexesAreFoundAndMendedOrHandedOverWithEveryRow
         for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}))
             QFile::remove(dir.filePath(name));
     }
+}
+
+TEST_F(HistoryCheckTest, ASearchThatMeetsADamagedFullTextIndexRebuildsItAndFindsTheItem)
+{
+    makeHistory();
+    {
+        // The pages of the index's words made garbage (its structure record, 10, and its
+        // totals, 1, kept): a search fails in SQLite as "database disk image is malformed".
+        Connection db(path(), Connection::Mode::readWrite, std::chrono::milliseconds(1000));
+        db.execute("UPDATE clipboard_item_fts_data SET block = randomblob(length(block)) WHERE "
+                   "id > 10");
+        EXPECT_THROW(db.integerValue("SELECT count(*) FROM clipboard_item_fts WHERE "
+                                     "clipboard_item_fts MATCH 'entry'"),
+                     DatabaseError);
+    }
+    const QString word = QStringLiteral("1234");
+    ASSERT_FALSE(word.isEmpty());
+
+    auto &defaults = DefaultsStore::standard();
+    defaults.setBool(QStringLiteral("Logbook.isEnabled"), true);
+    testing::internal::CaptureStdout();
+    AppDatabase database(path());
+    RowkitClipboardRepository repository(database);
+    // The panel's search, read away from the GUI thread, and the quick paste's, read on it.
+    std::optional<SearchResultPart> found;
+    bool failed = false;
+    const DatabaseObservation search = repository.searchSummariesInParts(word, 10).subscribe(
+        nullptr, [&](const SearchResultPart &part) { found = part; },
+        [&](const DatabaseError &) { failed = true; }, FirstValue::later);
+    database.dbWriter()->waitForObservations();
+    QCoreApplication::sendPostedEvents();
+    ClipboardItemList first;
+    std::string failure;
+    try {
+        first = repository.searchFirstSummaries(word, 5, std::nullopt);
+    } catch (const std::exception &error) {
+        failure = error.what();
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failure, std::string());
+    defaults.removeObject(QStringLiteral("Logbook.isEnabled"));
+
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(found);
+    // Every item holding the word, as the rebuilt index finds it.
+    Connection db(path(), Connection::Mode::readOnly, std::chrono::milliseconds(1000));
+    const qint64 matching =
+        db.integerValue("SELECT count(*) FROM clipboard_item_fts WHERE clipboard_item_fts MATCH ?",
+                        {QStringLiteral("\"%1\"").arg(word)});
+    EXPECT_GT(matching, 0);
+    EXPECT_TRUE(found->isWhole);
+    EXPECT_EQ(found->items.size(), matching);
+    EXPECT_EQ(first.size(), std::min<qint64>(matching, 5));
+    EXPECT_NE(log.find("A search met a damaged full-text index"), std::string::npos) << log;
+    EXPECT_NE(log.find("rebuilt from the 3000 items"), std::string::npos) << log;
+    expectWholeAndSound();
+}
+
+TEST_F(HistoryCheckTest, ASearchMeetingDamageARebuildCannotMendHandsItToTheRecovery)
+{
+    makeHistory();
+    {
+        // The index's structure record made garbage: not even a rebuild can open the index.
+        Connection db(path(), Connection::Mode::readWrite, std::chrono::milliseconds(1000));
+        db.execute("UPDATE clipboard_item_fts_data SET block = x'0badf00d0badf00d' WHERE id = 10");
+    }
+    AppDatabase database(path());
+    QStringList notices;
+    HistoryGuard guard(
+        database, Scheduler::mainThread(), [&](const QString &message) { notices.append(message); },
+        std::chrono::hours(1));
+    RowkitClipboardRepository repository(database);
+    bool failed = false;
+    const DatabaseObservation search =
+        repository.searchSummariesInParts(QStringLiteral("entry"), 10)
+            .subscribe(
+                nullptr, [](const SearchResultPart &) {},
+                [&](const DatabaseError &) { failed = true; }, FirstValue::later);
+    database.dbWriter()->waitForObservations();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failed);
+    // The history was set aside and started again with every row, found by its words.
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("with the %1 items").arg(rows)))
+        << notices.front().toStdString();
+    EXPECT_EQ(repository.searchFirstSummaries(QStringLiteral("1234"), 5, std::nullopt).size(), 1);
+    expectWholeAndSound();
 }
 
 } // namespace
