@@ -19,6 +19,7 @@
 #include "clipboard/PasteBackCoordinator.h"
 #include "clipboard/PasteboardMonitor.h"
 #include "database/AppDatabase.h"
+#include "database/HistoryCheck.h"
 #include "database/HistoryGuard.h"
 #include "database/RowkitClipboardRepository.h"
 #include "models/DemoMode.h"
@@ -130,6 +131,10 @@ void AppDelegate::runStartup()
         std::make_unique<HistoryGuard>(*m_database, Scheduler::mainThread(), showUserNotice);
     if (recovery)
         showUserNotice(HistoryGuard::recoveryMessage(*recovery));
+    // The whole file, its indexes and its full-text index are looked through once the
+    // program runs, away from the GUI thread: the check above is bounded to keep start-up
+    // quick.
+    m_historyCheck = std::make_unique<HistoryCheck>(*m_database, Scheduler::mainThread());
     m_repository = std::make_unique<RowkitClipboardRepository>(*m_database);
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);

@@ -20,6 +20,7 @@ class OnboardingWindowController;
 class DesktopEntryDirectory;
 class FfmpegVideoFrameExtractor;
 class FreedesktopTrash;
+class HistoryCheck;
 class HistoryGuard;
 class NumberedShortcutsController;
 class OwnWriteTracker;
@@ -85,6 +86,7 @@ private:
 
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<HistoryGuard> m_historyGuard;
+    std::unique_ptr<HistoryCheck> m_historyCheck;
     std::unique_ptr<RowkitClipboardRepository> m_repository;
     std::unique_ptr<DesktopEntryDirectory> m_applications;
     std::unique_ptr<SettingsStore> m_settingsStore;

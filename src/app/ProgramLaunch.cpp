@@ -1,6 +1,8 @@
 #include "app/ProgramLaunch.h"
 
 #include "chordkit/HotkeyRegistry.h"
+#include "models/DemoMode.h"
+#include "models/FileTree.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/x11/UsKeyboardLayout.h"
 #include "system/MasterKeyModifiers.h"
@@ -70,7 +72,6 @@ QStringList argumentList(int argc, char **argv)
 ProgramLaunch::ProgramLaunch(int argc, char **argv)
     : m_arguments(argumentList(argc, argv))
     , m_platform(DisplayPlatform::Environment::current(argc, argv))
-    , m_lock(SingleInstanceLock::forThisSession())
 {
 }
 
@@ -157,7 +158,15 @@ std::optional<int> ProgramLaunch::afterApplication()
     // has, programs we start may see the environment as it was.
     QTimer::singleShot(0, [] { SessionBus::restoreEnvironment(); });
 
-    switch (m_lock.tryLock()) {
+    // The history's lock lives in its data folder, made here (private) on the first start.
+    // The demonstration folder is removed at every launch, so its lock lies beside it.
+    const bool demo = DemoMode::isOn();
+    const QString dataFolder = DemoMode::supportDirectory(demo);
+    if (!demo && !dataFolder.isEmpty())
+        FileTree::makePrivateDirectory(dataFolder);
+    m_lock =
+        SingleInstanceLock::forThisSession(SingleInstanceLock::historyLockPath(dataFolder, demo));
+    switch (m_lock->tryLock()) {
     case SingleInstanceLock::Outcome::acquired:
         break;
     case SingleInstanceLock::Outcome::alreadyRunning:
@@ -167,7 +176,7 @@ std::optional<int> ProgramLaunch::afterApplication()
         return 0;
     case SingleInstanceLock::Outcome::failed: {
         const QString message =
-            QStringLiteral("Tolvi cannot make sure it runs only once: %1").arg(m_lock.reason());
+            QStringLiteral("Tolvi cannot make sure it runs only once: %1").arg(m_lock->reason());
         TolviLog::error([&] { return message; }, service, LogCategories::appLifecycle);
         printTo(stderr, message + u'\n');
         return 1;

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace tolvi {
@@ -22,8 +23,8 @@ public:
     // without an X display to use; chooses the platform.
     std::optional<int> beforeApplication();
     // Once the application object exists and before anything touches data: takes the one-
-    // instance lock ("Tolvi is already running" otherwise) and says once what a Wayland
-    // session means for Tolvi.
+    // instance locks, on the data folder and on the display ("Tolvi is already running"
+    // otherwise), and says once what a Wayland session means for Tolvi.
     std::optional<int> afterApplication();
 
     static QString helpText();
@@ -38,7 +39,7 @@ public:
 private:
     QStringList m_arguments;
     DisplayPlatform m_platform;
-    SingleInstanceLock m_lock;
+    std::unique_ptr<SingleInstanceLock> m_lock; // made once the data folder is known
 };
 
 } // namespace tolvi

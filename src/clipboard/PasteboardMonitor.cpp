@@ -10,6 +10,8 @@
 #include "rowkit/DatabaseError.h"
 #include "system/TolviLog.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
 namespace tolvi {
@@ -91,6 +93,8 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
         const std::optional<ClassifiedContent> content = m_classifier.classify(m_pasteboard, app);
         if (!content)
             return std::nullopt;
+        if (std::optional<ClipboardItem> refreshed = refreshStoredMedia(*content))
+            return refreshed;
 
         operation = QStringLiteral("storing the media of a copied %1")
                         .arg(rawValue(content->kind));
@@ -114,6 +118,61 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
         storeFailed(operation, QStringLiteral("unknown error"));
     }
     return std::nullopt;
+}
+
+std::optional<QString> PasteboardMonitor::mediaContentHash(const ClassifiedContent &content) const
+{
+    switch (content.kind) {
+    case ClipboardItemKind::image:
+        if (content.imageData)
+            return ContentHasher::sha256(*content.imageData);
+        return std::nullopt;
+    case ClipboardItemKind::video:
+    case ClipboardItemKind::audio: {
+        if (content.fileURLs.isEmpty())
+            return std::nullopt;
+        const QString path = content.fileURLs.front().toLocalFile();
+        const bool copied = content.kind == ClipboardItemKind::video
+                                ? m_videoStorage.admitsCopyOf(path)
+                                : m_audioStorage.admitsCopyOf(path);
+        if (!copied)
+            return std::nullopt; // kept as a file item, which writes no file
+        return fileMediaHash(path, QFileInfo(path).size());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QString PasteboardMonitor::fileMediaHash(const QString &path, qint64 byteSize)
+{
+    return ContentHasher::sha256(path + u'|' + QString::number(byteSize));
+}
+
+std::optional<ClipboardItem> PasteboardMonitor::refreshStoredMedia(const ClassifiedContent &content)
+{
+    // Media kept already are not written again only to be thrown away: the stored item is
+    // refreshed as the repository refreshes any duplicate.
+    const std::optional<QString> hash = mediaContentHash(content);
+    if (!hash)
+        return std::nullopt;
+    const ClipboardItem copy{.kind = content.kind,
+                             .sourceBundleID = content.sourceBundleID,
+                             .sourceAppName = content.sourceAppName,
+                             .contentHash = *hash,
+                             .lastCopiedAt = m_clock.now()};
+    std::optional<ClipboardItem> stored;
+    try {
+        stored = m_repository.refreshDuplicate(copy);
+    } catch (const DatabaseError &) {
+        return std::nullopt; // the store that follows meets the failure and deals with it
+    }
+    if (!stored)
+        return std::nullopt;
+    storeSucceeded();
+    if (m_onItemCaptured)
+        m_onItemCaptured(*stored);
+    return stored;
 }
 
 ClipboardItem PasteboardMonitor::save(const ClipboardItem &built)
@@ -227,7 +286,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
         item.videoRelativePath = stored.relativePath;
         item.thumbnailRelativePath = stored.thumbnailRelativePath;
         item.previewTitle = lastPathComponent(path);
-        item.contentHash = ContentHasher::sha256(path + u'|' + QString::number(stored.byteSize));
+        item.contentHash = fileMediaHash(path, stored.byteSize);
         item.byteSize = stored.byteSize;
         break;
     }
@@ -240,7 +299,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
         const AudioStorage::StoredAudio stored = m_audioStorage.store(path);
         item.audioRelativePath = stored.relativePath;
         item.previewTitle = lastPathComponent(path);
-        item.contentHash = ContentHasher::sha256(path + u'|' + QString::number(stored.byteSize));
+        item.contentHash = fileMediaHash(path, stored.byteSize);
         item.byteSize = stored.byteSize;
         break;
     }

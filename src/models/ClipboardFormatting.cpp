@@ -956,10 +956,17 @@ bool looksLikeEmail(const QString &text)
 {
     // Anchored at both ends without multi-line mode: only a match from the first
     // character can exist.
+    // An address is at most 254 characters, its part before the "@" at most 64 (the limits
+    // of mail transport): a long run of letters that merely ends in "@example.com" is no
+    // address, and is ruled out before anything reads it whole.
     // Every match holds an "@": most copies are ruled out without the pattern, which is
     // then never compiled.
     const QStringView trimmed = QStringView(text).trimmed();
-    return trimmed.contains(u'@') && PatternOnText(EmailPattern, trimmed).matchesAt(0);
+    if (trimmed.size() > maximumEmailLength)
+        return false;
+    const qsizetype at = trimmed.indexOf(u'@');
+    return at >= 0 && at <= maximumEmailLocalPartLength &&
+           PatternOnText(EmailPattern, trimmed).matchesAt(0);
 }
 
 bool looksLikeColor(const QString &text)

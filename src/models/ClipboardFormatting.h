@@ -36,8 +36,11 @@ qsizetype wordCount(const QString &text);
 // user-perceived characters with "…" appended when longer. A negative length counts as 0.
 QString truncatedPreview(const QString &text, qsizetype maxLength);
 
-// True when the trimmed text is exactly one e-mail address.
+// True when the trimmed text is exactly one e-mail address, of at most
+// maximumEmailLength characters with at most maximumEmailLocalPartLength before the "@".
 bool looksLikeEmail(const QString &text);
+inline constexpr qsizetype maximumEmailLength = 254;
+inline constexpr qsizetype maximumEmailLocalPartLength = 64;
 // True when the trimmed text is exactly one colour value: #rgb, #rgba, #rrggbb,
 // #rrggbbaa, rgb()/rgba() or hsl()/hsla() (any letter case).
 bool looksLikeColor(const QString &text);

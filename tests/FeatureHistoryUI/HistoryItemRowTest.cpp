@@ -123,6 +123,10 @@ TEST(HistoryItemRowLayoutTest, TitleStaysOnOneLineCutAtItsEnd)
     EXPECT_TRUE(cut.endsWith(ellipsis));
     EXPECT_TRUE(longTitle.startsWith(cut.chopped(1)));
     EXPECT_LE(metrics.horizontalAdvance(cut), 120);
+    // A NUL in a copied text shows as the replacement character, with what follows it.
+    EXPECT_EQ(historyItemRowTitle(QStringLiteral("before") + QChar(0) + QStringLiteral("after"),
+                                  metrics, 400),
+              QStringLiteral("before\uFFFDafter"));
 }
 
 TEST(HistoryItemRowLayoutTest, SlotBadgeShowsTheShortcutElseTheDigit)

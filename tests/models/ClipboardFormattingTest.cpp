@@ -37,6 +37,23 @@ TEST(ClipboardFormattingTest, LooksLikeEmail)
     };
     for (const DetectorCase &c : cases)
         EXPECT_EQ(looksLikeEmail(u(c.text)), c.expected) << '"' << c.text << '"';
+
+    // Only a whole address of a length mail can carry: 64 characters before the "@", 254 in
+    // all. A long run of letters that ends in a domain is no address.
+    struct LengthCase
+    {
+        qsizetype local;
+        qsizetype domainLabel; // before ".com"
+        bool expected;
+    };
+    const LengthCase lengths[] = {
+        {64, 10, true}, {65, 10, false}, {64, 185, true}, {64, 186, false}, {5'000'000, 7, false},
+    };
+    for (const LengthCase &c : lengths) {
+        const QString address =
+            QString(c.local, u'x') + u'@' + QString(c.domainLabel, u'd') + QStringLiteral(".com");
+        EXPECT_EQ(looksLikeEmail(address), c.expected) << c.local << '@' << c.domainLabel;
+    }
 }
 
 TEST(ClipboardFormattingTest, LooksLikeColor)
