@@ -11,6 +11,7 @@
 #include "system/TolviLog.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -121,6 +122,10 @@ std::optional<ClipboardItem> PasteboardMonitor::handleChange()
         std::optional<ClassifiedContent> content = m_classifier.classify(m_pasteboard, app);
         if (!content)
             return std::nullopt;
+        // Media kept already are refreshed before anything is written. Hashing them here
+        // is cheap for video and audio (path and size); a picture's bytes are hashed once.
+        if (std::optional<ClipboardItem> refreshed = refreshStoredMedia(*content))
+            return refreshed;
         const QDateTime now = m_clock.now();
         if (!m_captureThread)
             return store(build(*content, now));
@@ -180,6 +185,61 @@ std::optional<ClipboardItem> PasteboardMonitor::store(const Built &built)
         storeFailed(operation, QStringLiteral("unknown error"));
     }
     return std::nullopt;
+}
+
+std::optional<QString> PasteboardMonitor::mediaContentHash(const ClassifiedContent &content) const
+{
+    switch (content.kind) {
+    case ClipboardItemKind::image:
+        if (content.imageData)
+            return ContentHasher::sha256(*content.imageData);
+        return std::nullopt;
+    case ClipboardItemKind::video:
+    case ClipboardItemKind::audio: {
+        if (content.fileURLs.isEmpty())
+            return std::nullopt;
+        const QString path = content.fileURLs.front().toLocalFile();
+        const bool copied = content.kind == ClipboardItemKind::video
+                                ? m_videoStorage.admitsCopyOf(path)
+                                : m_audioStorage.admitsCopyOf(path);
+        if (!copied)
+            return std::nullopt; // kept as a file item, which writes no file
+        return fileMediaHash(path, QFileInfo(path).size());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QString PasteboardMonitor::fileMediaHash(const QString &path, qint64 byteSize)
+{
+    return ContentHasher::sha256(path + u'|' + QString::number(byteSize));
+}
+
+std::optional<ClipboardItem> PasteboardMonitor::refreshStoredMedia(const ClassifiedContent &content)
+{
+    // Media kept already are not written again only to be thrown away: the stored item is
+    // refreshed as the repository refreshes any duplicate.
+    const std::optional<QString> hash = mediaContentHash(content);
+    if (!hash)
+        return std::nullopt;
+    const ClipboardItem copy{.kind = content.kind,
+                             .sourceBundleID = content.sourceBundleID,
+                             .sourceAppName = content.sourceAppName,
+                             .contentHash = *hash,
+                             .lastCopiedAt = m_clock.now()};
+    std::optional<ClipboardItem> stored;
+    try {
+        stored = m_repository.refreshDuplicate(copy);
+    } catch (const DatabaseError &) {
+        return std::nullopt; // the store that follows meets the failure and deals with it
+    }
+    if (!stored)
+        return std::nullopt;
+    storeSucceeded();
+    if (m_onItemCaptured)
+        m_onItemCaptured(*stored);
+    return stored;
 }
 
 ClipboardItem PasteboardMonitor::save(const ClipboardItem &built)
@@ -293,7 +353,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content,
         item.videoRelativePath = stored.relativePath;
         item.thumbnailRelativePath = stored.thumbnailRelativePath;
         item.previewTitle = lastPathComponent(path);
-        item.contentHash = ContentHasher::sha256(path + u'|' + QString::number(stored.byteSize));
+        item.contentHash = fileMediaHash(path, stored.byteSize);
         item.byteSize = stored.byteSize;
         break;
     }
@@ -306,7 +366,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content,
         const AudioStorage::StoredAudio stored = m_audioStorage.store(path);
         item.audioRelativePath = stored.relativePath;
         item.previewTitle = lastPathComponent(path);
-        item.contentHash = ContentHasher::sha256(path + u'|' + QString::number(stored.byteSize));
+        item.contentHash = fileMediaHash(path, stored.byteSize);
         item.byteSize = stored.byteSize;
         break;
     }

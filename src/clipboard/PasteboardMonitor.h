@@ -105,6 +105,13 @@ private:
     void storeFailed(const QString &operation, const QString &error);
     void storeSucceeded();
 
+    // The content hash media would be stored under, known before anything is written: none
+    // for content that is no media kept in the data folder.
+    std::optional<QString> mediaContentHash(const ClassifiedContent &content) const;
+    // The hash of a video or audio file: its path and its size.
+    static QString fileMediaHash(const QString &path, qint64 byteSize);
+    // The stored item when the content's media are kept already, refreshed; none otherwise.
+    std::optional<ClipboardItem> refreshStoredMedia(const ClassifiedContent &content);
     ClipboardItem buildItem(const ClassifiedContent &content, const QDateTime &now) const; // throws
     // A file item: the path of the file, for kinds whose file is not copied.
     static ClipboardItem buildFileItem(ClipboardItem item, const QString &path);

@@ -3,6 +3,8 @@
 #include "platform/ApplicationDirectory.h"
 #include "platform/DefaultsStore.h"
 
+#include <array>
+
 namespace tolvi {
 
 namespace {
@@ -78,13 +80,39 @@ void SettingsStore::followDefaults()
     }
 }
 
+namespace {
+
+// The applications excluded by default, with the names their desktop entries give them.
+struct DefaultExclusion
+{
+    const char *bundleId;
+    const char *name;
+    bool onlyWhenInstalled;
+};
+constexpr std::array defaultExclusions{
+    DefaultExclusion{"org.gnome.seahorse.Application", "Passwords and Keys", false},
+    DefaultExclusion{"org.keepassxc.KeePassXC", "KeePassXC", true},
+};
+
+} // namespace
+
 QSet<QString> SettingsStore::defaultExcludedAppBundleIDs(const ApplicationDirectory &applications)
 {
-    QSet<QString> result{QStringLiteral("org.gnome.seahorse.Application")};
-    const QString passwordManager = QStringLiteral("org.keepassxc.KeePassXC");
-    if (applications.isInstalled(passwordManager))
-        result.insert(passwordManager);
+    QSet<QString> result;
+    for (const DefaultExclusion &exclusion : defaultExclusions) {
+        const QString id = QLatin1String(exclusion.bundleId);
+        if (!exclusion.onlyWhenInstalled || applications.isInstalled(id))
+            result.insert(id);
+    }
     return result;
+}
+
+QString SettingsStore::defaultExclusionName(const QString &bundleId)
+{
+    for (const DefaultExclusion &exclusion : defaultExclusions)
+        if (bundleId == QLatin1String(exclusion.bundleId))
+            return QLatin1String(exclusion.name);
+    return {};
 }
 
 void SettingsStore::setMaxHistoryCount(qint64 value)

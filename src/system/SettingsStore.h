@@ -63,6 +63,9 @@ public:
     // The applications excluded on a first launch: the keyring manager, and the password
     // manager when it is installed. Computed afresh on every call.
     static QSet<QString> defaultExcludedAppBundleIDs(const ApplicationDirectory &applications);
+    // A readable name for an application excluded by default, for when it is not installed
+    // and no desktop entry names it; empty for any other id.
+    static QString defaultExclusionName(const QString &bundleId);
 
     // Calls `handler` at once with the current value and then with every new one, for as
     // long as `context` lives.

@@ -199,7 +199,7 @@ TEST_F(PasteboardMonitorTest, BuildsEachKindWithItsTitleHashAndSize)
     EXPECT_EQ(repository.fetchAll().size(), std::size(cases));
 }
 
-TEST_F(PasteboardMonitorTest, ARepeatedCopyRefreshesTheRowAndTrashesTheNewMedia)
+TEST_F(PasteboardMonitorTest, ARepeatedCopyRefreshesTheRowAndWritesNoMediaAgain)
 {
     monitor();
     pasteboard.copyText(QStringLiteral("hello"));
@@ -215,31 +215,41 @@ TEST_F(PasteboardMonitorTest, ARepeatedCopyRefreshesTheRowAndTrashesTheNewMedia)
     EXPECT_EQ(second->sourceAppName, QStringLiteral("Other"));
     EXPECT_EQ(captured.size(), 2); // the refresh is told too
 
-    // The same screenshot twice: one row, one pair of files; the second pair is trashed.
+    // The same screenshot twice: one row and one pair of files; the second copy writes
+    // nothing, not even into the Trash.
     const QByteArray shot = imageBytes(50, 50);
     pasteboard.copy({{PasteboardType::png, shot}});
     const std::optional<ClipboardItem> image = monitor().pollOnce();
+    time.advance(1s);
     pasteboard.copy({{PasteboardType::png, shot}});
-    ASSERT_TRUE(monitor().pollOnce());
+    const std::optional<ClipboardItem> again = monitor().pollOnce();
+    ASSERT_TRUE(image && again);
+    EXPECT_EQ(again->id, image->id);
+    EXPECT_EQ(again->lastCopiedAt, time.now());
+    EXPECT_EQ(captured.last(), *again);
     EXPECT_EQ(filesIn(QStringLiteral("Images")).size(), 2);
     EXPECT_TRUE(QFileInfo::exists(base + u'/' + *image->imageRelativePath));
-    EXPECT_EQ(trash.trashed.size(), 2);
+    EXPECT_TRUE(trash.trashed.isEmpty());
 
-    // A video copied twice from one place: its second copy and thumbnail go; after a change
-    // of size it is new content.
+    // A video copied twice from one place: no second copy; after a change of size it is new
+    // content.
     frames.frame = QImage(16, 16, QImage::Format_RGB32);
-    const QString clip = sourceFile(QStringLiteral("clip.mp4"), "frames");
+    const QByteArray mp4 = QByteArray("\0\0\0\x18"
+                                      "ftypisom",
+                                      12) +
+                           QByteArray(12, '\0');
+    const QString clip = sourceFile(QStringLiteral("clip.mp4"), mp4 + "frames");
     for (int i = 0; i < 2; ++i) {
         pasteboard.copy({}, {QUrl::fromLocalFile(clip)});
         ASSERT_TRUE(monitor().pollOnce());
     }
     EXPECT_EQ(filesIn(QStringLiteral("Videos")).size(), 2);
-    EXPECT_EQ(trash.trashed.size(), 4);
-    sourceFile(QStringLiteral("clip.mp4"), "more frames");
+    EXPECT_TRUE(trash.trashed.isEmpty());
+    sourceFile(QStringLiteral("clip.mp4"), mp4 + "more frames");
     pasteboard.copy({}, {QUrl::fromLocalFile(clip)});
     const std::optional<ClipboardItem> changed = monitor().pollOnce();
     ASSERT_TRUE(changed);
-    EXPECT_EQ(changed->byteSize, 11);
+    EXPECT_EQ(changed->byteSize, mp4.size() + 11);
     EXPECT_EQ(repository.fetchAll().size(), 4);
 }
 
@@ -296,7 +306,8 @@ TEST_F(PasteboardMonitorTest, AFailedStoreEndsThePollAndTheNextCopyIsRecorded)
         QFile blocker(base + QStringLiteral("/Audio"));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    pasteboard.copy({}, {QUrl::fromLocalFile(sourceFile(QStringLiteral("a.mp3"), "x"))});
+    pasteboard.copy({},
+                    {QUrl::fromLocalFile(sourceFile(QStringLiteral("a.mp3"), "ID3 tagged sound"))});
     EXPECT_FALSE(monitor().pollOnce());
 
     pasteboard.copyText(QStringLiteral("next"));

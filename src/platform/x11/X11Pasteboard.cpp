@@ -3,6 +3,7 @@
 #include "platform/x11/ClipboardTargets.h"
 #include "platform/x11/X11WindowSystem.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -162,6 +163,15 @@ qint64 X11Pasteboard::clearContents()
 
 bool X11Pasteboard::write(const std::vector<Item> &items)
 {
+    m_ownText.clear();
+    for (const Item &item : items) {
+        if (item.type == PasteboardType::string) {
+            m_ownText = QString::fromUtf8(item.bytes);
+            break;
+        }
+        if (item.type == PasteboardType::url)
+            m_ownText = QString::fromUtf8(item.bytes);
+    }
     ClipboardTargets::OwnContent content = ClipboardTargets::forItems(items);
     const bool owned = m_connection->own(std::move(content.targets), std::move(content.snapshot));
     changeCount();
@@ -170,6 +180,10 @@ bool X11Pasteboard::write(const std::vector<Item> &items)
 
 bool X11Pasteboard::writeFileURLs(const QList<QUrl> &urls)
 {
+    QStringList paths;
+    for (const QUrl &url : urls)
+        paths.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    m_ownText = paths.join(QLatin1Char('\n'));
     ClipboardTargets::OwnContent content = ClipboardTargets::forFiles(urls);
     const bool owned = m_connection->own(std::move(content.targets), std::move(content.snapshot));
     changeCount();
@@ -213,6 +227,17 @@ std::optional<QByteArray> X11ClipboardChanges::data(const QString &type) const
 QList<QUrl> X11ClipboardChanges::fileURLs() const
 {
     return m_pinned->files;
+}
+
+bool X11Pasteboard::offerOnMouseSelection()
+{
+    // The mouse selection is served by Qt's own connection on this thread: it is written
+    // only for the few terminals that paste nothing else, and never read by the program.
+    QClipboard *clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
+    if (m_ownText.isEmpty() || !clipboard || !clipboard->supportsSelection())
+        return false;
+    clipboard->setText(m_ownText, QClipboard::Selection);
+    return true;
 }
 
 std::optional<RunningApp> copyingApplication(const X11Pasteboard &pasteboard,

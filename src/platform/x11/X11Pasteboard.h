@@ -43,6 +43,7 @@ public:
     qint64 clearContents() override;
     bool write(const std::vector<Item> &items) override;
     bool writeFileURLs(const QList<QUrl> &urls) override;
+    bool offerOnMouseSelection() override;
 
     // Called on this object's thread soon after another program's content was published,
     // once for any number of contents published meanwhile.
@@ -65,6 +66,8 @@ private:
     // The snapshot the engine reads: taken over from the connection when the count is
     // read, so that one poll sees one content from its start to its end.
     mutable std::shared_ptr<const ClipboardSnapshot> m_pinned;
+    // The text of our own last write, for the mouse selection.
+    QString m_ownText;
     std::function<void()> m_contentChanged;
     std::function<void()> m_displayLost;
     std::atomic<bool> m_changeNoticePending{false};

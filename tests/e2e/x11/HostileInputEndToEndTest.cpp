@@ -5,6 +5,7 @@
 #include "support/LargePng.h"
 #include "support/ProgramUnderTest.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
@@ -244,6 +247,49 @@ protected:
         for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
             total += entry.size();
         return total;
+    }
+
+    // The `n`th leaf page (from 0, in file order) of a table or an index of the history.
+    qint64 leafPage(const QString &tree, int n = 1) const
+    {
+        return sql(QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = "
+                                  "'leaf' ORDER BY pageno LIMIT 1 OFFSET %2")
+                       .arg(tree)
+                       .arg(n))
+            .value(0)
+            .toLongLong();
+    }
+    static constexpr qint64 pageSize = 16384;
+    void overwrite(qint64 page, qint64 offset, qint64 length) const
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((page - 1) * pageSize + offset);
+        file.write(QByteArray(int(length), 'd'));
+    }
+    // Changes one character of one key an index page holds (a content hash, 64 hex digits):
+    // the page reads as before, but the entry no longer matches its row.
+    void changeIndexKey(qint64 page) const
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((page - 1) * pageSize);
+        QByteArray bytes = file.read(pageSize);
+        const QRegularExpressionMatch key =
+            QRegularExpression(QStringLiteral("[0-9A-F]{64}")).match(QString::fromLatin1(bytes));
+        ASSERT_TRUE(key.hasMatch());
+        char &digit = bytes[key.capturedStart() + 10];
+        digit = digit == 'A' ? 'B' : 'A';
+        file.seek((page - 1) * pageSize);
+        file.write(bytes);
+    }
+    QString trashFolder() const
+    {
+        return program.home().dataHome() + QStringLiteral("/Trash/files");
+    }
+    QStringList filesIn(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
     }
 
     test::ProgramUnderTest program;
@@ -871,6 +917,279 @@ TEST_F(HostileInputEndToEndTest, FoldersRemovedWhileRunningAreMadeAgain)
     xclip("after");
     EXPECT_TRUE(waitForRows(3));
     EXPECT_EQ(modeOf(dataFolder()), 0700);
+}
+
+TEST_F(HostileInputEndToEndTest, DamagedIndexesAreFoundAndMendedWithEveryRowKept)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> damage;
+        bool setAside; // else mended in place
+    };
+    const Case cases[] = {
+        {"an index entry changed in place",
+         [&] { changeIndexKey(leafPage(QStringLiteral("clipboard_item_on_contentHash"))); }, false},
+        {"cells of an index page overwritten",
+         [&] { overwrite(leafPage(QStringLiteral("idx_clipboard_lastCopiedAt")), 12000, 300); },
+         true}, // found by the quick check at start-up
+        {"words of the full-text index overwritten",
+         [&] { overwrite(leafPage(QStringLiteral("clipboard_item_fts_data")), 12000, 300); },
+         false},
+        {"a whole index page overwritten",
+         [&] { overwrite(leafPage(QStringLiteral("clipboard_item_on_contentHash")), 0, pageSize); },
+         true},
+        {"a whole full-text page overwritten",
+         [&] { overwrite(leafPage(QStringLiteral("clipboard_item_fts_data")), 0, pageSize); },
+         true},
+    };
+    const QString checked = QStringLiteral("History check:");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataFolder()).removeRecursively();
+        makeHistory(3000);
+        c.damage();
+        // Unseen by the quick check at start-up; a search for one of its items finds nothing
+        // or fails.
+        const qsizetype seenOut = program.standardOutput().size();
+        const qsizetype seenErr = program.standardError().size();
+        auto out = [&] { return program.standardOutput().mid(seenOut); };
+        auto errors = [&] { return program.standardError().mid(seenErr); };
+        ASSERT_TRUE(startProgram()) << errors().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return out().contains(checked); }, 30000))
+            << out().toStdString();
+        const bool toldDamaged = errors().contains(QStringLiteral("found its history damaged"));
+        EXPECT_EQ(toldDamaged, c.setAside) << errors().toStdString();
+        if (!c.setAside) {
+            EXPECT_TRUE(out().contains(QStringLiteral("mended the damaged indexes")))
+                << out().toStdString();
+            EXPECT_TRUE(out().contains(QStringLiteral("all 3000 items are kept")));
+        }
+        // Every row, each one found by its words.
+        EXPECT_EQ(sql(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(rowCount(), 3000);
+        EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item_fts WHERE "
+                                     "clipboard_item_fts MATCH 'entry'")),
+                  QStringList{QStringLiteral("3000")});
+        EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item_fts WHERE "
+                                     "clipboard_item_fts MATCH '1234'")),
+                  QStringList{QStringLiteral("1")});
+        xclip("copied after the check");
+        EXPECT_TRUE(waitForRows(3001));
+        const QString line = out().mid(out().indexOf(checked)).section(u'\n', 0, 0);
+        std::printf("[ figures ] %s: %s; told: %s\n", c.name, qPrintable(line),
+                    toldDamaged ? "set aside, rows saved" : "no (mended in place)");
+        ASSERT_TRUE(program.stop(SIGTERM));
+    }
+}
+
+TEST_F(HostileInputEndToEndTest, ASecondProgramOnTheSameHistoryIsRefused)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    xclip("kept by the first program");
+    ASSERT_TRUE(waitForRows(1));
+    const QString display = program.environment().value(QStringLiteral("DISPLAY"));
+    ASSERT_TRUE(display.startsWith(u':'));
+    QTemporaryDir otherRuntime;
+    ::chmod(QFile::encodeName(otherRuntime.path()).constData(), 0700);
+    struct Case
+    {
+        const char *name;
+        QString variable;
+        QString value;
+    };
+    const Case cases[] = {
+        {"another runtime folder", QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path()},
+        {"the display spelled with its host", QStringLiteral("DISPLAY"),
+         QStringLiteral("unix") + display},
+        {"the display spelled with its screen", QStringLiteral("DISPLAY"),
+         display + QStringLiteral(".0")},
+    };
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(databasePath()).constData(), &before), 0);
+    const QStringList files = QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramUnderTest second;
+        second.environment() = program.environment();
+        second.environment().insert(c.variable, c.value);
+        second.start();
+        ASSERT_TRUE(second.waitForExit(15000));
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(second.standardError().contains(QStringLiteral("Tolvi is already running")))
+            << second.standardError().toStdString();
+        EXPECT_FALSE(second.standardOutput().contains(QStringLiteral("retention sweep")));
+    }
+    // The first program goes on alone, on a history nobody else touched.
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(databasePath()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden), files);
+    EXPECT_FALSE(program.waitForExit(0));
+    xclip("kept after the refused starts");
+    EXPECT_TRUE(waitForRows(2));
+}
+
+TEST_F(HostileInputEndToEndTest, FilesNamedLikeMediaAreKeptAsMediaOnlyWhenTheyAreMedia)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    const QString home = program.home().path();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    auto sparse = [](qint64 size, const QByteArray &start) {
+        return [size, start](const QString &path) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(start);
+            file.resize(size);
+        };
+    };
+    auto holding = [](const QByteArray &bytes) {
+        return [bytes](const QString &path) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+        };
+    };
+    QByteArray pngBytes;
+    {
+        QBuffer buffer(&pngBytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    const QByteArray mp4Start = QByteArray("\0\0\0\x18"
+                                           "ftypisom",
+                                           12) +
+                                QByteArray(12, '\0');
+    struct Case
+    {
+        const char *name;
+        QString fileName;
+        std::function<void(const QString &)> make;
+        QString kind;
+    };
+    const Case cases[] = {
+        {"150 MiB sparse file named .png", QStringLiteral("sparse.png"),
+         sparse(qint64(150) << 20, pngBytes.left(64)), QStringLiteral("file")},
+        {"900 MiB sparse file named .mp4", QStringLiteral("sparse.mp4"),
+         sparse(qint64(900) << 20, mp4Start), QStringLiteral("file")},
+        {"a text file named notes.png", QStringLiteral("notes.png"),
+         holding("Shopping: eggs, milk, bread\n"), QStringLiteral("file")},
+        {"a text file named notes.mp4", QStringLiteral("notes.mp4"),
+         holding("Shopping: eggs, milk, bread\n"), QStringLiteral("file")},
+        {"a picture", QStringLiteral("picture.png"), holding(pngBytes), QStringLiteral("image")},
+        {"an MP4 file", QStringLiteral("clip.mp4"), holding(mp4Start + QByteArray(4096, 'v')),
+         QStringLiteral("video")},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home + u'/' + c.fileName;
+        c.make(path);
+        copyFile(path);
+        ASSERT_TRUE(waitForRows(++rows, 15000)) << program.standardOutput().toStdString();
+        EXPECT_EQ(sql(QStringLiteral("SELECT kind, previewTitle FROM clipboard_item ORDER BY id "
+                                     "DESC LIMIT 1")),
+                  QStringList{c.kind + u'|' + c.fileName});
+    }
+    // Only the picture and the video were taken in, with the picture's thumbnail.
+    EXPECT_EQ(filesIn(dataFolder() + QStringLiteral("/Images")).size(), 2);
+    EXPECT_EQ(filesIn(dataFolder() + QStringLiteral("/Videos")).size(), 1);
+    EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Videos")), 1 << 20);
+
+    // A copy of what is kept already refreshes its item and writes no file anywhere.
+    const QStringList trashed = filesIn(trashFolder());
+    const QString stamps = QStringLiteral("SELECT group_concat(lastCopiedAt) FROM clipboard_item "
+                                          "WHERE kind IN ('image', 'video')");
+    const QStringList before = sql(stamps);
+    for (const char *name : {"picture.png", "clip.mp4"}) {
+        copyFile(home + u'/' + QString::fromLatin1(name));
+        QTest::qWait(1500);
+    }
+    EXPECT_EQ(rowCount(), rows);
+    EXPECT_NE(sql(stamps), before);
+    EXPECT_EQ(filesIn(dataFolder() + QStringLiteral("/Images")).size(), 2);
+    EXPECT_EQ(filesIn(dataFolder() + QStringLiteral("/Videos")).size(), 1);
+    EXPECT_EQ(filesIn(trashFolder()), trashed);
+}
+
+TEST_F(HostileInputEndToEndTest, FileListsAndTextsAreReadAsTheyAreMeant)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    const QString home = program.home().path();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString sunset = home + QStringLiteral("/sunset.png");
+    picture.save(sunset);
+    const QString draft = home + QStringLiteral("/draft.md");
+    QFile(draft).open(QIODevice::WriteOnly);
+    const QString list = home + QStringLiteral("/list");
+    auto offerList = [&](const QByteArray &bytes) {
+        QFile file(list);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        file.close();
+        clipfeed({QStringLiteral("text/uri-list=@") + list});
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> copy;
+        QString stored; // kind|title|text of the newest row; empty: nothing is stored
+    };
+    const QString longAddress = QString(5'000'000, u'x') + QStringLiteral("@example.com");
+    const Case cases[] = {
+        {"a file list ending in a NUL byte",
+         [&] { offerList(QUrl::fromLocalFile(draft).toEncoded() + "\r\n" + QByteArray(1, '\0')); },
+         QStringLiteral("file|draft.md|") + draft},
+        {"a picture in a file list ending in a NUL byte",
+         [&] { offerList(QUrl::fromLocalFile(sunset).toEncoded() + QByteArray(1, '\0')); },
+         QStringLiteral("image|sunset.png|")},
+        {"the same picture from a file manager that ends its list plainly",
+         [&] { offerList(QUrl::fromLocalFile(sunset).toEncoded() + "\r\n"); },
+         QStringLiteral("image|sunset.png|")},
+        {"a script offered as a list of URIs", [&] { offerList("javascript:alert(1)\r\n"); },
+         QStringLiteral("no link")},
+        {"a long text ending in an address", [&] { xclip(longAddress.toUtf8()); },
+         QStringLiteral("text|") + QString(120, u'x') + QChar(0x2026) + u'|'},
+    };
+    const QString newestStamp = QStringLiteral("SELECT max(lastCopiedAt) FROM clipboard_item");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = rowCount();
+        const QStringList stamp = sql(newestStamp);
+        c.copy();
+        if (c.stored.isEmpty()) {
+            QTest::qWait(1500);
+            EXPECT_EQ(rowCount(), before);
+            EXPECT_EQ(sql(newestStamp), stamp);
+            continue;
+        }
+        if (c.stored == QStringLiteral("no link")) {
+            // Never a link one click opens; what the owner offers beside it may be kept as text.
+            QTest::qWait(1500);
+            EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE kind = 'link'")),
+                      QStringList{QStringLiteral("0")});
+            std::printf("[ figures ] %s: kept as [%s]\n", c.name,
+                        qPrintable(sql(QStringLiteral("SELECT group_concat(kind || ': ' || "
+                                                      "previewTitle) FROM clipboard_item WHERE "
+                                                      "lastCopiedAt > '%1'")
+                                           .arg(stamp.value(0)))
+                                       .value(0)));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sql(newestStamp) != stamp; }, 15000))
+            << program.standardOutput().toStdString();
+        const QString newest =
+            sql(QStringLiteral("SELECT kind || '|' || previewTitle || '|' || CASE WHEN kind = "
+                               "'file' THEN textContent ELSE '' END FROM clipboard_item ORDER BY "
+                               "lastCopiedAt DESC LIMIT 1"))
+                .value(0);
+        EXPECT_EQ(newest, c.stored);
+    }
+    // The picture copied from two file managers is one item.
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE kind = 'image'")),
+              QStringList{QStringLiteral("1")});
 }
 
 } // namespace
