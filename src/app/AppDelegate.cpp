@@ -127,6 +127,7 @@ void AppDelegate::runStartup()
     m_repository = std::make_unique<RowkitClipboardRepository>(*m_database);
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
+    m_settingsStore->reportPreferencesProblems(this, showUserNotice);
     startClipboardEngine();
     m_listViewModel = std::make_unique<ClipboardListViewModel>(
         *m_repository, *m_pasteBackCoordinator, *m_pasteboard, *m_imageStorage, *m_videoStorage,
@@ -297,10 +298,10 @@ void AppDelegate::startClipboardEngine()
 
 void AppDelegate::performRetentionSweep()
 {
-    const qint64 count = m_settingsStore->maxHistoryCount();
-    HistoryRetention::sweep(count == 0 ? std::numeric_limits<qint64>::max() : count,
-                            m_settingsStore->maxHistoryAgeInterval(), *m_repository,
-                            *m_imageStorage, *m_videoStorage, *m_audioStorage);
+    // A limit that was not read from the user's preferences removes nothing.
+    const SettingsStore::RetentionLimits limits = m_settingsStore->retentionLimits();
+    HistoryRetention::sweep(limits.maxCount, limits.maxAge, *m_repository, *m_imageStorage,
+                            *m_videoStorage, *m_audioStorage);
 }
 
 void AppDelegate::pasteItemAtIndex(int index)
