@@ -138,6 +138,7 @@ void AppDelegate::runStartup()
     m_repository = std::make_unique<RowkitClipboardRepository>(*m_database);
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
+    m_settingsStore->reportPreferencesProblems(this, showUserNotice);
     startClipboardEngine();
     m_listViewModel = std::make_unique<ClipboardListViewModel>(
         *m_repository, *m_pasteBackCoordinator, *m_pasteboard, *m_imageStorage, *m_videoStorage,
@@ -330,14 +331,14 @@ void AppDelegate::startClipboardEngine()
 
 void AppDelegate::performRetentionSweep()
 {
-    const qint64 count = m_settingsStore->maxHistoryCount();
+    // A limit that was not read from the user's preferences removes nothing.
+    const SettingsStore::RetentionLimits limits = m_settingsStore->retentionLimits();
     // A capture stores its row on the GUI thread, and would wait there for the sweep's
     // transaction (seconds, for a large prune): the monitor pauses until the sweep is done
-    // and then records the newest copy, as it did when the sweep held the GUI thread.
+    // and then records the copies made meanwhile.
     m_monitor->stop();
     // Read here, on the GUI thread; the sweep itself runs on its own thread.
-    m_retentionSweep->request({count == 0 ? std::numeric_limits<qint64>::max() : count,
-                               m_settingsStore->maxHistoryAgeInterval()});
+    m_retentionSweep->request({limits.maxCount, limits.maxAge});
 }
 
 void AppDelegate::pasteItemAtIndex(int index)

@@ -1,6 +1,7 @@
 // The real program under damaged and hostile input: damaged, foreign and newer history files,
 // data folders other users control, files named in copies that would exhaust memory or disk,
-// writes that fail, concurrent preference writers, and history that must leave the file.
+// writes that fail, concurrent preference writers, damaged or linked preference files, and
+// history that must leave the file.
 
 #include "support/LargePng.h"
 #include "support/ProgramUnderTest.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -1190,6 +1192,251 @@ TEST_F(HostileInputEndToEndTest, FileListsAndTextsAreReadAsTheyAreMeant)
     // The picture copied from two file managers is one item.
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE kind = 'image'")),
               QStringList{QStringLiteral("1")});
+
+// A history larger than the built-in limits (200 items, 30 days): 600 items, every other one
+// last copied 40 days ago. Preferences that cannot be read must not cost one of them.
+class PreferencesEndToEndTest : public HostileInputEndToEndTest
+{
+protected:
+    static constexpr int historySize = 600;
+
+    QString prefs() const
+    {
+        return program.home().configHome() + QStringLiteral("/Tolvi/defaults.json");
+    }
+    void makeLargeHistory()
+    {
+        makeHistory(historySize);
+        sql(QStringLiteral("UPDATE clipboard_item SET lastCopiedAt = strftime('%Y-%m-%d "
+                           "%H:%M:%f', 'now', '-40 days') WHERE id % 2 = 0"));
+        ASSERT_EQ(rowCount(), historySize);
+    }
+    void resetPreferences() const
+    {
+        QDir(QFileInfo(prefs()).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(prefs()).absolutePath());
+    }
+    void writePrefs(const QByteArray &bytes) const
+    {
+        QFile file(prefs());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    // The lines that told the user about the preferences since `from`.
+    int noticesSince(qsizetype from)
+    {
+        int count = 0;
+        for (const QString &line : program.standardError().mid(from).split(u'\n')) {
+            if (line.startsWith(QLatin1String("Tolvi: ")) && line.contains(prefs()))
+                ++count;
+        }
+        return count;
+    }
+    // The items of the history made above that are still there.
+    int historyKept() const
+    {
+        return sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE textContent LIKE "
+                                  "'entry %'"))
+            .value(0)
+            .toInt();
+    }
+    // Starts the program and waits until it records (a copy made then is stored: start-up,
+    // and the first sweep with it, is over), then a little more for a sweep that may run
+    // apart from start-up. Works whether or not the logbook could be read.
+    bool startAndCopy(const QByteArray &text)
+    {
+        sql(QStringLiteral("DELETE FROM clipboard_item WHERE textContent NOT LIKE 'entry %'"));
+        program.start();
+        bool stored = false;
+        for (int attempt = 0; !stored && attempt < 10; ++attempt) {
+            QTest::qWait(1000);
+            xclip(text + ' ' + QByteArray::number(attempt));
+            stored = QTest::qWaitFor(
+                [&] {
+                    return sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE "
+                                              "textContent NOT LIKE 'entry %'"))
+                               .value(0)
+                               .toInt() > 0;
+                },
+                2000);
+        }
+        QTest::qWait(3000);
+        return stored;
+    }
+};
+
+TEST_F(PreferencesEndToEndTest, DamagedPreferencesCostNoItemAndAreToldOnce)
+{
+    makeLargeHistory();
+    // The user's file: logging on, a key of their own, a long value, then the limits (none).
+    const QByteArray head = "{\n  \"Logbook.isEnabled\": true,\n  \"Logbook.minimumLevel\": 0,\n"
+                            "  \"w.mine\": \"kept\",\n  \"w.note\": \"" +
+                            QByteArray(2000, 'n') + "\",\n";
+    const QByteArray limits = "  \"tolvi.settings.maxHistoryCount\": 0,\n"
+                              "  \"tolvi.settings.maxHistoryAgeDays\": 0";
+    const QByteArray whole = head + limits + "\n}\n";
+    auto utf16 = [](const QByteArray &utf8) {
+        QByteArray bytes("\xff\xfe");
+        for (const QChar c : QString::fromUtf8(utf8))
+            bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        return bytes;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool mineRecovered; // "w.mine" read back
+        bool keptAside;     // a damaged file, kept as defaults.json.unreadable
+    };
+    const Case cases[] = {
+        {"a trailing comma", head + limits + ",\n}\n", true, true},
+        {"cut in half", whole.left(whole.size() / 2), true, true},
+        {"over the read limit",
+         head + "  \"w.big\": \"" + QByteArray(32 * 1024 * 1024, 'b') + "\",\n" + limits + "\n}\n",
+         true, true},
+        {"wrong types",
+         head + "  \"tolvi.settings.maxHistoryCount\": \"0\",\n"
+                "  \"tolvi.settings.maxHistoryAgeDays\": \"none\"\n}\n",
+         true, false},
+        {"UTF-16", utf16(whole), true, true},
+        {"not an object", "[" + whole + "]", false, true},
+    };
+    int tried = 0, lost = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++tried;
+        resetPreferences();
+        writePrefs(c.bytes);
+
+        const qsizetype seen = program.standardError().size();
+        ASSERT_TRUE(startAndCopy("copied with damaged preferences"))
+            << program.standardError().mid(seen).toStdString();
+        EXPECT_EQ(historyKept(), historySize);
+        EXPECT_EQ(noticesSince(seen), 1) << program.standardError().mid(seen).toStdString();
+
+        // The README's logging recipe while the program runs: nothing is dropped by it.
+        write(QStringLiteral("Logbook.isEnabled"), QStringLiteral("-bool"), QStringLiteral("true"));
+        EXPECT_EQ(program.defaults({QStringLiteral("read"), QStringLiteral("w.mine")}),
+                  c.mineRecovered ? QStringLiteral("kept") : QString());
+        EXPECT_EQ(QFileInfo::exists(prefs() + QStringLiteral(".unreadable")), c.keptAside);
+        ASSERT_TRUE(program.stop(SIGTERM));
+
+        // Started again on what was written meanwhile: still nothing removed.
+        ASSERT_TRUE(startAndCopy("copied after a restart"))
+            << program.standardError().toStdString();
+        ASSERT_TRUE(program.stop(SIGTERM));
+        const int kept = historyKept();
+        EXPECT_EQ(kept, historySize);
+        lost += historySize - kept;
+        std::printf("[ figures ] damaged preferences, %s: %d of %d items kept after two starts\n",
+                    c.name, kept, historySize);
+    }
+    std::printf("[ figures ] damaged preferences: %d cases, %d items lost\n", tried, lost);
+}
+
+TEST_F(PreferencesEndToEndTest, PreferencesAreNeverReadOrWrittenThroughALink)
+{
+    makeLargeHistory();
+    const QString elsewhere = program.home().path() + QStringLiteral("/elsewhere");
+    const QByteArray limits = "{\"tolvi.settings.maxHistoryCount\": 5}";
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> make; // the thing the link points to; false: cannot be made here
+        bool isLink;
+    };
+    const Case cases[] = {
+        {"a link to a file of the user's",
+         [&] {
+             QFile file(elsewhere);
+             return file.open(QIODevice::WriteOnly) && file.write(limits) > 0;
+         },
+         true},
+        {"a link to a pipe",
+         [&] { return ::mkfifo(QFile::encodeName(elsewhere).constData(), 0600) == 0; }, true},
+        {"a link to a device",
+         [&] {
+             return ::mknod(QFile::encodeName(elsewhere).constData(), S_IFCHR | 0666,
+                            makedev(1, 3)) == 0;
+         },
+         true},
+        {"a link to nothing", [] { return true; }, true},
+        {"another user's file",
+         [&] {
+             QFile file(prefs());
+             return ::geteuid() == 0 && file.open(QIODevice::WriteOnly) && file.write(limits) > 0 &&
+                    ::chown(QFile::encodeName(prefs()).constData(), nobody, nobody) == 0;
+         },
+         false},
+    };
+    int tried = 0, lost = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetPreferences();
+        QFile::remove(elsewhere);
+        if (!c.make()) {
+            std::printf("[ skipped ] %s: cannot be made here\n", c.name);
+            continue;
+        }
+        ++tried;
+        if (c.isLink) {
+            ASSERT_TRUE(QFile::link(elsewhere, prefs()));
+        }
+        struct stat before
+        {
+        };
+        ::lstat(QFile::encodeName(elsewhere).constData(), &before);
+        const QByteArray hashBefore =
+            QFileInfo(elsewhere).isFile() ? fileHash(elsewhere) : QByteArray();
+
+        const qsizetype seen = program.standardError().size();
+        ASSERT_TRUE(startAndCopy("copied beside a linked preferences file"))
+            << program.standardError().mid(seen).toStdString();
+        EXPECT_EQ(noticesSince(seen), 1) << program.standardError().mid(seen).toStdString();
+        ASSERT_TRUE(program.stop(SIGTERM));
+
+        // Nothing was read through it (a limit of 5 would have removed items), nothing
+        // written through it: what it points to is as it was, of the same kind.
+        const int kept = historyKept();
+        EXPECT_EQ(kept, historySize);
+        lost += historySize - kept;
+        struct stat after
+        {
+        };
+        ::lstat(QFile::encodeName(elsewhere).constData(), &after);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (!hashBefore.isEmpty()) {
+            EXPECT_EQ(fileHash(elsewhere), hashBefore);
+        }
+        // The program's own settings went to a private regular file of the user's, with the
+        // link (or the other user's file) kept aside.
+        struct stat own
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(prefs()).constData(), &own), 0);
+        EXPECT_TRUE(S_ISREG(own.st_mode));
+        EXPECT_EQ(own.st_uid, ::geteuid());
+        EXPECT_EQ(own.st_mode & 07777, 0600u);
+        if (c.isLink) {
+            EXPECT_EQ(QFileInfo(prefs() + QStringLiteral(".unreadable")).symLinkTarget(),
+                      elsewhere);
+        }
+        std::printf("[ figures ] %s: %d of %d items kept, target untouched\n", c.name, kept,
+                    historySize);
+    }
+    // A file of the user's that others may write is read, and made private.
+    resetPreferences();
+    writePrefs("{\"Logbook.isEnabled\": true, \"Logbook.minimumLevel\": 0, "
+               "\"tolvi.settings.maxHistoryCount\": 0, \"tolvi.settings.maxHistoryAgeDays\": 0}");
+    ::chmod(QFile::encodeName(prefs()).constData(), 0666);
+    ::chmod(QFile::encodeName(QFileInfo(prefs()).absolutePath()).constData(), 0777);
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    EXPECT_EQ(modeOf(prefs()), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(prefs()).absolutePath()), 0700);
+    ASSERT_TRUE(program.stop(SIGTERM));
+    EXPECT_EQ(historyKept(), historySize);
+    std::printf("[ figures ] preference links: %d cases, %d items lost\n", tried, lost);
 }
 
 } // namespace
