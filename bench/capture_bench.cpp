@@ -1,6 +1,8 @@
-// The capture pipeline on a real X display, from the moment the selection changed to the
-// committed row: the time of one PasteboardMonitor::pollOnce() after another client took
-// the clipboard (the poll interval comes on top). Also the cost of a poll with no change.
+// The capture pipeline on a real X display, set up as the program sets it up (the changes
+// read one after another, media stored on the capture thread), from the moment the
+// selection changed to the committed row: from PasteboardMonitor::pollOnce() after another
+// client took the clipboard until the item is told as captured (the poll interval comes on
+// top). Also the cost of a poll with no change.
 // Runs on DISPLAY when set, else on a private Xvfb it starts; needs xclip. The data folder
 // and the Trash are private to the run.
 
@@ -37,6 +39,7 @@
 #include <cstdlib>
 
 using namespace tolvi;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -50,15 +53,16 @@ struct Pipeline
         repository = std::make_unique<RowkitClipboardRepository>(*database);
         windows = std::make_unique<X11WindowSystem>(applications);
         monitor = std::make_unique<PasteboardMonitor>(
-            pasteboard, ClipboardContentClassifier(), *repository,
+            changes, ClipboardContentClassifier(), *repository,
             ImageStorage(dataFolder(), codec, trash),
             VideoStorage(dataFolder(), frames, codec, trash), AudioStorage(dataFolder(), trash),
             std::make_shared<OwnWriteTracker>(), PrivacyPolicy(),
             [this] {
-                const std::optional<RunningApp> app = copyingApplication(pasteboard, *windows);
+                const std::optional<RunningApp> app = copyingApplication(changes, *windows);
                 return app ? FrontmostApp{app->bundleId, app->localizedName} : FrontmostApp{};
             },
-            [] { return QSet<QString>{}; }, nullptr, Clock::system(), Scheduler::mainThread());
+            [] { return QSet<QString>{}; }, [this](const ClipboardItem &) { ++captured; },
+            Clock::system(), Scheduler::mainThread(), std::make_unique<CaptureThread>());
     }
     QString dataFolder() const { return home.path() + QStringLiteral("/data/Tolvi"); }
 
@@ -86,6 +90,8 @@ struct Pipeline
     FfmpegVideoFrameExtractor frames;
     DesktopEntryDirectory applications;
     X11Pasteboard pasteboard;
+    X11ClipboardChanges changes{pasteboard};
+    int captured = 0;
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<RowkitClipboardRepository> repository;
     std::unique_ptr<X11WindowSystem> windows;
@@ -163,10 +169,13 @@ void captureBenchmark(benchmark::State &state, const QString &target,
             state.SkipWithError("the clipboard change never arrived");
             return;
         }
+        const int before = p.captured;
         const auto start = std::chrono::steady_clock::now();
-        const std::optional<ClipboardItem> item = p.monitor->pollOnce();
+        p.monitor->pollOnce();
+        while (p.captured == before && std::chrono::steady_clock::now() - start < 30s)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const auto end = std::chrono::steady_clock::now();
-        if (!item) {
+        if (p.captured == before) {
             state.SkipWithError("nothing was stored");
             return;
         }

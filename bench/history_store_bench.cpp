@@ -4,6 +4,15 @@
 
 #include "support/RealisticHistory.h"
 
+#include "../tests/support/GuiTurnMeter.h"
+#include "clipboard/AudioStorage.h"
+#include "clipboard/BackgroundRetentionSweep.h"
+#include "clipboard/ImageStorage.h"
+#include "clipboard/VideoStorage.h"
+#include "platform/Trash.h"
+#include "platform/linux/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/QtImageCodec.h"
+
 #include "database/AllocatorTuning.h"
 #include "database/AppDatabase.h"
 #include "database/ClipboardItemRecord.h"
@@ -253,6 +262,61 @@ void BM_RetentionSweep(benchmark::State &state)
     timings.report(state);
 }
 
+// Media files of the scratch folders are removed for good.
+class DiscardingTrash final : public Trash
+{
+public:
+    bool moveToTrash(const QString &path) override { return QFile::remove(path); }
+};
+
+// The sweep as the program runs it, on its own thread: from 100,000 items to 200. Reports
+// the time until the history's observers were told and the longest turn of the calling
+// (GUI) thread meanwhile. (The program pauses its captures while a sweep runs: a row
+// stored meanwhile would wait for the sweep's transaction.)
+void BM_RetentionSweepInBackground(benchmark::State &state)
+{
+    const QString source = templateDatabase(int(state.range(0)));
+    const QString dataFolder = scratch().filePath(QStringLiteral("sweep-data"));
+    QtImageCodec codec;
+    FfmpegVideoFrameExtractor frames;
+    DiscardingTrash trash;
+    const ImageStorage images(dataFolder, codec, trash);
+    const VideoStorage videos(dataFolder, frames, codec, trash);
+    const AudioStorage audio(dataFolder, trash);
+    Timings total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = copyOf(source, "sweep.sqlite");
+        auto database = std::make_unique<AppDatabase>(path);
+        RowkitClipboardRepository repository(*database);
+        BackgroundRetentionSweep sweeper(
+            BackgroundRetentionSweep::onOwnConnection(path, images, videos, audio));
+        bool seen = false;
+        int values = 0;
+        const DatabaseObservation observation = repository.observeAllSummaries().subscribe(
+            &sweeper, [&](const ClipboardItemList &) {
+                if (++values > 1)
+                    seen = true;
+            });
+        QObject::connect(&sweeper, &BackgroundRetentionSweep::swept,
+                         [&] { database->dbWriter()->announceAllTablesChanged(); });
+        state.ResumeTiming();
+        tolvi::test::GuiTurnMeter meter;
+        tolvi::test::GuiTurnMeter::runLoop(10);
+        meter.restart();
+        total.measure([&] {
+            sweeper.request({200, 30 * 86400.0});
+            tolvi::test::GuiTurnMeter::runLoop(120000, [&] { return seen; });
+        });
+        state.counters["longest_gui_turn_ms"] = meter.longestTurnMs();
+        state.counters["longest_gui_turn_cpu_ms"] = meter.longestTurnCpuMs();
+        state.PauseTiming();
+        database.reset();
+        state.ResumeTiming();
+    }
+    total.report(state);
+}
+
 void BM_OpenAndMigrateFresh(benchmark::State &state)
 {
     Timings timings;
@@ -401,6 +465,7 @@ BENCHMARK(BM_ObservationRefetch)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertWhileObserved)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetentionSweep)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RetentionSweepInBackground)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndMigrateFresh)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MigrateFromMigration4)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -217,6 +217,38 @@ BENCHMARK(BM_SettingsPane)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
 
+// The first showing of a window whose Privacy section lists a thousand or a hundred
+// thousand excluded ids (most of them not installed), as a user who pasted a long list with
+// the defaults tool has it: the General pane is built and painted with the list.
+void BM_SettingsWindowManyExcluded(benchmark::State &state)
+{
+    DefaultsStore &defaults = DefaultsStore::standard();
+    const QStringList before =
+        defaults.stringArray(SettingsStore::excludedAppBundleIDsKey).value_or(QStringList());
+    QStringList many = before;
+    for (int i = 0; i < state.range(0); ++i)
+        many.append(QStringLiteral("org.example.Excluded%1").arg(i));
+    defaults.setStringArray(SettingsStore::excludedAppBundleIDsKey, many);
+    SettingsStore store(defaults, program->applications);
+    for (auto _ : state) {
+        auto controller = std::make_unique<SettingsWindowController>(
+            store, *program->numbered, [] {},
+            SettingsServices::system(*program->windows, program->applications, program->pasteboard));
+        std::unique_ptr<PaintWatcher> watcher;
+        state.SetIterationTime(showAndPaint(*controller, watcher));
+        watcher.reset();
+        closeAndSettle(controller->window());
+    }
+    defaults.setStringArray(SettingsStore::excludedAppBundleIDsKey, before);
+    state.counters["excluded"] = double(many.size());
+}
+BENCHMARK(BM_SettingsWindowManyExcluded)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Without a display, a private Xvfb with openbox serves for the run.
 struct PrivateDisplay
 {

@@ -3,10 +3,12 @@
 // - switching to the Themes tab: building the pane with the twenty built-in themes and
 //   twenty imported ones, laying it out at the settings window's size and painting it;
 // - typing in the import window: one key press in theme JSON of 4 to 250 KB, with the live
-//   preview decoded again and the window repainted, and in a 2 MB paste, which is not
-//   previewed.
+//   preview decoded again and the window repainted;
+// - a paste of 10 MB, which the editor refuses, on one line and in short lines;
+// - the Themes pane with 10,000 imported themes, whose cards are built only in view.
 // The defaults and the appearance are private to the run.
 
+#include "DesignSystem/TolviCustomThemeImporter.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/AppearanceSource.h"
 #include "platform/InMemoryDefaultsStore.h"
@@ -128,6 +130,32 @@ Fixture &fixture()
 // The settings window's detail area.
 const QSize paneSize(600, 550);
 
+// Ten thousand imported themes, stored as the theme manager stores them.
+struct ManyThemes
+{
+    static constexpr int count = 10000;
+    ManyThemes()
+    {
+        QRandomGenerator random(9);
+        QList<TolviThemeDefinition> themes;
+        for (int n = 0; n < count; ++n) {
+            const QJsonObject json = themeJson(n, random);
+            const auto decoded = TolviCustomThemeImport::fromJson(QJsonDocument(json).toJson());
+            themes.append({QStringLiteral("custom.bench%1").arg(n), decoded->name, true,
+                           decoded->light, decoded->dark});
+        }
+        defaults.setString(TolviThemeManager::customThemesKey,
+                           QString::fromUtf8(TolviThemeDefinition::encodeList(themes)));
+        manager = std::make_unique<TolviThemeManager>(defaults, appearance);
+        importWindow = std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
+    }
+    InMemoryDefaultsStore defaults;
+    FixedAppearance appearance;
+    NullPasteboard pasteboard;
+    std::unique_ptr<TolviThemeManager> manager;
+    std::unique_ptr<ImportThemeWindowController> importWindow;
+};
+
 void BM_ShowThemesPane(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -161,6 +189,73 @@ BENCHMARK(BM_ShowThemesPane)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+
+// The Themes pane with 10,000 imported themes, grid and list.
+void BM_ShowThemesPaneManyThemes(benchmark::State &state)
+{
+    static ManyThemes *many = new ManyThemes;
+    many->defaults.setString(ThemeSettingsView::viewStyleKey,
+                             state.range(0) != 0 ? QStringLiteral("grid") : QStringLiteral("list"));
+    QWidget window;
+    window.resize(paneSize);
+    window.show();
+    qsizetype cards = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto *pane = new ThemeSettingsView(*many->importWindow, *many->manager, many->defaults,
+                                           &window);
+        pane->resize(paneSize);
+        pane->show();
+        benchmark::DoNotOptimize(window.grab());
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        cards = pane->cards().size();
+        delete pane;
+        QCoreApplication::processEvents();
+    }
+    state.counters["themes"] = double(ManyThemes::count);
+    state.counters["cards_built"] = double(cards);
+}
+BENCHMARK(BM_ShowThemesPaneManyThemes)
+    ->ArgNames({"grid"})
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// A paste too large for the editor: 10 MB on one line, and 10 MB of short lines. The
+// editor refuses it and says so; the figure is the whole turn of the paste.
+void BM_ImportWindowHugePaste(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.importWindow.show();
+    ImportThemeSheet *sheet = f.importWindow.sheet();
+    const qsizetype size = 10 * 1024 * 1024;
+    QString text(size, u'x');
+    if (state.range(0) != 0) {
+        for (qsizetype i = 79; i < size; i += 80)
+            text[i] = u'\n';
+    }
+    QGuiApplication::clipboard()->setText(text);
+    QWidget *window = f.importWindow.window();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        sheet->editor()->paste();
+        benchmark::DoNotOptimize(window->grab());
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    if (!sheet->jsonText().isEmpty())
+        state.SkipWithError("the paste went in");
+}
+BENCHMARK(BM_ImportWindowHugePaste)
+    ->ArgNames({"short_lines"})
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // One key press in the middle of the JSON (a space after a comma, then its removal, so the
 // text stays a valid theme), in pretty-printed JSON or minified on one line, the preview
@@ -204,9 +299,7 @@ BENCHMARK(BM_ImportWindowKeystroke)
     ->Args({16, 0})
     ->Args({64, 0})
     ->Args({64, 1})   // minified JSON: one long line
-    ->Args({250, 0})  // the largest text still previewed
-    ->Args({2048, 0}) // a large paste: not previewed
-    ->Args({2048, 1})
+    ->Args({250, 0})  // the largest text still previewed (and still taken by a paste)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);

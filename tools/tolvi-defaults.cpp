@@ -1,5 +1,7 @@
 // Reads and edits Tolvi's preferences from the command line, the way a user switches on
 // the logbook: tolvi-defaults write Logbook.isEnabled -bool true
+// A write changes one key and keeps every other, also in a file that could not be read in
+// full (the store keeps the file aside and writes what it could read, plus the change).
 
 #include "platform/linux/JsonFileDefaultsStore.h"
 
@@ -85,6 +87,12 @@ int main(int argc, char *argv[])
 
     JsonFileDefaultsStore store(JsonFileDefaultsStore::standardPath());
     const QString &command = arguments.first();
+    // What could be read is shown and kept; the user learns that it is not everything.
+    if (const QString problem = store.readProblem(); !problem.isEmpty())
+        std::fprintf(stderr,
+                     "tolvi-defaults: warning: %s Showing and keeping what could be "
+                     "read; the file is kept as %s.unreadable before it is written.\n",
+                     qPrintable(problem), qPrintable(store.path()));
 
     if (command == QLatin1String("read")) {
         if (arguments.size() == 1) {

@@ -61,6 +61,17 @@ QString TolviCustomThemeImportError::errorDescription() const
         return QStringLiteral("Invalid hex color in \"") + m_variant + QStringLiteral("\": ") +
                m_fields.join(QStringLiteral(", ")) +
                QStringLiteral(". Colors must be #RRGGBB or #RRGGBBAA.");
+    case Kind::tooLarge:
+        return QStringLiteral("That theme is too large to keep: its name and colors can take at "
+                              "most %1 KB.")
+            .arg(TolviCustomThemeImporter::maximumStoredBytes / 1024);
+    case Kind::nameTooLong:
+        return QStringLiteral("The theme's \"name\" is too long: use at most %1 characters.")
+            .arg(TolviCustomThemeImporter::maximumNameLength);
+    case Kind::tooManyThemes:
+        return QStringLiteral("You have %1 imported themes, the most Tolvi keeps. Remove one to "
+                              "import another.")
+            .arg(TolviCustomThemeImporter::maximumCustomThemes);
     }
     return {};
 }
@@ -75,6 +86,8 @@ TolviThemeDefinition make(const QByteArray &json, const std::optional<QString> &
     const QString name = import->name.trimmed();
     if (name.isEmpty())
         throw TolviCustomThemeImportError::missingName();
+    if (name.size() > maximumNameLength)
+        throw TolviCustomThemeImportError::nameTooLong();
     if (!import->light && !import->dark)
         throw TolviCustomThemeImportError::noVariants();
     if (import->light) {
@@ -93,6 +106,8 @@ TolviThemeDefinition make(const QByteArray &json, const std::optional<QString> &
     theme.useVibrancy = true;
     theme.light = import->light;
     theme.dark = import->dark;
+    if (QJsonDocument(theme.toJson()).toJson(QJsonDocument::Compact).size() > maximumStoredBytes)
+        throw TolviCustomThemeImportError::tooLarge();
     return theme;
 }
 

@@ -32,11 +32,23 @@ struct TolviCustomThemeImport
 class TolviCustomThemeImportError : public std::exception
 {
 public:
-    enum class Kind { invalidJSON, missingName, noVariants, invalidHex };
+    enum class Kind {
+        invalidJSON,
+        missingName,
+        noVariants,
+        invalidHex,
+        tooLarge,
+        nameTooLong,
+        tooManyThemes
+    };
 
     static TolviCustomThemeImportError invalidJSON() { return {Kind::invalidJSON, {}, {}}; }
     static TolviCustomThemeImportError missingName() { return {Kind::missingName, {}, {}}; }
     static TolviCustomThemeImportError noVariants() { return {Kind::noVariants, {}, {}}; }
+    // Bounds that keep the stored preferences small (see TolviCustomThemeImporter).
+    static TolviCustomThemeImportError tooLarge() { return {Kind::tooLarge, {}, {}}; }
+    static TolviCustomThemeImportError nameTooLong() { return {Kind::nameTooLong, {}, {}}; }
+    static TolviCustomThemeImportError tooManyThemes() { return {Kind::tooManyThemes, {}, {}}; }
     static TolviCustomThemeImportError invalidHex(const QString &variant, const QStringList &fields)
     {
         return {Kind::invalidHex, variant, fields};
@@ -66,8 +78,18 @@ namespace TolviCustomThemeImporter {
 
 inline const QString idPrefix = QStringLiteral("custom.");
 
+// Bounds on what an import may store, so that no theme can make the preferences file too
+// large to read: a stored theme (its name and colours as written, with its id) of at most
+// 16 KiB (a full theme takes about 1 KiB) and a name of at most 100 characters; the theme
+// manager keeps at most 100 imported themes. Members of the text that are not stored (notes,
+// padding) count for nothing.
+constexpr qsizetype maximumStoredBytes = 16 * 1024;
+constexpr qsizetype maximumNameLength = 100;
+constexpr qsizetype maximumCustomThemes = 100;
+
 // The theme with the given id, or "custom." and a new upper-case UUID when none is given.
-// Throws TolviCustomThemeImportError.
+// Throws TolviCustomThemeImportError; a name over maximumNameLength is refused after the name
+// check (nameTooLong), a theme that would store over maximumStoredBytes last (tooLarge).
 TolviThemeDefinition make(const QByteArray &json, const std::optional<QString> &id = std::nullopt);
 
 } // namespace TolviCustomThemeImporter

@@ -1,5 +1,6 @@
 #include "DesignSystem/TolviModalFooter.h"
 
+#include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 
@@ -60,6 +61,9 @@ QColor TolviThemedButton::fillColor() const
 {
     if (m_style == Style::prominent)
         return m_manager.effectiveAccentColor();
+    if (m_style == Style::destructive)
+        return TolviSystemColors::named(TolviSystemColors::Named::red, m_manager.isDarkAppearance())
+            .toQColor();
     // The card's colour, lifted a little towards the text so the button stands off a card
     // or window of that same colour.
     const bool isDark = m_manager.isDarkAppearance();
@@ -77,6 +81,8 @@ QColor TolviThemedButton::titleColor() const
 {
     if (m_style == Style::prominent)
         return m_manager.effectiveAccentRgba().tolviContrastingForeground().toQColor();
+    if (m_style == Style::destructive)
+        return Qt::white;
     return TolviThemedColor{TolviThemedColor::Token::textPrimary}
         .resolve(m_manager, m_manager.isDarkAppearance())
         .toQColor();
@@ -84,7 +90,7 @@ QColor TolviThemedButton::titleColor() const
 
 QColor TolviThemedButton::borderColor() const
 {
-    if (m_style == Style::prominent)
+    if (m_style != Style::regular)
         return Qt::transparent;
     return TolviThemedColor{TolviThemedColor::Token::borderCard}
         .resolve(m_manager, m_manager.isDarkAppearance())

@@ -10,14 +10,16 @@ namespace tolvi {
 class TolviThemeManager;
 
 // A push button drawn in the theme: the prominent one is filled with the theme's accent, its
-// title in white or black, whichever reads on that accent; the regular one is the card's
-// colour with the theme's card border and primary text. Both have one height and corner
-// radius, and are recoloured whenever the theme or the appearance changes.
+// title in white or black, whichever reads on that accent; the destructive one is filled
+// with the fixed red every theme keeps for destructive actions, its title white; the
+// regular one is the card's colour with the theme's card border and primary text. All have
+// one height and corner radius, and are recoloured whenever the theme or the appearance
+// changes.
 class TolviThemedButton : public QPushButton
 {
     Q_OBJECT
 public:
-    enum class Style { prominent, regular };
+    enum class Style { prominent, destructive, regular };
 
     TolviThemedButton(Style style, const QString &title, TolviThemeManager &manager,
                       QWidget *parent = nullptr);
@@ -27,7 +29,7 @@ public:
     Style style() const { return m_style; }
     QColor fillColor() const;
     QColor titleColor() const;
-    // Transparent for the prominent style.
+    // Transparent for the filled styles.
     QColor borderColor() const;
 
 protected:

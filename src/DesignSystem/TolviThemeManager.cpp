@@ -8,8 +8,11 @@
 #include "platform/DefaultsStore.h"
 #include "platform/linux/DesktopAppearanceSource.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QTimer>
+#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +48,7 @@ TolviThemeManager::TolviThemeManager(DefaultsStore &defaults, AppearanceSource &
         m_vibrancyTranslucency = *stored;
 
     connect(&m_appearance, &AppearanceSource::changed, this, &TolviThemeManager::appearanceChanged);
+    connect(&m_defaults, &DefaultsStore::reloaded, this, &TolviThemeManager::followStoredThemes);
 }
 
 TolviThemeManager::~TolviThemeManager() = default;
@@ -125,6 +129,8 @@ void TolviThemeManager::select(const TolviThemeDefinition &theme)
 
 TolviThemeDefinition TolviThemeManager::importCustomTheme(const QByteArray &json)
 {
+    if (m_customThemes.size() >= TolviCustomThemeImporter::maximumCustomThemes)
+        throw TolviCustomThemeImportError::tooManyThemes();
     TolviThemeDefinition theme = TolviCustomThemeImporter::make(json);
     theme.name = uniqueThemeName(theme.name);
     QList<TolviThemeDefinition> themes = m_customThemes;
@@ -233,15 +239,80 @@ void TolviThemeManager::setCustomThemes(QList<TolviThemeDefinition> themes)
     emit changed();
 }
 
+namespace {
+
+// `theirs` with the changes that turned `base` into `mine`: themes removed from base are
+// removed, themes added or edited are put in place (by id) or appended; every other theme
+// of theirs stays.
+QList<TolviThemeDefinition> mergedThemes(const QList<TolviThemeDefinition> &base,
+                                         const QList<TolviThemeDefinition> &mine,
+                                         QList<TolviThemeDefinition> theirs)
+{
+    auto find = [](const QList<TolviThemeDefinition> &list, const QString &id) {
+        return std::find_if(list.cbegin(), list.cend(),
+                            [&](const TolviThemeDefinition &theme) { return theme.id == id; });
+    };
+    for (const TolviThemeDefinition &old : base) {
+        if (find(mine, old.id) == mine.cend())
+            theirs.removeIf([&](const TolviThemeDefinition &theme) { return theme.id == old.id; });
+    }
+    for (const TolviThemeDefinition &theme : mine) {
+        const auto before = find(base, theme.id);
+        if (before != base.cend() && *before == theme)
+            continue; // not changed here
+        const auto there = find(theirs, theme.id);
+        if (there != theirs.cend())
+            theirs[there - theirs.cbegin()] = theme;
+        else
+            theirs.append(theme);
+    }
+    return theirs;
+}
+
+// A stored list that did not decode is kept beside it only while it is of sane size.
+constexpr qsizetype maximumKeptUnreadableBytes = 1024 * 1024;
+
+} // namespace
+
 void TolviThemeManager::saveCustomThemes()
 {
     // A stored list this manager could not read is about to be replaced: keep its bytes.
     if (m_unreadableCustomThemes) {
-        m_defaults.setObject(unreadableCustomThemesKey, *m_unreadableCustomThemes);
+        const QByteArray bytes =
+            QJsonDocument(QJsonArray{*m_unreadableCustomThemes}).toJson(QJsonDocument::Compact);
+        if (bytes.size() <= maximumKeptUnreadableBytes)
+            m_defaults.setObject(unreadableCustomThemesKey, *m_unreadableCustomThemes);
+        else
+            qWarning("Themes: the unreadable list of imported themes (%lld bytes) is too large "
+                     "to keep",
+                     static_cast<long long>(bytes.size()));
         m_unreadableCustomThemes.reset();
     }
-    m_defaults.setString(customThemesKey,
-                         QString::fromUtf8(TolviThemeDefinition::encodeList(m_customThemes)));
+    const QList<TolviThemeDefinition> base = m_storedCustomThemes;
+    const QList<TolviThemeDefinition> mine = m_customThemes;
+    m_defaults.mergeObject(
+        customThemesKey,
+        [base, mine](const std::optional<QJsonValue> &stored) -> std::optional<QJsonValue> {
+            std::optional<QList<TolviThemeDefinition>> theirs;
+            if (stored && stored->isString())
+                theirs = TolviThemeDefinition::decodeList(stored->toString().toUtf8());
+            const QList<TolviThemeDefinition> merged =
+                theirs ? mergedThemes(base, mine, *theirs) : mine;
+            return QJsonValue(QString::fromUtf8(TolviThemeDefinition::encodeList(merged)));
+        });
+    // The list as it is stored now, with what another process added.
+    m_storedCustomThemes = storedCustomThemes().value_or(mine);
+    m_customThemes = m_storedCustomThemes;
+}
+
+std::optional<QList<TolviThemeDefinition>> TolviThemeManager::storedCustomThemes() const
+{
+    const auto stored = m_defaults.object(customThemesKey);
+    if (!stored)
+        return QList<TolviThemeDefinition>();
+    if (!stored->isString())
+        return std::nullopt;
+    return TolviThemeDefinition::decodeList(stored->toString().toUtf8());
 }
 
 void TolviThemeManager::loadCustomThemes()
@@ -249,14 +320,31 @@ void TolviThemeManager::loadCustomThemes()
     const auto stored = m_defaults.object(customThemesKey);
     if (!stored)
         return;
-    if (stored->isString()) {
-        if (auto themes = TolviThemeDefinition::decodeList(stored->toString().toUtf8())) {
-            m_customThemes = *themes;
-            return;
-        }
+    if (auto themes = storedCustomThemes()) {
+        m_customThemes = *themes;
+        m_storedCustomThemes = *themes;
+        return;
     }
     // One bad entry makes the whole list unreadable; it shows as no imported themes.
     m_unreadableCustomThemes = *stored;
+}
+
+void TolviThemeManager::followStoredThemes()
+{
+    const auto themes = storedCustomThemes();
+    if (themes && *themes != m_customThemes) {
+        m_customThemes = *themes;
+        m_storedCustomThemes = *themes;
+        m_unreadableCustomThemes.reset();
+        emit customThemesChanged();
+        emit changed();
+    }
+    // The selection, or the theme shown, may have changed or gone with it.
+    const TolviThemeDefinition saved = storedSelection().value_or(defaultTheme());
+    const TolviThemeDefinition shown =
+        TolviThemeAppearanceFallback::initialTheme(isDarkAppearance(), saved, defaultTheme());
+    if (!(shown == m_current))
+        apply(shown);
 }
 
 std::optional<TolviThemeDefinition> TolviThemeManager::installedTheme(const QString &id) const

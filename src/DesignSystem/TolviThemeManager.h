@@ -26,6 +26,11 @@ class DefaultsStore;
 // Every published change emits its own signal and then changed(). After each appearance
 // change one more changed() is queued, whether or not the theme changed, so that views
 // redraw their appearance-dependent colours.
+//
+// The imported themes and the selection follow the defaults when another process changes
+// them, and a change made here is merged into the stored list as it is when the write lands
+// (themes added, edited or removed here, every other theme as stored): a theme written from
+// outside is never erased by an import in the window.
 class TolviThemeManager : public QObject
 {
     Q_OBJECT
@@ -105,7 +110,8 @@ public:
     // not installed.
     void select(const TolviThemeDefinition &theme);
     // Adds a theme made from the JSON (name made unique) and stores the list; does not
-    // select it. Throws TolviCustomThemeImportError and then changes nothing.
+    // select it. Throws TolviCustomThemeImportError and then changes nothing; also when
+    // TolviCustomThemeImporter::maximumCustomThemes are imported already (tooManyThemes).
     TolviThemeDefinition importCustomTheme(const QByteArray &json);
     // Rebuilds the imported theme with `edited`'s id from the JSON; when no imported theme
     // has that id, imports it as new. Throws TolviCustomThemeImportError.
@@ -151,6 +157,9 @@ private:
     void setCustomThemes(QList<TolviThemeDefinition> themes);
     void saveCustomThemes();
     void loadCustomThemes();
+    // Takes up the imported themes and the selection as stored now.
+    void followStoredThemes();
+    std::optional<QList<TolviThemeDefinition>> storedCustomThemes() const;
     std::optional<TolviThemeDefinition> installedTheme(const QString &id) const;
     std::optional<TolviThemeDefinition> storedSelection() const;
     void refreshForAppearance();
@@ -166,6 +175,9 @@ private:
     QHash<QString, Rgba> m_colorCache;
     // The stored list that did not decode at creation, kept until it is backed up.
     std::optional<QJsonValue> m_unreadableCustomThemes;
+    // The list as last read from or written to the defaults: what a change here is made
+    // against when it is merged into the stored list.
+    QList<TolviThemeDefinition> m_storedCustomThemes;
 };
 
 } // namespace tolvi

@@ -75,17 +75,48 @@ QColor TolviVibrancyView::fillColor() const
                              tolviIsBlurredBehind(this, m_compositor));
 }
 
+void TolviVibrancyView::setReadingSurfaces(const QList<QWidget *> &surfaces)
+{
+    m_readingSurfaces.clear();
+    for (QWidget *surface : surfaces)
+        m_readingSurfaces.append(surface);
+    update();
+}
+
+QColor TolviVibrancyView::readingFillColor() const
+{
+    QColor colour = fillColor();
+    if (!tolviIsBlurredBehind(this, m_compositor))
+        colour.setAlpha(255);
+    return colour;
+}
+
 void TolviVibrancyView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_cornerRadius <= 0) {
-        painter.fillRect(rect(), fillColor());
+    QPainterPath shape;
+    if (m_cornerRadius <= 0)
+        shape.addRect(QRectF(rect()));
+    else
+        shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    const QColor fill = fillColor();
+    const QColor reading = readingFillColor();
+    if (reading == fill || m_readingSurfaces.isEmpty()) {
+        painter.fillPath(shape, fill);
         return;
     }
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
-    painter.fillPath(shape, fillColor());
+    // The reading surfaces are filled once, opaque; the rest of the shape at the fill.
+    QPainterPath surfaces;
+    for (const QPointer<QWidget> &surface : m_readingSurfaces) {
+        if (surface && surface->isVisible())
+            surfaces.addRect(QRectF(QRect(surface->mapTo(window(), QPoint(0, 0))
+                                              - mapTo(window(), QPoint(0, 0)),
+                                          surface->size())));
+    }
+    surfaces = surfaces.intersected(shape);
+    painter.fillPath(shape.subtracted(surfaces), fill);
+    painter.fillPath(surfaces, reading);
 }
 
 QRegion roundedRegion(const QRect &rect, qreal radius)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace tolvi {
@@ -32,6 +34,14 @@ public:
     // The colour the view fills with now, for the appearance the manager sees.
     QColor fillColor() const;
 
+    // Widgets (in front of this view) that people read: where nothing blurs what lies
+    // behind the window, the view fills their areas opaque, so that no text of another
+    // window ever shows through them; around them the theme's translucency stands.
+    void setReadingSurfaces(const QList<QWidget *> &surfaces);
+    // The colour under the reading surfaces now: the fill colour, made opaque unless the
+    // compositor blurs what is behind.
+    QColor readingFillColor() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -39,6 +49,7 @@ private:
     TolviThemeManager &m_manager;
     CompositorStatus &m_compositor;
     qreal m_cornerRadius = 0;
+    QList<QPointer<QWidget>> m_readingSurfaces;
 };
 
 // The lowest card opacity over an unblurred background.

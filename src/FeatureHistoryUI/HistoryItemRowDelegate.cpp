@@ -8,6 +8,7 @@
 #include "FeatureHistoryUI/HistoryKindStyle.h"
 #include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/HistoryListRoles.h"
+#include "FeatureHistoryUI/HistoryRowHoverSpring.h"
 #include "models/ClipboardFormatting.h"
 #include "models/ClipboardItem.h"
 #include "system/NumberedPasteShortcut.h"
@@ -61,7 +62,7 @@ QColor withOpacity(const Rgba &color, double opacity)
 HistoryItemRowDelegate::HistoryItemRowDelegate(QObject *parent)
     : HistoryItemRowDelegate(
           TolviThemeManager::shared(),
-          [](int slot) { return NumberedPasteShortcut::displayString(slot); }, parent)
+          [](int slot) { return NumberedPasteShortcut::keyText(slot); }, parent)
 {
 }
 
@@ -78,9 +79,17 @@ void HistoryItemRowDelegate::attachTo(QAbstractItemView &view)
     view.setSelectionMode(QAbstractItemView::NoSelection);
     view.setMouseTracking(true);
     view.viewport()->setAttribute(Qt::WA_Hover);
+    m_hoverSpring = new HistoryRowHoverSpring(view);
     QAbstractItemView *target = &view;
     connect(&m_manager, &TolviThemeManager::changed, target,
             [target] { target->viewport()->update(); });
+}
+
+qreal HistoryItemRowDelegate::hoverAmount(const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    const bool hovering = option.state.testFlag(QStyle::State_MouseOver);
+    return m_hoverSpring ? m_hoverSpring->amount(index, hovering) : (hovering ? 1 : 0);
 }
 
 HistoryItemRowLayout HistoryItemRowDelegate::layoutFor(const QStyleOptionViewItem &option,
@@ -132,11 +141,25 @@ void HistoryItemRowDelegate::paintItem(QPainter &painter, const QStyleOptionView
                                        bool isDark) const
 {
     const HistoryItemRowFonts &fonts = HistoryItemRowFonts::standard();
-    const HistoryItemRowLayout layout = layoutFor(option, index);
+    // The row at rest and hovered: the trailing area fades from one to the other as the
+    // hover springs in and out.
+    QStyleOptionViewItem resting(option);
+    resting.state &= ~QStyle::State_MouseOver;
+    QStyleOptionViewItem hovered(option);
+    hovered.state |= QStyle::State_MouseOver;
+    const HistoryItemRowLayout layout = layoutFor(resting, index);
+    const HistoryItemRowLayout hoverLayout = layoutFor(hovered, index);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const bool hovering = option.state.testFlag(QStyle::State_MouseOver);
+    const qreal hover = hoverAmount(option, index);
 
-    paintTolviPaletteRow(painter, layout.row, selected, hovering, m_manager, isDark);
+    if (selected) {
+        paintTolviPaletteRow(painter, layout.row, true, false, m_manager, isDark);
+    } else if (hover > 0) {
+        painter.save();
+        painter.setOpacity(hover);
+        paintTolviPaletteRow(painter, layout.row, false, true, m_manager, isDark);
+        painter.restore();
+    }
 
     const Rgba onSelected = TolviTheme::TextColor::onSelectedRow(m_manager, isDark);
     const Rgba primary = TolviTheme::TextColor::primary.resolve(m_manager, isDark);
@@ -187,16 +210,19 @@ void HistoryItemRowDelegate::paintItem(QPainter &painter, const QStyleOptionView
                            M::buttonSymbolEdge);
         SymbolGlyphs::paint(painter, symbol, glyph, buttonSymbol);
     };
-    if (layout.pinButton)
-        paintButton(*layout.pinButton, layout.pinSymbol);
-    if (layout.deleteButton)
-        paintButton(*layout.deleteButton, QStringLiteral("trash"));
-    if (layout.pinMark) {
+    painter.save();
+    painter.setOpacity(hover);
+    if (hover > 0 && hoverLayout.pinButton)
+        paintButton(*hoverLayout.pinButton, hoverLayout.pinSymbol);
+    if (hover > 0 && hoverLayout.deleteButton)
+        paintButton(*hoverLayout.deleteButton, QStringLiteral("trash"));
+    painter.setOpacity(1 - hover);
+    if (hover < 1 && layout.pinMark) {
         SymbolGlyphs::paint(painter, QStringLiteral("pin.fill"), *layout.pinMark,
                             selected ? withOpacity(onSelected, selectedSecondaryOpacity)
                                      : secondary.toQColor());
     }
-    if (layout.slotBadge) {
+    if (hover < 1 && layout.slotBadge) {
         QPainterPath keycap;
         keycap.addRoundedRect(*layout.slotBadge, M::slotBadgeRadius, M::slotBadgeRadius);
         painter.fillPath(keycap,
@@ -206,6 +232,7 @@ void HistoryItemRowDelegate::paintItem(QPainter &painter, const QStyleOptionView
         painter.setPen(secondary.toQColor());
         painter.drawText(*layout.slotBadge, Qt::AlignCenter, layout.slotText);
     }
+    painter.restore();
 }
 
 QString HistoryItemRowDelegate::elidedTitle(const QString &previewTitle, qreal width) const

@@ -14,6 +14,7 @@ class QAbstractItemView;
 namespace tolvi {
 
 struct ClipboardItem;
+class HistoryRowHoverSpring;
 class TolviThemeManager;
 
 // Paints the rows of the history panel's list from the roles of HistoryListRoles.h: item
@@ -30,15 +31,19 @@ class HistoryItemRowDelegate : public QStyledItemDelegate
 public:
     using SlotTextProvider = std::function<std::optional<QString>(int slot)>;
 
-    // Over the shared theme manager, with the slot badges showing the quick-paste shortcuts
-    // of the shared hotkey registry.
+    // Over the shared theme manager, with the slot badges showing the keys of the quick-paste
+    // shortcuts of the shared hotkey registry (the panel shows their modifiers once).
     explicit HistoryItemRowDelegate(QObject *parent = nullptr);
     HistoryItemRowDelegate(TolviThemeManager &manager, SlotTextProvider slotText,
                            QObject *parent = nullptr);
 
-    // Makes the delegate the view's: turns on the hover tracking the rows need and repaints
-    // the rows when the theme or the appearance changes.
+    // Makes the delegate the view's: turns on the hover tracking the rows need (the hover
+    // fill and buttons come and go with a short spring) and repaints the rows when the
+    // theme or the appearance changes.
     void attachTo(QAbstractItemView &view);
+    // How far the row is drawn hovered, 0 to 1 (the view's hover state at once before the
+    // delegate is attached).
+    qreal hoverAmount(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -77,6 +82,7 @@ private:
     mutable qreal m_elidedTitleWidth = -1;
     QPersistentModelIndex m_pressedIndex;
     HistoryItemRowHit m_pressedHit = HistoryItemRowHit::none;
+    HistoryRowHoverSpring *m_hoverSpring = nullptr;
 };
 
 } // namespace tolvi

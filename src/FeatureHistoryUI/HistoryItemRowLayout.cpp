@@ -1,6 +1,7 @@
 #include "FeatureHistoryUI/HistoryItemRowLayout.h"
 
 #include "DesignSystem/TolviTheme.h"
+#include "FeatureHistoryUI/ShownText.h"
 
 #include <QChar>
 
@@ -109,8 +110,9 @@ HistoryItemRowHit hitTestHistoryItemRow(const HistoryItemRowLayout &layout, cons
     return HistoryItemRowHit::row;
 }
 
-QString historyItemRowTitle(const QString &previewTitle, const QFontMetricsF &metrics, qreal width)
+QString historyItemRowTitle(const QString &storedTitle, const QFontMetricsF &metrics, qreal width)
 {
+    const QString previewTitle = shownText(storedTitle);
     const auto isBreak = [](QChar c) {
         return c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
                c == QChar::ParagraphSeparator;
@@ -125,10 +127,10 @@ QString historyItemRowTitle(const QString &previewTitle, const QFontMetricsF &me
     return elided;
 }
 
-QString slotBadgeText(int slotNumber, const std::optional<QString> &shortcutText)
+QString slotBadgeText(int slotNumber, const std::optional<QString> &keyText)
 {
-    if (shortcutText && !shortcutText->isEmpty())
-        return *shortcutText;
+    if (keyText && !keyText->isEmpty())
+        return *keyText;
     return QString::number(slotNumber);
 }
 

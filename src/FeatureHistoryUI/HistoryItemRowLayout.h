@@ -107,8 +107,9 @@ HistoryItemRowHit hitTestHistoryItemRow(const HistoryItemRowLayout &layout, cons
 // it is longer or does not fit the width.
 QString historyItemRowTitle(const QString &previewTitle, const QFontMetricsF &metrics, qreal width);
 
-// The slot badge's text: the quick-paste shortcut's display text, or the bare digit when no
+// The slot badge's text: the key of the slot's quick-paste shortcut (a row is too narrow for
+// "Ctrl+Alt+Shift+Super+4"; the panel names the modifiers once), or the bare digit when no
 // shortcut is bound to the slot.
-QString slotBadgeText(int slotNumber, const std::optional<QString> &shortcutText);
+QString slotBadgeText(int slotNumber, const std::optional<QString> &keyText);
 
 } // namespace tolvi

@@ -179,6 +179,15 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+void HistoryListModel::setReferenceDate(const QDateTime &date)
+{
+    if (date == m_referenceDate)
+        return;
+    m_referenceDate = date;
+    if (const int rows = rowCount(); rows > 0 && !m_replaying)
+        emit dataChanged(index(0), index(rows - 1), {ReferenceDateRole});
+}
+
 Qt::ItemFlags HistoryListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())

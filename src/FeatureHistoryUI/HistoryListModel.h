@@ -45,6 +45,10 @@ public:
     // The rows a header sits on, -1 when there is none.
     int pinnedHeaderRow() const { return m_pinnedHeader ? 0 : -1; }
     int recentHeaderRow() const;
+    // The time the rows' ages are told against; taken anew with every list and whenever the
+    // panel says so. The rows repaint with it.
+    QDateTime referenceDate() const { return m_referenceDate; }
+    void setReferenceDate(const QDateTime &date);
     // How many list updates were applied as a reset (for tests and measurements).
     int resetCount() const { return m_resetCount; }
 

@@ -1,5 +1,7 @@
 #include "FeatureHistoryUI/HistoryPanelView.h"
 
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviStyleModifiers.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "DesignSystem/TolviThemedCaret.h"
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
@@ -13,6 +15,7 @@
 #include "clipboard/PasteBackCoordinator.h"
 #include "models/DemoMode.h"
 #include "platform/Clock.h"
+#include "system/NumberedPasteShortcut.h"
 #include "system/PanelToggleShortcut.h"
 #include "toaster/ToastManager.h"
 
@@ -21,7 +24,6 @@
 #include <QHoverEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -138,6 +140,8 @@ HistoryPanelView::Services HistoryPanelView::Services::standard()
                 ToastManager::shared().info(text, seconds);
         },
         DemoMode::supportDirectory(),
+        [] { return NumberedPasteShortcut::rangeText(); },
+        &Scheduler::mainThread(),
     };
 }
 
@@ -160,6 +164,7 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
 
     // Left column: search, chips, divider, then the list or the empty state.
     auto *left = new QWidget(this);
+    m_leftColumn = left;
     left->setFixedWidth(360);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -354,6 +359,16 @@ QWidget *HistoryPanelView::buildFooter()
                                       TolviThemedColor{Token::textSecondary, 0.7}, manager, footer));
         hints->addLayout(pair);
     }
+    m_quickPasteHint = new QWidget(footer);
+    auto *quickPaste = new QHBoxLayout(m_quickPasteHint);
+    quickPaste->setContentsMargins(0, 0, 0, 0);
+    quickPaste->setSpacing(4);
+    m_quickPasteKeycap = new PanelKeycap(QString(), QMargins(5, 2, 5, 2), 0.12, manager, footer);
+    quickPaste->addWidget(m_quickPasteKeycap);
+    quickPaste->addWidget(new PanelText(QStringLiteral("quick paste"), systemFont(11),
+                                        TolviThemedColor{Token::textSecondary, 0.7}, manager,
+                                        footer));
+    hints->addWidget(m_quickPasteHint);
     layout->addLayout(hints);
     layout->addStretch();
     m_settingsButton = new PanelGlyphButton(QStringLiteral("gearshape"), 12,
@@ -394,6 +409,7 @@ void HistoryPanelView::handleConfirm()
 
 void HistoryPanelView::handleDidShow()
 {
+    refreshAges();
     QPointer<QLineEdit> field(m_searchField);
     QTimer::singleShot(focusDelayMs, this, [field] {
         if (field)
@@ -404,6 +420,8 @@ void HistoryPanelView::handleDidShow()
 void HistoryPanelView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The shortcuts may have been changed in Settings while the panel was hidden.
+    updateSearchTrailing();
     if (!m_firstDisplayDone) {
         m_firstDisplayDone = true;
         handleDidShow();
@@ -439,33 +457,33 @@ void HistoryPanelView::requestDelete(const ClipboardItem &item)
 {
     m_pendingDelete = item;
     if (m_deleteConfirmation)
-        m_deleteConfirmation->deleteLater();
-    // Window-modal on the panel: the panel stays open behind it and takes no keys meanwhile.
-    auto *box = new QMessageBox(window());
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Tolvi"));
-    box->setText(QStringLiteral("Delete “%1”?").arg(item.previewTitle));
-    box->setInformativeText(QStringLiteral("This can't be undone."));
-    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, box, remove] {
-        const bool confirmed = box->clickedButton() == remove;
+        m_deleteConfirmation->cancel();
+    // Inside the panel: the panel stays the active window behind it, and its keys go to the
+    // question until it is answered.
+    auto *sheet = new TolviConfirmationSheet(
+        this,
+        {QStringLiteral("Delete “%1”?").arg(item.previewTitle),
+         QStringLiteral("This can't be undone."), QStringLiteral("Delete")},
+        m_services.themeManager,
+        TolviPanelFrame::cornerRadius);
+    connect(sheet, &TolviConfirmationSheet::finished, this, [this, sheet](bool confirmed) {
         if (confirmed)
             confirmDelete();
         m_pendingDelete.reset();
-        // As the dialog closes, its title no longer names an item.
-        box->setText(QStringLiteral("Delete “this item”?"));
+        // As the question closes, its title no longer names an item.
+        sheet->setTitle(QStringLiteral("Delete “this item”?"));
     });
-    m_deleteConfirmation = box;
-    box->open();
+    m_deleteConfirmation = sheet;
+}
+
+QList<QWidget *> HistoryPanelView::readingSurfaces() const
+{
+    return {m_leftColumn, m_preview};
 }
 
 bool HistoryPanelView::hasOpenDialog() const
 {
-    return m_deleteConfirmation && m_deleteConfirmation->isVisible();
+    return m_deleteConfirmation && !m_deleteConfirmation->isAnswered();
 }
 
 void HistoryPanelView::confirmDelete()
@@ -486,6 +504,7 @@ std::optional<ClipboardItem> HistoryPanelView::itemAtRow(int row) const
 
 void HistoryPanelView::searchQueryDidChange()
 {
+    refreshAges();
     if (m_searchField->text() != m_viewModel.searchQuery())
         m_searchField->setText(m_viewModel.searchQuery());
     updateSearchTrailing();
@@ -494,6 +513,7 @@ void HistoryPanelView::searchQueryDidChange()
 
 void HistoryPanelView::filterDidChange()
 {
+    refreshAges();
     for (KindChip *chip : m_chips)
         chip->setActive(chip->filter() == m_viewModel.selectedKindFilter());
     updateEmptyState();
@@ -504,6 +524,30 @@ void HistoryPanelView::itemsDidChange()
     static_cast<HistoryListView *>(m_list)->layOutChangedRows();
     updateEmptyState();
     selectionDidChange(false);
+}
+
+void HistoryPanelView::refreshAges()
+{
+    const QDateTime now = m_services.clock.now();
+    m_model->setReferenceDate(now);
+    m_preview->setReferenceDate(now);
+    if (!m_services.scheduler)
+        return;
+    // Ages under a minute count seconds: while the newest item reads so, every second.
+    // Pinned items come first, so the newest may be any of them (the first screenful is
+    // enough) or the first recent one.
+    constexpr qsizetype newestCandidates = 16;
+    const ClipboardItemList &items = m_viewModel.items();
+    bool countsSeconds = false;
+    for (qsizetype i = 0; i < std::min(items.size(), newestCandidates) && !countsSeconds; ++i) {
+        const bool pinned = items.isPinnedAt(i);
+        countsSeconds = items.at(i).lastCopiedAt.secsTo(now) < 60;
+        if (!pinned)
+            break;
+    }
+    m_ageRefresh = m_services.scheduler->after(
+        std::chrono::milliseconds(countsSeconds ? ageRefreshSecondsMs : ageRefreshMinutesMs),
+        [this] { refreshAges(); });
 }
 
 void HistoryPanelView::updatePreview()
@@ -545,6 +589,7 @@ void HistoryPanelView::readWholeText(const std::optional<ClipboardItem> &selecte
 
 void HistoryPanelView::selectionDidChange(bool scroll)
 {
+    refreshAges();
     updatePreview();
     const int row = m_model->rowForItem(m_viewModel.selectedIndex());
     QItemSelectionModel *selection = m_list->selectionModel();
@@ -567,6 +612,11 @@ void HistoryPanelView::updateSearchTrailing()
     if (shortcut)
         m_shortcutBadge->setText(*shortcut);
     m_shortcutBadge->setVisible(!hasText && shortcut.has_value());
+    const std::optional<QString> quickPaste =
+        m_services.quickPasteText ? m_services.quickPasteText() : std::nullopt;
+    if (quickPaste)
+        m_quickPasteKeycap->setText(*quickPaste);
+    m_quickPasteHint->setVisible(quickPaste.has_value());
 }
 
 void HistoryPanelView::updateEmptyState()

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "models/ClipboardItem.h"
 #include "rowkit/DatabaseObservation.h"
 #include "platform/NotificationBus.h"
 
-#include <QMessageBox>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,8 @@ namespace tolvi {
 
 class ClipboardListViewModel;
 class Clock;
+class ScheduledCall;
+class Scheduler;
 class HistoryItemRowDelegate;
 class HistoryListModel;
 class KindChip;
@@ -44,6 +48,10 @@ public:
     static constexpr int panelWidth = 760;
     static constexpr int panelHeight = 480;
     static constexpr int focusDelayMs = 50;
+    // How often the ages are brought up to date while nothing else changes: every second
+    // while one of them counts seconds, else every minute.
+    static constexpr int ageRefreshSecondsMs = 1000;
+    static constexpr int ageRefreshMinutesMs = 60 * 1000;
 
     // Collaborators the view reaches besides the view model; the defaults are the program's.
     struct Services
@@ -56,6 +64,12 @@ public:
         std::function<void(bool success, const QString &text, double seconds)> toast;
         // The data folder the items' media paths are relative to.
         QString dataFolder;
+        // The quick-paste shortcuts as one text ("Super+1–9"), none when they are not bound
+        // alike: the footer names the modifiers once, the rows show only their digits.
+        std::function<std::optional<QString>()> quickPasteText;
+        // Brings the ages up to date while the panel is open; none: only the panel's own
+        // changes do.
+        Scheduler *scheduler = nullptr;
         static Services standard();
     };
 
@@ -68,6 +82,10 @@ public:
     // Whether the delete confirmation is open (the window must not hide while it is).
     bool hasOpenDialog() const;
 
+    // The areas people read (the search row, the chips, the list or its empty state, and
+    // the preview): the window keeps them opaque where nothing blurs what lies behind it.
+    QList<QWidget *> readingSurfaces() const;
+
     // The parts, for the window, tests and pictures.
     QLineEdit *searchField() const { return m_searchField; }
     QListView *listView() const { return m_list; }
@@ -78,9 +96,10 @@ public:
     PanelText *emptyStateText() const { return m_emptyText; }
     PanelGlyphButton *clearButton() const { return m_clearButton; }
     PanelKeycap *shortcutBadge() const { return m_shortcutBadge; }
+    PanelKeycap *quickPasteKeycap() const { return m_quickPasteKeycap; }
     const std::vector<KindChip *> &chips() const { return m_chips; }
     PanelGlyphButton *settingsButton() const { return m_settingsButton; }
-    QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
+    TolviConfirmationSheet *deleteConfirmation() const { return m_deleteConfirmation; }
     std::optional<ClipboardItem> pendingDeleteItem() const { return m_pendingDelete; }
 
     // The row actions of an item (what a click, the pin button and the delete button do).
@@ -105,6 +124,9 @@ private:
     void updateSearchTrailing();
     void updateEmptyState();
     void updatePreview();
+    // Takes the time now as the reference of every age shown (the rows and the preview's
+    // "Copied" line), and plans the next refresh.
+    void refreshAges();
     void readWholeText(const std::optional<ClipboardItem> &selected);
     void confirmDelete();
     std::optional<ClipboardItem> itemAtRow(int row) const;
@@ -113,9 +135,12 @@ private:
     std::function<void()> m_onOpenSettings;
     Services m_services;
 
+    QWidget *m_leftColumn = nullptr;
     QLineEdit *m_searchField = nullptr;
     PanelGlyphButton *m_clearButton = nullptr;
     PanelKeycap *m_shortcutBadge = nullptr;
+    PanelKeycap *m_quickPasteKeycap = nullptr;
+    QWidget *m_quickPasteHint = nullptr;
     std::vector<KindChip *> m_chips;
     QStackedWidget *m_listStack = nullptr;
     QListView *m_list = nullptr;
@@ -126,7 +151,7 @@ private:
     PanelText *m_emptyText = nullptr;
     PreviewPaneView *m_preview = nullptr;
     PanelGlyphButton *m_settingsButton = nullptr;
-    QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<TolviConfirmationSheet> m_deleteConfirmation;
     std::optional<ClipboardItem> m_pendingDelete;
     std::vector<NotificationBus::Subscription> m_subscriptions;
     bool m_firstDisplayDone = false;
@@ -138,6 +163,7 @@ private:
         bool operator==(const WholeTextKey &) const = default;
     };
     std::optional<WholeTextKey> m_wholeTextOf;
+    std::unique_ptr<ScheduledCall> m_ageRefresh;
     DatabaseObservation m_wholeTextRead;
 };
 

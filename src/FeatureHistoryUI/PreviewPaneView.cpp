@@ -475,6 +475,16 @@ void PreviewPaneView::startTextFacts(const QString &text)
         });
 }
 
+void PreviewPaneView::setReferenceDate(const QDateTime &now)
+{
+    if (now == m_now)
+        return;
+    m_now = now;
+    // The rows are laid out again only when the age reads differently.
+    if (m_item && previewMetadataRows(*m_item, m_now, m_facts, m_dataFolder) != m_rows)
+        refreshMetadata();
+}
+
 void PreviewPaneView::refreshMetadata()
 {
     if (!m_item)

@@ -59,6 +59,8 @@ public:
     // with only the start keeps the whole text shown.
     void setItem(const std::optional<ClipboardItem> &item, const QDateTime &now);
     const std::optional<ClipboardItem> &item() const { return m_item; }
+    // A new reference for the "Copied" age of the item shown.
+    void setReferenceDate(const QDateTime &now);
 
     Content content() const { return m_content; }
     QList<PreviewMetadataRow> metadataRows() const { return m_rows; }

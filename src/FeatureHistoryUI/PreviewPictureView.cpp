@@ -3,6 +3,7 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/PreviewParts.h"
+#include "platform/linux/DesktopIconTheme.h"
 
 #include <QIcon>
 #include <QMimeDatabase>
@@ -52,9 +53,11 @@ void PreviewPictureView::setPath(const std::optional<QString> &path, const QStri
         m_fileFallback->setTitle(fallbackTitle);
         QIcon icon;
         if (path) {
-            // By name only: the file itself is never opened on the GUI thread.
+            // By name only: the file itself is never opened on the GUI thread. In the
+            // settled icon theme, the same whether or not another window looked up an icon.
             const QMimeType type =
                 QMimeDatabase().mimeTypeForFile(*path, QMimeDatabase::MatchExtension);
+            DesktopIconTheme::settle();
             icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
         }
         m_fileFallback->setIcon(icon);

@@ -1,5 +1,7 @@
 #include "FeatureHistoryUI/PreviewTextView.h"
 
+#include "FeatureHistoryUI/ShownText.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -309,7 +311,7 @@ QTextLayout &PreviewTextView::layoutOf(qsizetype row)
     if (m_layouts.size() >= maxCachedLayouts)
         m_layouts.clear();
     const Row &r = m_rows[size_t(row)];
-    auto layout = std::make_shared<QTextLayout>(m_text.mid(r.start, r.length), m_font);
+    auto layout = std::make_shared<QTextLayout>(shownText(m_text.mid(r.start, r.length)), m_font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(4 * QFontMetricsF(m_font).horizontalAdvance(u' '));

@@ -6,6 +6,7 @@
 #include "FeatureMenuBar/UpdaterController.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "chordkit/HotkeyRegistry.h"
+#include "system/NumberedPasteShortcut.h"
 #include "system/PanelToggleShortcut.h"
 #include "system/ShortcutNames.h"
 #include "system/TolviLog.h"
@@ -15,9 +16,11 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -29,16 +32,12 @@ const QString service = QStringLiteral("MenuBarController");
 constexpr int menuIconEdge = 16;
 const char entryIndexProperty[] = "tolviEntryIndex";
 
-std::optional<MenuKey> registryKey(const ShortcutName &name)
+// Text shown beside a title in our own menu: an ampersand in it is a character, never a
+// mnemonic mark (a layout may type one for a digit key).
+QString keyColumnText(const QString &keyText)
 {
-    HotkeyRegistry &registry = HotkeyRegistry::shared();
-    const std::optional<Shortcut> shortcut = registry.shortcut(name);
-    if (!shortcut)
-        return std::nullopt;
-    const std::optional<MenuKeyEquivalent> equivalent = registry.menuKeyEquivalent(*shortcut);
-    if (!equivalent)
-        return std::nullopt;
-    return MenuKey{registry.displayText(*shortcut), equivalent->keySequence};
+    QString text = keyText;
+    return text.replace(u'&', QStringLiteral("&&"));
 }
 
 } // namespace
@@ -46,46 +45,87 @@ std::optional<MenuKey> registryKey(const ShortcutName &name)
 MenuBarController::Keys MenuBarController::Keys::fromRegistry()
 {
     Keys keys;
+    // The quick-paste and panel shortcut services own the lookup: the menu asks them, as the
+    // panel's rows and search field do.
     keys.slotKey = [](int slot) -> std::optional<MenuKey> {
-        if (slot < 1 || slot > int(ShortcutNames::numberedPasteSlots.size()))
+        const std::optional<quint64> flags = NumberedPasteShortcut::modifierFlags(slot);
+        const std::optional<QString> text = NumberedPasteShortcut::displayString(slot);
+        if (!flags || !text)
             return std::nullopt;
-        return registryKey(ShortcutNames::numberedPasteSlots[slot - 1]);
+        return MenuKey{*text, Shortcut::fromEventFlags(
+                                  ShortcutNames::digitKeyCodes[size_t(slot - 1)], *flags)};
     };
-    keys.panelKey = [] { return registryKey(ShortcutNames::togglePanel); };
+    keys.panelKey = []() -> std::optional<MenuKey> {
+        const std::optional<MenuKeyEquivalent> equivalent = PanelToggleShortcut::menuKeyEquivalent();
+        const std::optional<QString> text = PanelToggleShortcut::currentDisplayString();
+        if (!equivalent || !text)
+            return std::nullopt;
+        return MenuKey{*text, equivalent->shortcut};
+    };
+    keys.text = [](const Shortcut &chord) { return HotkeyRegistry::shared().displayText(chord); };
+    keys.chordOf = [](const QKeyEvent &event) {
+        return HotkeyRegistry::shared().shortcutFromKeyEvent(&event);
+    };
     return keys;
 }
 
 MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterController> updater,
-                                     Keys keys, QObject *parent)
+                                     Keys keys, TrayForeground trayForeground, QObject *parent)
     : QObject(parent), m_history(std::move(history)), m_keys(std::move(keys)),
-      m_updater(std::move(updater)), m_menu(std::make_unique<QMenu>()),
-      m_statusItem(new QSystemTrayIcon(this))
+      m_trayForeground(std::move(trayForeground)), m_updater(std::move(updater)), m_menu(std::make_unique<QMenu>()),
+      m_popup(std::make_unique<QMenu>()), m_statusItem(new QSystemTrayIcon(this))
 {
     m_statusItem->setContextMenu(m_menu.get());
     m_statusItem->setToolTip(QString());
     connect(m_statusItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-        // The context menu opens by itself; any other click opens the same menu.
+        // The context menu opens by itself (our popup in an XEmbed tray, the host's own
+        // where it is exported); any other click opens our popup of the same entries.
         if (reason != QSystemTrayIcon::Context)
             popUpMenu();
     });
+    // The tray's menu: ours to track and rebuild only while it is our own popup. Exported, the
+    // host's request to show it must find it current already, and its "closed" may never come.
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        if (isMenuExported()) {
+            captureFrontmostApp();
+            return;
+        }
         menuWillOpen();
-        menuNeedsUpdate();
+        menuNeedsUpdate(true);
     });
-    connect(m_menu.get(), &QMenu::aboutToHide, this, &MenuBarController::menuDidClose);
-    connect(m_menu.get(), &QMenu::hovered, this, &MenuBarController::menuWillHighlight);
-    connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this,
-            &MenuBarController::updateStatusIcon);
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
+        if (!isMenuExported())
+            menuDidClose();
+    });
+    connect(m_popup.get(), &QMenu::aboutToShow, this, [this] {
+        menuWillOpen();
+        menuNeedsUpdate(true);
+    });
+    connect(m_popup.get(), &QMenu::aboutToHide, this, &MenuBarController::menuDidClose);
+    for (QMenu *menu : {m_menu.get(), m_popup.get()}) {
+        menu->installEventFilter(this);
+        connect(menu, &QMenu::hovered, this, &MenuBarController::menuWillHighlight);
+    }
+    connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this, [this] {
+        updateStatusIcon();
+        // The entries' symbols are drawn in the menu's colours.
+        if (m_built && !m_isMenuOpen)
+            menuNeedsUpdate(true);
+    });
 
     const QPointer<MenuBarController> self(this);
     m_updater->onPendingUpdateChanged = [self] {
-        if (self)
-            self->updateStatusIcon();
+        if (!self)
+            return;
+        self->updateStatusIcon();
+        // An exported menu shows the update item as it is now when the host opens it.
+        if (self->m_built && !self->m_isMenuOpen)
+            self->menuNeedsUpdate();
     };
     updateStatusIcon();
-    // The menu is built when it opens and when the history list arrives or changes, not here:
-    // start-up does not wait for it.
+    // The menu is built when the history list arrives or changes, and at the latest once the
+    // icon is shown, not here: start-up does not wait for it.
     m_updater->start();
 }
 
@@ -107,16 +147,29 @@ void MenuBarController::showStatusItem()
     }
     // Shown even without a tray: the icon docks as soon as one appears.
     m_statusItem->show();
+    // Now it is known whether a host or an XEmbed tray shows it, and in which colours.
+    updateStatusIcon();
+    // A host may ask for the menu before any history arrives: it finds the fixed entries.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_built && !m_isMenuOpen)
+            menuNeedsUpdate();
+    });
+}
+
+QMenu &MenuBarController::popupMenu() const
+{
+    return isMenuExported() ? *m_popup : *m_menu;
 }
 
 void MenuBarController::popUpMenu()
 {
-    if (m_menu->isVisible())
+    QMenu &menu = popupMenu();
+    if (menu.isVisible())
         return;
-    m_menu->popup(QCursor::pos());
+    menu.popup(QCursor::pos());
 }
 
-void MenuBarController::menuWillOpen()
+void MenuBarController::captureFrontmostApp()
 {
     // Before anything of ours can come forward: this is where a chosen item is pasted. A panel
     // or the desktop in front (some trays take the focus when clicked) is no place to paste:
@@ -126,6 +179,11 @@ void MenuBarController::menuWillOpen()
         if (!front || !isDockOrDesktopWindow(front->window))
             m_frontmostAtOpen = front;
     }
+}
+
+void MenuBarController::menuWillOpen()
+{
+    captureFrontmostApp();
     m_isMenuOpen = true;
 }
 
@@ -133,6 +191,14 @@ void MenuBarController::menuDidClose()
 {
     m_isMenuOpen = false;
     updateStatusIcon();
+    // What changed while our popup was open reaches an exported menu now; after the chosen
+    // entry has acted, whose action must outlive this.
+    if (isMenuExported()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_isMenuOpen)
+                menuNeedsUpdate();
+        });
+    }
 }
 
 void MenuBarController::historyDidChange()
@@ -141,7 +207,7 @@ void MenuBarController::historyDidChange()
         menuNeedsUpdate();
 }
 
-void MenuBarController::menuNeedsUpdate()
+void MenuBarController::menuNeedsUpdate(bool force)
 {
     StatusMenuInputs inputs;
     if (m_history.fetchQuickAccessItems)
@@ -150,38 +216,54 @@ void MenuBarController::menuNeedsUpdate()
     inputs.panelKey = m_keys.panelKey ? m_keys.panelKey() : std::nullopt;
     if (const auto &pending = m_updater->pendingUpdate())
         inputs.pendingUpdateVersion = pending->version;
-    inputs.automaticallyDownloadsUpdates = m_updater->automaticallyDownloadsUpdates();
-    m_entries = StatusMenuModel::build(inputs);
+    inputs.pendingUpdateCanBeInstalled = m_updater->pendingUpdateCanBeInstalled();
+    inputs.keyText = m_keys.text;
+    QList<StatusMenuEntry> entries = StatusMenuModel::build(inputs);
 
-    m_menu->clear();
-    const QColor label = m_menu->palette().color(QPalette::Text);
-    const qreal ratio = m_menu->devicePixelRatioF();
     const bool exported = isMenuExported();
+    const bool changed = !m_built || exported != m_builtExported || entries != m_entries;
+    if (!changed && !force)
+        return;
+    m_entries = std::move(entries);
+    m_built = true;
+    m_builtExported = exported;
+    if (exported) {
+        // A host is sent a new layout only when there is something new to show.
+        if (changed)
+            fillMenu(*m_menu, true);
+        fillMenu(*m_popup, false);
+    } else {
+        fillMenu(*m_menu, false);
+        m_popup->clear();
+    }
+    emit menuRebuilt();
+}
+
+void MenuBarController::fillMenu(QMenu &menu, bool exported)
+{
+    menu.clear();
+    const qreal ratio = menu.devicePixelRatioF();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const StatusMenuEntry &entry = m_entries.at(i);
         if (entry.isSeparator()) {
-            m_menu->addSeparator();
+            menu.addSeparator();
             continue;
         }
-        auto *action = m_menu->addAction(menuText(entry.title, exported));
+        QString text = menuText(entry.title, exported);
+        // Our own menu shows the key right-aligned after a tab, and acts on it while open
+        // (eventFilter). An exported menu shows none: the host holds the keyboard while it
+        // shows the menu, so no key could reach us.
+        if (entry.key && !exported)
+            text += QLatin1Char('\t') + keyColumnText(entry.key->text);
+        auto *action = menu.addAction(text);
         action->setProperty(entryIndexProperty, int(i));
         if (entry.item) {
-            action->setIcon(quickAccessIcon(action, false));
-        } else if (const auto pixmap = MenuSymbols::pixmap(entry.symbol, menuIconEdge, label, ratio)) {
-            action->setIcon(QIcon(*pixmap));
-        }
-        if (entry.key) {
-            // Our own menu shows the title, a tab and the key text right-aligned; a panel that
-            // draws the menu itself shows the key from the shortcut in its own terms. The key
-            // chooses the item while the menu is open.
-            if (!exported)
-                action->setText(menuText(entry.title, false) + QLatin1Char('\t') + entry.key->text);
-            action->setShortcut(entry.key->sequence);
-            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setIcon(quickAccessIcon(menu, action, false));
+        } else {
+            action->setIcon(MenuSymbols::menuIcon(entry.symbol, menuIconEdge, menu.palette(), ratio));
         }
         connect(action, &QAction::triggered, this, [this, action] { triggerEntry(action); });
     }
-    emit menuRebuilt();
 }
 
 bool MenuBarController::isMenuExported() const
@@ -207,30 +289,65 @@ QString MenuBarController::menuText(const QString &title, bool exported)
     return text;
 }
 
-QIcon MenuBarController::quickAccessIcon(const QAction *action, bool highlighted) const
+QIcon MenuBarController::quickAccessIcon(const QMenu &menu, const QAction *action,
+                                         bool highlighted) const
 {
     const int index = action->property(entryIndexProperty).toInt();
     if (index < 0 || index >= m_entries.size() || !m_entries.at(index).item)
         return {};
-    const QColor colour = m_menu->palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text);
+    const QColor colour =
+        menu.palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text);
     const auto pixmap = MenuSymbols::pixmap(
         StatusMenuModel::quickAccessSymbol(m_entries.at(index).item->kind), menuIconEdge, colour,
-        m_menu->devicePixelRatioF());
+        menu.devicePixelRatioF());
     return pixmap ? QIcon(*pixmap) : QIcon();
 }
 
 void MenuBarController::menuWillHighlight(QAction *highlighted)
 {
-    // A panel draws an exported menu's highlight itself; new icons for each hovered entry
-    // would only be sent over the bus.
-    if (isMenuExported())
+    // Only our own popup: a host draws an exported menu's highlight itself, and new icons for
+    // each hovered entry would only be sent over the bus.
+    QMenu &menu = popupMenu();
+    if (highlighted && highlighted->parent() != &menu)
         return;
-    for (QAction *action : m_menu->actions()) {
-        const int index = action->property(entryIndexProperty).toInt();
-        if (!action->property(entryIndexProperty).isValid() || !m_entries.value(index).item)
+    for (QAction *action : menu.actions()) {
+        const QVariant index = action->property(entryIndexProperty);
+        if (!index.isValid() || !m_entries.value(index.toInt()).item)
             continue;
-        action->setIcon(quickAccessIcon(action, action == highlighted));
+        action->setIcon(quickAccessIcon(menu, action, action == highlighted));
     }
+}
+
+bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Our popup holds the keyboard while it is open: its keys are read here, since a
+    // shortcut of an action in a popup that never has the focus would never fire.
+    if (event->type() == QEvent::KeyPress && watched == &popupMenu()
+        && handleMenuKey(popupMenu(), *static_cast<QKeyEvent *>(event)))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool MenuBarController::handleMenuKey(QMenu &menu, const QKeyEvent &event)
+{
+    if (!m_keys.chordOf)
+        return false;
+    const std::optional<Shortcut> chord = m_keys.chordOf(event);
+    if (!chord)
+        return false;
+    for (QAction *action : menu.actions()) {
+        const QVariant index = action->property(entryIndexProperty);
+        if (!index.isValid())
+            continue;
+        const std::optional<MenuKey> &key = m_entries.value(index.toInt()).key;
+        if (!key || key->chord != *chord)
+            continue;
+        // Closed first, as a click closes it: a paste goes to the application in front.
+        menu.hide();
+        triggerEntry(action);
+        return true;
+    }
+    return false;
 }
 
 void MenuBarController::triggerEntry(QAction *action)
@@ -308,10 +425,20 @@ void MenuBarController::updateStatusIcon()
     // The icon is never swapped under an open menu; closing it brings the change.
     if (m_isMenuOpen)
         return;
-    const bool isDark = TolviThemeManager::shared().isDarkAppearance();
+    // The icon follows the panel, not the program's appearance. A host is sent the themed
+    // symbolic name too, which it draws in its own text colour; an XEmbed tray that names its
+    // colour gets the mark in it. The badge exists only in the drawn picture.
     const std::optional<UpdateOffer> &pending = m_updater->pendingUpdate();
     m_iconIsBadged = pending.has_value();
-    m_statusItem->setIcon(StatusIcon::icon(isDark, m_iconIsBadged));
+    const bool exported = isMenuExported();
+    const std::optional<QColor> trayColour =
+        !exported && m_trayForeground ? m_trayForeground() : std::nullopt;
+    m_iconLook = trayColour ? StatusIcon::Look::inTrayColor(*trayColour)
+                            : StatusIcon::Look::forUnknownPanel();
+    const QString themedName = exported && !m_iconIsBadged && StatusIcon::isSymbolicIconInstalled()
+        ? StatusIcon::symbolicIconName
+        : QString();
+    m_statusItem->setIcon(StatusIcon::icon(m_iconLook, m_iconIsBadged, themedName));
     m_statusItem->setToolTip(pending ? QStringLiteral("Tolvi ") + pending->version
                                            + QStringLiteral(" is ready to install")
                                      : QString());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "FeatureMenuBar/AboutWindow.h"
+#include "FeatureMenuBar/StatusIcon.h"
 #include "FeatureMenuBar/StatusMenuModel.h"
+#include "platform/TrayColors.h"
 #include "platform/WindowSystem.h"
 
 #include <QIcon>
@@ -14,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -22,9 +25,16 @@ namespace tolvi {
 class UpdaterController;
 
 // The program's presence in the tray: the status icon (with a badge while an update is
-// pending) and the status menu, rebuilt whenever it opens and whenever the history changes
-// (some trays read the menu before showing it). The menu offers the nine most recent history
-// items for pasting, then the history panel, About, Settings, Help, the update check and Quit.
+// pending) and the status menu. The menu offers the nine most recent history items for
+// pasting, then the history panel, About, Settings, Help, the update check and Quit.
+//
+// Where the tray is an XEmbed one, the menu is our own popup, rebuilt as it opens, for a left
+// and a right click alike; its keys choose entries while it is open. Where a StatusNotifierItem
+// host shows the menu, the host draws it and holds the keyboard while it is open, and it may
+// never say that it closed it: that menu is kept current whenever what it shows changes (never
+// rebuilt on the host's request to show it, which would change it under the host), carries no
+// keys (none could reach us), and its opening is not tracked. A left click on such an icon
+// opens our own popup of the same entries, with its working keys.
 class MenuBarController : public QObject
 {
     Q_OBJECT
@@ -45,16 +55,26 @@ public:
         std::function<bool()> isVisible;
     };
 
-    // The key equivalents the menu shows; by default those of the stored global shortcuts.
+    // The keys the menu shows and acts on; by default those of the stored global shortcuts,
+    // read through the quick-paste and panel shortcut services.
     struct Keys
     {
         std::function<std::optional<MenuKey>(int slot)> slotKey;
         std::function<std::optional<MenuKey>()> panelKey;
+        // The text of a chord (for the fixed commands' keys).
+        std::function<QString(const Shortcut &)> text;
+        // The chord a key press makes; none for a press that makes none.
+        std::function<std::optional<Shortcut>(const QKeyEvent &)> chordOf;
         static Keys fromRegistry();
     };
 
+    // The colour an XEmbed tray asks its icons to be drawn in; none when unknown.
+    using TrayForeground = std::function<std::optional<QColor>()>;
+
     MenuBarController(History history, std::unique_ptr<UpdaterController> updater,
-                      Keys keys = Keys::fromRegistry(), QObject *parent = nullptr);
+                      Keys keys = Keys::fromRegistry(),
+                      TrayForeground trayForeground = TrayColors::foreground,
+                      QObject *parent = nullptr);
     ~MenuBarController() override;
 
     // Shows the icon in the tray. A desktop without a tray gets a log line, and the rest of
@@ -75,19 +95,25 @@ public:
     void checkForUpdates();
     void quit();
 
-    // The history changed: the menu is rebuilt unless it is open.
+    // The history changed: the menu is rebuilt unless our own popup is open.
     void historyDidChange();
 
     QSystemTrayIcon &statusItem() const { return *m_statusItem; }
+    // The tray's menu: exported to a StatusNotifierItem host, or our own popup in an XEmbed
+    // tray.
     QMenu &menu() const { return *m_menu; }
+    // The menu a click on the icon opens as our own popup: the tray's menu, unless that one
+    // is exported.
+    QMenu &popupMenu() const;
     UpdaterController &updaterController() const { return *m_updater; }
     AboutWindow *aboutWindow() const { return m_aboutWindow; }
     bool isMenuOpen() const { return m_isMenuOpen; }
     // The application that was in front when the menu opened.
     const std::optional<RunningApp> &frontmostAppAtOpen() const { return m_frontmostAtOpen; }
 
-    // Menu delegate steps, also driven by tests.
-    void menuNeedsUpdate();
+    // Menu delegate steps, also driven by tests. menuNeedsUpdate() rebuilds the menus when
+    // what they show changed (or always, with `force`).
+    void menuNeedsUpdate(bool force = false);
     void menuWillOpen();
     void menuDidClose();
     void menuWillHighlight(QAction *action);
@@ -98,29 +124,43 @@ public:
     // An entry's title as menu text: copied text shows as it is, never as a mnemonic.
     static QString menuText(const QString &title, bool exported);
 
-    // The icon shown now and whether it carries the badge.
+    // The icon shown now: whether it carries the badge, and how the mark is drawn.
     bool statusIconIsBadged() const { return m_iconIsBadged; }
+    const StatusIcon::Look &statusIconLook() const { return m_iconLook; }
 
 signals:
     // For tests and diagnostics: the menu was rebuilt.
     void menuRebuilt();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void popUpMenu();
-    QIcon quickAccessIcon(const QAction *action, bool highlighted) const;
+    void captureFrontmostApp();
+    void fillMenu(QMenu &menu, bool exported);
+    QIcon quickAccessIcon(const QMenu &menu, const QAction *action, bool highlighted) const;
     void triggerEntry(QAction *action);
+    // Whether the key press chose an entry of our open popup (which then closes and acts).
+    bool handleMenuKey(QMenu &menu, const QKeyEvent &event);
 
     History m_history;
     Keys m_keys;
+    TrayForeground m_trayForeground;
     Panel m_panel;
     std::unique_ptr<UpdaterController> m_updater;
     std::unique_ptr<QMenu> m_menu;
+    // Our own popup beside an exported tray menu.
+    std::unique_ptr<QMenu> m_popup;
     QSystemTrayIcon *m_statusItem;
     QPointer<AboutWindow> m_aboutWindow;
     bool m_isMenuOpen = false;
     bool m_iconIsBadged = false;
+    StatusIcon::Look m_iconLook = StatusIcon::Look::forUnknownPanel();
     std::optional<RunningApp> m_frontmostAtOpen;
     QList<StatusMenuEntry> m_entries;
+    bool m_built = false;
+    bool m_builtExported = false;
 };
 
 } // namespace tolvi

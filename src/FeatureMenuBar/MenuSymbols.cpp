@@ -201,4 +201,22 @@ std::optional<QPixmap> pixmap(const QString &name, int edge, const QColor &tint,
     return KeptImage::pixmap(canvas);
 }
 
+QIcon menuIcon(const QString &name, int edge, const QPalette &palette, qreal devicePixelRatio)
+{
+    const auto normal =
+        pixmap(name, edge, palette.color(QPalette::Active, QPalette::Text), devicePixelRatio);
+    if (!normal)
+        return {};
+    QIcon icon;
+    icon.addPixmap(*normal, QIcon::Normal);
+    // A menu draws its highlighted entry's icon in the active mode.
+    if (const auto highlighted = pixmap(name, edge, palette.color(QPalette::Active, QPalette::HighlightedText),
+                                        devicePixelRatio))
+        icon.addPixmap(*highlighted, QIcon::Active);
+    if (const auto disabled = pixmap(name, edge, palette.color(QPalette::Disabled, QPalette::Text),
+                                     devicePixelRatio))
+        icon.addPixmap(*disabled, QIcon::Disabled);
+    return icon;
+}
+
 } // namespace tolvi::MenuSymbols

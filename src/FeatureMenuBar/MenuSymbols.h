@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 
@@ -15,5 +17,9 @@ bool contains(const QString &name);
 // The symbol drawn in `tint`, `edge` pixels square; none for an unknown name.
 std::optional<QPixmap> pixmap(const QString &name, int edge, const QColor &tint,
                               qreal devicePixelRatio = 1.0);
+// The symbol as a menu entry's icon in the palette's text colour, and in its highlighted
+// text colour while the entry is highlighted; none for an unknown name.
+QIcon menuIcon(const QString &name, int edge, const QPalette &palette,
+               qreal devicePixelRatio = 1.0);
 
 } // namespace tolvi::MenuSymbols

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <utility>
+
 namespace tolvi {
 
 namespace {
@@ -123,6 +125,13 @@ void PanelWindowController::show()
     auto *panel = new TolviPanel(view, m_services.compositor);
     m_panel = panel;
     connect(panel, &TolviPanel::didResignKey, this, &PanelWindowController::panelDidResignKey);
+    connect(panel, &TolviPanel::dragEnded, this, [this] {
+        // Deactivated while being dragged: the focus went elsewhere for good only if it has
+        // not come back by the time the panel is let go of.
+        if (std::exchange(m_resignedWhileDragged, false) && m_panel && !m_panel->isActiveWindow())
+            panelDidResignKey();
+    });
+    m_resignedWhileDragged = false;
     positionPanel();
     tolviFadeIn(panel, true, m_services.motion);
     activatePanel();
@@ -286,9 +295,11 @@ bool PanelWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !m_panel || !watched->isWidgetType())
         return false;
-    // Only keys for the panel while it is the active window: with the delete confirmation
-    // open, Return and Escape belong to the dialog.
+    // Only keys for the panel while it is the active window, and none while the delete
+    // confirmation asks inside it: Return and Escape belong to the question then.
     if (static_cast<QWidget *>(watched)->window() != m_panel || !m_panel->isActiveWindow())
+        return false;
+    if (m_panel->view() && m_panel->view()->hasOpenDialog())
         return false;
     const KeyCommand command =
         commandForKey(static_cast<QKeyEvent *>(event)->key(), m_viewModel.searchQuery());
@@ -303,6 +314,11 @@ void PanelWindowController::panelDidResignKey()
         return; // a hide is under way
     if (m_panel->view() && m_panel->view()->hasOpenDialog())
         return; // the delete confirmation took the focus
+    if (m_panel->isBeingDragged()) {
+        // Moving the panel is never leaving it; decided again when it is let go of.
+        m_resignedWhileDragged = true;
+        return;
+    }
     // Clicking elsewhere keeps search, filter and selection for the next show.
     hide(false);
 }

@@ -105,6 +105,8 @@ private:
     bool m_keyMonitorInstalled = false;
     std::function<void()> m_onOpenSettings;
     bool m_isVisibleIntent = false;
+    // The panel stopped being the active window while its background was held.
+    bool m_resignedWhileDragged = false;
     QMetaObject::Connection m_pendingActivation;
     QTimer m_releaseTimer;
     std::vector<NotificationBus::Subscription> m_subscriptions;

@@ -6,6 +6,7 @@
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -60,6 +61,37 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return atom;
+}
+
+// What the window manager offers for a dialog of ours: moving it, and closing it when it has
+// a close button; never minimising, maximising or resizing. Written as _MOTIF_WM_HINTS
+// because Qt leaves every function to the manager for a window without a close button,
+// which brings the minimise and maximise buttons back.
+void offerOnlyMoveAndClose(QWidget *window, bool closable)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t *c = x11->connection();
+    const xcb_atom_t hints = internAtom(c, "_MOTIF_WM_HINTS");
+    if (hints == XCB_ATOM_NONE)
+        return;
+    enum : uint32_t {
+        hintsFunctions = 1 << 0,
+        hintsDecorations = 1 << 1,
+        functionMove = 1 << 2,
+        functionClose = 1 << 5,
+        decorationBorder = 1 << 1,
+        decorationTitle = 1 << 3,
+    };
+    const uint32_t value[5] = {hintsFunctions | hintsDecorations,
+                               functionMove | (closable ? uint32_t(functionClose) : 0u),
+                               decorationBorder | decorationTitle, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), hints, hints,
+                        32, 5, value);
+    xcb_flush(c);
 }
 
 } // namespace
@@ -170,9 +202,10 @@ void bringToFront(QWidget *window)
 }
 
 ShellWindow::ShellWindow(const QString &title, QSize size, bool closable, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QWidget(parent, Qt::Dialog), m_closable(closable)
 {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // A dialog: the window manager gives it a title bar and at most a close button.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (closable)
         flags |= Qt::WindowCloseButtonHint;
     setWindowFlags(flags);
@@ -200,9 +233,19 @@ bool ShellWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void ShellWindow::showEvent(QShowEvent *event)
+{
+    // Before the window is mapped, which is when the window manager reads the hints.
+    offerOnlyMoveAndClose(this, m_closable);
+    QWidget::showEvent(event);
+}
+
 void ShellWindow::closeEvent(QCloseEvent *event)
 {
-    event->accept();
+    // Only taken off screen: a closed top-level window would give up its native window
+    // (and the hints written for it), and the next showing would make a new one.
+    event->ignore();
+    hide();
     emit closed();
 }
 

@@ -25,10 +25,10 @@ void bringToFront(QWidget *window);
 // into. False for any other window and off X11.
 bool isDockOrDesktopWindow(quint32 window);
 
-// A fixed-size, decorated top-level window of the shell (onboarding, About). It is built once
-// and kept when closed. Escape closes it while it is the active window, and the window
-// manager's close button (or Alt+F4) does exactly what Escape does: the window closes and
-// nothing else happens.
+// A fixed-size dialog of the shell (onboarding, About, updates): a title bar with at most a
+// close button, never minimise or maximise. It is built once and kept when closed. Escape
+// closes it while it is the active window, and the window manager's close button (or Alt+F4)
+// does exactly what Escape does: the window closes and nothing else happens.
 class ShellWindow : public QWidget
 {
     Q_OBJECT
@@ -42,7 +42,11 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_closable;
 };
 
 } // namespace tolvi

@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPixmap>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tolvi::StatusIcon {
 
@@ -19,6 +23,9 @@ constexpr QPointF markOrigin(1, 3);
 constexpr qreal markWidth = 16;
 constexpr qreal dotDiameter = 6;
 constexpr qreal ringWidth = 1;
+// The outline of the mark on a panel of unknown colour: wide enough to frame the mark's strokes
+// on a light panel at 16 pixels.
+constexpr qreal outlineWidth = 2.4;
 
 QPainterPath stroke(const QPainterPath &path, qreal width)
 {
@@ -49,18 +56,43 @@ QPainterPath markPath()
     return mark.united(stroke(lines, 1.6)).simplified();
 }
 
-QColor labelColor(bool isDark) { return isDark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x26, 0x26, 0x26); }
-
-QColor haloColor(bool isDark)
+Look Look::forUnknownPanel()
 {
-    QColor halo = isDark ? QColor(0x1A, 0x1A, 0x1A) : QColor(0xFF, 0xFF, 0xFF);
-    halo.setAlphaF(0.6f);
-    return halo;
+    return {QColor(0xF2, 0xF2, 0xF2), QColor(0x1A, 0x1A, 0x1A)};
 }
 
-QColor badgeColor(bool isDark) { return isDark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00); }
+Look Look::inTrayColor(const QColor &foreground)
+{
+    QColor opaque = foreground;
+    opaque.setAlpha(255);
+    return {opaque, std::nullopt};
+}
 
-QImage render(int edge, bool isDark, bool badged, qreal devicePixelRatio)
+QColor badgeColor() { return QColor(0xFF, 0x95, 0x00); }
+
+bool isSymbolicIconInstalled()
+{
+    return !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                   QStringLiteral("icons/hicolor/scalable/apps/") + symbolicIconName
+                                       + QStringLiteral(".svg"))
+                .isEmpty();
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+            + 0.0722 * channel(colour.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QImage render(int edge, const Look &look, bool badged, qreal devicePixelRatio)
 {
     QImage image(QSize(edge, edge) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
@@ -70,8 +102,9 @@ QImage render(int edge, bool isDark, bool badged, qreal devicePixelRatio)
     painter.scale(edge / designEdge, edge / designEdge);
 
     const QPainterPath mark = markPath().translated(markOrigin);
-    painter.fillPath(stroke(mark, 1.6), haloColor(isDark));
-    painter.fillPath(mark, labelColor(isDark));
+    if (look.outline)
+        painter.fillPath(stroke(mark, outlineWidth).united(mark), *look.outline);
+    painter.fillPath(mark, look.mark);
 
     if (badged) {
         const QRectF dot(markOrigin.x() + markWidth - 2, markOrigin.y() - 2 + ringWidth,
@@ -79,7 +112,7 @@ QImage render(int edge, bool isDark, bool badged, qreal devicePixelRatio)
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(dot.adjusted(-ringWidth, -ringWidth, ringWidth, ringWidth));
-        painter.setBrush(badgeColor(isDark));
+        painter.setBrush(badgeColor());
         painter.drawEllipse(dot);
     }
     return image;
@@ -92,12 +125,15 @@ namespace {
 class StatusIconEngine final : public QIconEngine
 {
 public:
-    StatusIconEngine(bool isDark, bool badged) : m_isDark(isDark), m_badged(badged) {}
+    StatusIconEngine(Look look, bool badged, QString themedName)
+        : m_look(std::move(look)), m_badged(badged), m_themedName(std::move(themedName))
+    {
+    }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
         const int edge = std::min(rect.width(), rect.height());
-        painter->drawImage(QRect(rect.topLeft(), QSize(edge, edge)), render(edge, m_isDark, m_badged));
+        painter->drawImage(QRect(rect.topLeft(), QSize(edge, edge)), render(edge, m_look, m_badged));
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -109,7 +145,7 @@ public:
         const auto it = m_cache.constFind(qMakePair(edge, scale));
         if (it != m_cache.constEnd())
             return *it;
-        const QPixmap pixmap = KeptImage::pixmap(render(edge, m_isDark, m_badged, scale));
+        const QPixmap pixmap = KeptImage::pixmap(render(edge, m_look, m_badged, scale));
         m_cache.insert(qMakePair(edge, scale), pixmap);
         return pixmap;
     }
@@ -117,20 +153,23 @@ public:
     {
         return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
     }
-    QIconEngine *clone() const override { return new StatusIconEngine(m_isDark, m_badged); }
+    QIconEngine *clone() const override { return new StatusIconEngine(m_look, m_badged, m_themedName); }
     QString key() const override { return QStringLiteral("tolvi-status"); }
+    // What QIcon::name() answers: a StatusNotifierItem host is sent it as the icon's name.
+    QString iconName() override { return m_themedName; }
 
 private:
-    bool m_isDark;
+    Look m_look;
     bool m_badged;
+    QString m_themedName;
     QHash<QPair<int, qreal>, QPixmap> m_cache;
 };
 
 } // namespace
 
-QIcon icon(bool isDark, bool badged)
+QIcon icon(const Look &look, bool badged, const QString &themedName)
 {
-    return QIcon(new StatusIconEngine(isDark, badged));
+    return QIcon(new StatusIconEngine(look, badged, themedName));
 }
 
 } // namespace tolvi::StatusIcon

@@ -50,19 +50,24 @@ QString quickAccessSymbol(ClipboardItemKind kind)
 }
 
 StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion,
-                            bool automaticallyDownloadsUpdates)
+                            bool canBeInstalled)
 {
     if (!pendingUpdateVersion)
         return command(Action::checkForUpdates, QStringLiteral("Check for Updates…"),
                        QStringLiteral("arrow.triangle.2.circlepath"));
-    const QString title = automaticallyDownloadsUpdates
-        ? QStringLiteral("Restart to Update to ") + *pendingUpdateVersion
-        : QStringLiteral("Install Update ") + *pendingUpdateVersion + QChar(0x2026);
+    const QString title = (canBeInstalled ? QStringLiteral("Install Update ")
+                                          : QStringLiteral("View Update "))
+        + *pendingUpdateVersion + QChar(0x2026);
     return command(Action::checkForUpdates, title, QStringLiteral("arrow.down.circle.fill"));
 }
 
 QList<StatusMenuEntry> build(const StatusMenuInputs &inputs)
 {
+    const auto fixedKey = [&](const Shortcut &chord) -> std::optional<MenuKey> {
+        if (!inputs.keyText)
+            return std::nullopt;
+        return MenuKey{inputs.keyText(chord), chord};
+    };
     QList<StatusMenuEntry> entries;
     const qsizetype shown = std::min<qsizetype>(inputs.recentItems.size(), recentItemLimit);
     for (qsizetype i = 0; i < shown; ++i) {
@@ -81,16 +86,13 @@ QList<StatusMenuEntry> build(const StatusMenuInputs &inputs)
     entries.append(command(Action::showAbout, QStringLiteral("About Tolvi"),
                            QStringLiteral("info.circle")));
     entries.append(command(Action::openSettings, QStringLiteral("Settings…"),
-                           QStringLiteral("gearshape"),
-                           MenuKey{QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText),
-                                   QKeySequence(Qt::CTRL | Qt::Key_Comma)}));
+                           QStringLiteral("gearshape"), fixedKey(settingsChord)));
     entries.append(command(Action::openHelp, QStringLiteral("Help"),
                            QStringLiteral("questionmark.circle")));
-    entries.append(updateEntry(inputs.pendingUpdateVersion, inputs.automaticallyDownloadsUpdates));
+    entries.append(updateEntry(inputs.pendingUpdateVersion, inputs.pendingUpdateCanBeInstalled));
     entries.append(separator());
     entries.append(command(Action::quit, QStringLiteral("Quit Tolvi"), QStringLiteral("power"),
-                           MenuKey{QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText),
-                                   QKeySequence(Qt::CTRL | Qt::Key_Q)}));
+                           fixedKey(quitChord)));
     return entries;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "chordkit/Shortcut.h"
 #include "models/ClipboardItem.h"
 
-#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -11,12 +11,12 @@
 
 namespace tolvi {
 
-// A key equivalent as a menu shows it: the text beside the title ("⌘3", "Ctrl+Q") and the
-// keys that choose the item while the menu is open.
+// A key equivalent as a menu shows it: the text beside the title ("Super+3", "Ctrl+Q") and
+// the chord that chooses the item while the menu is open.
 struct MenuKey
 {
     QString text;
-    QKeySequence sequence;
+    Shortcut chord;
     bool operator==(const MenuKey &) const = default;
 };
 
@@ -57,13 +57,21 @@ struct StatusMenuInputs
     std::optional<MenuKey> panelKey;
     // The display version of the update waiting to be installed; none when there is none.
     std::optional<QString> pendingUpdateVersion;
-    // Whether updates are downloaded automatically.
-    bool automaticallyDownloadsUpdates = false;
+    // Whether the pending update has something to install (a file to download, or one
+    // downloaded already), rather than only a release page.
+    bool pendingUpdateCanBeInstalled = false;
+    // The text of a chord, for the keys of "Settings…" and "Quit Tolvi"; without it those
+    // items show no key.
+    std::function<QString(const Shortcut &)> keyText;
 };
 
 namespace StatusMenuModel {
 
 inline constexpr int recentItemLimit = 9;
+// The keys of "Settings…" and "Quit Tolvi" while the menu is open: Ctrl with the comma key
+// and with Q (virtual key codes 43 and 12).
+inline constexpr Shortcut settingsChord{43, CarbonModifier::control};
+inline constexpr Shortcut quitChord{12, CarbonModifier::control};
 // Titles of more user-perceived characters than this are cut to this many and "…".
 inline constexpr int titleLimit = 16;
 
@@ -77,9 +85,10 @@ QList<StatusMenuEntry> build(const StatusMenuInputs &inputs);
 QString menuTitle(const QString &previewTitle);
 
 // The update item: "Check for Updates…" without a pending update; with one, "Install Update
-// <version>…", or "Restart to Update to <version>" when updates download automatically.
+// <version>…" when it has something to install, else "View Update <version>…" (its release
+// page). Installing never restarts Tolvi: the downloaded file is shown to the user.
 StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion,
-                            bool automaticallyDownloadsUpdates);
+                            bool canBeInstalled);
 
 // The symbol of a recent entry: the symbol of the item's kind.
 QString quickAccessSymbol(ClipboardItemKind kind);

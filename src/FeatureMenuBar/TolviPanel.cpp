@@ -5,22 +5,37 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "platform/CompositorStatus.h"
+#include "platform/WindowManagerQuirks.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace tolvi {
 
+namespace {
+
+Qt::WindowFlags panelWindowFlags()
+{
+    // A tool window stays out of taskbars and window lists. Where the window manager hands
+    // the keyboard only to ordinary windows (weston), the panel is an ordinary window, or
+    // typing would go to the window behind it.
+    const Qt::WindowFlags type =
+        WindowManagerQuirks::activatesOnlyOrdinaryWindows() ? Qt::Window : Qt::Tool;
+    return type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
+} // namespace
+
 TolviPanel::TolviPanel(HistoryPanelView *view, CompositorStatus &compositor, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, panelWindowFlags())
     , m_view(view)
 {
     setWindowTitle(windowTitleText);
     setObjectName(QStringLiteral("TolviHistoryPanel"));
     setFixedSize(HistoryPanelView::panelWidth, HistoryPanelView::panelHeight);
     auto *frame = new TolviPanelFrame(view, TolviThemeManager::shared(), compositor, this);
+    frame->background()->setReadingSurfaces(view->readingSurfaces());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
@@ -37,12 +52,35 @@ void TolviPanel::changeEvent(QEvent *event)
 
 void TolviPanel::mousePressEvent(QMouseEvent *event)
 {
-    // Presses that no control took land here: the background moves the window.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+    // Presses that no control took land here: the background. A click leaves the panel as
+    // it is; holding the button and moving drags it.
+    if (event->button() == Qt::LeftButton) {
+        m_dragOffset = event->globalPosition().toPoint() - pos();
         event->accept();
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void TolviPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragOffset || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    move(event->globalPosition().toPoint() - *m_dragOffset);
+    event->accept();
+}
+
+void TolviPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragOffset && event->button() == Qt::LeftButton) {
+        m_dragOffset.reset();
+        event->accept();
+        emit dragEnded();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace tolvi

@@ -121,6 +121,7 @@ void UpdateWindow::setState(State state, const QString &heading, const QString &
     m_state = state;
     m_heading->setText(heading);
     m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
     const bool offer = state == State::updateAvailable || state == State::downloading
         || state == State::downloaded;
     m_notes->setVisible(offer && m_offer && !m_offer->notes.isEmpty());
@@ -149,7 +150,8 @@ void UpdateWindow::showResult(const UpdateService::CheckResult &result)
     const auto closeButton = std::pair<QString, std::function<void()>>(QStringLiteral("OK"), [this] { close(); });
     switch (result.status) {
     case UpdateService::CheckResult::Status::notAvailableForBuild:
-        setState(State::notAvailable, QStringLiteral("Updates are not available"), result.message);
+        // One sentence says it all; a heading over the same words would only repeat them.
+        setState(State::notAvailable, notAvailableHeading, QString());
         setButtons({closeButton});
         return;
     case UpdateService::CheckResult::Status::failed:
@@ -175,7 +177,7 @@ void UpdateWindow::showResult(const UpdateService::CheckResult &result)
             close();
         }});
     if (!m_offer->downloadURL.isEmpty())
-        buttons.append({QStringLiteral("Download Update"), [this] { startDownload(); }});
+        buttons.append({installButtonTitle, [this] { startDownload(); }});
     setButtons(buttons);
 }
 

@@ -19,6 +19,13 @@ class UpdateWindow : public ShellWindow
 public:
     enum class State { checking, upToDate, notAvailable, failed, updateAvailable, downloading, downloaded };
 
+    // The heading when this build has no update source (nothing more is said).
+    static inline const QString notAvailableHeading =
+        QStringLiteral("Updates are not available for this build");
+    // The button that downloads the new version, checks it against the signed feed and shows
+    // the file; offered only when the feed names a file. Nothing is run or restarted.
+    static inline const QString installButtonTitle = QStringLiteral("Install Update…");
+
     UpdateWindow(UpdateService &service, QString currentVersion, QWidget *parent = nullptr);
 
     // Starts a check and shows its progress.

@@ -55,6 +55,13 @@ void UpdaterController::setAutomaticallyDownloadsUpdates(bool enabled)
     m_defaults.setBool(automaticDownloadsKey, enabled);
 }
 
+bool UpdaterController::pendingUpdateCanBeInstalled() const
+{
+    return m_pendingUpdate
+           && (!m_pendingUpdate->downloadURL.isEmpty()
+               || (m_pendingUpdate->version == m_downloadedVersion && !m_downloadedFile.isEmpty()));
+}
+
 void UpdaterController::setPendingUpdate(std::optional<UpdateOffer> offer)
 {
     m_pendingUpdate = std::move(offer);

@@ -46,6 +46,9 @@ public:
 
     // The update a scheduled check found and left to the program to announce.
     const std::optional<UpdateOffer> &pendingUpdate() const { return m_pendingUpdate; }
+    // Whether the pending update offers a file to install (to download, or downloaded and
+    // verified already); false without one or when it only has a release page.
+    bool pendingUpdateCanBeInstalled() const;
     // Called after every change of the pending update.
     std::function<void()> onPendingUpdateChanged;
 

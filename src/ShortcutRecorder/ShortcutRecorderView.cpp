@@ -137,7 +137,7 @@ ShortcutRecorderPill ShortcutRecorderView::pill() const
     if (stored)
         pill.shortcutText = m_controller->registry().displayText(*stored);
     pill.isRecording = m_controller->isRecording();
-    pill.liveModifiers = modifierSymbols(m_controller->liveModifiers());
+    pill.liveModifiers = modifierNames(m_controller->liveModifiers());
     pill.feedback = m_controller->feedback();
     pill.placeholder = m_placeholder;
     pill.isHovering = m_isHovering;

@@ -65,7 +65,7 @@ private:
     QAbstractButton *m_clearButton;
 };
 
-// The held modifiers as symbols, in the order ⌃ ⌥ ⇧ ⌘ (the registry's display order).
-using ShortcutText::modifierSymbols;
+// The held modifiers by name, as the stored shortcut's text begins ("Shift+Super+").
+using ShortcutText::modifierNames;
 
 } // namespace tolvi

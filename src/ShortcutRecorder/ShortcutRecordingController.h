@@ -2,6 +2,7 @@
 
 #include "chordkit/Shortcut.h"
 #include "chordkit/ShortcutName.h"
+#include "chordkit/ShortcutText.h"
 #include "platform/NotificationBus.h"
 
 #include <QObject>
@@ -63,7 +64,11 @@ public:
     // Virtual key code of Escape.
     static constexpr int escapeKeyCode = 53;
 
-    static inline const QString addModifierMessage = QStringLiteral("Add ⌘, ⌥ or ⌃");
+    static inline const QString addModifierMessage =
+        QStringLiteral("Add %1, %2 or %3")
+            .arg(ShortcutText::modifierName(EventModifierFlag::command),
+                 ShortcutText::modifierName(EventModifierFlag::option),
+                 ShortcutText::modifierName(EventModifierFlag::control));
     static inline const QString notAllowedMessage = QStringLiteral("Not allowed on this system");
     static inline const QString reservedMessage =
         QStringLiteral("Reserved by the system. Press again to use it");

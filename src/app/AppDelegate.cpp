@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 #include "app/UserNotice.h"
 
+#include "DesignSystem/TolviApplicationStyle.h"
+#include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureMenuBar/FirstRunSurface.h"
 #include "FeatureMenuBar/MenuBarController.h"
@@ -9,14 +11,15 @@
 #include "FeatureMenuBar/ToastWindowController.h"
 #include "FeatureMenuBar/UpdaterController.h"
 #include "FeatureMenuBar/UsageSignalClient.h"
+#include "clipboard/BackgroundRetentionSweep.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
-#include "clipboard/HistoryRetention.h"
 #include "clipboard/LimitChangeSweep.h"
 #include "clipboard/OwnWriteTracker.h"
 #include "clipboard/PasteBackCoordinator.h"
 #include "clipboard/PasteboardMonitor.h"
 #include "database/AppDatabase.h"
+#include "database/HistoryCheck.h"
 #include "database/HistoryGuard.h"
 #include "database/RowkitClipboardRepository.h"
 #include "models/DemoMode.h"
@@ -93,6 +96,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     ToastManager::migrateLegacyEnabledSetting(
         QStringLiteral("tolvi.settings.showToastNotifications"), DefaultsStore::standard());
 
+    // Every window, menu and dialog from here on, the start-up failure's message box
+    // included, is drawn in the theme.
+    m_applicationStyle = std::make_unique<TolviApplicationStyle>(TolviThemeManager::shared());
+
     // Every demonstration launch starts from fresh sample data.
     DemoMode::reset();
 
@@ -124,9 +131,14 @@ void AppDelegate::runStartup()
         std::make_unique<HistoryGuard>(*m_database, Scheduler::mainThread(), showUserNotice);
     if (recovery)
         showUserNotice(HistoryGuard::recoveryMessage(*recovery));
+    // The whole file, its indexes and its full-text index are looked through once the
+    // program runs, away from the GUI thread: the check above is bounded to keep start-up
+    // quick.
+    m_historyCheck = std::make_unique<HistoryCheck>(*m_database, Scheduler::mainThread());
     m_repository = std::make_unique<RowkitClipboardRepository>(*m_database);
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
+    m_settingsStore->reportPreferencesProblems(this, showUserNotice);
     startClipboardEngine();
     m_listViewModel = std::make_unique<ClipboardListViewModel>(
         *m_repository, *m_pasteBackCoordinator, *m_pasteboard, *m_imageStorage, *m_videoStorage,
@@ -164,12 +176,28 @@ void AppDelegate::runStartup()
     });
 
     m_monitor->start(pasteboardPollInterval);
-    performRetentionSweep();
+    m_retentionSweep = std::make_unique<BackgroundRetentionSweep>(
+        BackgroundRetentionSweep::onOwnConnection(m_database->dbWriter()->path(), *m_imageStorage,
+                                                  *m_videoStorage, *m_audioStorage));
+    // The sweep commits through a connection of its own: the history's observers are told
+    // once it is done, and read its result once.
+    connect(m_retentionSweep.get(), &BackgroundRetentionSweep::swept, this, [this] {
+        if (m_database)
+            m_database->dbWriter()->announceAllTablesChanged();
+        // Polling again, and at once: the copy made while the sweep ran is recorded now.
+        if (m_retentionSweep->isIdle() && !m_monitor->isRunning()) {
+            m_monitor->start(pasteboardPollInterval);
+            m_monitor->pollOnce();
+        }
+    });
     m_retentionTimer =
         Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
     m_limitChangeSweep = std::make_unique<LimitChangeSweep>(
         *m_settingsStore, Scheduler::mainThread(), [this] { performRetentionSweep(); });
     showFirstRunSurface();
+    // The first sweep is asked for once everything else has started: it runs on its own
+    // thread, and its log line tells that the program is up.
+    performRetentionSweep();
 }
 
 void AppDelegate::startShell()
@@ -251,15 +279,17 @@ void AppDelegate::startClipboardEngine()
         DemoData::seed(*m_repository, *m_imageStorage, Clock::system().now());
 
     m_pasteboard = std::make_unique<X11Pasteboard>();
+    // Every copy in turn, each stored while the next ones wait: none replaces another.
+    m_clipboardChanges = std::make_unique<X11ClipboardChanges>(*m_pasteboard);
     m_windowSystem = std::make_unique<X11WindowSystem>(*m_applications);
     X11WindowSystem *windows = m_windowSystem.get();
-    X11Pasteboard *pasteboard = m_pasteboard.get();
+    X11ClipboardChanges *changes = m_clipboardChanges.get();
     const QPointer<SettingsStore> settings(m_settingsStore.get());
     m_monitor = std::make_unique<PasteboardMonitor>(
-        *m_pasteboard, ClipboardContentClassifier(), *m_repository, *m_imageStorage,
+        *m_clipboardChanges, ClipboardContentClassifier(), *m_repository, *m_imageStorage,
         *m_videoStorage, *m_audioStorage, m_ownWriteTracker, PrivacyPolicy(),
-        [windows, pasteboard] {
-            const std::optional<RunningApp> app = copyingApplication(*pasteboard, *windows);
+        [windows, changes] {
+            const std::optional<RunningApp> app = copyingApplication(*changes, *windows);
             if (!app)
                 return FrontmostApp{};
             auto nonEmpty = [](const QString &text) {
@@ -271,7 +301,7 @@ void AppDelegate::startClipboardEngine()
         [](const ClipboardItem &) {
             ToastManager::shared().success(QStringLiteral("Copied"), copiedToastDuration);
         },
-        Clock::system(), Scheduler::mainThread());
+        Clock::system(), Scheduler::mainThread(), std::make_unique<CaptureThread>());
     m_monitor->setStoreFailureHandler(showUserNotice);
     // The copy that met a damaged history is saved in the fresh one.
     connect(m_historyGuard.get(), &HistoryGuard::recovered, this,
@@ -279,7 +309,11 @@ void AppDelegate::startClipboardEngine()
 
     // A copy is recorded as soon as it has been read, not at the next tick; and without a
     // display there is nothing left to do.
-    m_pasteboard->setContentChangedHandler([this] { m_monitor->pollOnce(); });
+    m_pasteboard->setContentChangedHandler([this] {
+        // While a sweep runs the monitor waits (see performRetentionSweep).
+        if (m_monitor->isRunning())
+            m_monitor->pollOnce();
+    });
     m_pasteboard->setDisplayLostHandler([] { QCoreApplication::exit(0); });
 
     // The writer reads media from storages of its own on the same data folder.
@@ -297,10 +331,14 @@ void AppDelegate::startClipboardEngine()
 
 void AppDelegate::performRetentionSweep()
 {
-    const qint64 count = m_settingsStore->maxHistoryCount();
-    HistoryRetention::sweep(count == 0 ? std::numeric_limits<qint64>::max() : count,
-                            m_settingsStore->maxHistoryAgeInterval(), *m_repository,
-                            *m_imageStorage, *m_videoStorage, *m_audioStorage);
+    // A limit that was not read from the user's preferences removes nothing.
+    const SettingsStore::RetentionLimits limits = m_settingsStore->retentionLimits();
+    // A capture stores its row on the GUI thread, and would wait there for the sweep's
+    // transaction (seconds, for a large prune): the monitor pauses until the sweep is done
+    // and then records the copies made meanwhile.
+    m_monitor->stop();
+    // Read here, on the GUI thread; the sweep itself runs on its own thread.
+    m_retentionSweep->request({limits.maxCount, limits.maxAge});
 }
 
 void AppDelegate::pasteItemAtIndex(int index)

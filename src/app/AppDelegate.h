@@ -13,12 +13,14 @@
 namespace tolvi {
 
 class AppDatabase;
+class BackgroundRetentionSweep;
 class ClipboardListViewModel;
 class MenuBarController;
 class OnboardingWindowController;
 class DesktopEntryDirectory;
 class FfmpegVideoFrameExtractor;
 class FreedesktopTrash;
+class HistoryCheck;
 class HistoryGuard;
 class NumberedShortcutsController;
 class OwnWriteTracker;
@@ -31,6 +33,8 @@ class RowkitClipboardRepository;
 class ScheduledCall;
 class SettingsStore;
 class SettingsWindowController;
+class TolviApplicationStyle;
+class X11ClipboardChanges;
 class X11Pasteboard;
 class X11WindowSystem;
 
@@ -76,12 +80,14 @@ private:
     void showFirstRunSurface();
 
     // What the media storages stand on; declared first so that they go last.
+    std::unique_ptr<TolviApplicationStyle> m_applicationStyle;
     std::unique_ptr<QtImageCodec> m_imageCodec;
     std::unique_ptr<FreedesktopTrash> m_trash;
     std::unique_ptr<FfmpegVideoFrameExtractor> m_videoFrames;
 
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<HistoryGuard> m_historyGuard;
+    std::unique_ptr<HistoryCheck> m_historyCheck;
     std::unique_ptr<RowkitClipboardRepository> m_repository;
     std::unique_ptr<DesktopEntryDirectory> m_applications;
     std::unique_ptr<SettingsStore> m_settingsStore;
@@ -93,11 +99,15 @@ private:
     std::optional<VideoStorage> m_videoStorage;
     std::optional<AudioStorage> m_audioStorage;
     std::unique_ptr<X11Pasteboard> m_pasteboard;
+    std::unique_ptr<X11ClipboardChanges> m_clipboardChanges; // what the monitor reads
     std::unique_ptr<X11WindowSystem> m_windowSystem;
     std::unique_ptr<PasteboardMonitor> m_monitor;
     std::unique_ptr<PasteBackCoordinator> m_pasteBackCoordinator;
     std::unique_ptr<ClipboardListViewModel> m_listViewModel;
     std::unique_ptr<PanelWindowController> m_panelWindow;
+    // Sweeps on a thread of its own, reading the storages above: declared after them, so it
+    // stops first.
+    std::unique_ptr<BackgroundRetentionSweep> m_retentionSweep;
     std::unique_ptr<ScheduledCall> m_retentionTimer;
     std::unique_ptr<LimitChangeSweep> m_limitChangeSweep;
     std::unique_ptr<NumberedShortcutsController> m_shortcutController;

@@ -220,8 +220,7 @@ void HotkeyRegistry::syncGrabs()
         const bool taken = m_grabber.grab(chord);
         if (!taken) {
             // The name keeps its stored shortcut; it simply never fires.
-            const QString text = ShortcutText::desktopText(
-                Shortcut{chord.keyCode, chord.carbonModifiers}, m_layout);
+            const QString text = displayText(Shortcut{chord.keyCode, chord.carbonModifiers});
             if (m_refusalReporter)
                 m_refusalReporter(text);
             else // standard output belongs to the logbook

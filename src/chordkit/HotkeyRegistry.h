@@ -79,9 +79,10 @@ public:
     // no virtual key code.
     std::optional<Shortcut> shortcutFromKeyEvent(const QEvent *event) const;
 
+    // The shortcut as every surface shows it ("Shift+Super+V"), in the current layout.
     QString displayText(const Shortcut &shortcut) const;
 
-    // Called with the shortcut's desktop text ("Super+1") each time the desktop refuses to
+    // Called with the shortcut's display text ("Super+1") each time the desktop refuses to
     // register a shortcut. Without a reporter the refusal goes to standard error.
     void setRefusalReporter(std::function<void(const QString &shortcutText)> reporter);
     std::optional<MenuKeyEquivalent> menuKeyEquivalent(const Shortcut &shortcut) const;

@@ -7,11 +7,11 @@
 namespace tolvi::ShortcutText {
 namespace {
 
-// Keys that show a fixed mark instead of what the layout types.
+// Keys that show their name instead of what the layout types.
 struct NamedKey
 {
     int keyCode;
-    const char16_t *mark;
+    const char16_t *name;
     // The menu's text for the key: a control character where one stands for it, else empty
     // (the Qt key's own name is used).
     const char16_t *menuCharacter;
@@ -21,21 +21,21 @@ struct NamedKey
 // One key per row, as the table it is.
 // clang-format off
 constexpr std::array<NamedKey, 35> namedKeys{{
-    {36, u"↩", u"\r", Qt::Key_Return},
-    {76, u"⌅", u"\r", Qt::Key_Enter},
-    {48, u"⇥", u"\t", Qt::Key_Tab},
+    {36, u"Return", u"\r", Qt::Key_Return},
+    {76, u"Enter", u"\r", Qt::Key_Enter},
+    {48, u"Tab", u"\t", Qt::Key_Tab},
     {49, u"Space", u" ", Qt::Key_Space},
-    {51, u"⌫", u"\b", Qt::Key_Backspace},
-    {53, u"⎋", u"\x1b", Qt::Key_Escape},
-    {117, u"⌦", u"", Qt::Key_Delete},
-    {115, u"↖", u"", Qt::Key_Home},
-    {119, u"↘", u"", Qt::Key_End},
-    {116, u"⇞", u"", Qt::Key_PageUp},
-    {121, u"⇟", u"", Qt::Key_PageDown},
-    {123, u"←", u"", Qt::Key_Left},
-    {124, u"→", u"", Qt::Key_Right},
-    {125, u"↓", u"", Qt::Key_Down},
-    {126, u"↑", u"", Qt::Key_Up},
+    {51, u"Backspace", u"\b", Qt::Key_Backspace},
+    {53, u"Esc", u"\x1b", Qt::Key_Escape},
+    {117, u"Delete", u"", Qt::Key_Delete},
+    {115, u"Home", u"", Qt::Key_Home},
+    {119, u"End", u"", Qt::Key_End},
+    {116, u"Page Up", u"", Qt::Key_PageUp},
+    {121, u"Page Down", u"", Qt::Key_PageDown},
+    {123, u"Left", u"", Qt::Key_Left},
+    {124, u"Right", u"", Qt::Key_Right},
+    {125, u"Down", u"", Qt::Key_Down},
+    {126, u"Up", u"", Qt::Key_Up},
     {122, u"F1", u"", Qt::Key_F1},
     {120, u"F2", u"", Qt::Key_F2},
     {99, u"F3", u"", Qt::Key_F3},
@@ -59,26 +59,18 @@ constexpr std::array<NamedKey, 35> namedKeys{{
 }};
 // clang-format on
 
-struct ModifierSymbol
+struct ModifierName
 {
     quint64 flag;
-    const char16_t *symbol;
+    const char16_t *name;
 };
 
-constexpr std::array<ModifierSymbol, 5> desktopModifierNames{{
+// In the order desktops write them.
+constexpr std::array<ModifierName, 4> modifierOrder{{
     {EventModifierFlag::control, u"Ctrl"},
     {EventModifierFlag::option, u"Alt"},
     {EventModifierFlag::shift, u"Shift"},
     {EventModifierFlag::command, u"Super"},
-    {EventModifierFlag::function, u"Fn"},
-}};
-
-constexpr std::array<ModifierSymbol, 5> modifierOrder{{
-    {EventModifierFlag::control, u"⌃"},
-    {EventModifierFlag::option, u"⌥"},
-    {EventModifierFlag::shift, u"⇧"},
-    {EventModifierFlag::command, u"⌘"},
-    {EventModifierFlag::function, u"🌐︎"},
 }};
 
 const NamedKey *namedKey(int keyCode)
@@ -92,41 +84,34 @@ const NamedKey *namedKey(int keyCode)
 
 } // namespace
 
-QString modifierSymbols(quint64 eventModifierFlags)
+QString modifierNames(quint64 eventModifierFlags)
 {
     QString text;
-    for (const ModifierSymbol &row : modifierOrder) {
+    for (const ModifierName &row : modifierOrder) {
         if (eventModifierFlags & row.flag)
-            text += QString::fromUtf16(row.symbol);
+            text += QString::fromUtf16(row.name) + u'+';
     }
     return text;
 }
 
-QString desktopText(const Shortcut &shortcut, const KeyboardLayout &layout)
+QString modifierName(quint64 eventModifierFlag)
 {
-    QString text;
-    for (const ModifierSymbol &row : desktopModifierNames) {
-        if (shortcut.modifierFlags() & row.flag)
-            text += QString::fromUtf16(row.symbol) + u'+';
+    for (const ModifierName &row : modifierOrder) {
+        if (eventModifierFlag == row.flag)
+            return QString::fromUtf16(row.name);
     }
-    if (const NamedKey *named = namedKey(shortcut.carbonKeyCode))
-        return text + QKeySequence(named->qtKey).toString(QKeySequence::PortableText);
-    const std::optional<QString> character = layout.unmodifiedCharacter(shortcut.carbonKeyCode);
-    if (character && !character->isEmpty() && !character->at(0).isSpace())
-        return text + character->toUpper();
-    return text + QStringLiteral("key code %1").arg(shortcut.carbonKeyCode);
+    return {};
 }
 
 QString displayText(const Shortcut &shortcut, const KeyboardLayout &layout)
 {
-    QString text = modifierSymbols(shortcut.modifierFlags());
-    if (const NamedKey *named = namedKey(shortcut.carbonKeyCode)) {
-        text += QString::fromUtf16(named->mark);
-        return text;
-    }
+    const QString modifiers = modifierNames(shortcut.modifierFlags());
+    if (const NamedKey *named = namedKey(shortcut.carbonKeyCode))
+        return modifiers + QString::fromUtf16(named->name);
     const std::optional<QString> character = layout.unmodifiedCharacter(shortcut.carbonKeyCode);
-    text += character && !character->isEmpty() ? character->toUpper() : QString(QChar(0xFFFD));
-    return text;
+    if (character && !character->isEmpty() && !character->at(0).isSpace())
+        return modifiers + character->toUpper();
+    return modifiers + QChar(QChar::ReplacementCharacter);
 }
 
 std::optional<MenuKeyEquivalent> menuKeyEquivalent(const Shortcut &shortcut,
@@ -139,7 +124,7 @@ std::optional<MenuKeyEquivalent> menuKeyEquivalent(const Shortcut &shortcut,
         QString key = QString::fromUtf16(named->menuCharacter);
         if (key.isEmpty())
             key = QKeySequence(named->qtKey).toString(QKeySequence::PortableText);
-        return MenuKeyEquivalent{key, flags, sequence};
+        return MenuKeyEquivalent{key, flags, sequence, shortcut};
     }
     const std::optional<QString> character = layout.unmodifiedCharacter(shortcut.carbonKeyCode);
     if (!character || character->size() != 1)
@@ -147,7 +132,7 @@ std::optional<MenuKeyEquivalent> menuKeyEquivalent(const Shortcut &shortcut,
     // Qt names a printable key by the code of its upper-case character.
     const auto qtKey = static_cast<Qt::Key>(character->toUpper().at(0).unicode());
     return MenuKeyEquivalent{character->toLower(), flags,
-                             QKeySequence(QKeyCombination(modifiers, qtKey))};
+                             QKeySequence(QKeyCombination(modifiers, qtKey)), shortcut};
 }
 
 } // namespace tolvi::ShortcutText

@@ -1,10 +1,13 @@
 #include "clipboard/ClipboardContentClassifier.h"
 
+#include "clipboard/MediaContent.h"
 #include "models/ClipboardFormatting.h"
 #include "platform/Pasteboard.h"
 #include "platform/linux/RegularFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace tolvi {
 
@@ -52,6 +55,13 @@ const QSet<QString> &ClipboardContentClassifier::linkSchemes()
     return set;
 }
 
+const QSet<QString> &ClipboardContentClassifier::urlTypeLinkSchemes()
+{
+    static const QSet<QString> set{QStringLiteral("http"), QStringLiteral("https"),
+                                   QStringLiteral("ftp"), QStringLiteral("mailto")};
+    return set;
+}
+
 namespace {
 
 ClassifiedContent withSource(ClassifiedContent content, const FrontmostApp &app)
@@ -61,37 +71,64 @@ ClassifiedContent withSource(ClassifiedContent content, const FrontmostApp &app)
     return content;
 }
 
+// Whether `bytes`, which begin with an image signature, describe a picture: the reader for
+// the format takes the header and finds a size in it, without decoding the pixels. A format
+// no reader here knows (HEIF) is taken on its signature.
+bool describesPicture(const QByteArray &bytes)
+{
+    QBuffer probe;
+    probe.setData(bytes);
+    probe.open(QIODevice::ReadOnly);
+    if (QImageReader::imageFormat(&probe).isEmpty())
+        return true;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    return size.isValid() && !size.isEmpty();
+}
+
 std::optional<ClassifiedContent> classifyFile(const QUrl &url)
 {
     const QString path = url.toLocalFile();
     const QString extension = QFileInfo(path).suffix().toLower();
+    // A name says nothing about what a file holds: media are kept as media only when their
+    // first bytes are those of the format and the file has no holes. Only a regular file is
+    // ever opened (a FIFO or a device that merely carries a media name would block the poll
+    // or have side effects); anything else is kept as a file item, by its path.
+    const auto file = ClassifiedContent{.kind = ClipboardItemKind::file, .fileURLs = {url}};
     if (ClipboardContentClassifier::imageFileExtensions().contains(extension)) {
-        // Only a regular file is read: a FIFO or a device that merely carries an image
-        // name would block the poll forever, so it counts as unreadable. So does a file
-        // larger than any real picture, which would only exhaust memory.
-        if (std::optional<QByteArray> bytes =
-                RegularFile::readAll(path, ClipboardContentClassifier::maximumImageFileSize)) {
-            ClassifiedContent content{.kind = ClipboardItemKind::image, .imageData = *bytes};
-            content.imageSourceFileName = url.fileName();
-            return content;
-        }
+        if (!MediaContent::holds(MediaContent::Kind::image, path))
+            return file;
+        // A file larger than any real picture would only exhaust memory.
+        std::optional<QByteArray> bytes =
+            RegularFile::readAll(path, ClipboardContentClassifier::maximumImageFileSize);
+        if (!bytes || !describesPicture(*bytes))
+            return file;
+        ClassifiedContent content{.kind = ClipboardItemKind::image, .imageData = std::move(*bytes)};
+        content.imageSourceFileName = url.fileName();
+        return content;
     }
-    ClipboardItemKind kind = ClipboardItemKind::file;
     if (ClipboardContentClassifier::videoFileExtensions().contains(extension))
-        kind = ClipboardItemKind::video;
-    else if (ClipboardContentClassifier::audioFileExtensions().contains(extension))
-        kind = ClipboardItemKind::audio;
-    return ClassifiedContent{.kind = kind, .fileURLs = {url}};
+        return MediaContent::holds(MediaContent::Kind::video, path)
+                   ? ClassifiedContent{.kind = ClipboardItemKind::video, .fileURLs = {url}}
+                   : file;
+    if (ClipboardContentClassifier::audioFileExtensions().contains(extension))
+        return MediaContent::holds(MediaContent::Kind::audio, path)
+                   ? ClassifiedContent{.kind = ClipboardItemKind::audio, .fileURLs = {url}}
+                   : file;
+    return file;
 }
 
 } // namespace
 
 std::optional<QUrl> ClipboardContentClassifier::linkURL(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    // Looked at without a copy: a copied text can be hundreds of megabytes.
+    const QStringView trimmed = QStringView(text).trimmed();
     if (trimmed.isEmpty() || trimmed.contains(u' ') || trimmed.contains(u'\n'))
         return std::nullopt;
-    const QUrl url(trimmed, QUrl::TolerantMode);
+    const QUrl url(trimmed.toString(), QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
     if (!linkSchemes().contains(url.scheme().toLower()))
@@ -129,9 +166,13 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
                 frontmostApp);
     }
 
-    // 3. The URL type, taken as it is: no trimming and no scheme test.
+    // 3. The URL type, taken as it is (not trimmed), when its scheme is one of a web page or
+    // a mail address. A list of URIs may name anything (javascript:, data:, a local
+    // program's scheme), and a link is what the user opens from the history with one click.
     if (std::optional<QString> urlString = pasteboard.string(PasteboardType::url)) {
-        if (!urlString->isEmpty() && QUrl(*urlString, QUrl::TolerantMode).isValid())
+        const QUrl url(*urlString, QUrl::TolerantMode);
+        if (!urlString->isEmpty() && url.isValid() &&
+            urlTypeLinkSchemes().contains(url.scheme().toLower()))
             return withSource(ClassifiedContent{.kind = ClipboardItemKind::link,
                                                 .text = *urlString,
                                                 .url = *urlString},
@@ -140,7 +181,7 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
 
     // 4. Plain text, kept exactly as copied.
     const std::optional<QString> text = pasteboard.string(PasteboardType::string);
-    if (!text || text->trimmed().isEmpty())
+    if (!text || QStringView(*text).trimmed().isEmpty())
         return std::nullopt;
     // A link is stored as it was copied, only trimmed: QUrl's normal form lower-cases the
     // scheme and host and turns a non-ASCII host into punycode, which would change the stored

@@ -25,6 +25,9 @@ public:
     static const QSet<QString> &audioFileExtensions();
     static const QSet<QString> &imagePasteboardTypes();
     static const QSet<QString> &linkSchemes();
+    // The schemes of a URL offered as a URL (a URI list's one web address) that make a link:
+    // web pages, FTP and mail addresses.
+    static const QSet<QString> &urlTypeLinkSchemes();
 
     // None when the pasteboard holds nothing the history records. Once any file URL is
     // offered the file reading is final: several files give none, even beside text.

@@ -42,7 +42,8 @@ QString quotedList(const QSet<QString> &paths)
 
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const ImageStorage &imageStorage,
-           const VideoStorage &videoStorage, const AudioStorage &audioStorage)
+           const VideoStorage &videoStorage, const AudioStorage &audioStorage,
+           const QDateTime &sparingFilesChangedSince)
 {
     try {
         repository.runRetentionSweep(configuredMaxCount, configuredMaxAge);
@@ -79,9 +80,9 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
         },
         service, LogCategories::retention);
 
-    imageStorage.deleteOrphans(kept.images);
-    videoStorage.deleteOrphans(kept.videos);
-    audioStorage.deleteOrphans(kept.audio);
+    imageStorage.deleteOrphans(kept.images, sparingFilesChangedSince);
+    videoStorage.deleteOrphans(kept.videos, sparingFilesChangedSince);
+    audioStorage.deleteOrphans(kept.audio, sparingFilesChangedSince);
 }
 
 } // namespace tolvi::HistoryRetention

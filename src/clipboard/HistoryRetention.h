@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 
 #include <optional>
@@ -18,9 +19,14 @@ namespace HistoryRetention {
 
 // Never throws: a failed prune still lets the orphan clean-up run against the rows that
 // are there; a failed read skips all file work. Both are logged as warnings.
+//
+// A sweep that runs beside the captures (on a thread of its own) passes the time from which
+// media files are spared: a capture writes its file before it stores the row, so a file
+// that arrived since then may belong to a row the sweep could not see yet.
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const ImageStorage &imageStorage,
-           const VideoStorage &videoStorage, const AudioStorage &audioStorage);
+           const VideoStorage &videoStorage, const AudioStorage &audioStorage,
+           const QDateTime &sparingFilesChangedSince = {});
 
 } // namespace HistoryRetention
 } // namespace tolvi

@@ -97,9 +97,10 @@ ImageStorage::StoredImage ImageStorage::store(const QByteArray &data,
                        stored.size()};
 }
 
-void ImageStorage::deleteOrphans(const QSet<QString> &keeping) const
+void ImageStorage::deleteOrphans(const QSet<QString> &keeping,
+                                 const QDateTime &sparingChangedSince) const
 {
-    m_folder.deleteOrphans(keeping, QStringLiteral("ImageStorage"));
+    m_folder.deleteOrphans(keeping, QStringLiteral("ImageStorage"), sparingChangedSince);
 }
 
 } // namespace tolvi

@@ -42,7 +42,7 @@ public:
     StoredImage store(const QByteArray &data, double thumbnailMaxDimension) const;
 
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
-    void deleteOrphans(const QSet<QString> &keeping) const;
+    void deleteOrphans(const QSet<QString> &keeping, const QDateTime &sparingChangedSince = {}) const;
 
 private:
     MediaFolder m_folder;

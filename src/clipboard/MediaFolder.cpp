@@ -57,7 +57,8 @@ void MediaFolder::deleteFile(const QString &relativePath) const
         m_trash->moveToTrash(path);
 }
 
-void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &logService) const
+void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &logService,
+                                const QDateTime &sparingChangedSince) const
 {
     const QString folder = directory();
     const QFileInfo info(folder);
@@ -76,6 +77,11 @@ void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &log
     for (const QString &entry : entries) {
         const QString relative = relativePath(entry);
         if (keeping.contains(relative))
+            continue;
+        // The status change time: set when the file was written or moved here, and not by
+        // anything a copy brings along.
+        if (sparingChangedSince.isValid() &&
+            QFileInfo(folder + u'/' + entry).metadataChangeTime() >= sparingChangedSince)
             continue;
         if (!logService.isEmpty())
             TolviLog::debug(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -38,8 +39,10 @@ public:
 
     // Moves every direct entry of the folder, hidden ones included, whose relative path is
     // not in the keep set to the Trash. With a log service, says so through the log; a
-    // folder that cannot be listed is then a warning, else silently skipped.
-    void deleteOrphans(const QSet<QString> &keeping, const QString &logService = {}) const;
+    // folder that cannot be listed is then a warning, else silently skipped. An entry that
+    // came into the folder (or changed) at `sparingChangedSince` or later is left alone.
+    void deleteOrphans(const QSet<QString> &keeping, const QString &logService = {},
+                       const QDateTime &sparingChangedSince = {}) const;
 
     Trash &trash() const { return *m_trash; }
 

@@ -52,19 +52,24 @@ void PasteBackCoordinator::pasteBack(const ClipboardItem &item,
     // Nothing waits for the activation to finish: the chord goes to whatever is in front
     // when it arrives. It is the chord of the application pasted into: without one, of the
     // one in front by then.
-    const std::optional<bool> terminal =
-        frontmostApp ? std::optional<bool>(frontmostApp->isTerminalEmulator) : std::nullopt;
+    const std::optional<PasteChord> recordedChord =
+        frontmostApp ? std::optional<PasteChord>(frontmostApp->pasteChord) : std::nullopt;
+    Pasteboard *pasteboard = &m_pasteboard;
     m_pending.push_back(PendingKeystroke{
         done, m_scheduler.after(Scheduler::fromSeconds(keystrokeDelaySeconds), [input, windows,
-                                                                                terminal, done] {
+                                                                                pasteboard,
+                                                                                recordedChord,
+                                                                                done] {
             *done = true;
-            bool isTerminal = false;
-            if (terminal) {
-                isTerminal = *terminal;
+            PasteChord chord = PasteChord::controlV;
+            if (recordedChord) {
+                chord = *recordedChord;
             } else if (const auto front = windows->frontmostApp()) {
-                isTerminal = front->isTerminalEmulator;
+                chord = front->pasteChord;
             }
-            input->postPasteChord(isTerminal ? PasteChord::controlShiftV : PasteChord::controlV);
+            if (pastesFromMouseSelection(chord))
+                pasteboard->offerOnMouseSelection();
+            input->postPasteChord(chord);
         })});
 }
 

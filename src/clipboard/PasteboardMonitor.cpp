@@ -10,18 +10,35 @@
 #include "rowkit/DatabaseError.h"
 #include "system/TolviLog.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <utility>
 
 namespace tolvi {
 
 namespace {
 
-// The hash and size of text content, over one UTF-8 form of it: a copied text can be large.
+// The hash and size of text content, over its UTF-8 form, made a piece at a time: a copied
+// text can be hundreds of megabytes, and its whole UTF-8 form would be one more copy of it.
 void setTextHash(ClipboardItem &item, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    item.contentHash = ContentHasher::sha256(utf8);
-    item.byteSize = utf8.size();
+    constexpr qsizetype piece = qsizetype(1) << 20;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 size = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(piece, text.size() - at);
+        // A surrogate pair is never split between two pieces.
+        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+            ++length;
+        const QByteArray utf8 = QStringView(text).mid(at, length).toUtf8();
+        hash.addData(utf8);
+        size += utf8.size();
+        at += length;
+    }
+    item.contentHash = QString::fromLatin1(hash.result().toHex());
+    item.byteSize = size;
 }
 
 } // namespace
@@ -32,7 +49,7 @@ PasteboardMonitor::PasteboardMonitor(
     AudioStorage audioStorage, std::shared_ptr<OwnWriteTracker> ownWriteTracker,
     PrivacyPolicy privacyPolicy, FrontmostAppProvider frontmostAppProvider,
     ExcludedBundleIDsProvider excludedBundleIDsProvider, ItemCapturedCallback onItemCaptured,
-    Clock &clock, Scheduler &scheduler)
+    Clock &clock, Scheduler &scheduler, std::unique_ptr<CaptureThread> captureThread)
     : m_pasteboard(pasteboard)
     , m_classifier(classifier)
     , m_repository(repository)
@@ -48,6 +65,7 @@ PasteboardMonitor::PasteboardMonitor(
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_lastChangeCount(pasteboard.changeCount())
+    , m_captureThread(std::move(captureThread))
 {
 }
 
@@ -68,14 +86,27 @@ void PasteboardMonitor::stop()
 
 std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
 {
-    const qint64 changeCount = m_pasteboard.changeCount();
-    if (changeCount == m_lastChangeCount)
-        return std::nullopt;
-    m_lastChangeCount = changeCount;
+    // Every change not yet seen, oldest first; a pasteboard that keeps none shows only its
+    // newest. Bounded, in case a counter never settles.
+    constexpr int maxChangesPerPoll = 1000;
+    std::optional<ClipboardItem> stored;
+    for (int change = 0; change < maxChangesPerPoll; ++change) {
+        const qint64 changeCount = m_pasteboard.changeCount();
+        if (changeCount == m_lastChangeCount)
+            break;
+        m_lastChangeCount = changeCount;
+        if (std::optional<ClipboardItem> item = handleChange())
+            stored = std::move(item);
+    }
+    return stored;
+}
 
-    // From here on any failure ends this poll: the change has been seen. What failed is
-    // logged, and said to the user when it keeps failing.
-    QString operation = QStringLiteral("reading the clipboard");
+// One change, seen once: from here on any failure ends its handling. What failed is logged,
+// and said to the user when it keeps failing.
+std::optional<ClipboardItem> PasteboardMonitor::handleChange()
+{
+    const qint64 changeCount = m_lastChangeCount;
+    const QString operation = QStringLiteral("reading the clipboard");
     try {
         if (m_ownWriteTracker->consumeIfMatches(changeCount))
             return std::nullopt;
@@ -88,32 +119,127 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
         if (m_privacyPolicy.isExcluded(app.bundleID, excluded))
             return std::nullopt;
 
-        const std::optional<ClassifiedContent> content = m_classifier.classify(m_pasteboard, app);
+        std::optional<ClassifiedContent> content = m_classifier.classify(m_pasteboard, app);
         if (!content)
             return std::nullopt;
-
-        operation = QStringLiteral("storing the media of a copied %1")
-                        .arg(rawValue(content->kind));
-        const ClipboardItem built = buildItem(*content);
-        operation = QStringLiteral("saving a copied %1 in the history")
-                        .arg(rawValue(content->kind));
-        try {
-            return save(built);
-        } catch (const DatabaseError &error) {
-            // The history is set aside and started afresh on the next turn of the event
-            // loop; the copy is saved there then, with the media files written for it.
-            if (HistoryFile::isDamage(error))
-                m_lostToDamage = built;
-            throw;
-        }
+        // Media kept already are refreshed before anything is written. Hashing them here
+        // is cheap for video and audio (path and size); a picture's bytes are hashed once.
+        if (std::optional<ClipboardItem> refreshed = refreshStoredMedia(*content))
+            return refreshed;
+        const QDateTime now = m_clock.now();
+        if (!m_captureThread)
+            return store(build(*content, now));
+        m_captureThread->run<Built>(
+            [this, content = std::move(*content), now] { return build(content, now); },
+            [this](Built built) { store(built); });
+        return std::nullopt;
     } catch (const std::exception &error) {
         storeFailed(operation, QString::fromUtf8(error.what()));
-    } catch (ClassificationError) {
-        storeFailed(operation, QStringLiteral("the copy lacks its data"));
     } catch (...) {
         storeFailed(operation, QStringLiteral("unknown error"));
     }
     return std::nullopt;
+}
+
+// On the capture thread when there is one: touches nothing but the storages, which keep no
+// state of their own.
+PasteboardMonitor::Built PasteboardMonitor::build(const ClassifiedContent &content,
+                                                  const QDateTime &now) const
+{
+    Built built;
+    built.operation =
+        QStringLiteral("storing the media of a copied %1").arg(rawValue(content.kind));
+    try {
+        built.item = buildItem(content, now);
+    } catch (const std::exception &error) {
+        built.error = QString::fromUtf8(error.what());
+    } catch (ClassificationError) {
+        built.error = QStringLiteral("the copy lacks its data");
+    } catch (...) {
+        built.error = QStringLiteral("unknown error");
+    }
+    return built;
+}
+
+std::optional<ClipboardItem> PasteboardMonitor::store(const Built &built)
+{
+    if (!built.item) {
+        storeFailed(built.operation, built.error);
+        return std::nullopt;
+    }
+    const QString operation =
+        QStringLiteral("saving a copied %1 in the history").arg(rawValue(built.item->kind));
+    try {
+        try {
+            return save(*built.item);
+        } catch (const DatabaseError &error) {
+            // The history is set aside and started afresh on the next turn of the event
+            // loop; the copy is saved there then, with the media files written for it.
+            if (HistoryFile::isDamage(error))
+                m_lostToDamage = built.item;
+            throw;
+        }
+    } catch (const std::exception &error) {
+        storeFailed(operation, QString::fromUtf8(error.what()));
+    } catch (...) {
+        storeFailed(operation, QStringLiteral("unknown error"));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PasteboardMonitor::mediaContentHash(const ClassifiedContent &content) const
+{
+    switch (content.kind) {
+    case ClipboardItemKind::image:
+        if (content.imageData)
+            return ContentHasher::sha256(*content.imageData);
+        return std::nullopt;
+    case ClipboardItemKind::video:
+    case ClipboardItemKind::audio: {
+        if (content.fileURLs.isEmpty())
+            return std::nullopt;
+        const QString path = content.fileURLs.front().toLocalFile();
+        const bool copied = content.kind == ClipboardItemKind::video
+                                ? m_videoStorage.admitsCopyOf(path)
+                                : m_audioStorage.admitsCopyOf(path);
+        if (!copied)
+            return std::nullopt; // kept as a file item, which writes no file
+        return fileMediaHash(path, QFileInfo(path).size());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QString PasteboardMonitor::fileMediaHash(const QString &path, qint64 byteSize)
+{
+    return ContentHasher::sha256(path + u'|' + QString::number(byteSize));
+}
+
+std::optional<ClipboardItem> PasteboardMonitor::refreshStoredMedia(const ClassifiedContent &content)
+{
+    // Media kept already are not written again only to be thrown away: the stored item is
+    // refreshed as the repository refreshes any duplicate.
+    const std::optional<QString> hash = mediaContentHash(content);
+    if (!hash)
+        return std::nullopt;
+    const ClipboardItem copy{.kind = content.kind,
+                             .sourceBundleID = content.sourceBundleID,
+                             .sourceAppName = content.sourceAppName,
+                             .contentHash = *hash,
+                             .lastCopiedAt = m_clock.now()};
+    std::optional<ClipboardItem> stored;
+    try {
+        stored = m_repository.refreshDuplicate(copy);
+    } catch (const DatabaseError &) {
+        return std::nullopt; // the store that follows meets the failure and deals with it
+    }
+    if (!stored)
+        return std::nullopt;
+    storeSucceeded();
+    if (m_onItemCaptured)
+        m_onItemCaptured(*stored);
+    return stored;
 }
 
 ClipboardItem PasteboardMonitor::save(const ClipboardItem &built)
@@ -167,9 +293,9 @@ void PasteboardMonitor::storeSucceeded()
     m_userTold = false;
 }
 
-ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) const
+ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content,
+                                          const QDateTime &now) const
 {
-    const QDateTime now = m_clock.now();
     ClipboardItem item{.kind = content.kind,
                        .sourceBundleID = content.sourceBundleID,
                        .sourceAppName = content.sourceAppName,
@@ -227,7 +353,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
         item.videoRelativePath = stored.relativePath;
         item.thumbnailRelativePath = stored.thumbnailRelativePath;
         item.previewTitle = lastPathComponent(path);
-        item.contentHash = ContentHasher::sha256(path + u'|' + QString::number(stored.byteSize));
+        item.contentHash = fileMediaHash(path, stored.byteSize);
         item.byteSize = stored.byteSize;
         break;
     }
@@ -240,7 +366,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content) con
         const AudioStorage::StoredAudio stored = m_audioStorage.store(path);
         item.audioRelativePath = stored.relativePath;
         item.previewTitle = lastPathComponent(path);
-        item.contentHash = ContentHasher::sha256(path + u'|' + QString::number(stored.byteSize));
+        item.contentHash = fileMediaHash(path, stored.byteSize);
         item.byteSize = stored.byteSize;
         break;
     }

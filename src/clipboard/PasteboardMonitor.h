@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/AudioStorage.h"
+#include "clipboard/CaptureThread.h"
 #include "clipboard/ClassifiedContent.h"
 #include "clipboard/ClipboardContentClassifier.h"
 #include "clipboard/ImageStorage.h"
@@ -31,6 +32,12 @@ enum class ClassificationError { missingImageData, missingVideoFile, missingAudi
 // with the one it saw last; when it moved it skips the history's own write, concealed
 // copies and excluded applications, classifies what is left, stores its media, hashes it
 // and lets the repository insert it or refresh the stored duplicate.
+//
+// A pasteboard that keeps the changes made since it was last looked at moves on by one of
+// them each time its counter is read: a poll handles every change in turn. With a capture
+// thread, media are stored and contents hashed there, and each item is saved on the GUI
+// thread once it is built, in the order the copies were made; without one, all of it runs
+// within the poll.
 class PasteboardMonitor
 {
 public:
@@ -50,7 +57,8 @@ public:
                       std::shared_ptr<OwnWriteTracker> ownWriteTracker, PrivacyPolicy privacyPolicy,
                       FrontmostAppProvider frontmostAppProvider,
                       ExcludedBundleIDsProvider excludedBundleIDsProvider,
-                      ItemCapturedCallback onItemCaptured, Clock &clock, Scheduler &scheduler);
+                      ItemCapturedCallback onItemCaptured, Clock &clock, Scheduler &scheduler,
+                      std::unique_ptr<CaptureThread> captureThread = nullptr);
     ~PasteboardMonitor();
     PasteboardMonitor(const PasteboardMonitor &) = delete;
     PasteboardMonitor &operator=(const PasteboardMonitor &) = delete;
@@ -60,8 +68,9 @@ public:
     void stop();
     bool isRunning() const { return m_timer != nullptr; }
 
-    // One poll: the stored (inserted or refreshed) item, or none when nothing was stored.
-    // Each change of the counter is looked at exactly once, whatever happens to it.
+    // One poll: the last item stored (inserted or refreshed) within it, or none when nothing
+    // was stored (copies handed to the capture thread are stored later). Each change of the
+    // counter is looked at exactly once, whatever happens to it.
     std::optional<ClipboardItem> pollOnce();
 
     const std::shared_ptr<OwnWriteTracker> &ownWriteTracker() const { return m_ownWriteTracker; }
@@ -81,12 +90,29 @@ public:
     bool hasCopyLostToDamage() const { return m_lostToDamage.has_value(); }
 
 private:
+    // What building an item came to: the item, or the step that failed and why.
+    struct Built
+    {
+        std::optional<ClipboardItem> item;
+        QString operation;
+        QString error;
+    };
+    std::optional<ClipboardItem> handleChange();
+    Built build(const ClassifiedContent &content, const QDateTime &now) const;
+    std::optional<ClipboardItem> store(const Built &built);
     // Inserts the built item or refreshes its duplicate and tells who needs to know.
     ClipboardItem save(const ClipboardItem &built);
     void storeFailed(const QString &operation, const QString &error);
     void storeSucceeded();
 
-    ClipboardItem buildItem(const ClassifiedContent &content) const; // throws
+    // The content hash media would be stored under, known before anything is written: none
+    // for content that is no media kept in the data folder.
+    std::optional<QString> mediaContentHash(const ClassifiedContent &content) const;
+    // The hash of a video or audio file: its path and its size.
+    static QString fileMediaHash(const QString &path, qint64 byteSize);
+    // The stored item when the content's media are kept already, refreshed; none otherwise.
+    std::optional<ClipboardItem> refreshStoredMedia(const ClassifiedContent &content);
+    ClipboardItem buildItem(const ClassifiedContent &content, const QDateTime &now) const; // throws
     // A file item: the path of the file, for kinds whose file is not copied.
     static ClipboardItem buildFileItem(ClipboardItem item, const QString &path);
     void discardDuplicateMedia(const ClipboardItem &built, const ClipboardItem &stored) const;
@@ -110,6 +136,8 @@ private:
     std::optional<ClipboardItem> m_lostToDamage;
     int m_failuresInARow = 0;
     bool m_userTold = false;
+    // Last: its work uses the storages above, so it stops before they go.
+    std::unique_ptr<CaptureThread> m_captureThread;
 };
 
 } // namespace tolvi

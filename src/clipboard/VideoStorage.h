@@ -44,7 +44,10 @@ public:
     // Only a regular file within the size cap, and only while the disk stays free enough.
     bool admitsCopyOf(const QString &sourcePath) const { return m_folder.admitsCopyOf(sourcePath); }
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
-    void deleteOrphans(const QSet<QString> &keeping) const { m_folder.deleteOrphans(keeping); }
+    void deleteOrphans(const QSet<QString> &keeping, const QDateTime &sparingChangedSince = {}) const
+    {
+        m_folder.deleteOrphans(keeping, {}, sparingChangedSince);
+    }
 
 private:
     MediaFolder m_folder;

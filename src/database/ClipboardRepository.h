@@ -95,6 +95,16 @@ public:
     // Stores a captured item, or, when an item with the same content hash is stored,
     // refreshes that one's last copy time and source instead. Returns the stored item.
     virtual ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) = 0;
+    // The newest stored item with the content hash of `item`, refreshed as
+    // insertOrBumpDuplicate refreshes a duplicate (last copy time and source), or none when
+    // no item has that hash, and then nothing changes. A copy of media asks this before
+    // writing any file, so a copy of what is kept already leaves no files behind. A store
+    // that cannot tell answers none (the default).
+    virtual std::optional<ClipboardItem> refreshDuplicate(const ClipboardItem &item)
+    {
+        Q_UNUSED(item);
+        return std::nullopt;
+    }
     // Pinning stamps the pin time with now (again, when already pinned).
     virtual void setPinned(qint64 id, bool pinned) = 0;
     // Removes one item; an id that matches nothing is no error. (`delete` is taken in C++.)

@@ -1,6 +1,8 @@
 #include "database/RowkitClipboardRepository.h"
 
 #include "database/ClipboardItemRecord.h"
+#include "database/HistoryFile.h"
+#include "database/HistoryIndexes.h"
 #include "models/DatabaseDate.h"
 #include "platform/Clock.h"
 #include "rowkit/FtsPattern.h"
@@ -33,23 +35,27 @@ constexpr const char *searchSQL = "SELECT clipboard_item.*\n"
                                   "clipboard_item_fts.rowid\n"
                                   "WHERE clipboard_item_fts MATCH ?\n"
                                   "ORDER BY " HISTORY_ORDER;
-// The columns of a summary: ?1 is how many characters of the text it keeps. One character
-// more is read, so that the decoder sees whether there were more; reading the column once,
-// and never counting the characters of a long text, keeps a summary of a text of megabytes
-// about as cheap as that of a short one. Any use of a text in SQL still loads it whole (a
-// copy of megabytes for a long one), so a text of more than a page (byteSize is its UTF-8
-// size; typeof() does not load it) is left out here, and the decoder reads its start from
-// the stored bytes.
-#define SUMMARY_COLUMNS                                                                         \
-    "clipboard_item.id, clipboard_item.kind, "                                                 \
-    "CASE WHEN clipboard_item.byteSize > 16384 AND typeof(clipboard_item.textContent) = "      \
-    "'text' THEN NULL ELSE substr(clipboard_item.textContent, 1, ?1 + 1) END AS textContent, " \
-    "clipboard_item.byteSize > 16384 AND typeof(clipboard_item.textContent) = 'text' AS "      \
-    "textIsLong, ?1 AS textKeptLength, clipboard_item.url, clipboard_item.imageRelativePath, " \
-    "clipboard_item.thumbnailRelativePath, clipboard_item.videoRelativePath, "                 \
-    "clipboard_item.audioRelativePath, clipboard_item.previewTitle, "                          \
-    "clipboard_item.sourceBundleID, clipboard_item.sourceAppName, clipboard_item.contentHash, " \
-    "clipboard_item.byteSize, clipboard_item.isPinned, clipboard_item.pinnedAt, "              \
+// The columns of a summary: ?1 is how many characters of the text it keeps. The bytes of one
+// character more are read (four bytes a character at most), so that the decoder, which cuts
+// them at whole characters, sees whether there were more; bytes, since SQLite's text
+// functions end a text at its first NUL, and a copied text may hold NULs (to substr, the
+// bytes of the empty text are NULL). Reading the column once, and never counting the
+// characters of a long text, keeps a summary of a text of megabytes about as cheap as that
+// of a short one. Any use of a text in SQL still loads it whole (a copy of megabytes for a
+// long one), so a text of more than a page (byteSize is its UTF-8 size; typeof() does not
+// load it) is left out here, and the decoder reads its start from the stored bytes.
+#define SUMMARY_COLUMNS                                                                            \
+    "clipboard_item.id, clipboard_item.kind, "                                                     \
+    "CASE WHEN clipboard_item.byteSize > 16384 AND typeof(clipboard_item.textContent) = "          \
+    "'text' OR clipboard_item.textContent IS NULL THEN NULL ELSE "                                 \
+    "CAST(coalesce(substr(CAST(clipboard_item.textContent AS BLOB), 1, (?1 + 1) * 4), x'') AS "    \
+    "TEXT) END AS textContent, "                                                                   \
+    "clipboard_item.byteSize > 16384 AND typeof(clipboard_item.textContent) = 'text' AS "          \
+    "textIsLong, ?1 AS textKeptLength, clipboard_item.url, clipboard_item.imageRelativePath, "     \
+    "clipboard_item.thumbnailRelativePath, clipboard_item.videoRelativePath, "                     \
+    "clipboard_item.audioRelativePath, clipboard_item.previewTitle, "                              \
+    "clipboard_item.sourceBundleID, clipboard_item.sourceAppName, clipboard_item.contentHash, "    \
+    "clipboard_item.byteSize, clipboard_item.isPinned, clipboard_item.pinnedAt, "                  \
     "clipboard_item.createdAt, clipboard_item.lastCopiedAt"
 constexpr const char *summariesSQL =
     "SELECT " SUMMARY_COLUMNS " FROM clipboard_item ORDER BY " HISTORY_ORDER;
@@ -324,6 +330,38 @@ ClipboardItemList searchFromHistory(Connection &db, const std::string &pattern,
     return items;
 }
 
+// Runs `read`, a read that searches the full-text index. A read that meets a damaged index
+// has the index rebuilt from the rows and reads again, on a snapshot taken after the
+// rebuild: the user sees the matches rather than an empty result. Damage a rebuild cannot
+// get past goes to the history's damage handler (on the GUI thread), as damage met by any
+// other read does.
+template <typename Read>
+auto readMendingFullText(Connection &db, const std::weak_ptr<DatabasePool> &pool, Read &&read)
+    -> std::invoke_result_t<Read &>
+{
+    const std::uint64_t rebuildsSeen = HistoryIndexes::fullTextRebuildCount();
+    try {
+        return read();
+    } catch (const DatabaseError &error) {
+        if (!HistoryFile::isDamage(error))
+            throw;
+        if (!HistoryIndexes::mendFullTextAfterSearchFailed(db.path(), error, rebuildsSeen)) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [pool, error] {
+                    if (const auto live = pool.lock())
+                        live->reportDamage(error);
+                },
+                Qt::QueuedConnection);
+            throw;
+        }
+    }
+    if (db.isInsideTransaction())
+        db.cachedStatement("COMMIT TRANSACTION").execute();
+    db.cachedStatement("BEGIN DEFERRED TRANSACTION").execute();
+    return read();
+}
+
 } // namespace
 
 RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database)
@@ -340,14 +378,15 @@ RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database
 
 ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
                                                               StatementArguments arguments,
-                                                              int cacheKiB,
+                                                              int cacheKiB, bool searchesFullText,
                                                               std::shared_ptr<NewestSummaries> keep)
 {
     std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
     return ClipboardItemListPublisher(
-        [weakPool, sql = std::move(sql), arguments = std::move(arguments), cacheKiB, keep](
-            QObject *context, ClipboardItemListPublisher::OnValue onValue,
-            ClipboardItemListPublisher::OnError onError, FirstValue first) -> DatabaseObservation {
+        [weakPool, sql = std::move(sql), arguments = std::move(arguments), cacheKiB,
+         searchesFullText, keep](QObject *context, ClipboardItemListPublisher::OnValue onValue,
+                                 ClipboardItemListPublisher::OnError onError,
+                                 FirstValue first) -> DatabaseObservation {
             const auto pool = weakPool.lock();
             if (!pool)
                 return {};
@@ -366,7 +405,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
             auto state = std::make_shared<State>();
             return pool->observe<ClipboardItemList>(
                 {ClipboardItem::databaseTableName},
-                [sql, arguments, state, cacheKiB, keep](Connection &db) {
+                [sql, arguments, state, cacheKiB, weakPool, searchesFullText, keep](Connection &db) {
                     std::optional<ScopedCacheSize> bounded;
                     if (cacheKiB > 0)
                         bounded.emplace(db, cacheKiB);
@@ -374,8 +413,11 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
                     const qsizetype expected = std::exchange(state->firstFetch, false)
                                                    ? qsizetype(db.integerValue(countAllSQL))
                                                    : lastCount + lastCount / 16 + 8;
+                    const auto fetch = [&] {
+                        return fetchItems(db, sql.c_str(), arguments, expected, &state->last);
+                    };
                     ClipboardItemList items =
-                        fetchItems(db, sql.c_str(), arguments, expected, &state->last);
+                        searchesFullText ? readMendingFullText(db, weakPool, fetch) : fetch();
                     state->last = items;
                     if (keep)
                         keep->set(items);
@@ -392,7 +434,7 @@ ClipboardItemListPublisher RowkitClipboardRepository::observeAll()
 
 ClipboardItemListPublisher RowkitClipboardRepository::observeAllSummaries()
 {
-    return observe(summariesSQL, {summaryTextLength}, summaryScanCacheKiB, m_newestSummaries);
+    return observe(summariesSQL, {summaryTextLength}, summaryScanCacheKiB, false, m_newestSummaries);
 }
 
 ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query)
@@ -428,30 +470,33 @@ SearchResultPublisher RowkitClipboardRepository::searchSummariesInParts(const QS
         auto state = std::make_shared<State>();
         return pool->observeWithEarlyValues<SearchResultPart>(
             {ClipboardItem::databaseTableName},
-            [pattern, firstCount, state, weakHistory](
-                Connection &db, const DatabasePool::EarlyValue<SearchResultPart> &early) {
+            [pattern, firstCount, state, weakHistory,
+             weakPool](Connection &db, const DatabasePool::EarlyValue<SearchResultPart> &early) {
                 // The rows tried, the index and the matches are read once: their pages are
                 // not worth holding after the fetch.
                 const ScopedCacheSize bounded(db, summaryScanCacheKiB);
-                if (std::exchange(state->firstFetch, false) && firstCount > 0) {
-                    // One more than asked for tells whether there is more to read.
-                    ClipboardItemList head =
-                        searchHead(db, pattern, firstCount + 1, DatabaseValue());
-                    if (head.size() <= firstCount)
-                        return SearchResultPart{std::move(head), true};
-                    head.resize(firstCount);
-                    early(SearchResultPart{std::move(head), false});
-                }
-                const qint64 matchCount = db.integerValue(matchCountSQL, {pattern});
-                ClipboardItemList history;
-                if (const auto newest = weakHistory.lock(); newest && matchCount > sortedSearchLimit)
-                    history = newest->get();
-                ClipboardItemList items =
-                    history.isEmpty()
-                        ? fetchItems(db, searchSummariesSQL, {summaryTextLength, pattern},
-                                     qsizetype(matchCount))
-                        : searchFromHistory(db, pattern, history, qsizetype(matchCount));
-                return SearchResultPart{std::move(items), true};
+                return readMendingFullText(db, weakPool, [&] {
+                    if (std::exchange(state->firstFetch, false) && firstCount > 0) {
+                        // One more than asked for tells whether there is more to read.
+                        ClipboardItemList head =
+                            searchHead(db, pattern, firstCount + 1, DatabaseValue());
+                        if (head.size() <= firstCount)
+                            return SearchResultPart{std::move(head), true};
+                        head.resize(firstCount);
+                        early(SearchResultPart{std::move(head), false});
+                    }
+                    const qint64 matchCount = db.integerValue(matchCountSQL, {pattern});
+                    ClipboardItemList history;
+                    if (const auto newest = weakHistory.lock();
+                        newest && matchCount > sortedSearchLimit)
+                        history = newest->get();
+                    ClipboardItemList items =
+                        history.isEmpty()
+                            ? fetchItems(db, searchSummariesSQL, {summaryTextLength, pattern},
+                                         qsizetype(matchCount))
+                            : searchFromHistory(db, pattern, history, qsizetype(matchCount));
+                    return SearchResultPart{std::move(items), true};
+                });
             },
             context, std::move(onValue), std::move(onError), first);
     });
@@ -465,8 +510,10 @@ RowkitClipboardRepository::searchFirstSummaries(const QString &query, int count,
     if (!pattern || count <= 0)
         return {};
     const DatabaseValue kindValue = kind ? DatabaseValue(rawValue(*kind)) : DatabaseValue();
-    return m_dbWriter->read(
-        [&](Connection &db) { return searchHead(db, *pattern, count, kindValue); });
+    return m_dbWriter->read([&](Connection &db) {
+        return readMendingFullText(db, std::weak_ptr<DatabasePool>(m_dbWriter),
+                                   [&] { return searchHead(db, *pattern, count, kindValue); });
+    });
 }
 
 std::optional<ClipboardItem> RowkitClipboardRepository::fetchItem(qint64 id, int textLength)
@@ -535,24 +582,39 @@ ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &quer
         });
     }
     arguments.push_back(*pattern);
-    return observe(sql, std::move(arguments));
+    return observe(sql, std::move(arguments), 0, true);
+}
+
+namespace {
+
+// The newest row with the item's hash, given the item's last copy time and source.
+std::optional<ClipboardItem> bumpDuplicate(Connection &db, const ClipboardItem &item)
+{
+    Statement &lookup = db.cachedStatement(duplicateSQL);
+    const ClipboardItemRecord::Decoder decode(lookup);
+    std::optional<ClipboardItem> stored = RowMapping::fetchOne(lookup, {item.contentHash}, decode);
+    if (stored) {
+        stored->lastCopiedAt = item.lastCopiedAt;
+        stored->sourceBundleID = item.sourceBundleID;
+        stored->sourceAppName = item.sourceAppName;
+        RowMapping::update(db, ClipboardItem::databaseTableName,
+                           ClipboardItemRecord::columns(*stored), "id");
+    }
+    return stored;
+}
+
+} // namespace
+
+std::optional<ClipboardItem> RowkitClipboardRepository::refreshDuplicate(const ClipboardItem &item)
+{
+    return m_dbWriter->write([&](Connection &db) { return bumpDuplicate(db, item); });
 }
 
 ClipboardItem RowkitClipboardRepository::insertOrBumpDuplicate(const ClipboardItem &item)
 {
     return m_dbWriter->write([&](Connection &db) {
-        Statement &lookup = db.cachedStatement(duplicateSQL);
-        const ClipboardItemRecord::Decoder decode(lookup);
-        std::optional<ClipboardItem> stored =
-            RowMapping::fetchOne(lookup, {item.contentHash}, decode);
-        if (stored) {
-            stored->lastCopiedAt = item.lastCopiedAt;
-            stored->sourceBundleID = item.sourceBundleID;
-            stored->sourceAppName = item.sourceAppName;
-            RowMapping::update(db, ClipboardItem::databaseTableName,
-                               ClipboardItemRecord::columns(*stored), "id");
+        if (std::optional<ClipboardItem> stored = bumpDuplicate(db, item))
             return *stored;
-        }
         ClipboardItem inserted = item;
         inserted.id = RowMapping::insert(db, ClipboardItem::databaseTableName,
                                          ClipboardItemRecord::columns(item));

@@ -37,6 +37,7 @@ public:
     DatabaseObservation fetchItemLater(qint64 id, QObject *context, OnFetchedItem onItem) override;
     ClipboardItemList fetchFirstSummaries(int count) override;
     ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override;
+    std::optional<ClipboardItem> refreshDuplicate(const ClipboardItem &item) override;
     void setPinned(qint64 id, bool pinned) override;
     void deleteItem(qint64 id) override;
     void deleteAll(bool keepingPinned) override;
@@ -69,10 +70,11 @@ private:
         ClipboardItemList m_list;
     };
 
-    // A positive `cacheKiB` bounds the reader's page cache while each fetch runs; `keep`
+    // A positive `cacheKiB` bounds the reader's page cache while each fetch runs. A fetch
+    // that `searchesFullText` mends a damaged full-text index and reads again. `keep`
     // receives every list read.
     ClipboardItemListPublisher observe(std::string sql, StatementArguments arguments,
-                                       int cacheKiB = 0,
+                                       int cacheKiB = 0, bool searchesFullText = false,
                                        std::shared_ptr<NewestSummaries> keep = nullptr);
     ClipboardItemListPublisher search(const QString &query, const char *sql,
                                       StatementArguments arguments);

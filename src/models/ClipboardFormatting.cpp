@@ -149,6 +149,13 @@ QString relativeDateIn(const QDateTime &date, const QDateTime &reference, const 
             break;
         }
     }
+    if (value == 0) {
+        // Within the same second: the locale's word for the present ("now"), where the
+        // numeric form would say "in 0 sec.".
+        return icuString([&](UChar *buffer, int32_t capacity, UErrorCode *s) {
+            return ureldatefmt_format(formatter, 0, UDAT_REL_UNIT_SECOND, buffer, capacity, s);
+        });
+    }
     return icuString([&](UChar *buffer, int32_t capacity, UErrorCode *s) {
         return ureldatefmt_formatNumeric(formatter, double(value), unit, buffer, capacity, s);
     });
@@ -949,10 +956,17 @@ bool looksLikeEmail(const QString &text)
 {
     // Anchored at both ends without multi-line mode: only a match from the first
     // character can exist.
+    // An address is at most 254 characters, its part before the "@" at most 64 (the limits
+    // of mail transport): a long run of letters that merely ends in "@example.com" is no
+    // address, and is ruled out before anything reads it whole.
     // Every match holds an "@": most copies are ruled out without the pattern, which is
     // then never compiled.
     const QStringView trimmed = QStringView(text).trimmed();
-    return trimmed.contains(u'@') && PatternOnText(EmailPattern, trimmed).matchesAt(0);
+    if (trimmed.size() > maximumEmailLength)
+        return false;
+    const qsizetype at = trimmed.indexOf(u'@');
+    return at >= 0 && at <= maximumEmailLocalPartLength &&
+           PatternOnText(EmailPattern, trimmed).matchesAt(0);
 }
 
 bool looksLikeColor(const QString &text)

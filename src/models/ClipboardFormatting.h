@@ -14,8 +14,9 @@ namespace tolvi {
 namespace ClipboardFormatting {
 
 // `date` relative to `reference`, in the abbreviated numeric wording of the user's
-// locale: "2 min. ago", "in 3 hr.", "1 wk. ago", "in 0 sec.". The largest calendar unit
-// (year, month, week, day, hour, minute, second) whose difference is not zero is used.
+// locale: "2 min. ago", "in 3 hr.", "1 wk. ago". The largest calendar unit (year, month,
+// week, day, hour, minute, second) whose difference is not zero is used; within the same
+// second it is the locale's "now".
 QString relativeDateString(const QDateTime &date, const QDateTime &reference);
 // The same in the ICU locale `icuLocale` (e.g. "en_US"); a null locale is the user's.
 QString relativeDateString(const QDateTime &date, const QDateTime &reference,
@@ -35,8 +36,11 @@ qsizetype wordCount(const QString &text);
 // user-perceived characters with "…" appended when longer. A negative length counts as 0.
 QString truncatedPreview(const QString &text, qsizetype maxLength);
 
-// True when the trimmed text is exactly one e-mail address.
+// True when the trimmed text is exactly one e-mail address, of at most
+// maximumEmailLength characters with at most maximumEmailLocalPartLength before the "@".
 bool looksLikeEmail(const QString &text);
+inline constexpr qsizetype maximumEmailLength = 254;
+inline constexpr qsizetype maximumEmailLocalPartLength = 64;
 // True when the trimmed text is exactly one colour value: #rgb, #rgba, #rrggbb,
 // #rrggbbaa, rgb()/rgba() or hsl()/hsla() (any letter case).
 bool looksLikeColor(const QString &text);

@@ -93,6 +93,19 @@ std::optional<QStringList> DefaultsStore::stringArray(const QString &key) const
     return result;
 }
 
+void DefaultsStore::mergeObject(const QString &key, const Merge &merge)
+{
+    if (const std::optional<QJsonValue> value = merge(object(key)))
+        setObject(key, *value);
+    else
+        removeObject(key);
+}
+
+bool DefaultsStore::isValueKnown(const QString &) const
+{
+    return true;
+}
+
 void DefaultsStore::setStringArray(const QString &key, const QStringList &value)
 {
     setObject(key, QJsonArray::fromStringList(value));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tolvi {
@@ -23,6 +24,22 @@ public:
     virtual std::optional<QJsonValue> object(const QString &key) const = 0;
     virtual void setObject(const QString &key, const QJsonValue &value) = 0;
     virtual void removeObject(const QString &key) = 0;
+
+    // Writes what `merge` makes of the value stored under the key (none: absent), for values
+    // that other processes may change too: a store over a shared file calls `merge` again
+    // with the value in the file when the write lands, so that their change is kept.
+    using Merge = std::function<std::optional<QJsonValue>(const std::optional<QJsonValue> &stored)>;
+    virtual void mergeObject(const QString &key, const Merge &merge);
+
+    // False while the user's preferences could not be read in full and this key was not
+    // recovered from them: a built-in value for such a key is a guess, not the user's choice.
+    // True for a key that is truly absent.
+    virtual bool isValueKnown(const QString &key) const;
+    // Why the user's preferences could not be read in full, as a sentence naming the file;
+    // empty when they were read.
+    virtual QString readProblem() const { return {}; }
+    // Where the preferences live, for messages; empty for a store without a file.
+    virtual QString location() const { return {}; }
 
     bool contains(const QString &key) const { return object(key).has_value(); }
 
@@ -51,7 +68,8 @@ public:
 signals:
     // One key was written or removed through this store.
     void valueChanged(const QString &key);
-    // The backing file was changed by another process and read again.
+    // The backing file was changed by another process and read again (or could not be read:
+    // readProblem() changed).
     void reloaded();
 };
 

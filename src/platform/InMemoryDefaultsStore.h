@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QMutex>
+#include <QSet>
 
 namespace tolvi {
 
@@ -27,6 +28,7 @@ public:
         {
             QMutexLocker locker(&m_mutex);
             m_values.insert(key, value);
+            m_unknown.remove(key);
             ++m_writeCount;
         }
         emit valueChanged(key);
@@ -36,9 +38,44 @@ public:
         {
             QMutexLocker locker(&m_mutex);
             m_values.remove(key);
+            m_unknown.remove(key);
             ++m_writeCount;
         }
         emit valueChanged(key);
+    }
+    bool isValueKnown(const QString &key) const override
+    {
+        QMutexLocker locker(&m_mutex);
+        return !m_unknown.contains(key);
+    }
+    QString readProblem() const override
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_readProblem;
+    }
+    QString location() const override { return QStringLiteral("/prefs/defaults.json"); }
+    // As a file that could not be read in full: these keys were lost (until written), and
+    // the problem is what the store reports. Announced as a reload.
+    void simulateUnreadable(const QSet<QString> &unknownKeys, const QString &problem)
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_unknown = unknownKeys;
+            m_readProblem = problem;
+        }
+        emit reloaded();
+    }
+    // Replaces a value as another process would: announced as a reload, not as a write.
+    void simulateOutsideWrite(const QString &key, const std::optional<QJsonValue> &value)
+    {
+        {
+            QMutexLocker locker(&m_mutex);
+            if (value)
+                m_values.insert(key, *value);
+            else
+                m_values.remove(key);
+        }
+        emit reloaded();
     }
     // How many writes and removals reached the store; tests use it to see that a setter wrote.
     int writeCount() const
@@ -50,6 +87,8 @@ public:
 private:
     mutable QMutex m_mutex;
     QJsonObject m_values;
+    QSet<QString> m_unknown;
+    QString m_readProblem;
     int m_writeCount = 0;
 };
 

@@ -55,6 +55,10 @@ public:
     // taken over (e.g. the display refused the selection).
     virtual bool write(const std::vector<Item> &items) = 0;
     virtual bool writeFileURLs(const QList<QUrl> &urls) = 0;
+    // Offers the text of the content written last (a file list as its paths) on the
+    // desktop's mouse selection too, for programs that paste only from there. False when
+    // there is no such selection or nothing to offer.
+    virtual bool offerOnMouseSelection() { return false; }
 };
 
 } // namespace tolvi

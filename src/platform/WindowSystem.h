@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SyntheticInput.h"
+
 #include <QString>
 
 #include <QList>
@@ -16,8 +18,8 @@ struct RunningApp
     qint64 pid = 0;
     QString bundleId;
     QString localizedName;
-    // Terminal emulators paste with Ctrl+Shift+V; Ctrl+V reaches their shell as ^V.
-    bool isTerminalEmulator = false;
+    // The keys that paste into it: terminal emulators take other keys than Ctrl+V.
+    PasteChord pasteChord = PasteChord::controlV;
     bool operator==(const RunningApp &) const = default;
 };
 

@@ -86,6 +86,12 @@ public:
     {
         return m_writer ? m_writer->deletedRowCount(table) : 0;
     }
+    // Damage found by a reader of its own (a check of the whole file), handled like damage
+    // found by the pool's own reads and writes: the damage handler is told, once.
+    void reportDamage(const DatabaseError &error) { checkForDamage(error); }
+    // The pragmas of every connection that writes to the file, for connections of its own
+    // (freed pages are zeroed, as the writer's are).
+    static void setUpWriting(Connection &connection);
     // Has every observation fetch again, as after a commit that changed all tables.
     void announceAllTablesChanged();
     // Turns off the merging of the FTS5 table `table` during writes and merges it on a
@@ -161,8 +167,6 @@ private:
     static constexpr int genericErrorCode = 1; // SQLITE_ERROR
     class WriterAccess;
     void open();
-    // The pragmas of every connection that writes.
-    static void setUpWriting(Connection &connection);
     void checkForDamage(const DatabaseError &error);
     Connection &acquireReader();
     void releaseReader(Connection &reader);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolvi {
@@ -19,8 +20,9 @@ AdaptiveGridLayout::AdaptiveGridLayout(int minimum, int maximum, int columnSpaci
 
 AdaptiveGridLayout::~AdaptiveGridLayout()
 {
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
+    // All at once: taking the items one by one from the front moves the rest each time.
+    qDeleteAll(m_items);
+    m_items.clear();
 }
 
 void AdaptiveGridLayout::setMetrics(int minimum, int maximum, int columnSpacing, int rowSpacing)
@@ -65,7 +67,14 @@ QSize AdaptiveGridLayout::sizeHint() const
 
 QSize AdaptiveGridLayout::minimumSize() const
 {
-    return {m_minimum, heightForWidth(m_minimum)};
+    // The height depends on the width (heightForWidth); the least the grid needs whatever
+    // its width is one row of its tallest item. The height of a single column here would
+    // hold a scroll area that sizes its content by heightForWidth at that height.
+    int tallest = 0;
+    for (const QLayoutItem *item : m_items)
+        tallest = std::max(tallest, item->hasHeightForWidth() ? item->heightForWidth(m_maximum)
+                                                              : item->minimumSize().height());
+    return {m_minimum, tallest};
 }
 
 int AdaptiveGridLayout::heightForWidth(int width) const

@@ -32,6 +32,7 @@ public:
     QLayoutItem *takeAt(int index) override;
     int count() const override { return int(m_items.size()); }
     QSize sizeHint() const override;
+    // As narrow as one column, as low as its tallest item.
     QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -5,9 +5,12 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/ApplicationDirectory.h"
+#include "platform/ApplicationIconSource.h"
+#include "settings/ExcludedAppsList.h"
 #include "settings/SettingsRows.h"
 #include "system/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,12 +19,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QStandardPaths>
-#include <QTimer>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace tolvi {
 
@@ -29,13 +36,103 @@ namespace {
 
 constexpr qint64 maxEntryFileSize = 1024 * 1024;
 
+// A text as bytes that compare, byte by byte, in the code point order of its UTF-16 units:
+// each unit big-endian, with the surrogates (code points beyond U+FFFF) moved above
+// U+E000...U+FFFF, where their code points lie.
+std::string codePointOrderKey(QStringView text)
+{
+    std::string key;
+    key.resize(std::size_t(text.size()) * 2);
+    std::size_t at = 0;
+    for (const QChar unit : text) {
+        char16_t rank = unit.unicode();
+        if (rank >= 0xE000)
+            rank = char16_t(rank - 0x800);
+        else if (rank >= 0xD800)
+            rank = char16_t(rank + 0x2000);
+        key[at++] = char(rank >> 8);
+        key[at++] = char(rank & 0xFF);
+    }
+    return key;
+}
+
+QString canonical(const QString &text)
+{
+    // Below U+0300, where the combining marks begin, a text is its own canonical form.
+    for (const QChar unit : text)
+        if (unit.unicode() >= 0x300)
+            return text.normalized(QString::NormalizationForm_C);
+    return text;
+}
+
+struct NamedID
+{
+    QString id;
+    QString name;
+};
+
+// The ids with their names, looked up once each.
+QList<NamedID> withNames(const QStringList &ids,
+                         const std::function<QString(const QString &)> &name)
+{
+    QList<NamedID> named;
+    named.reserve(ids.size());
+    for (const QString &id : ids)
+        named.append({id, name(id)});
+    return named;
+}
+
+// In ascending order of the names, by the order of precedesByCodePoints: each name is put in
+// its canonical form once, not at every comparison. Safe on any thread.
+QList<NamedID> sortedByName(QList<NamedID> named)
+{
+    struct Keyed
+    {
+        std::string key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(named.size()));
+    for (qsizetype i = 0; i < named.size(); ++i)
+        keyed.push_back({codePointOrderKey(canonical(named.at(i).name)), i});
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    QList<NamedID> sorted;
+    sorted.reserve(named.size());
+    for (const Keyed &entry : std::as_const(keyed))
+        sorted.append(std::move(named[entry.index]));
+    return sorted;
+}
+
+// The rows of the list: the defaults, on while excluded, then the user's own, always on.
+QList<ExcludedAppsModel::Entry> entriesOf(QList<NamedID> defaults, QList<NamedID> own,
+                                          const QSet<QString> &excluded)
+{
+    const QList<NamedID> sortedDefaults = sortedByName(std::move(defaults));
+    const QList<NamedID> sortedOwn = sortedByName(std::move(own));
+    QList<ExcludedAppsModel::Entry> entries;
+    entries.reserve(sortedDefaults.size() + sortedOwn.size());
+    for (const NamedID &entry : sortedDefaults)
+        entries.append({entry.id, entry.name, true, excluded.contains(entry.id)});
+    for (const NamedID &entry : sortedOwn)
+        entries.append({entry.id, entry.name, false, true});
+    return entries;
+}
+
+QStringList idsOf(const QList<NamedID> &named)
+{
+    QStringList ids;
+    ids.reserve(named.size());
+    for (const NamedID &entry : named)
+        ids.append(entry.id);
+    return ids;
+}
+
 } // namespace
 
 bool precedesByCodePoints(const QString &a, const QString &b)
 {
-    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+    return codePointOrderKey(canonical(a)) < codePointOrderKey(canonical(b));
 }
 
 std::optional<QString> desktopIdForEntryFile(const QString &path)
@@ -103,6 +200,14 @@ ExcludedAppsSection::ExcludedAppsSection(SettingsStore &settingsStore,
         QStringLiteral("Excluded Apps"),
         QStringLiteral("Clipboard changes from these apps are never recorded."), m_addButton,
         themes));
+    // One view for every entry, drawing only the rows on screen: a widget pair per entry
+    // made a list of thousands take seconds to open.
+    m_model = new ExcludedAppsModel(
+        m_services.icons ? *m_services.icons : ApplicationIconSource::system(),
+        m_services.iconCache ? *m_services.iconCache : AppIconCache::shared(),
+        [this](const QString &bundleID, bool on) { setExcluded(bundleID, on); }, this);
+    m_list = new ExcludedAppsList(*m_model, themes, m_box);
+    m_box->rowLayout()->addWidget(m_list);
     column->addWidget(m_box);
 
     m_names.revalidate();
@@ -120,11 +225,8 @@ QStringList ExcludedAppsSection::defaultBundleIDs()
 {
     const QSet<QString> defaults =
         SettingsStore::defaultExcludedAppBundleIDs(*m_services.applications);
-    QStringList ids(defaults.cbegin(), defaults.cend());
-    std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
-        return precedesByCodePoints(displayName(a), displayName(b));
-    });
-    return ids;
+    return idsOf(sortedByName(withNames(QStringList(defaults.cbegin(), defaults.cend()),
+                                        [this](const QString &id) { return displayName(id); })));
 }
 
 QStringList ExcludedAppsSection::userExcludedBundleIDs()
@@ -135,10 +237,8 @@ QStringList ExcludedAppsSection::userExcludedBundleIDs()
     for (const QString &id : m_settingsStore.excludedAppBundleIDs())
         if (!defaults.contains(id))
             ids.append(id);
-    std::sort(ids.begin(), ids.end(), [this](const QString &a, const QString &b) {
-        return precedesByCodePoints(displayName(a), displayName(b));
-    });
-    return ids;
+    return idsOf(
+        sortedByName(withNames(ids, [this](const QString &id) { return displayName(id); })));
 }
 
 QList<ExcludedAppsSection::Candidate> ExcludedAppsSection::runningAppCandidates()
@@ -236,72 +336,65 @@ void ExcludedAppsSection::scheduleRebuild()
     });
 }
 
-TolviSwitch *ExcludedAppsSection::switchFor(const QString &bundleID) const
+QStringList ExcludedAppsSection::listedBundleIDs() const
 {
-    return m_switches.value(bundleID);
+    QStringList ids;
+    ids.reserve(m_model->entries().size());
+    for (const ExcludedAppsModel::Entry &entry : m_model->entries())
+        ids.append(entry.bundleID);
+    return ids;
+}
+
+bool ExcludedAppsSection::isSwitchedOn(const QString &bundleID) const
+{
+    const int row = m_model->rowOf(bundleID);
+    return row >= 0 && m_model->entries().at(row).isOn;
+}
+
+void ExcludedAppsSection::setExcluded(const QString &bundleID, bool excluded)
+{
+    QSet<QString> ids = m_settingsStore.excludedAppBundleIDs();
+    if (excluded)
+        ids.insert(bundleID);
+    else
+        ids.remove(bundleID);
+    m_settingsStore.setExcludedAppBundleIDs(ids);
 }
 
 void ExcludedAppsSection::rebuildEntries()
 {
-    for (QWidget *entry : std::as_const(m_entries))
-        delete entry;
-    m_entries.clear();
-    m_switches.clear();
-    m_listed.clear();
-    const auto add = [this](const QString &id, bool isDefault) {
-        QWidget *divider = m_box->makeDivider();
-        auto *inset = new QWidget;
-        auto *insetLine = new QHBoxLayout(inset);
-        insetLine->setContentsMargins(12, 0, 12, 0);
-        insetLine->addWidget(divider);
-        m_box->rowLayout()->addWidget(inset);
-        m_entries.append(inset);
-        QWidget *entry = makeEntry(id, isDefault);
-        m_box->rowLayout()->addWidget(entry);
-        m_entries.append(entry);
-        m_listed.append(id);
-    };
-    for (const QString &id : defaultBundleIDs())
-        add(id, true);
-    for (const QString &id : userExcludedBundleIDs())
-        add(id, false);
-}
-
-QWidget *ExcludedAppsSection::makeEntry(const QString &bundleID, bool isDefault)
-{
-    TolviThemeManager &themes = *m_services.themes;
-    auto *entry = new QWidget;
-    auto *line = new QHBoxLayout(entry);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(4);
-    tolviRowStyle(entry);
-    TolviAppIconView *icon =
-        m_services.icons && m_services.iconCache
-            ? new TolviAppIconView(bundleID, 16, *m_services.icons, *m_services.iconCache)
-            : new TolviAppIconView(bundleID, 16);
-    line->addWidget(icon);
-    line->addSpacing(4);
-    auto *name = new QLabel(displayName(bundleID));
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(TolviTheme::systemFont(TolviTheme::FontSize::body));
-    setThemedTextColor(name, TolviTheme::TextColor::primary, themes);
-    line->addWidget(name);
-    line->addStretch(1);
-    auto *toggle = new TolviSwitch(themes);
-    toggle->setAccessibleName(displayName(bundleID));
-    toggle->setChecked(isDefault ? m_settingsStore.excludedAppBundleIDs().contains(bundleID)
-                                 : true);
-    connect(toggle, &QAbstractButton::toggled, this, [this, bundleID](bool on) {
-        QSet<QString> excluded = m_settingsStore.excludedAppBundleIDs();
-        if (on)
-            excluded.insert(bundleID);
-        else
-            excluded.remove(bundleID);
-        m_settingsStore.setExcludedAppBundleIDs(excluded);
-    });
-    line->addWidget(toggle);
-    m_switches.insert(bundleID, toggle);
-    return entry;
+    const QSet<QString> excluded = m_settingsStore.excludedAppBundleIDs();
+    const QSet<QString> defaults =
+        SettingsStore::defaultExcludedAppBundleIDs(*m_services.applications);
+    QStringList own;
+    own.reserve(excluded.size());
+    for (const QString &id : excluded)
+        if (!defaults.contains(id))
+            own.append(id);
+    // Names come from the desktop entries, read here; the rest is work on plain values.
+    const auto name = [this](const QString &id) { return displayName(id); };
+    QList<NamedID> defaultNames = withNames(QStringList(defaults.cbegin(), defaults.cend()), name);
+    QList<NamedID> ownNames = withNames(own, name);
+    const quint64 generation = ++m_generation;
+    if (ownNames.size() < sortOffThreadFrom) {
+        m_model->setEntries(entriesOf(std::move(defaultNames), std::move(ownNames), excluded));
+        return;
+    }
+    // Sorting tens of thousands of names takes longer than a frame: it runs on the thread
+    // pool, and the list takes the result unless a later change has overtaken it.
+    const QPointer<ExcludedAppsSection> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, generation, excluded, defaultNames, ownNames]() mutable {
+            QList<ExcludedAppsModel::Entry> entries =
+                entriesOf(std::move(defaultNames), std::move(ownNames), excluded);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, entries = std::move(entries)]() mutable {
+                    if (self && self->m_generation == generation)
+                        self->m_model->setEntries(std::move(entries));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace tolvi

@@ -15,9 +15,10 @@ class QPushButton;
 
 namespace tolvi {
 
+class ExcludedAppsList;
+class ExcludedAppsModel;
 class SettingsGroupBox;
 class SettingsStore;
-class TolviSwitch;
 
 // Names compared as the settings list them: canonical composition first, then code point by
 // code point, so upper case sorts before lower case and no locale is involved.
@@ -42,6 +43,10 @@ public:
         QString name;
     };
 
+    // From this many of the user's own entries on, the list is sorted off the GUI thread
+    // and shown once sorted.
+    static constexpr qsizetype sortOffThreadFrom = 2000;
+
     ExcludedAppsSection(SettingsStore &settingsStore, const SettingsServices &services,
                         ApplicationNameCache &names, QWidget *parent = nullptr);
 
@@ -58,8 +63,11 @@ public:
     void chooseApplication();
 
     // For tests: the listed ids in order, their switches, the menu and the chooser.
-    QStringList listedBundleIDs() const { return m_listed; }
-    TolviSwitch *switchFor(const QString &bundleID) const;
+    QStringList listedBundleIDs() const;
+    // Whether the id is listed with its switch on.
+    bool isSwitchedOn(const QString &bundleID) const;
+    ExcludedAppsList *list() const { return m_list; }
+    ExcludedAppsModel *model() const { return m_model; }
     QPushButton *addButton() const { return m_addButton; }
     QMenu *addMenu() const { return m_menu; }
     QFileDialog *chooser() const { return m_chooser; }
@@ -69,7 +77,7 @@ public:
 private:
     void rebuildEntries();
     void scheduleRebuild();
-    QWidget *makeEntry(const QString &bundleID, bool isDefault);
+    void setExcluded(const QString &bundleID, bool excluded);
 
     SettingsStore &m_settingsStore;
     SettingsServices m_services;
@@ -78,10 +86,10 @@ private:
     QPushButton *m_addButton = nullptr;
     QMenu *m_menu = nullptr;
     QFileDialog *m_chooser = nullptr;
-    QList<QWidget *> m_entries;
-    QStringList m_listed;
-    QHash<QString, TolviSwitch *> m_switches;
+    ExcludedAppsModel *m_model = nullptr;
+    ExcludedAppsList *m_list = nullptr;
     bool m_rebuildPending = false;
+    quint64 m_generation = 0; // of the newest rebuild, so an older sort's result is dropped
 };
 
 } // namespace tolvi

@@ -1,6 +1,7 @@
 #include "settings/GeneralSettingsView.h"
 
 #include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/LoginItemService.h"
@@ -8,8 +9,11 @@
 #include "settings/ExcludedAppsSection.h"
 #include "settings/SettingsOptions.h"
 #include "settings/SettingsRows.h"
+#include "settings/ThemedColorRole.h"
 #include "settings/SupportMail.h"
+#include "system/AccessibilityPermission.h"
 #include "system/AccessibilityPermissionMonitor.h"
+#include "system/LaunchAtLoginService.h"
 #include "system/SettingsStore.h"
 #include "toaster/ToastManager.h"
 
@@ -17,7 +21,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -128,9 +131,7 @@ QWidget *GeneralSettingsView::buildApplicationGroup()
     m_launchAtLogin = new TolviToggleRow(
         QStringLiteral("Launch at Login"),
         QStringLiteral("Automatically starts Tolvi when you log in."),
-        [loginItem] {
-            return loginItem && loginItem->status() == LoginItemService::Status::enabled;
-        },
+        [loginItem] { return loginItem && LaunchAtLoginService::isEnabled(*loginItem); },
         [this](bool on) { setLaunchAtLogin(on); }, false, themes);
     m_launchAtLoginError = makeErrorLabel();
     m_launchAtLogin->layout()->addWidget(m_launchAtLoginError);
@@ -155,11 +156,7 @@ void GeneralSettingsView::setLaunchAtLogin(bool enabled)
     try {
         if (!loginItem)
             throw LoginItemError("no login item service");
-        const bool isOn = loginItem->status() == LoginItemService::Status::enabled;
-        if (enabled && !isOn)
-            loginItem->registerSelf();
-        else if (!enabled && isOn)
-            loginItem->unregisterSelf();
+        LaunchAtLoginService::setEnabled(enabled, *loginItem);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -242,13 +239,15 @@ QWidget *GeneralSettingsView::buildPermissionsGroup()
     m_granted->setPalette(palette);
     grantedLine->addWidget(mark);
     grantedLine->addWidget(m_granted);
-    m_openSystemSettings = new QPushButton(QStringLiteral("Open System Settings"));
-    connect(m_openSystemSettings, &QPushButton::clicked, this, [this] {
+    // There is no settings pane for the permission on this desktop: the button opens the
+    // help page and says so, in the start-up alert's words.
+    m_openHelp = new QPushButton(AccessibilityPermission::openHelpButton);
+    connect(m_openHelp, &QPushButton::clicked, this, [this] {
         if (m_services.openAccessibilitySettings)
             m_services.openAccessibilitySettings();
     });
     line->addWidget(m_grantedBox);
-    line->addWidget(m_openSystemSettings);
+    line->addWidget(m_openHelp);
     m_accessibilityRow =
         new TolviSettingsRow(QStringLiteral("Accessibility"), deniedCaption, trailing, themes);
     box->addRow(m_accessibilityRow);
@@ -280,7 +279,7 @@ QLabel *GeneralSettingsView::accessibilityCaption() const
 void GeneralSettingsView::showAccessibility(bool granted)
 {
     m_grantedBox->setVisible(granted);
-    m_openSystemSettings->setVisible(!granted);
+    m_openHelp->setVisible(!granted);
     m_accessibilityRow->setCaption(granted ? grantedCaption : deniedCaption);
 }
 
@@ -298,6 +297,8 @@ QWidget *GeneralSettingsView::buildHistoryGroup()
                                      QStringLiteral("How long items stay before Tolvi removes them."),
                                      m_retention, themes));
     m_clear = new QPushButton(QStringLiteral("Clear\u2026"));
+    // Clearing is destructive: its button is red like every destructive action.
+    followDestructiveTitle(m_clear, themes);
     connect(m_clear, &QPushButton::clicked, this, &GeneralSettingsView::requestClearHistory);
     box->addRow(new TolviSettingsRow(
         QStringLiteral("Clear History"),
@@ -334,27 +335,18 @@ void GeneralSettingsView::requestClearHistory()
 {
     if (m_confirmation)
         return;
-    auto *box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Clear History"));
-    box->setText(QStringLiteral("Clear clipboard history?"));
-    box->setInformativeText(QStringLiteral("Pinned items are kept. This can't be undone."));
-    QPushButton *clear =
-        box->addButton(QStringLiteral("Clear History"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    m_confirmation = box;
-    const QPointer<QPushButton> clearButton(clear);
-    connect(box, &QMessageBox::finished, this, [this, box, clearButton] {
-        const bool confirmed = clearButton && box->clickedButton() == clearButton;
+    auto *sheet = new TolviConfirmationSheet(
+        this,
+        {QStringLiteral("Clear clipboard history?"),
+         QStringLiteral("Pinned items are kept. This can't be undone."),
+         QStringLiteral("Clear History")},
+        *m_services.themes);
+    m_confirmation = sheet;
+    connect(sheet, &TolviConfirmationSheet::finished, this, [this](bool confirmed) {
         m_confirmation = nullptr;
         if (confirmed && m_onClearHistory)
             m_onClearHistory();
     });
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
 }
 
 QWidget *GeneralSettingsView::buildSupportGroup()

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "settings/SettingsServices.h"
 #include "settings/SupportMail.h"
 
+#include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
 
 class QComboBox;
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QSlider;
 
@@ -48,7 +49,7 @@ public:
     QSlider *translucencySlider() const { return m_translucency; }
     QLabel *translucencyLabel() const { return m_translucencyLabel; }
     QLabel *accessibilityGrantedLabel() const { return m_granted; }
-    QPushButton *openSystemSettingsButton() const { return m_openSystemSettings; }
+    QPushButton *openHelpButton() const { return m_openHelp; }
     QLabel *accessibilityCaption() const;
     ExcludedAppsSection *excludedApps() const { return m_excludedApps; }
     QComboBox *historyLimitPicker() const { return m_historyLimit; }
@@ -57,7 +58,7 @@ public:
     QPushButton *contactButton() const { return m_contact; }
     QLabel *mailFailureLabel() const;
     // The open confirmation, or null.
-    QMessageBox *clearConfirmation() const { return m_confirmation; }
+    TolviConfirmationSheet *clearConfirmation() const { return m_confirmation; }
     bool isShowingClearHistoryConfirmation() const { return m_confirmation != nullptr; }
 
 private:
@@ -85,14 +86,14 @@ private:
     class TolviSettingsRow *m_accessibilityRow = nullptr;
     QWidget *m_grantedBox = nullptr;
     QLabel *m_granted = nullptr;
-    QPushButton *m_openSystemSettings = nullptr;
+    QPushButton *m_openHelp = nullptr;
     ExcludedAppsSection *m_excludedApps = nullptr;
     QComboBox *m_historyLimit = nullptr;
     QComboBox *m_retention = nullptr;
     QPushButton *m_clear = nullptr;
     QPushButton *m_contact = nullptr;
     WrappingLabel *m_mailFailure = nullptr;
-    QMessageBox *m_confirmation = nullptr;
+    QPointer<TolviConfirmationSheet> m_confirmation;
 };
 
 } // namespace tolvi

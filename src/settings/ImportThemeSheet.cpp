@@ -106,14 +106,45 @@ QString ThemeJsonEditor::pastedText(const QString &text)
     return QString::fromUtf8(document.toJson(QJsonDocument::Indented));
 }
 
+std::optional<QString> ThemeJsonEditor::fittingPaste(const QString &text, qsizetype room)
+{
+    // Indenting only lengthens a text: one beyond the room is refused before it is parsed.
+    if (text.size() > room)
+        return std::nullopt;
+    QString pasted = pastedText(text);
+    if (pasted.size() > room)
+        return std::nullopt;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= pasted.size(); ++i) {
+        if (i == pasted.size() || pasted.at(i) == u'\n' || pasted.at(i) == u'\r') {
+            if (i - lineStart > maximumLineLength)
+                return std::nullopt;
+            lineStart = i + 1;
+        }
+    }
+    return pasted;
+}
+
 void ThemeJsonEditor::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    textCursor().insertText(pastedText(source->text()));
+    QTextCursor cursor = textCursor();
+    // The document counts one more character than its text (the final paragraph end).
+    const qsizetype kept =
+        document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
+    // The line the paste joins is not measured: the paste's own lines are what grow long.
+    const std::optional<QString> pasted =
+        fittingPaste(source->text(), maximumTextLength - std::max<qsizetype>(kept, 0));
+    if (!pasted) {
+        emit pasteRefused();
+        return;
+    }
+    cursor.insertText(*pasted);
     ensureCursorVisible();
+    emit pasteAccepted();
 }
 
 // --- ImportThemePreview -------------------------------------------------------------------
@@ -259,6 +290,8 @@ ImportThemeSheet::ImportThemeSheet(std::optional<TolviThemeDefinition> editingTh
     if (m_editingTheme)
         m_editor->setPlainText(encodedJSON(*m_editingTheme));
     connect(m_editor, &QPlainTextEdit::textChanged, this, &ImportThemeSheet::textEdited);
+    connect(m_editor, &ThemeJsonEditor::pasteRefused, this, &ImportThemeSheet::pasteRefused);
+    connect(m_editor, &ThemeJsonEditor::pasteAccepted, this, &ImportThemeSheet::pasteAccepted);
     textEdited();
     // The caption names the appearance a theme lacks: it follows the desktop's.
     connect(&manager, &TolviThemeManager::changed, this, [this] {
@@ -293,6 +326,23 @@ void ImportThemeSheet::textEdited()
     }
     m_footer->setSaveDisabled(blank);
     refreshPreview();
+}
+
+void ImportThemeSheet::pasteRefused()
+{
+    // Shown like a failed import: the text stays as it was, and so does the clipboard.
+    m_errorMessage = tooLongMessage;
+    rebuildBanner();
+}
+
+void ImportThemeSheet::pasteAccepted()
+{
+    // A paste that fits answers the refusal; an import's own message stays until the next
+    // attempt.
+    if (m_errorMessage != tooLongMessage)
+        return;
+    m_errorMessage.reset();
+    rebuildBanner();
 }
 
 void ImportThemeSheet::refreshPreview()

@@ -27,15 +27,31 @@ class ImportThemePreview;
 // JSON) is inserted indented, one member per line: the editor lays out a whole line again at
 // every key press, which for tens of kilobytes on one line costs more than a frame. The
 // importer reads the indented text exactly as it reads the original.
+//
+// The editor lays its text out on the GUI thread, a whole line at a time: a paste of megabytes,
+// or a line of a hundred thousand characters, would hold the program for seconds to minutes
+// (no copy recorded, no shortcut answered). A paste that would leave the editor with more
+// than `maximumTextLength` characters, or with a line longer than `maximumLineLength`, is
+// refused whole: the editor keeps its text, the clipboard keeps the paste, and pasteRefused()
+// lets the window say why. Theme JSON is a few kilobytes.
 class ThemeJsonEditor : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     static constexpr qsizetype longLine = 2000;
+    static constexpr qsizetype maximumTextLength = 256 * 1024;
+    static constexpr qsizetype maximumLineLength = 4000;
     using QPlainTextEdit::QPlainTextEdit;
 
     // The text a paste of `text` inserts.
     static QString pastedText(const QString &text);
+    // The text a paste of `text` inserts when at most `room` characters may go in, or none
+    // when the paste is refused. A text beyond the room is refused without being read.
+    static std::optional<QString> fittingPaste(const QString &text, qsizetype room);
+
+signals:
+    void pasteRefused();
+    void pasteAccepted();
 
 protected:
     void insertFromMimeData(const QMimeData *source) override;
@@ -57,6 +73,10 @@ public:
     // Text longer than this is not decoded at every edit: the preview would cost more than a
     // frame. Theme JSON is a few kilobytes; the import itself still reads any length.
     static constexpr qsizetype livePreviewLimit = 256 * 1024;
+    // Shown when the editor refuses a paste as too long.
+    static inline const QString tooLongMessage = QStringLiteral(
+        "That's too long for a theme's JSON: paste at most 256 KB, with no line longer than "
+        "4,000 characters.");
 
     ImportThemeSheet(std::optional<TolviThemeDefinition> editingTheme,
                      std::function<void()> onDismiss, Pasteboard &pasteboard,
@@ -98,6 +118,8 @@ public:
 
 private:
     void textEdited();
+    void pasteRefused();
+    void pasteAccepted();
     void rebuildBanner();
     void refreshPreview();
 
@@ -115,7 +137,7 @@ private:
     QVBoxLayout *m_content = nullptr;
     TolviBanner *m_banner = nullptr;
     QPushButton *m_copyButton = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    ThemeJsonEditor *m_editor = nullptr;
     ImportThemePreview *m_preview = nullptr;
     QLabel *m_caption = nullptr;
     TolviModalFooter *m_footer = nullptr;

@@ -6,12 +6,33 @@
 #include "settings/ImportThemeSheet.h"
 #include "settings/ThemedColorRole.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace tolvi {
+
+namespace {
+
+// Closing (Cancel, Escape, a finished import, the window manager's close button) only takes
+// the window off screen: a closed top-level window gives up its native window, and the next
+// show would make a new one in a place of the window manager's choosing.
+class ImportThemeWindow : public QWidget
+{
+public:
+    ImportThemeWindow() : QWidget(nullptr, Qt::Window) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        hide();
+    }
+};
+
+} // namespace
 
 ImportThemeWindowController::ImportThemeWindowController(Pasteboard &pasteboard, QObject *parent)
     : ImportThemeWindowController(pasteboard, TolviThemeManager::shared(), DefaultsStore::standard(),
@@ -33,8 +54,9 @@ ImportThemeWindowController::~ImportThemeWindowController()
 
 void ImportThemeWindowController::createWindow()
 {
-    auto *window = new QWidget(nullptr, Qt::Window);
+    auto *window = new ImportThemeWindow;
     window->setObjectName(QStringLiteral("ImportThemeWindow"));
+    window->setAttribute(Qt::WA_QuitOnClose, false);
     window->setFixedSize(ImportThemeSheet::size);
     window->setAutoFillBackground(true);
     followThemedColor(window, QPalette::Window, TolviTheme::Background::windowNSColor, m_manager);

@@ -49,18 +49,14 @@ int nearestOptionIndex(qint64 value, std::span<const SettingsOption> options);
 // the nearest end of that range.
 QString translucencyPercentText(double translucency);
 
-// The quick-paste modifier buttons, in the order they are shown.
-struct ModifierButtonSpec
-{
-    const char16_t *symbol;
-    int flag;
+// The quick-paste modifier buttons, in the order they are shown; each is labelled with its
+// key's name ("Super", "Alt", "Ctrl", "Shift").
+inline constexpr std::array<int, 4> modifierButtons{
+    MasterKeyModifiers::command,
+    MasterKeyModifiers::option,
+    MasterKeyModifiers::control,
+    MasterKeyModifiers::shift,
 };
-inline constexpr std::array<ModifierButtonSpec, 4> modifierButtons{{
-    {u"\u2318", MasterKeyModifiers::command},
-    {u"\u2325", MasterKeyModifiers::option},
-    {u"\u2303", MasterKeyModifiers::control},
-    {u"\u21E7", MasterKeyModifiers::shift},
-}};
 
 // What a tap on a modifier button makes of the stored set: a button drawn unselected adds
 // its flag, one drawn selected removes it. Every other bit, unknown ones included, stays.

@@ -101,6 +101,10 @@ void WrappingLabel::changeEvent(QEvent *event)
 
 void WrappingLabel::fitHeight()
 {
+    // A label never answers less than its minimum height: the height a longer text fixed
+    // goes first, or a shorter text would keep its lines.
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
     // An empty label has no height for a width (it answers -1).
     const int height = heightForWidth(width());
     setFixedHeight(height > 0 ? height : 0);
@@ -121,31 +125,38 @@ QSize TolviSwitch::sizeHint() const
     return {36, 20};
 }
 
-void TolviSwitch::paintEvent(QPaintEvent *)
+void paintTolviSwitch(QPainter &painter, const QRectF &bounds, bool isOn, bool isEnabled,
+                      bool hasFocus, TolviThemeManager &manager)
 {
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = m_manager.isDarkAppearance();
-    if (!isEnabled())
-        painter.setOpacity(0.45);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const bool dark = manager.isDarkAppearance();
+    if (!isEnabled)
+        painter.setOpacity(painter.opacity() * 0.45);
+    const QRectF track = bounds.adjusted(1, 1, -1, -1);
     const qreal radius = track.height() / 2;
     const QColor off = dark ? QColor(255, 255, 255, 56) : QColor(0, 0, 0, 40);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? m_manager.effectiveAccentColor() : off);
+    painter.setBrush(isOn ? manager.effectiveAccentColor() : off);
     painter.drawRoundedRect(track, radius, radius);
     const qreal knob = track.height() - 4;
-    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    const qreal x = isOn ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(QColor(0, 0, 0, 40));
     painter.drawEllipse(QRectF(x, track.top() + 2.5, knob, knob));
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
+    if (hasFocus) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_manager.effectiveAccentColor(), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1,
-                                radius + 1);
+        painter.setPen(QPen(manager.effectiveAccentColor(), 1.5));
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
     }
+    painter.restore();
+}
+
+void TolviSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintTolviSwitch(painter, QRectF(rect()), isChecked(), isEnabled(), hasFocus(), m_manager);
 }
 
 TolviSettingsRow::TolviSettingsRow(const QString &title, const std::optional<QString> &caption,

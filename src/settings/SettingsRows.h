@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace tolvi {
@@ -40,6 +41,11 @@ protected:
 private:
     void fitHeight();
 };
+
+// Draws the switch below within `bounds` (36 x 20 at rest): for widgets and for list rows
+// that show a switch without being one.
+void paintTolviSwitch(QPainter &painter, const QRectF &bounds, bool isOn, bool isEnabled,
+                      bool hasFocus, TolviThemeManager &manager);
 
 // An on/off switch: a rounded track that fills with the theme's accent when on, and a round
 // knob. Disabled, it is drawn faded and takes no clicks.

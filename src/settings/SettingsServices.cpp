@@ -8,10 +8,12 @@
 #include "platform/ApplicationIconSource.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationBus.h"
+#include "system/SettingsStore.h"
 #include "platform/linux/DefaultHandlerUrlOpener.h"
 #include "platform/linux/XdgAutostartEntry.h"
 #include "system/AccessibilityPermission.h"
 #include "system/AccessibilityPermissionMonitor.h"
+#include "system/BuildInfo.h"
 #include "system/TolviWebsiteConfiguration.h"
 #include "toaster/ToastManager.h"
 
@@ -19,13 +21,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
-
-#ifndef TOLVI_SETTINGS_VERSION
-#define TOLVI_SETTINGS_VERSION ""
-#endif
-#ifndef TOLVI_SETTINGS_BUILD
-#define TOLVI_SETTINGS_BUILD ""
-#endif
 
 namespace tolvi {
 
@@ -40,8 +35,11 @@ QString ApplicationNameCache::displayName(const QString &desktopId)
     if (found != m_names.constEnd())
         return *found;
     const std::optional<ApplicationDirectory::Entry> entry = m_directory.entry(desktopId);
-    const QString name =
-        entry && !entry->localizedName.isEmpty() ? entry->localizedName : desktopId;
+    QString name = entry && !entry->localizedName.isEmpty()
+                       ? entry->localizedName
+                       : SettingsStore::defaultExclusionName(desktopId);
+    if (name.isEmpty())
+        name = desktopId;
     m_names.insert(desktopId, name);
     return name;
 }
@@ -87,10 +85,8 @@ SettingsServices SettingsServices::system(const WindowSystem &windows,
     };
     services.now = [] { return QDateTime::currentDateTimeUtc(); };
     services.supportAddress = TolviWebsiteConfiguration::supportEmail;
-    services.version = QCoreApplication::applicationVersion();
-    if (services.version.isEmpty())
-        services.version = QStringLiteral(TOLVI_SETTINGS_VERSION);
-    services.build = QStringLiteral(TOLVI_SETTINGS_BUILD);
+    services.version = BuildInfo::version();
+    services.build = BuildInfo::buildNumber();
     services.ownDesktopId = QGuiApplication::desktopFileName();
     return services;
 }

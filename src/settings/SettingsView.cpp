@@ -16,8 +16,10 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -107,6 +109,37 @@ private:
     TolviThemeManager &m_manager;
 };
 
+// An animation of a progress from 0 to 1 (and back) with the short spring of hovers.
+QVariantAnimation *instantSpring(QWidget *owner, qreal &progress)
+{
+    auto *animation = new QVariantAnimation(owner);
+    animation->setDuration(TolviTheme::Motion::springDurationMs<TolviTheme::Motion::instant>());
+    animation->setEasingCurve(TolviTheme::Motion::springCurve<TolviTheme::Motion::instant>());
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                     [owner, &progress](const QVariant &value) {
+                         progress = value.toReal();
+                         owner->update();
+                     });
+    return animation;
+}
+
+void springTo(QVariantAnimation *animation, qreal from, qreal to)
+{
+    animation->stop();
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
+}
+
+QColor mixed(const QColor &from, const QColor &to, qreal amount)
+{
+    const qreal t = std::clamp<qreal>(amount, 0, 1);
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
 } // namespace
 
 const SettingsTabInfo &settingsTabInfo(SettingsTab tab)
@@ -128,7 +161,9 @@ int tabDrift(SettingsTab from, SettingsTab to)
 }
 
 SidebarButton::SidebarButton(SettingsTab tab, TolviThemeManager &manager, QWidget *parent)
-    : QAbstractButton(parent), m_tab(tab), m_manager(manager)
+    : QAbstractButton(parent), m_tab(tab), m_manager(manager),
+      m_hoverAnimation(instantSpring(this, m_hoverProgress)),
+      m_selectionAnimation(instantSpring(this, m_selectionProgress))
 {
     setText(QString::fromLatin1(settingsTabInfo(tab).title));
     setFocusPolicy(Qt::NoFocus);
@@ -147,20 +182,27 @@ void SidebarButton::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    if (isVisible()) {
+        springTo(m_selectionAnimation, m_selectionProgress, selected ? 1 : 0);
+    } else {
+        // Not on screen: nothing to watch, so the button is drawn in its new state at once.
+        m_selectionAnimation->stop();
+        m_selectionProgress = selected ? 1 : 0;
+    }
     update();
 }
 
 void SidebarButton::enterEvent(QEnterEvent *event)
 {
     m_hovering = true;
-    update();
+    springTo(m_hoverAnimation, m_hoverProgress, 1);
     QAbstractButton::enterEvent(event);
 }
 
 void SidebarButton::leaveEvent(QEvent *event)
 {
     m_hovering = false;
-    update();
+    springTo(m_hoverAnimation, m_hoverProgress, 0);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -169,20 +211,23 @@ void SidebarButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = m_manager.isDarkAppearance();
-    if (!m_selected && m_hovering) {
+    // The hover fill belongs to buttons that are not selected; it fades out as the
+    // selection's colours come in.
+    const qreal hoverFill = m_hoverProgress * (1 - m_selectionProgress);
+    if (hoverFill > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(TolviSystemColors::primaryLabel(dark).withOpacity(0.06).toQColor());
+        painter.setBrush(
+            TolviSystemColors::primaryLabel(dark).withOpacity(0.06 * hoverFill).toQColor());
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    QColor symbolColor;
-    QColor titleColor;
-    if (m_selected) {
-        const Rgba accent = m_manager.effectiveAccentRgba();
-        symbolColor = titleColor = accent.tolviContrastingForeground().toQColor();
-    } else {
-        symbolColor = TolviTheme::TextColor::secondary.resolve(m_manager, dark).toQColor();
-        titleColor = TolviTheme::TextColor::primary.resolve(m_manager, dark).toQColor();
-    }
+    const QColor onAccent =
+        m_manager.effectiveAccentRgba().tolviContrastingForeground().toQColor();
+    const QColor symbolColor =
+        mixed(TolviTheme::TextColor::secondary.resolve(m_manager, dark).toQColor(), onAccent,
+              m_selectionProgress);
+    const QColor titleColor =
+        mixed(TolviTheme::TextColor::primary.resolve(m_manager, dark).toQColor(), onAccent,
+              m_selectionProgress);
     const QRectF symbolBox(12, (height() - 18) / 2.0, 18, 18);
     paintTabSymbol(painter, settingsTabInfo(m_tab).symbol, symbolBox.adjusted(1, 1, -1, -1),
                    symbolColor);

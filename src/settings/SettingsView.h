@@ -13,6 +13,8 @@
 
 class QPropertyAnimation;
 
+class QVariantAnimation;
+
 namespace tolvi {
 
 class NumberedShortcutsController;
@@ -54,6 +56,10 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     bool isHovering() const { return m_hovering; }
+    // How far the hover fill and the selected colours are drawn, 0 to 1: they follow the
+    // pointer and the selection with a short spring.
+    qreal hoverProgress() const { return m_hoverProgress; }
+    qreal selectionProgress() const { return m_selectionProgress; }
     QSize sizeHint() const override;
 
 protected:
@@ -66,6 +72,10 @@ private:
     TolviThemeManager &m_manager;
     bool m_selected = false;
     bool m_hovering = false;
+    qreal m_hoverProgress = 0;
+    qreal m_selectionProgress = 0;
+    QVariantAnimation *m_hoverAnimation;
+    QVariantAnimation *m_selectionAnimation;
 };
 
 // The root of the settings window: the sidebar of three tabs and the pane of the selected

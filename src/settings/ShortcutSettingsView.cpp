@@ -12,6 +12,8 @@
 #include "system/ShortcutNames.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,13 +22,15 @@
 
 namespace tolvi {
 
-ModifierButton::ModifierButton(const QString &symbol, int flag, TolviThemeManager &manager,
+ModifierButton::ModifierButton(const QString &keyName, int flag, TolviThemeManager &manager,
                                QWidget *parent)
     : QAbstractButton(parent), m_flag(flag), m_manager(manager)
 {
-    setText(symbol);
+    setText(keyName);
+    setToolTip(QStringLiteral("Hold %1 with a digit from 1 to 9").arg(keyName));
+    setAccessibleName(keyName);
     setFont(TolviTheme::systemFont(TolviTheme::FontSize::heading, TolviTheme::FontWeight::heading));
-    setFixedSize(36, 28);
+    setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     connect(&manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
@@ -34,7 +38,10 @@ ModifierButton::ModifierButton(const QString &symbol, int flag, TolviThemeManage
 
 QSize ModifierButton::sizeHint() const
 {
-    return {36, 28};
+    // A key's name is wider than a symbol: at least 36 wide, with room on both sides.
+    constexpr int padding = 10;
+    const int textWidth = qCeil(QFontMetricsF(font()).horizontalAdvance(text()));
+    return {std::max(36, textWidth + 2 * padding), 28};
 }
 
 void ModifierButton::setShownSelected(bool selected)
@@ -129,8 +136,9 @@ ShortcutSettingsView::ShortcutSettingsView(SettingsStore &settingsStore,
     buttonLine->setContentsMargins(0, 0, 0, 0);
     buttonLine->setSpacing(4);
     for (size_t i = 0; i < tolvi::modifierButtons.size(); ++i) {
-        auto *button = new ModifierButton(QString::fromUtf16(tolvi::modifierButtons[i].symbol),
-                                          tolvi::modifierButtons[i].flag, themes);
+        const int flag = tolvi::modifierButtons[i];
+        auto *button = new ModifierButton(
+            ShortcutText::modifierName(MasterKeyModifiers(flag).eventModifierFlags()), flag, themes);
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { toggleModifier(button->flag(), button->isShownSelected()); });
         buttonLine->addWidget(button);
@@ -222,12 +230,19 @@ void ShortcutSettingsView::refreshRefusals()
         m_quickPasteRefused->hide();
         return;
     }
+    // An example set, named as the buttons name them ("Super+Alt").
+    const QString example =
+        ShortcutText::modifierNames(MasterKeyModifiers{MasterKeyModifiers::command,
+                                                       MasterKeyModifiers::option}
+                                        .eventModifierFlags())
+            .chopped(1);
     m_quickPasteRefusedText->setWrappedText(
         QStringLiteral("The desktop keeps %1 for itself, so %2. Choose other modifiers, "
-                       "for example \u2318\u2325.")
+                       "for example %3.")
             .arg(refused.join(QStringLiteral(", ")),
                  refused.size() == 1 ? QStringLiteral("that quick paste doesn't work")
-                                     : QStringLiteral("those quick pastes don't work")));
+                                     : QStringLiteral("those quick pastes don't work"),
+                 example));
     m_quickPasteRefused->show();
 }
 

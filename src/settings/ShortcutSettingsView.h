@@ -21,13 +21,13 @@ class TolviShortcutRecorder;
 class TolviThemeManager;
 class WrappingLabel;
 
-// One of the quick-paste modifier buttons: its symbol on a rounded card, filled and outlined
-// with the accent while its modifier is in the stored set.
+// One of the quick-paste modifier buttons: its key's name on a rounded card, filled and
+// outlined with the accent while its modifier is in the stored set.
 class ModifierButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    ModifierButton(const QString &symbol, int flag, TolviThemeManager &manager,
+    ModifierButton(const QString &keyName, int flag, TolviThemeManager &manager,
                    QWidget *parent = nullptr);
     int flag() const { return m_flag; }
     // The selection as drawn now; a tap acts on it.

@@ -1,8 +1,10 @@
 #include "settings/ThemeSettingsView.h"
 
 #include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviCustomThemeImporter.h"
 #include "DesignSystem/TolviModalFooter.h"
+#include "DesignSystem/TolviPresetThemes.h"
 #include "DesignSystem/TolviStyleModifiers.h"
 #include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviTheme.h"
@@ -20,13 +22,15 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace tolvi {
@@ -136,6 +140,39 @@ bool isImported(const TolviThemeDefinition &theme)
 
 } // namespace
 
+// One place of the grid: the size of a card of the current layout, without a card. The grid
+// lays out ten thousand of these by arithmetic; the pane puts cards only on those in view.
+class ThemeSettingsView::CardSlot final : public QLayoutItem
+{
+public:
+    explicit CardSlot(const QSize &cardSize) : m_cardSize(cardSize) {}
+
+    // Called after the grid placed this slot; set on the last slot, it marks the end of a
+    // layout pass.
+    void setOnPlaced(std::function<void()> onPlaced) { m_onPlaced = std::move(onPlaced); }
+
+    QSize sizeHint() const override { return m_cardSize; }
+    QSize minimumSize() const override { return m_cardSize; }
+    QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    // Cards are as tall at any width.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return m_cardSize.height(); }
+    QRect geometry() const override { return m_geometry; }
+    void setGeometry(const QRect &rect) override
+    {
+        m_geometry = rect;
+        if (m_onPlaced)
+            m_onPlaced();
+    }
+
+private:
+    const QSize &m_cardSize; // the pane's, shared by every slot
+    QRect m_geometry;
+    std::function<void()> m_onPlaced;
+};
+
 QList<TolviThemeDefinition> themesForAppearance(const QList<TolviThemeDefinition> &installed,
                                                 bool isDark)
 {
@@ -148,13 +185,16 @@ QList<TolviThemeDefinition> themesForAppearance(const QList<TolviThemeDefinition
 }
 
 QList<TolviThemeDefinition> themesMatchingFilter(const QList<TolviThemeDefinition> &themes,
-                                                 const QString &filterText)
+                                                 const QString &filterText, const QLocale &locale)
 {
     if (filterText.isEmpty())
         return themes;
+    // Both sides in the locale's capitals: its full case mapping makes "straße" and
+    // "STRASSE" one word, and in Turkish "i" and "İ" (but not "I").
+    const QString wanted = locale.toUpper(filterText);
     QList<TolviThemeDefinition> matching;
     for (const TolviThemeDefinition &theme : themes) {
-        if (theme.name.contains(filterText, Qt::CaseInsensitive))
+        if (locale.toUpper(theme.name).contains(wanted))
             matching.append(theme);
     }
     return matching;
@@ -268,6 +308,12 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
 
     m_scrollArea->setWidget(m_page);
     m_scrollArea->viewport()->setAutoFillBackground(true);
+    // The scroll bar comes and goes with the length of the list, narrowing the viewport; the
+    // page gives up as much of its right margin while it is there, so the header and the
+    // cards stay in place.
+    m_scrollArea->viewport()->installEventFilter(this);
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ThemeSettingsView::placeCards);
 
     connect(&manager, &TolviThemeManager::changed, this, [this] {
         updateColors();
@@ -287,6 +333,21 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
 ThemeSettingsView::~ThemeSettingsView()
 {
     delete m_deleteDialog;
+    // The grid outlives this object's members while the widget tree is taken down.
+    if (!m_slots.isEmpty())
+        m_slots.last()->setOnPlaced({});
+}
+
+bool ThemeSettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize) {
+        const int taken =
+            m_scrollArea->maximumViewportSize().width() - m_scrollArea->viewport()->width();
+        const int right = std::clamp(pagePadding - taken, 0, pagePadding);
+        if (m_page->layout()->contentsMargins().right() != right)
+            m_page->layout()->setContentsMargins(pagePadding, pagePadding, right, pagePadding);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ThemeSettingsView::viewStyleRaw() const
@@ -338,61 +399,186 @@ void ThemeSettingsView::updateColors()
 void ThemeSettingsView::refresh()
 {
     updateViewStyleButton();
-    const QList<TolviThemeDefinition> themes = filteredThemes();
-    m_emptyState->setVisible(themes.isEmpty());
+    m_shown = filteredThemes();
+    m_emptyState->setVisible(m_shown.isEmpty());
     m_emptyText->setText(QStringLiteral("No themes match “") + searchText() + QStringLiteral("”"));
-    m_gridHost->setVisible(!themes.isEmpty());
+    m_gridHost->setVisible(!m_shown.isEmpty());
 
     // Cards of the other layout all go; cards of themes still listed are kept and updated,
     // so the pointer state of the one under the mouse survives a selection.
     const bool grid = showsGrid();
-    QHash<QString, ThemeCard *> reusable;
-    if (grid == m_gridShowsPreviewCards) {
-        for (ThemeCard *card : std::as_const(m_cards))
-            reusable.insert(card->theme().id, card);
-    } else {
+    if (grid != m_gridShowsPreviewCards || !m_cardSize.isValid()) {
         for (ThemeCard *card : std::as_const(m_cards)) {
             card->hide();
             card->deleteLater();
         }
+        for (ThemeCard *card : std::as_const(m_spareCards))
+            card->deleteLater();
+        m_cards.clear();
+        m_spareCards.clear();
         m_gridShowsPreviewCards = grid;
         const GridMetrics metrics = grid ? previewCardColumns : compactCardColumns;
         m_grid->setMetrics(metrics.minimum, metrics.maximum, metrics.spacing, metrics.spacing);
+        // Every card of a layout is as large as the others: one card tells the places' size
+        // and then waits for a place of its own.
+        ThemeCard *sample = makeCard(TolviPresetThemes::defaultTheme());
+        sample->hide();
+        m_cardSize = QSize(sample->sizeHint().width(),
+                           sample->hasHeightForWidth() ? sample->heightForWidth(sample->sizeHint().width())
+                                                       : sample->sizeHint().height());
+        m_spareCards.append(sample);
     }
-    while (QLayoutItem *item = m_grid->takeAt(0))
-        delete item;
-
-    QList<ThemeCard *> cards;
-    const QString currentID = m_manager.current().id;
-    for (const TolviThemeDefinition &theme : themes) {
-        ThemeCardActions actions;
-        actions.onSelect = [this, theme] { m_manager.select(theme); };
-        if (isImported(theme)) {
-            actions.onEdit = [this, theme] { m_importWindow.show(theme); };
-            actions.onDelete = [this, theme] { confirmDeletion(theme); };
+    QSet<QString> shownIDs;
+    shownIDs.reserve(m_shown.size());
+    for (const TolviThemeDefinition &theme : std::as_const(m_shown))
+        shownIDs.insert(theme.id);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (shownIDs.contains(it.key())) {
+            ++it;
+            continue;
         }
-        const bool isActive = theme.id == currentID;
-        ThemePreviewPalette palette(theme, m_manager);
-        ThemeCard *card = reusable.take(theme.id);
-        if (card) {
-            card->setContent(theme, isActive, std::move(actions), std::move(palette));
-        } else if (grid) {
-            card = new ThemePreviewCard(theme, isActive, std::move(actions), std::move(palette),
-                                        m_manager, m_gridHost);
-        } else {
-            card = new CompactThemeCard(theme, isActive, std::move(actions), std::move(palette),
-                                        m_manager, m_gridHost);
-        }
-        card->show();
-        m_grid->addWidget(card);
-        cards.append(card);
-    }
-    for (ThemeCard *gone : std::as_const(reusable)) {
+        ThemeCard *gone = it.value();
+        gone->setHovering(false);
         gone->hide();
-        gone->deleteLater();
+        m_spareCards.append(gone);
+        it = m_cards.erase(it);
     }
-    m_cards = cards;
+    for (const TolviThemeDefinition &theme : std::as_const(m_shown)) {
+        if (ThemeCard *card = m_cards.value(theme.id))
+            fillCard(*card, theme);
+    }
+
+    // One place per shown theme, added or taken at the end.
+    if (!m_slots.isEmpty())
+        m_slots.last()->setOnPlaced({});
+    while (m_slots.size() > m_shown.size()) {
+        delete m_grid->takeAt(m_grid->count() - 1);
+        m_slots.removeLast();
+    }
+    while (m_slots.size() < m_shown.size()) {
+        auto *place = new CardSlot(m_cardSize);
+        m_grid->addItem(place);
+        m_slots.append(place);
+    }
+    if (!m_slots.isEmpty())
+        m_slots.last()->setOnPlaced([this] { placeCards(); });
     m_grid->invalidate();
+    // Placed now, not on a later turn, so no frame shows a place without its card; the last
+    // place, once placed, puts the cards on the places in view.
+    if (!m_grid->activate())
+        placeCards();
+}
+
+ThemeCard *ThemeSettingsView::makeCard(const TolviThemeDefinition &theme)
+{
+    ThemeCard *card = nullptr;
+    if (m_gridShowsPreviewCards)
+        card = new ThemePreviewCard(theme, false, {}, ThemePreviewPalette(theme, m_manager),
+                                    m_manager, m_gridHost);
+    else
+        card = new CompactThemeCard(theme, false, {}, ThemePreviewPalette(theme, m_manager),
+                                    m_manager, m_gridHost);
+    fillCard(*card, theme);
+    return card;
+}
+
+void ThemeSettingsView::fillCard(ThemeCard &card, const TolviThemeDefinition &theme)
+{
+    ThemeCardActions actions;
+    actions.onSelect = [this, theme] { m_manager.select(theme); };
+    if (isImported(theme)) {
+        actions.onEdit = [this, theme] { m_importWindow.show(theme); };
+        actions.onDelete = [this, theme] { confirmDeletion(theme); };
+    }
+    card.setContent(theme, theme.id == m_manager.current().id, std::move(actions),
+                    ThemePreviewPalette(theme, m_manager));
+}
+
+void ThemeSettingsView::placeCards()
+{
+    if (m_placingCards)
+        return;
+    m_placingCards = true;
+    const QRect view(m_gridHost->mapFrom(m_scrollArea->viewport(), QPoint(0, 0)),
+                     m_scrollArea->viewport()->size());
+    // Half a screen more on each side, so a scroll step finds its cards built.
+    const QRect near = view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
+    // The places in view come one after the other: rows are placed top to bottom.
+    qsizetype first = -1;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < m_slots.size() && i < m_shown.size(); ++i) {
+        const QRect place = m_slots.at(i)->geometry();
+        if (place.top() > near.bottom())
+            break;
+        if (!place.isValid() || !place.intersects(near))
+            continue;
+        if (first < 0)
+            first = i;
+        end = i + 1;
+    }
+    QHash<QString, ThemeCard *> built;
+    built.swap(m_cards);
+    // Cards whose theme has left the view are taken back first, so the themes that came
+    // into it reuse them.
+    QSet<QString> inView;
+    for (qsizetype i = std::max<qsizetype>(first, 0); i < end; ++i)
+        inView.insert(m_shown.at(i).id);
+    for (auto it = built.begin(); it != built.end();) {
+        if (inView.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->setHovering(false);
+        it.value()->hide();
+        m_spareCards.append(it.value());
+        it = built.erase(it);
+    }
+    for (qsizetype i = std::max<qsizetype>(first, 0); i < end; ++i) {
+        const QRect place = m_slots.at(i)->geometry();
+        if (!place.isValid() || !place.intersects(near))
+            continue;
+        const TolviThemeDefinition &theme = m_shown.at(i);
+        ThemeCard *card = built.take(theme.id);
+        if (!card && !m_spareCards.isEmpty()) {
+            card = m_spareCards.takeLast();
+            fillCard(*card, theme);
+        } else if (!card) {
+            card = makeCard(theme);
+        }
+        if (card->geometry() != place)
+            card->setGeometry(place);
+        card->show();
+        m_cards.insert(theme.id, card);
+    }
+    m_placingCards = false;
+}
+
+QList<ThemeCard *> ThemeSettingsView::cards() const
+{
+    QList<ThemeCard *> inOrder;
+    for (const TolviThemeDefinition &theme : m_shown) {
+        if (ThemeCard *card = m_cards.value(theme.id))
+            inOrder.append(card);
+    }
+    return inOrder;
+}
+
+ThemeCard *ThemeSettingsView::revealCard(const QString &themeID)
+{
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_shown.size() && index < 0; ++i) {
+        if (m_shown.at(i).id == themeID)
+            index = i;
+    }
+    if (index < 0 || index >= m_slots.size())
+        return nullptr;
+    m_page->layout()->activate();
+    m_grid->activate();
+    const QRect place = m_slots.at(index)->geometry();
+    const QPoint centre = m_gridHost->mapTo(m_page, place.center());
+    m_scrollArea->ensureVisible(centre.x(), centre.y(), 0, place.height() / 2 + 1);
+    placeCards();
+    return m_cards.value(themeID);
 }
 
 void ThemeSettingsView::confirmDeletion(const TolviThemeDefinition &theme)
@@ -400,32 +586,21 @@ void ThemeSettingsView::confirmDeletion(const TolviThemeDefinition &theme)
     if (m_deleteDialog)
         return;
     m_themeToDelete = theme;
-    const QString title = QStringLiteral("Delete “") + theme.name + QStringLiteral("”?");
-    auto *dialog = new QMessageBox(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(title);
-    dialog->setText(title);
-    dialog->setInformativeText(
-        QStringLiteral("This removes it from your theme list. You can always import it again from "
-                       "the same JSON."));
-    QPushButton *remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    {
-        QPalette palette = remove->palette();
-        palette.setColor(QPalette::ButtonText,
-                         TolviSystemColors::named(TolviSystemColors::Named::red,
-                                                  m_manager.isDarkAppearance())
-                             .toQColor());
-        remove->setPalette(palette);
-    }
-    dialog->setDefaultButton(dialog->addButton(QMessageBox::Cancel));
-    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
+    auto *sheet = new TolviConfirmationSheet(
+        this,
+        {QStringLiteral("Delete “") + theme.name + QStringLiteral("”?"),
+         QStringLiteral("This removes it from your theme list. You can always import it again "
+                        "from the same JSON."),
+         QStringLiteral("Delete")},
+        m_manager);
+    connect(sheet, &TolviConfirmationSheet::finished, this, [this](bool confirmed) {
+        m_deleteDialog = nullptr;
         const auto theme = m_themeToDelete;
         m_themeToDelete.reset();
-        if (theme && dialog->clickedButton() == remove)
+        if (theme && confirmed)
             m_manager.removeCustomTheme(*theme);
     });
-    m_deleteDialog = dialog;
-    dialog->open();
+    m_deleteDialog = sheet;
 }
 
 } // namespace tolvi

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviThemeDefinition.h"
 
+#include <QHash>
 #include <QList>
-#include <QMessageBox>
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -30,10 +32,12 @@ class TolviThemeManager;
 // set for it (an empty set counts), in the installed order. No fallback to the other set.
 QList<TolviThemeDefinition> themesForAppearance(const QList<TolviThemeDefinition> &installed,
                                                 bool isDark);
-// The themes whose name contains the text, ignoring case; all of them for an empty text.
-// Only the name is matched, and the text is taken as typed (spaces count).
+// The themes whose name contains the text, ignoring case by the locale's rules (Turkish
+// dotted and dotless i, "ß" and "SS"); all of them for an empty text. Only the name is
+// matched, and the text is taken as typed (spaces count).
 QList<TolviThemeDefinition> themesMatchingFilter(const QList<TolviThemeDefinition> &themes,
-                                                 const QString &filterText);
+                                                 const QString &filterText,
+                                                 const QLocale &locale = QLocale());
 
 // The Themes pane of the settings window: the installed themes that the current appearance
 // can show, as a grid of preview cards or a compact list, narrowed by a name filter. A click
@@ -73,10 +77,16 @@ public:
 
     // The imported theme waiting for the delete confirmation, while the dialog is shown.
     const std::optional<TolviThemeDefinition> &themeToDelete() const { return m_themeToDelete; }
-    QMessageBox *deleteConfirmation() const { return m_deleteDialog; }
+    TolviConfirmationSheet *deleteConfirmation() const { return m_deleteDialog; }
 
-    // The cards shown, in order.
-    QList<ThemeCard *> cards() const { return m_cards; }
+    // The themes the grid lays out, in order: one place in the grid each.
+    const QList<TolviThemeDefinition> &shownThemes() const { return m_shown; }
+    // The cards built, in order: those of the places in view and near it. Cards are built
+    // only there, so ten thousand themes open as fast as twenty.
+    QList<ThemeCard *> cards() const;
+    // Scrolls the theme's place into view and returns its card; null when the theme is not
+    // shown.
+    ThemeCard *revealCard(const QString &themeID);
     QAbstractButton *viewStyleButton() const { return m_viewStyleButton; }
     TolviProminentButton *importButton() const { return m_importButton; }
     QLineEdit *filterField() const { return m_filterField; }
@@ -86,8 +96,17 @@ public:
     QLabel *emptyStateText() const { return m_emptyText; }
     QScrollArea *scrollArea() const { return m_scrollArea; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    class CardSlot;
     void refresh();
+    // Builds the cards of the places in view (and half a screen around it), takes back the
+    // others for reuse, and puts each card on its place.
+    void placeCards();
+    ThemeCard *makeCard(const TolviThemeDefinition &theme);
+    void fillCard(ThemeCard &card, const TolviThemeDefinition &theme);
     void confirmDeletion(const TolviThemeDefinition &theme);
     void updateViewStyleButton();
     void updateColors();
@@ -96,7 +115,7 @@ private:
     TolviThemeManager &m_manager;
     DefaultsStore &m_defaults;
     std::optional<TolviThemeDefinition> m_themeToDelete;
-    QPointer<QMessageBox> m_deleteDialog;
+    QPointer<TolviConfirmationSheet> m_deleteDialog;
 
     QScrollArea *m_scrollArea = nullptr;
     QWidget *m_page = nullptr;
@@ -110,7 +129,12 @@ private:
     QWidget *m_gridHost = nullptr;
     AdaptiveGridLayout *m_grid = nullptr;
     bool m_gridShowsPreviewCards = true;
-    QList<ThemeCard *> m_cards;
+    QList<TolviThemeDefinition> m_shown;
+    QList<CardSlot *> m_slots;  // owned by m_grid, one per shown theme
+    QHash<QString, ThemeCard *> m_cards; // by theme id, for the places in view
+    QList<ThemeCard *> m_spareCards;  // hidden, of the current layout, ready for reuse
+    QSize m_cardSize;  // of the current layout's cards; every place has it
+    bool m_placingCards = false;
 };
 
 } // namespace tolvi

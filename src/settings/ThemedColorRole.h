@@ -15,4 +15,8 @@ class TolviThemeManager;
 void followThemedColor(QWidget *widget, QPalette::ColorRole role, TolviThemedColor color,
                        TolviThemeManager &manager);
 
+// Keeps the widget's button title in the red every theme keeps for destructive actions
+// ("Clear…", "Delete"), for the appearance the manager sees.
+void followDestructiveTitle(QWidget *widget, TolviThemeManager &manager);
+
 } // namespace tolvi

@@ -13,7 +13,7 @@ namespace tolvi::PanelToggleShortcut {
 // Runs `handler` on the GUI thread on every press of the panel shortcut.
 void registerHandler(std::function<void()> handler,
                      HotkeyRegistry &registry = HotkeyRegistry::shared());
-// The display text of the current shortcut ("⇧⌘V"); none when it is cleared.
+// The display text of the current shortcut ("Shift+Super+V"); none when it is cleared.
 std::optional<QString> currentDisplayString(HotkeyRegistry &registry = HotkeyRegistry::shared());
 // The key and modifiers for the status menu's panel item; none when the shortcut is cleared
 // or its key has no menu equivalent.

@@ -19,6 +19,12 @@ class DefaultsStore;
 // before the property holds it, so listeners must use the value they are given. Values
 // changed in the defaults from outside (another process editing the file) are taken up and
 // announced the same way.
+//
+// Preferences that could not be read (a damaged file) never cost the user anything: a
+// history limit that was not read from the user's file, or that is not a whole number there,
+// removes nothing (retentionLimits()); the exclusions fall back to the default ones without
+// writing them, and the first-run window is not shown again. The user is told once
+// (reportPreferencesProblems()).
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -60,9 +66,30 @@ public:
     // The retention period in seconds; none when the day count is below 1.
     std::optional<double> maxHistoryAgeInterval() const;
 
+    // The limits the retention sweep enforces: the largest count of unpinned items (the
+    // largest qint64 for none) and the age in seconds (none). A limit the user's preferences
+    // do not hold readably (the file could not be read in full and the value was not
+    // recovered, or the value is not a whole number of 0 or more) is none: built-in values
+    // never delete anything. Read on the GUI thread, like the properties.
+    struct RetentionLimits
+    {
+        qint64 maxCount = 0;
+        std::optional<double> maxAge;
+    };
+    RetentionLimits retentionLimits() const;
+
+    // What the user must know about the preferences, naming the file; empty when nothing.
+    QString preferencesProblem() const;
+    // Calls `tell` with preferencesProblem() now when there is one, and later whenever
+    // something new is found wrong (each problem is told once), for as long as `context` lives.
+    void reportPreferencesProblems(QObject *context, std::function<void(const QString &)> tell);
+
     // The applications excluded on a first launch: the keyring manager, and the password
     // manager when it is installed. Computed afresh on every call.
     static QSet<QString> defaultExcludedAppBundleIDs(const ApplicationDirectory &applications);
+    // A readable name for an application excluded by default, for when it is not installed
+    // and no desktop entry names it; empty for any other id.
+    static QString defaultExclusionName(const QString &bundleId);
 
     // Calls `handler` at once with the current value and then with every new one, for as
     // long as `context` lives.
@@ -89,13 +116,22 @@ private:
     // Takes up what changed in the defaults behind the store's back (the file edited by
     // another process, or a key written by other code) and announces each changed value.
     void followDefaults();
+    // The stored exclusions, or the default ones where the stored list cannot be known.
+    QSet<QString> storedExclusions(bool *known) const;
+    bool storedOnboarding() const;
+    // Why the limit under `key` is not enforced ("" when it is).
+    QString unreadableLimit(const QString &key) const;
+    // The separate things preferencesProblem() reports, to tell each once.
+    QStringList problemParts() const;
 
     DefaultsStore &m_defaults;
+    const ApplicationDirectory &m_applications;
     qint64 m_maxHistoryCount = 200;
     qint64 m_maxHistoryAgeDays = 30;
     MasterKeyModifiers m_masterKeyModifiers = MasterKeyModifiers::defaultSet();
     QSet<QString> m_excludedAppBundleIDs;
     bool m_hasCompletedOnboarding = false;
+    QSet<QString> m_toldProblems;
 };
 
 } // namespace tolvi

@@ -29,7 +29,24 @@ ToastManager::ToastManager(DefaultsStore &defaults, Scheduler &scheduler, Clock 
     , m_scheduler(scheduler)
     , m_clock(clock)
     , m_isEnabled(defaults.boolIfBool(enabledKey).value_or(defaultIsEnabled))
+    , m_defaultIsEnabled(defaultIsEnabled)
 {
+    // "Toaster.isEnabled" written from outside (tolvi-defaults, another process) is followed
+    // while the program runs; nothing is written back.
+    connect(&defaults, &DefaultsStore::reloaded, this, &ToastManager::followStoredSetting);
+    connect(&defaults, &DefaultsStore::valueChanged, this, [this](const QString &key) {
+        if (key == enabledKey)
+            followStoredSetting();
+    });
+}
+
+void ToastManager::followStoredSetting()
+{
+    const bool enabled = m_defaults.boolIfBool(enabledKey).value_or(m_defaultIsEnabled);
+    if (enabled == m_isEnabled)
+        return;
+    m_isEnabled = enabled;
+    emit isEnabledChanged(enabled);
 }
 
 ToastManager::~ToastManager() = default;

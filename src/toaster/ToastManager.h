@@ -17,7 +17,8 @@ class Scheduler;
 
 // Decides which one toast is on screen and when it goes. A new toast replaces the current
 // one at once; a toast with a positive duration leaves by itself: `isPresented` turns false
-// and, 0.3 s later, `current` is cleared. Toasts can be switched off ("Toaster.isEnabled").
+// and, 0.3 s later, `current` is cleared. Toasts can be switched off ("Toaster.isEnabled");
+// a value written there from outside the program takes effect at once.
 class ToastManager : public QObject
 {
     Q_OBJECT
@@ -76,6 +77,7 @@ private:
     void setCurrent(std::optional<ToastData> toast);
     void setPresented(bool presented);
     void finishLoading(const QString &message, ToastStyle style, double duration, bool isWarning);
+    void followStoredSetting();
 
     DefaultsStore &m_defaults;
     Scheduler &m_scheduler;
@@ -83,6 +85,7 @@ private:
     std::optional<ToastData> m_current;
     bool m_isPresented = false;
     bool m_isEnabled = true;
+    bool m_defaultIsEnabled = true; // defaultIsEnabled when this manager was made
     std::unique_ptr<ScheduledCall> m_dismissTask;
     std::optional<QDateTime> m_loadingStartTime;
     std::unique_ptr<ScheduledCall> m_pendingCompletion;

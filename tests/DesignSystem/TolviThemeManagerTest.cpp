@@ -7,11 +7,14 @@
 #include "platform/linux/JsonFileDefaultsStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 
 using namespace tolvi;
@@ -279,4 +282,109 @@ TEST_F(ThemeManagerTest, SubscribersGetTheValueAtOnceThenEachChangeWhileTheirCon
     manager.setVibrancyTranslucency(0.1);
     EXPECT_EQ(currentIDs, QStringList({"default", "github"}));
     EXPECT_EQ(translucencies, QList<double>({0.7, 0.5}));
+}
+
+TEST_F(ThemeManagerTest, ThemesWrittenFromOutsideAreMergedNeverErased)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    JsonFileDefaultsStore here(path);
+    JsonFileDefaultsStore there(path); // as another process on the same file
+    TolviThemeManager window(here, appearance);
+    TolviThemeManager other(there, appearance);
+    const TolviThemeDefinition mine = window.importCustomTheme(themeJson("Mine"));
+    ASSERT_TRUE(here.flush());
+    there.reload();
+    ASSERT_EQ(other.customThemes().size(), 1);
+
+    // The other process adds a theme; before this one has read the file again, the window
+    // imports one more and removes its first.
+    const TolviThemeDefinition theirs = other.importCustomTheme(themeJson("Theirs"));
+    ASSERT_TRUE(there.flush());
+    const TolviThemeDefinition next =
+        window.importCustomTheme(themeJson("Next", R"("light": {"accent": "#00FF00"})"));
+    window.removeCustomTheme(mine);
+    ASSERT_TRUE(here.flush());
+
+    auto names = [](const QList<TolviThemeDefinition> &themes) {
+        QStringList result;
+        for (const TolviThemeDefinition &theme : themes)
+            result << theme.name;
+        return result;
+    };
+    const auto inFile =
+        TolviThemeDefinition::decodeList(JsonFileDefaultsStore(path)
+                                             .stringIfString(TolviThemeManager::customThemesKey)
+                                             .value_or(QString())
+                                             .toUtf8());
+    ASSERT_TRUE(inFile);
+    EXPECT_EQ(names(*inFile), QStringList({"Theirs", "Next"}));
+    EXPECT_EQ(names(window.customThemes()), QStringList({"Theirs", "Next"}));
+    // The other side follows the file by itself.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return names(other.customThemes()) == QStringList({"Theirs", "Next"});
+        },
+        5000));
+
+    // The selected theme, removed from outside, gives way to the default theme.
+    window.select(next);
+    ASSERT_EQ(window.current().id, next.id);
+    ASSERT_TRUE(here.flush());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.customThemes().size() == 2; }, 5000));
+    other.removeCustomTheme(next);
+    ASSERT_TRUE(there.flush());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.current().id == QStringLiteral("default"); }, 5000));
+    EXPECT_EQ(names(window.customThemes()), QStringList({"Theirs"}));
+    EXPECT_EQ(theirs.name, QStringLiteral("Theirs"));
+}
+
+TEST_F(ThemeManagerTest, ImportsAreBoundedSoThePreferencesStaySmall)
+{
+    TolviThemeManager manager(defaults, appearance);
+    auto refusal = [&](const QByteArray &json) {
+        try {
+            manager.importCustomTheme(json);
+        } catch (const TolviCustomThemeImportError &error) {
+            return error.kind();
+        }
+        return TolviCustomThemeImportError::Kind::invalidJSON; // not refused: fails below
+    };
+    const QString longName(TolviCustomThemeImporter::maximumNameLength + 1, u'n');
+    EXPECT_EQ(refusal(themeJson(longName)), TolviCustomThemeImportError::Kind::nameTooLong);
+    // Colours padded with line breaks, which the colour parser trims but which are stored.
+    auto padded = [](const QString &name, qsizetype breaks) {
+        return R"({"name": ")" + name.toUtf8() + R"(", "light": {"accent": "#FF0000)" +
+               QByteArray("\\n").repeated(breaks) + R"("}, "notes": ")" + QByteArray(1 << 20, 'x') +
+               R"("})";
+    };
+    const qsizetype most = TolviCustomThemeImporter::maximumStoredBytes;
+    EXPECT_EQ(refusal(padded(QStringLiteral("Padded"), most / 2)),
+              TolviCustomThemeImportError::Kind::tooLarge);
+    EXPECT_TRUE(manager.customThemes().isEmpty());
+    EXPECT_EQ(TolviCustomThemeImportError::nameTooLong().errorDescription(),
+              QStringLiteral("The theme's \"name\" is too long: use at most 100 characters."));
+
+    // The largest themes the window takes: the longest name, colours padded with line breaks
+    // (which the colour parser trims) up to the size limit, as many as it keeps.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    JsonFileDefaultsStore file(path);
+    TolviThemeManager filled(file, appearance);
+    const QString longest(TolviCustomThemeImporter::maximumNameLength, u'n');
+    // A megabyte of notes counts for nothing: they are not stored.
+    const QByteArray largest = padded(longest, (most - 400) / 2);
+    for (int i = 0; i < TolviCustomThemeImporter::maximumCustomThemes; ++i)
+        filled.importCustomTheme(largest);
+    EXPECT_THROW(filled.importCustomTheme(themeJson("One more")), TolviCustomThemeImportError);
+    EXPECT_EQ(filled.customThemes().size(), TolviCustomThemeImporter::maximumCustomThemes);
+    ASSERT_TRUE(file.flush());
+    // Even so the file stays far below what is read.
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_LT(size, JsonFileDefaultsStore::maximumFileSize / 8) << size;
+    std::printf("[ figures ] %d largest themes: defaults.json of %.1f MiB (read limit %.0f MiB)\n",
+                int(TolviCustomThemeImporter::maximumCustomThemes), size / 1048576.0,
+                JsonFileDefaultsStore::maximumFileSize / 1048576.0);
+    EXPECT_EQ(JsonFileDefaultsStore(path).readProblem(), QString());
 }

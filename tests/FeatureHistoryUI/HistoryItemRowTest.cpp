@@ -50,7 +50,7 @@ TEST(HistoryItemRowLayoutTest, TrailingAreaFollowsPinSlotAndHover)
         for (const bool selected : {false, true}) {
             const HistoryItemRowLayout layout = layoutHistoryItemRow(
                 QRectF(0, 0, rowWidth, 50),
-                {c.pinned, c.slot, c.hover, selected, QStringLiteral("⌘%1").arg(c.slot)});
+                {c.pinned, c.slot, c.hover, selected, QString::number(c.slot)});
             EXPECT_EQ(layout.pinMark.has_value(), c.pinMark);
             EXPECT_EQ(layout.slotBadge.has_value(), c.slotBadge);
             const bool buttons = *c.pinSymbol != 0;
@@ -85,7 +85,7 @@ TEST(HistoryItemRowLayoutTest, SlotBadgeGrowsWithItsTextAndSitsRightOfThePinMark
     EXPECT_EQ(digit.slotBadge->right(), digit.trailing.right());
     EXPECT_EQ(digit.pinMark->right(), digit.slotBadge->left() - 2);
     const HistoryItemRowLayout chord = layoutHistoryItemRow(
-        QRectF(0, 0, rowWidth, 50), {false, 4, false, false, QStringLiteral("⌃⌥⇧⌘4")});
+        QRectF(0, 0, rowWidth, 50), {false, 4, false, false, QStringLiteral("F14")});
     EXPECT_GT(chord.slotBadge->width(), digit.slotBadge->width());
 }
 
@@ -123,13 +123,18 @@ TEST(HistoryItemRowLayoutTest, TitleStaysOnOneLineCutAtItsEnd)
     EXPECT_TRUE(cut.endsWith(ellipsis));
     EXPECT_TRUE(longTitle.startsWith(cut.chopped(1)));
     EXPECT_LE(metrics.horizontalAdvance(cut), 120);
+    // A NUL in a copied text shows as the replacement character, with what follows it.
+    EXPECT_EQ(historyItemRowTitle(QStringLiteral("before") + QChar(0) + QStringLiteral("after"),
+                                  metrics, 400),
+              QStringLiteral("before\uFFFDafter"));
 }
 
 TEST(HistoryItemRowLayoutTest, SlotBadgeShowsTheShortcutElseTheDigit)
 {
     EXPECT_EQ(slotBadgeText(3, std::nullopt), QStringLiteral("3"));
     EXPECT_EQ(slotBadgeText(3, QString()), QStringLiteral("3"));
-    EXPECT_EQ(slotBadgeText(3, QStringLiteral("⌘3")), QStringLiteral("⌘3"));
+    EXPECT_EQ(slotBadgeText(3, QStringLiteral("3")), QStringLiteral("3"));
+    EXPECT_EQ(slotBadgeText(3, QStringLiteral("F3")), QStringLiteral("F3"));
 }
 
 class HistoryItemRow : public test::ThemedWidgetTest
@@ -141,7 +146,7 @@ protected:
         delegate = std::make_unique<HistoryItemRowDelegate>(
             *manager, [this](int slot) -> std::optional<QString> {
                 if (boundSlots)
-                    return QStringLiteral("⌘%1").arg(slot);
+                    return QStringLiteral("F%1").arg(slot);
                 return std::nullopt;
             });
     }
@@ -286,7 +291,7 @@ TEST_F(HistoryItemRow, SlotBadgeTextFollowsTheBoundShortcutAtTheNextPaint)
     const QStyleOptionViewItem option = optionFor(QRect(0, 0, rowWidth, 50), false, false);
     EXPECT_EQ(delegate->layoutFor(option, model.index(0, 0)).slotText, QStringLiteral("3"));
     boundSlots = true;
-    EXPECT_EQ(delegate->layoutFor(option, model.index(0, 0)).slotText, QStringLiteral("⌘3"));
+    EXPECT_EQ(delegate->layoutFor(option, model.index(0, 0)).slotText, QStringLiteral("F3"));
 }
 
 class HistoryItemRowInView : public HistoryItemRow
@@ -367,6 +372,32 @@ TEST_F(HistoryItemRowInView, HoverButtonsExplainThemselves)
     EXPECT_EQ(tip(0, view.visualRect(model.index(0, 0)).center()), std::nullopt);
 }
 
+// The hover fill and buttons spring in as the pointer enters a row and back out as it moves
+// on, rather than switching at once.
+TEST_F(HistoryItemRowInView, HoverSpringsInAndOut)
+{
+    const QModelIndex pinned = model.index(1, 0);
+    const QModelIndex code = model.index(3, 0);
+    const auto amount = [&](const QModelIndex &index, bool hovered) {
+        return delegate->hoverAmount(optionFor(view.visualRect(index), false, hovered), index);
+    };
+    EXPECT_EQ(amount(code, false), 0);
+
+    QTest::mouseMove(view.viewport(), view.visualRect(code).center());
+    QCoreApplication::processEvents();
+    EXPECT_LT(amount(code, true), 0.5);
+    QTest::qWait(400);
+    EXPECT_NEAR(amount(code, true), 1, 0.02);
+
+    QTest::mouseMove(view.viewport(), view.visualRect(pinned).center());
+    QCoreApplication::processEvents();
+    EXPECT_GT(amount(code, false), 0.5);
+    EXPECT_LT(amount(pinned, true), 0.5);
+    QTest::qWait(400);
+    EXPECT_NEAR(amount(code, false), 0, 0.02);
+    EXPECT_NEAR(amount(pinned, true), 1, 0.02);
+}
+
 // Pictures of rows for people to look at: every kind, selected, hovered, pinned, with and
 // without slot badges, and the section headers.
 TEST_F(HistoryItemRow, Gallery)
@@ -384,8 +415,9 @@ TEST_F(HistoryItemRow, Gallery)
     };
     for (const auto &look : galleryLooks) {
         use(look);
-        for (const bool bound : {false, true}) {
-            boundSlots = bound;
+        {
+            // The rows as the program draws them: each slot's key alone (the panel names the
+            // modifiers once), whether a shortcut is bound to the slot or not.
             QStandardItemModel model;
             appendHeaderRow(model, QStringLiteral("Pinned"));
             appendItemRow(model,
@@ -416,7 +448,7 @@ TEST_F(HistoryItemRow, Gallery)
             });
             test::saveToGallery(
                 QPixmap::fromImage(image),
-                QStringLiteral("history-rows-%1%2").arg(bound ? "bound-" : "", look.tag()));
+                QStringLiteral("history-rows-%1").arg(look.tag()));
         }
     }
 }

@@ -4,12 +4,14 @@
 #include "FeatureHistoryUI/PanelParts.h"
 #include "FeatureHistoryUI/PreviewPaneView.h"
 #include "FeatureHistoryUI/PreviewTextView.h"
+#include "models/ClipboardFormatting.h"
 #include "PanelFixture.h"
 
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
-#include <QMessageBox>
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviModalFooter.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,8 +41,11 @@ TEST_F(HistoryPanelViewTest, searchRowEndsWithTheClearButtonOrTheShortcutBadge)
 {
     start();
     EXPECT_TRUE(view->shortcutBadge()->isVisibleTo(view.get()));
-    EXPECT_EQ(view->shortcutBadge()->text(), QStringLiteral("⇧⌘V"));
+    EXPECT_EQ(view->shortcutBadge()->text(), QStringLiteral("Shift+Super+V"));
     EXPECT_FALSE(view->clearButton()->isVisibleTo(view.get()));
+    // The quick-paste modifiers are named once, in the footer; the rows show only digits.
+    EXPECT_EQ(view->quickPasteKeycap()->text(), QStringLiteral("Super+1–9"));
+    EXPECT_TRUE(view->quickPasteKeycap()->isVisibleTo(view.get()));
 
     // A single space counts as text: the clear button, and "No matches" on an empty history.
     model->setSearchQuery(QStringLiteral(" "));
@@ -224,18 +229,17 @@ TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
     // Cancelling the confirmation keeps the item and says nothing.
     view->requestDelete(doomed);
     ASSERT_TRUE(view->deleteConfirmation());
-    EXPECT_EQ(view->deleteConfirmation()->text(), QStringLiteral("Delete “doomed”?"));
-    EXPECT_EQ(view->deleteConfirmation()->informativeText(),
-              QStringLiteral("This can't be undone."));
-    view->deleteConfirmation()->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(view->deleteConfirmation()->title(), QStringLiteral("Delete “doomed”?"));
+    EXPECT_EQ(view->deleteConfirmation()->message(), QStringLiteral("This can't be undone."));
+    EXPECT_TRUE(view->hasOpenDialog());
+    view->deleteConfirmation()->cancelButton()->click();
     EXPECT_FALSE(view->pendingDeleteItem());
+    EXPECT_FALSE(view->hasOpenDialog());
     EXPECT_EQ(store.fetchAll().size(), 2);
 
     view->requestDelete(doomed);
-    QMessageBox *box = view->deleteConfirmation();
-    for (QAbstractButton *button : box->buttons())
-        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
-            button->click();
+    EXPECT_EQ(view->deleteConfirmation()->actionButton()->text(), QStringLiteral("Delete"));
+    view->deleteConfirmation()->actionButton()->click();
     EXPECT_EQ(store.fetchAll().size(), 1);
     EXPECT_EQ(toasts.last(), QStringLiteral("info: Deleted"));
 
@@ -291,6 +295,88 @@ TEST_F(HistoryPanelViewTest, theRestOfASearchResultKeepsTheListWhereItIs)
     EXPECT_EQ(list->selectionModel()->selectedIndexes(), QModelIndexList{rows->index(12)});
     EXPECT_GT(list->verticalScrollBar()->maximum(), scrolled);
 }
+
+// The ages of the rows and of the preview's "Copied" line, told against one reference time
+// that is taken anew on every change of the panel's state and on a timer while it is open.
+enum class AgeTrigger { none, selection, search, filter, timer };
+struct AgeCase
+{
+    const char *name;
+    int copiedBeforeShow; // seconds
+    int refreshedAfterShow; // seconds
+    AgeTrigger trigger;
+    const char *age;
+};
+
+class PanelAgesTest : public HistoryPanelViewTest, public ::testing::WithParamInterface<AgeCase>
+{
+};
+
+TEST_P(PanelAgesTest, rowAndPreviewTellTheSameFreshAge)
+{
+    const AgeCase &c = GetParam();
+    const QDateTime shown(QDate(2024, 6, 12), QTime(9, 30), Qt::UTC);
+    const QDateTime copied = shown.addSecs(-c.copiedBeforeShow);
+    for (const QString &text : {QStringLiteral("older"), QStringLiteral("newer")}) {
+        store.insertOrBumpDuplicate(ClipboardItem{.kind = Kind::text,
+                                                  .textContent = text,
+                                                  .previewTitle = text,
+                                                  .contentHash = text,
+                                                  .byteSize = text.size(),
+                                                  .createdAt = copied,
+                                                  .lastCopiedAt = copied});
+    }
+    makeModel();
+    settle();
+    time.setNow(shown);
+    makeView();
+
+    const QDateTime later = shown.addSecs(c.refreshedAfterShow);
+    switch (c.trigger) {
+    case AgeTrigger::none:
+        break;
+    case AgeTrigger::selection:
+        time.setNow(later);
+        post(PanelNotification::navigateDown);
+        break;
+    case AgeTrigger::search:
+        time.setNow(later);
+        model->setSearchQuery(QStringLiteral("e"));
+        break;
+    case AgeTrigger::filter:
+        time.setNow(later);
+        model->setSelectedKindFilter(Kind::text);
+        break;
+    case AgeTrigger::timer:
+        time.advance(std::chrono::seconds(c.refreshedAfterShow));
+        break;
+    }
+
+    const std::optional<ClipboardItem> selected = model->selectedItem();
+    ASSERT_TRUE(selected);
+    const QDateTime reference = view->listModel()->referenceDate();
+    EXPECT_EQ(ClipboardFormatting::relativeDateString(selected->lastCopiedAt, reference),
+              QString::fromUtf8(c.age));
+    QString copiedLine;
+    for (const PreviewMetadataRow &row : view->previewPane()->metadataRows())
+        if (row.label == QStringLiteral("Copied"))
+            copiedLine = row.value;
+    EXPECT_EQ(copiedLine, QString::fromUtf8(c.age));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ages, PanelAgesTest,
+    ::testing::Values(
+        AgeCase{"justCopied", 0, 0, AgeTrigger::none, "now"},
+        AgeCase{"atShow", 34, 0, AgeTrigger::none, "34 sec. ago"},
+        AgeCase{"selectionMoves", 12, 22, AgeTrigger::selection, "34 sec. ago"},
+        AgeCase{"searchTyped", 0, 40, AgeTrigger::search, "40 sec. ago"},
+        AgeCase{"filterChosen", 0, 50, AgeTrigger::filter, "50 sec. ago"},
+        AgeCase{"secondsCountEverySecond", 0, 1, AgeTrigger::timer, "1 sec. ago"},
+        AgeCase{"secondsIntoMinutes", 30, 45, AgeTrigger::timer, "1 min. ago"},
+        AgeCase{"minutesWaitForTheMinute", 150, 59, AgeTrigger::timer, "2 min. ago"},
+        AgeCase{"minutesMoveOnTheMinute", 150, 60, AgeTrigger::timer, "3 min. ago"}),
+    [](const ::testing::TestParamInfo<AgeCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tolvi

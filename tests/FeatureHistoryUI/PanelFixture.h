@@ -39,6 +39,8 @@ protected:
                 toasts << (success ? QStringLiteral("success: ") : QStringLiteral("info: ")) + text;
             },
             base,
+            [this] { return quickPasteText; },
+            &time,
         };
         view = std::make_unique<HistoryPanelView>(*model, [this] { ++settingsOpened; }, services);
     }
@@ -47,7 +49,8 @@ protected:
     FakeAppearanceSource appearance;
     std::unique_ptr<TolviThemeManager> manager;
     std::unique_ptr<TolviThemeManager::SharedOverride> shared;
-    std::optional<QString> shortcutText = QStringLiteral("⇧⌘V");
+    std::optional<QString> shortcutText = QStringLiteral("Shift+Super+V");
+    std::optional<QString> quickPasteText = QStringLiteral("Super+1–9");
     QStringList toasts;
     int settingsOpened = 0;
     std::unique_ptr<HistoryPanelView> view;

@@ -90,6 +90,31 @@ TEST_F(PreviewText, CutsTheTextIntoRowsAtLineBreaksAndLongLinesIntoPieces)
     }
 }
 
+TEST_F(PreviewText, ATextIsShownPastItsNulsAndCopiedAsItIs)
+{
+    // How much the view draws in the colour of its text.
+    auto ink = [&] {
+        QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        view.viewport()->render(&image);
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    view.setTextColor(Qt::black);
+    // The NUL takes the place of a replacement character: the text past it is shown, and
+    // the NUL is seen.
+    view.setText(QStringLiteral("beforeafter"));
+    const int withoutNul = ink();
+    const QString withNul = QStringLiteral("before") + QChar(0) + QStringLiteral("after");
+    view.setText(withNul);
+    EXPECT_GT(ink(), withoutNul + 5);
+    view.selectAll();
+    EXPECT_EQ(view.selectedText(), withNul);
+}
+
 TEST_F(PreviewText, AHugeTextShowsAtOnceAndIsReadInSlices)
 {
     QString text;

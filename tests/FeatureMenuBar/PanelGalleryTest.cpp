@@ -8,11 +8,16 @@
 #include "FeatureHistoryUI/PreviewTextView.h"
 #include "FeatureHistoryUI/PreviewPictureView.h"
 #include "FeatureMenuBar/TolviPanel.h"
+#include "DesignSystem/TolviStyleModifiers.h"
+#include "DesignSystem/TolviVibrancyView.h"
 
 #include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTest>
+
+#include <iostream>
 
 namespace tolvi {
 namespace {
@@ -186,7 +191,7 @@ TEST_F(PanelGalleryTest, aHoveredRowAndASearchWithoutResult)
         QListView *list = panel->findChild<HistoryPanelView *>()->listView();
         const QRect row = list->visualRect(list->model()->index(5, 0));
         QTest::mouseMove(list->viewport(), row.center());
-        QCoreApplication::processEvents();
+        QTest::qWait(400); // the hover's spring
         save(*panel, "hover", look);
 
         model->setSearchQuery(QStringLiteral("zebra"));
@@ -195,6 +200,125 @@ TEST_F(PanelGalleryTest, aHoveredRowAndASearchWithoutResult)
         save(*panel, "no-matches", look);
         model->resetFilters();
         settle();
+    }
+}
+
+// The panel over a busy window (a page of dense text) where the compositor blurs nothing,
+// at the most see-through setting: the search row, the chips, the list and the preview
+// stand on an opaque surface, so no text behind shows through them, while the footer keeps
+// the setting's translucency. How
+// much shows through is measured by putting the panel over black and over white: where
+// the surface is opaque the two pictures are the same.
+TEST_F(PanelGalleryTest, overABusyWindowWithoutBlurTheListAndPreviewHideWhatIsBehind)
+{
+    compositor.setCompositing(true);
+    manager->setVibrancyTranslucency(1.0);
+    auto luminance = [](const QColor &c) { return Rgba::fromQColor(c).relativeLuminance(); };
+    auto contrast = [&](const QColor &a, const QColor &b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (const ThemedLook &look : {galleryLooks[0], galleryLooks[1]}) {
+        selectTitle(QStringLiteral("Standup notes: shipped the importer, reviewing the panel next"));
+        auto panel = panelFor(look);
+        ASSERT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+        QTest::qWait(150);
+        const QImage shot = panel->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        auto over = [&](const QImage &behind) {
+            QImage composed = behind.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            composed.setDevicePixelRatio(shot.devicePixelRatio());
+            QPainter painter(&composed);
+            painter.drawImage(QPoint(0, 0), shot);
+            return composed;
+        };
+        QImage black(shot.size(), QImage::Format_ARGB32_Premultiplied);
+        black.fill(Qt::black);
+        QImage white(shot.size(), QImage::Format_ARGB32_Premultiplied);
+        white.fill(Qt::white);
+        const QImage onBlack = over(black), onWhite = over(white);
+
+        HistoryPanelView *view = panel->findChild<HistoryPanelView *>();
+        const qreal ratio = shot.devicePixelRatio();
+        // The largest contrast between the panel over black and over white inside an area:
+        // what text behind it could show at most.
+        // Only inside the window's rounded shape: its corners are the desktop's.
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(panel->rect()).adjusted(2, 2, -2, -2),
+                             TolviPanelFrame::cornerRadius - 2, TolviPanelFrame::cornerRadius - 2);
+        auto showThrough = [&](const QRect &area) {
+            double worst = 1;
+            for (int y = area.top(); y <= area.bottom(); y += 2) {
+                for (int x = area.left(); x <= area.right(); x += 2) {
+                    if (!shape.contains(QPointF(x + 0.5, y + 0.5)))
+                        continue;
+                    const QPoint pixel = (QPointF(x, y) * ratio).toPoint();
+                    worst = std::max(worst, contrast(onBlack.pixelColor(pixel), onWhite.pixelColor(pixel)));
+                }
+            }
+            return worst;
+        };
+        for (QWidget *surface : view->readingSurfaces()) {
+            const QRect area(surface->mapTo(panel.get(), QPoint(0, 0)), surface->size());
+            const double through = showThrough(area);
+            EXPECT_LT(through, 1.01) << surface->metaObject()->className();
+            std::cout << look.tag().toStdString() << " " << surface->metaObject()->className()
+                      << ": text behind shows through at " << through << ":1\n";
+        }
+        // The footer keeps the setting's translucency (never below 0.9 without blur).
+        const QRect footer(16, HistoryPanelView::panelHeight - 20, 200, 12);
+        std::cout << look.tag().toStdString() << " footer: text behind shows through at "
+                  << showThrough(footer) << ":1\n";
+
+        // The panel's own text over the busy window: a page of black lines on white.
+        QImage page(shot.size(), QImage::Format_ARGB32_Premultiplied);
+        page.setDevicePixelRatio(ratio);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.setPen(Qt::black);
+            painter.setFont(TolviTheme::systemFont(13));
+            const QString line = QStringLiteral(
+                "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+                "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis ");
+            for (int y = 14; y < HistoryPanelView::panelHeight; y += 16)
+                painter.drawText(QPoint(4 - (y % 48), y), line + line);
+        }
+        const QImage busy = over(page);
+        const QColor primary = TolviTheme::TextColor::primary.resolve(*manager, look.dark).toQColor();
+        const QColor listBackground =
+            busy.pixelColor(QPoint(view->listView()->mapTo(panel.get(), QPoint(4, view->listView()->height() - 4))) * ratio);
+        const double textContrast = contrast(test::over(primary, listBackground), listBackground);
+        EXPECT_GE(textContrast, 4.5);
+        std::cout << look.tag().toStdString() << ": the list's text reads at " << textContrast
+                  << ":1 over a busy window\n";
+        saveToGallery(QPixmap::fromImage(busy),
+                      QStringLiteral("panel-over-busy-window-%1").arg(look.tag()));
+    }
+}
+
+// Deleting asks inside the panel, in the theme: no window of its own with a title bar and
+// a warning sign, nothing drawn light over a dark panel.
+TEST_F(PanelGalleryTest, theDeleteConfirmationAsksInsideThePanel)
+{
+    for (const ThemedLook &look : {galleryLooks[0], galleryLooks[1]}) {
+        model->setSelectedIndex(3);
+        auto panel = panelFor(look);
+        ProgramLook programLook(*manager);
+        HistoryPanelView *shown = panel->findChild<HistoryPanelView *>();
+        shown->requestDelete(model->items().at(3));
+        QCoreApplication::processEvents();
+        TolviConfirmationSheet *sheet = shown->deleteConfirmation();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->window(), panel.get());
+        EXPECT_TRUE(panel->isActiveWindow() || !QApplication::activeWindow());
+        if (look.dark)
+            expectNothingDrawnLight(QStringLiteral("the panel asking to delete"));
+        save(*panel, "delete-confirmation", look);
+        sheet->cancel();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(shown->hasOpenDialog());
+        if (look.dark)
+            expectNothingDrawnLight(QStringLiteral("the panel"));
     }
 }
 

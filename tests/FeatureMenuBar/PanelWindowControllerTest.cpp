@@ -230,9 +230,9 @@ TEST_F(PanelWindowTest, losingTheFocusKeepsTheStateUnlessTheDeleteConfirmationTo
     QPointer<TolviPanel> panel = controller->panel();
     model->setSearchQuery(QStringLiteral("alp"));
     panel->view()->requestDelete(model->items().first());
-    emit panel->didResignKey(); // the dialog took the focus
+    emit panel->didResignKey(); // while the question is open
     EXPECT_TRUE(controller->isVisible());
-    panel->view()->deleteConfirmation()->reject();
+    panel->view()->deleteConfirmation()->cancel();
     drain();
 
     // A click into another application. Where nothing takes the focus back when the dialog

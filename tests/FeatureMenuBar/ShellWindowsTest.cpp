@@ -124,11 +124,14 @@ TEST_F(OnboardingTest, GalleryPicturesOfTheFirstRunWindow)
 {
     for (bool dark : {false, true}) {
         use({&TolviPresetThemes::defaultTheme, dark});
+        test::ProgramLook look(*manager);
         OnboardingView view(*(monitor = std::make_unique<AccessibilityPermissionMonitor>(
                                   [dark] { return !dark; }, false)),
                             [] {});
         view.show();
         QCoreApplication::processEvents();
+        if (dark) // "Grant Access" shows here, the permission being denied
+            test::expectNothingDrawnLight(QStringLiteral("the first-run window"));
         test::saveToGallery(view.grab(), dark ? "first-run-window-dark" : "first-run-window-light");
     }
 }
@@ -191,9 +194,12 @@ TEST_F(AboutWindowTest, GalleryPicturesOfTheAboutWindow)
 {
     for (bool dark : {false, true}) {
         use({&TolviPresetThemes::defaultTheme, dark});
+        test::ProgramLook look(*manager);
         AboutView view("1.0.0", QString("1"));
         view.show();
         QCoreApplication::processEvents();
+        if (dark)
+            test::expectNothingDrawnLight(QStringLiteral("the About window"));
         test::saveToGallery(view.grab(), dark ? "about-window-dark" : "about-window-light");
     }
 }
@@ -300,10 +306,12 @@ TEST_F(UpdateWindowTest, GalleryPicturesOfTheUpdateWindow)
     UpdateService service(UpdateService::Configuration{});
     for (bool dark : {false, true}) {
         use({&TolviPresetThemes::defaultTheme, dark});
+        test::ProgramLook look(*manager);
         UpdateWindow window(service, "1.0.0");
         window.startCheck();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.state() == UpdateWindow::State::notAvailable; }, 3000));
-        EXPECT_EQ(window.message(), "Updates are not available for this build.");
+        EXPECT_EQ(window.heading(), "Updates are not available for this build");
+        EXPECT_EQ(window.message(), QString());
         window.show();
         QCoreApplication::processEvents();
         test::saveToGallery(window.grab(), dark ? "update-window-not-available-dark" : "update-window-not-available-light");
@@ -314,6 +322,8 @@ TEST_F(UpdateWindowTest, GalleryPicturesOfTheUpdateWindow)
         window.showDownloaded(offer, "/home/user/.cache/Tolvi/updates/tolvi-1.2.0.tar.gz");
         QCoreApplication::processEvents();
         EXPECT_EQ(window.buttonTitles(), (QStringList{"Close", "Show in Folder"}));
+        if (dark) // the notes and the buttons too
+            test::expectNothingDrawnLight(QStringLiteral("the update window"));
         test::saveToGallery(window.grab(), dark ? "update-window-downloaded-dark" : "update-window-downloaded-light");
     }
 }

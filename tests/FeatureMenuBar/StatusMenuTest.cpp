@@ -6,15 +6,23 @@
 #include "FeatureMenuBar/MenuBarController.h"
 #include "FeatureMenuBar/StatusIcon.h"
 #include "FeatureMenuBar/UpdaterController.h"
+#include "chordkit/ShortcutText.h"
 #include "platform/Clock.h"
+#include "platform/x11/UsKeyboardLayout.h"
+
+#include "system/ShortcutNames.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QTest>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace tolvi {
 namespace {
@@ -43,18 +51,26 @@ QStringList titles(const QList<StatusMenuEntry> &entries)
     return result;
 }
 
-const QStringList fixedItems{"Clipboard History\t⇧⌘V", "---", "About Tolvi", "Settings…\tCtrl+,",
+const QStringList fixedItems{"Clipboard History\tShift+Super+V", "---", "About Tolvi", "Settings…\tCtrl+,",
                              "Help", "Check for Updates…", "---", "Quit Tolvi\tCtrl+Q"};
+
+// Chord texts as the registry writes them, over the US layout.
+QString usText(const Shortcut &chord)
+{
+    static const UsKeyboardLayout us;
+    return ShortcutText::displayText(chord, us);
+}
 
 TEST(StatusMenuModelTest, RecentItemsThenTheFixedCommands)
 {
     StatusMenuInputs inputs;
-    inputs.panelKey = MenuKey{"⇧⌘V", QKeySequence("Shift+Meta+V")};
+    inputs.keyText = usText;
+    inputs.panelKey = MenuKey{"Shift+Super+V", Shortcut{9, 768}};
     // Only slots 1 and 2 have a quick-paste shortcut.
     inputs.slotKey = [](int slot) -> std::optional<MenuKey> {
         if (slot > 2)
             return std::nullopt;
-        return MenuKey{"⌘" + QString::number(slot), QKeySequence("Meta+" + QString::number(slot))};
+        return MenuKey{"Super+" + QString::number(slot), Shortcut{17 + slot, 256}};
     };
 
     struct Case
@@ -64,9 +80,9 @@ TEST(StatusMenuModelTest, RecentItemsThenTheFixedCommands)
         QStringList expectedStart;
     } cases[] = {
         {"empty history", 0, {}},
-        {"three items", 3, {"item 1\t⌘1", "item 2\t⌘2", "item 3", "---"}},
+        {"three items", 3, {"item 1\tSuper+1", "item 2\tSuper+2", "item 3", "---"}},
         {"twelve items show nine", 12,
-         {"item 1\t⌘1", "item 2\t⌘2", "item 3", "item 4", "item 5", "item 6", "item 7", "item 8",
+         {"item 1\tSuper+1", "item 2\tSuper+2", "item 3", "item 4", "item 5", "item 6", "item 7", "item 8",
           "item 9", "---"}},
     };
     for (const Case &c : cases) {
@@ -139,17 +155,18 @@ TEST(StatusMenuModelTest, UpdateItemFollowsThePendingUpdate)
     struct Case
     {
         std::optional<QString> version;
-        bool automatic;
+        bool installable;
         QString title;
         QString symbol;
     } cases[] = {
         {std::nullopt, false, "Check for Updates…", "arrow.triangle.2.circlepath"},
         {std::nullopt, true, "Check for Updates…", "arrow.triangle.2.circlepath"},
-        {"9.9.9", false, "Install Update 9.9.9…", "arrow.down.circle.fill"},
-        {"9.9.9", true, "Restart to Update to 9.9.9", "arrow.down.circle.fill"},
+        {"9.9.9", true, "Install Update 9.9.9…", "arrow.down.circle.fill"},
+        // Only a release page: nothing to install, and never a restart.
+        {"9.9.9", false, "View Update 9.9.9…", "arrow.down.circle.fill"},
     };
     for (const Case &c : cases) {
-        const StatusMenuEntry entry = StatusMenuModel::updateEntry(c.version, c.automatic);
+        const StatusMenuEntry entry = StatusMenuModel::updateEntry(c.version, c.installable);
         EXPECT_EQ(entry.title, c.title);
         EXPECT_EQ(entry.symbol, c.symbol);
         EXPECT_EQ(entry.action, Action::checkForUpdates);
@@ -180,6 +197,46 @@ protected:
         keys.panelKey = [] { return std::nullopt; };
         controller = std::make_unique<MenuBarController>(history, std::move(updater), keys);
     }
+    // A controller whose keys are those of the default shortcuts, and a key press's chord
+    // read from the Qt key as the US layout places it.
+    void useDefaultKeys()
+    {
+        controller.reset();
+        MenuBarController::History history;
+        history.fetchQuickAccessItems = [this](int limit) { return history_.mid(0, limit); };
+        history.pasteBack = [this](const ClipboardItem &i, const std::optional<RunningApp> &app) {
+            pasted.append({i, app});
+        };
+        history.captureFrontmostApp = [this] { return frontmost; };
+        MenuBarController::Keys keys;
+        keys.slotKey = [](int slot) -> std::optional<MenuKey> {
+            const Shortcut chord{ShortcutNames::digitKeyCodes[size_t(slot - 1)], CarbonModifier::command};
+            return MenuKey{usText(chord), chord};
+        };
+        keys.panelKey = []() -> std::optional<MenuKey> {
+            return MenuKey{usText(ShortcutNames::togglePanel.defaultShortcut.value()),
+                           ShortcutNames::togglePanel.defaultShortcut.value()};
+        };
+        keys.text = usText;
+        keys.chordOf = [](const QKeyEvent &event) -> std::optional<Shortcut> {
+            static const std::map<int, int> keyCodes{
+                {Qt::Key_1, 18}, {Qt::Key_2, 19}, {Qt::Key_3, 20}, {Qt::Key_V, 9},
+                {Qt::Key_Comma, 43}, {Qt::Key_Q, 12}, {Qt::Key_Down, 125}};
+            const auto code = keyCodes.find(event.key());
+            if (code == keyCodes.end())
+                return std::nullopt;
+            return Shortcut::fromEventFlags(code->second, eventFlagsFromQtModifiers(event.modifiers()));
+        };
+        controller = std::make_unique<MenuBarController>(
+            history,
+            std::make_unique<UpdaterController>([] { return UpdateService::Configuration{}; },
+                                                defaults, Scheduler::mainThread(), true),
+            keys);
+        controller->onOpenSettings = [this] { ++settingsOpened; };
+        controller->setPanel({[this] { ++panelToggled; }, [] { return false; }});
+    }
+    int settingsOpened = 0;
+    int panelToggled = 0;
     void TearDown() override
     {
         controller.reset();
@@ -199,7 +256,8 @@ protected:
                 return action;
         return nullptr;
     }
-    void open() { controller->menuWillOpen(), controller->menuNeedsUpdate(); }
+    // As our own popup opens: rebuilt whole, in the menu's colours of now.
+    void open() { controller->menuWillOpen(), controller->menuNeedsUpdate(true); }
 
     QList<ClipboardItem> history_;
     QList<int> fetchedLimits;
@@ -259,7 +317,8 @@ TEST_F(MenuBarControllerTest, PendingUpdateBadgesTheIconOnlyOnceTheMenuIsClosed)
     EXPECT_FALSE(controller->statusIconIsBadged());
     open();
     // The updater reports while the menu is open: nothing changes under the menu.
-    const UpdateOffer offer{"9.9.9", {}, {}, {}, 0, QUrl("https://tolvi.app/releases"), {}};
+    const UpdateOffer offer{"9.9.9", {}, QUrl("https://tolvi.app/download/tolvi-9.9.9.tar.gz"),
+                            QByteArray(32, 'x'), 1000, QUrl("https://tolvi.app/releases"), {}};
     controller->updaterController().scheduledCheckFoundUpdate(offer);
     EXPECT_FALSE(controller->statusIconIsBadged());
     EXPECT_TRUE(controller->statusItem().toolTip().isEmpty());
@@ -276,25 +335,138 @@ TEST_F(MenuBarControllerTest, PendingUpdateBadgesTheIconOnlyOnceTheMenuIsClosed)
     EXPECT_TRUE(controller->statusItem().toolTip().isEmpty());
 }
 
+TEST_F(MenuBarControllerTest, ItsKeysActWhileTheMenuIsOpen)
+{
+    useDefaultKeys();
+    history_ = {item("alpha", ClipboardItemKind::text, 1), item("beta", ClipboardItemKind::link, 2)};
+    frontmost = RunningApp{42, 7, "org.example.Editor", "Editor"};
+    QMenu &menu = controller->popupMenu();
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(menu.isVisible());
+    EXPECT_EQ(menuTexts(), (QStringList{"alpha\tSuper+1", "beta\tSuper+2", "---",
+                                       "Clipboard History\tShift+Super+V", "---", "About Tolvi",
+                                       "Settings…\tCtrl+,", "Help", "Check for Updates…", "---",
+                                       "Quit Tolvi\tCtrl+Q"}));
+
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+        qsizetype pastes;
+        int settings;
+        int toggles;
+    } cases[] = {
+        {"Super+2 pastes the second item", Qt::Key_2, Qt::MetaModifier, true, 1, 0, 0},
+        {"Ctrl+, opens Settings", Qt::Key_Comma, Qt::ControlModifier, true, 1, 1, 0},
+        {"Shift+Super+V toggles the panel", Qt::Key_V, Qt::ShiftModifier | Qt::MetaModifier, true, 1, 1, 1},
+        {"Super+3 names no entry of a two-item menu", Qt::Key_3, Qt::MetaModifier, false, 1, 1, 1},
+        {"a digit without Super is not quick paste", Qt::Key_1, Qt::NoModifier, false, 1, 1, 1},
+        {"Down still moves through the menu", Qt::Key_Down, Qt::NoModifier, false, 1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!menu.isVisible())
+            menu.popup(QPoint(10, 10));
+        QTest::keyClick(&menu, c.key, c.modifiers);
+        EXPECT_EQ(menu.isVisible(), !c.closes);
+        EXPECT_EQ(controller->isMenuOpen(), !c.closes);
+        EXPECT_EQ(pasted.size(), c.pastes);
+        EXPECT_EQ(settingsOpened, c.settings);
+        EXPECT_EQ(panelToggled, c.toggles);
+    }
+    menu.hide();
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(pasted.at(0).first.previewTitle, "beta");
+    EXPECT_EQ(pasted.at(0).second->window, 42u);
+}
+
 TEST(StatusIconTest, BadgeIsAnOrangeDotInAWhiteRingAtTheTopRight)
 {
-    for (bool dark : {false, true}) {
-        const QImage plain = StatusIcon::render(22, dark, false);
-        const QImage badged = StatusIcon::render(22, dark, true);
+    for (const StatusIcon::Look &look :
+         {StatusIcon::Look::forUnknownPanel(), StatusIcon::Look::inTrayColor(Qt::black)}) {
+        const QImage plain = StatusIcon::render(22, look, false);
+        const QImage badged = StatusIcon::render(22, look, true);
         // Dot centre: (1 + 16 - 2 + 3, 3 - 2 + 1 + 3) = (18, 5).
-        EXPECT_TRUE(test::near(badged.pixelColor(18, 5), StatusIcon::badgeColor(dark), 8));
+        EXPECT_TRUE(test::near(badged.pixelColor(18, 5), StatusIcon::badgeColor(), 8));
         EXPECT_TRUE(test::near(badged.pixelColor(14, 5), Qt::white, 40));
         EXPECT_NE(plain.pixelColor(18, 5), badged.pixelColor(18, 5));
-        // The mark itself is drawn in the label colour in its middle.
-        bool hasLabel = false;
-        for (int x = 2; x < 17 && !hasLabel; ++x)
-            hasLabel = test::near(plain.pixelColor(x, 5 + 7), StatusIcon::labelColor(dark), 10);
-        EXPECT_TRUE(hasLabel) << dark;
+        // The mark itself is drawn in the mark colour in its middle.
+        bool hasMark = false;
+        for (int x = 2; x < 17 && !hasMark; ++x)
+            hasMark = test::near(plain.pixelColor(x, 5 + 7), look.mark, 10);
+        EXPECT_TRUE(hasMark) << look.mark.name().toStdString();
     }
+}
+
+// The icon over a panel: the colour of its drawn pixels that stands out most from the panel,
+// counting only a colour that covers a fifth of the mark at least (a hairline does not make it
+// readable). Measured at 16 pixels, the smallest size a tray asks for.
+double readableContrast(const StatusIcon::Look &look, const QColor &panel)
+{
+    const QImage icon = StatusIcon::render(16, look, false);
+    QImage over(icon.size(), QImage::Format_RGB32);
+    over.fill(panel);
+    QPainter(&over).drawImage(0, 0, icon);
+    QList<double> contrasts;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) > 0)
+                contrasts << StatusIcon::contrastRatio(over.pixelColor(x, y), panel);
+    std::sort(contrasts.begin(), contrasts.end(), std::greater<>());
+    return contrasts.isEmpty() ? 1.0 : contrasts.at(contrasts.size() / 5);
+}
+
+TEST(StatusIconTest, ReadsOnLightAndDarkPanels)
+{
+    // Panels as desktops ship them: light and dark backgrounds, with the text colour an XEmbed
+    // tray names in _NET_SYSTEM_TRAY_COLORS.
+    struct Panel
+    {
+        const char *name;
+        QColor background;
+        QColor foreground;
+    } panels[] = {
+        {"light grey", QColor(0xf0, 0xf0, 0xf0), QColor(0x2e, 0x34, 0x36)},
+        {"white", Qt::white, Qt::black},
+        {"mid grey", QColor(0xc0, 0xc0, 0xc0), QColor(0x1a, 0x1a, 0x1a)},
+        {"dark grey", QColor(0x2b, 0x2b, 0x2b), QColor(0xee, 0xee, 0xee)},
+        {"black", Qt::black, Qt::white},
+        {"dark blue", QColor(0x1e, 0x24, 0x3a), QColor(0xdd, 0xdd, 0xdd)},
+    };
+    for (const Panel &panel : panels) {
+        SCOPED_TRACE(panel.name);
+        // Colours unknown (a StatusNotifierItem host's fallback picture, a tray naming none).
+        EXPECT_GE(readableContrast(StatusIcon::Look::forUnknownPanel(), panel.background), 4.5);
+        // The tray's own colour.
+        EXPECT_GE(readableContrast(StatusIcon::Look::inTrayColor(panel.foreground), panel.background),
+                  4.5);
+    }
+}
+
+TEST_F(MenuBarControllerTest, TheIconTakesTheTraysColourElseTheOutlinedLook)
+{
+    std::optional<QColor> trayColour;
+    controller.reset();
+    controller = std::make_unique<MenuBarController>(
+        MenuBarController::History{},
+        std::make_unique<UpdaterController>([] { return UpdateService::Configuration{}; }, defaults,
+                                            Scheduler::mainThread(), true),
+        MenuBarController::Keys{}, [&] { return trayColour; });
+    EXPECT_EQ(controller->statusIconLook(), StatusIcon::Look::forUnknownPanel());
+    trayColour = QColor(0xee, 0xee, 0xee);
+    controller->updateStatusIcon();
+    EXPECT_EQ(controller->statusIconLook(), StatusIcon::Look::inTrayColor(QColor(0xee, 0xee, 0xee)));
+    // Not the program's appearance: a dark theme leaves the tray's colour in place.
+    use({&TolviPresetThemes::defaultTheme, true});
+    EXPECT_EQ(controller->statusIconLook().mark, QColor(0xee, 0xee, 0xee));
+    controller.reset();
 }
 
 TEST_F(MenuBarControllerTest, GalleryPicturesOfTheTrayMenu)
 {
+    useDefaultKeys();
     history_ = {item("Meeting notes for Thursday's review", ClipboardItemKind::text, 1),
                 item("https://tolvi.app/help", ClipboardItemKind::link, 2),
                 item("#3A7BD5", ClipboardItemKind::color, 3),
@@ -302,24 +474,30 @@ TEST_F(MenuBarControllerTest, GalleryPicturesOfTheTrayMenu)
                 item("for (auto &x : items) {", ClipboardItemKind::code, 5)};
     for (bool dark : {false, true}) {
         use({&TolviPresetThemes::defaultTheme, dark});
-        QPalette palette = dark ? QPalette(QColor(0x2b, 0x2b, 0x2b), QColor(0x32, 0x32, 0x32))
-                                : QApplication::style()->standardPalette();
-        if (dark) {
-            palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-            palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-            palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-        }
-        controller->menu().setPalette(palette);
+        // The program's own look, as it sets it on the application.
+        test::ProgramLook look(*manager);
         open();
         controller->menu().adjustSize();
         controller->menu().ensurePolished();
+        // The last entry highlighted: its symbol is drawn in the highlight's text colour.
+        QAction *last = controller->menu().actions().constLast();
+        controller->menu().setActiveAction(last);
+        const QImage symbols = last->icon().pixmap(16, QIcon::Active).toImage();
+        EXPECT_TRUE(test::anyPixelNear(
+            symbols, QRect(0, 0, 16, 16),
+            controller->menu().palette().color(QPalette::HighlightedText), 40));
         QPixmap picture = controller->menu().grab();
-        // The tray icon beside it, as a panel of that shade shows it.
-        QPixmap sheet(picture.width() + 60, std::max(picture.height(), 40));
+        // The tray icon beside it, as a panel of that shade shows it: in the colour the tray
+        // names, and as drawn where the panel's colours are unknown, each with the badge.
+        QPixmap sheet(picture.width() + 60, std::max(picture.height(), 64));
         sheet.fill(dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
         QPainter painter(&sheet);
-        painter.drawImage(QPoint(8, 8), StatusIcon::render(22, dark, false));
-        painter.drawImage(QPoint(30, 8), StatusIcon::render(22, dark, true));
+        const StatusIcon::Look trayLook =
+            StatusIcon::Look::inTrayColor(dark ? QColor(0xee, 0xee, 0xee) : QColor(0x2e, 0x34, 0x36));
+        painter.drawImage(QPoint(8, 8), StatusIcon::render(22, trayLook, false));
+        painter.drawImage(QPoint(30, 8), StatusIcon::render(22, trayLook, true));
+        painter.drawImage(QPoint(8, 36), StatusIcon::render(22, StatusIcon::Look::forUnknownPanel(), false));
+        painter.drawImage(QPoint(30, 36), StatusIcon::render(22, StatusIcon::Look::forUnknownPanel(), true));
         painter.drawPixmap(60, 0, picture);
         painter.end();
         test::saveToGallery(sheet, dark ? "tray-menu-dark" : "tray-menu-light");

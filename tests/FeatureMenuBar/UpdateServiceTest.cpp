@@ -271,7 +271,7 @@ TEST_F(UpdateServiceTest, ScheduledFindBecomesThePendingUpdateAndTheUserClearsIt
     ASSERT_TRUE(updater.window());
     ASSERT_TRUE(QTest::qWaitFor([&] { return updater.window()->state() == UpdateWindow::State::updateAvailable; }, 15000));
     EXPECT_EQ(updater.window()->buttonTitles(),
-              (QStringList{"Later", "Open Release Page", "Download Update"}));
+              (QStringList{"Later", "Open Release Page", "Install Update…"}));
     updater.window()->press("Later");
     EXPECT_FALSE(updater.pendingUpdate());
     EXPECT_EQ(changes, 2);

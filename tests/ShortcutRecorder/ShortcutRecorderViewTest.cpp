@@ -98,7 +98,7 @@ TEST_F(ShortcutRecorderViewTest, ShowsEachStateOfARecording)
     sendKey(view, QEvent::KeyPress, {Qt::Key_Shift, XKey::shiftL});
     sendKey(view, QEvent::KeyPress, {Qt::Key_Super_L, XKey::superL, Qt::ShiftModifier});
     label = view.pill().label(style);
-    EXPECT_EQ(label.text, QStringLiteral("⇧⌘…"));
+    EXPECT_EQ(label.text, QStringLiteral("Shift+Super+…"));
     EXPECT_EQ(label.font.pointSizeF(), style.shortcutFont.pointSizeF());
     EXPECT_EQ(label.font.pixelSize(), style.shortcutFont.pixelSize());
     EXPECT_EQ(label.font.letterSpacing(), 1.5);
@@ -121,7 +121,7 @@ TEST_F(ShortcutRecorderViewTest, ShowsEachStateOfARecording)
     EXPECT_FALSE(view.controller().isRecording());
     EXPECT_FALSE(registry.isPaused());
     label = view.pill().label(style);
-    EXPECT_EQ(label.text, QStringLiteral("⌘K"));
+    EXPECT_EQ(label.text, QStringLiteral("Super+K"));
     EXPECT_EQ(label.color, style.text);
     EXPECT_EQ(label.font.letterSpacing(), 1.5);
     EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{Shortcut{40, 256}}));
@@ -205,7 +205,7 @@ TEST_F(ShortcutRecorderViewTest, AccessibleAsAButtonThatRecords)
     accessible->actionInterface()->doAction(QStringLiteral("Record shortcut"));
     EXPECT_TRUE(view.controller().isRecording());
     // The value stays the stored shortcut while recording.
-    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("⇧⌘V"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Shift+Super+V"));
 }
 
 TEST_F(ShortcutRecorderViewTest, TakesTheStyleOfItsNearestStyledAncestor)
@@ -222,14 +222,14 @@ TEST_F(ShortcutRecorderViewTest, TakesTheStyleOfItsNearestStyledAncestor)
     EXPECT_EQ(pixelAt(view, {view.width() / 2, 0}).green(), 255);
 }
 
-TEST(ModifierSymbols, InControlOptionShiftCommandOrder)
+TEST(ModifierNames, InCtrlAltShiftSuperOrder)
 {
-    EXPECT_EQ(modifierSymbols(EventModifierFlag::shift | EventModifierFlag::command),
-              QStringLiteral("⇧⌘"));
-    EXPECT_EQ(modifierSymbols(EventModifierFlag::command | EventModifierFlag::shift
-                              | EventModifierFlag::option | EventModifierFlag::control),
-              QStringLiteral("⌃⌥⇧⌘"));
-    EXPECT_EQ(modifierSymbols(0), QString());
+    EXPECT_EQ(modifierNames(EventModifierFlag::shift | EventModifierFlag::command),
+              QStringLiteral("Shift+Super+"));
+    EXPECT_EQ(modifierNames(EventModifierFlag::command | EventModifierFlag::shift
+                            | EventModifierFlag::option | EventModifierFlag::control),
+              QStringLiteral("Ctrl+Alt+Shift+Super+"));
+    EXPECT_EQ(modifierNames(0), QString());
 }
 
 } // namespace

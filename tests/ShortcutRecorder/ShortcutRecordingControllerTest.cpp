@@ -16,13 +16,13 @@ constexpr Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
 
 const Shortcut panelDefault{9, 768};
 // Chords that another client of the desktop holds: the "reserved" ones.
-const Shortcut reservedT{17, 0x1800}; // ⌃⌥T
-const Shortcut reservedL{37, 0x1800}; // ⌃⌥L
+const Shortcut reservedT{17, 0x1800}; // Ctrl+Alt+T
+const Shortcut reservedL{37, 0x1800}; // Ctrl+Alt+L
 const Key pressT{Qt::Key_T, XKey::t, ctrlAlt};
 const Key pressL{Qt::Key_L, XKey::l, ctrlAlt};
 const Key shiftA{Qt::Key_A, XKey::a, shift};
 
-const QString addModifier = QStringLiteral("Add ⌘, ⌥ or ⌃");
+const QString addModifier = QStringLiteral("Add Super, Alt or Ctrl");
 const QString reserved = QStringLiteral("Reserved by the system. Press again to use it");
 
 struct RecordingCase

@@ -1,9 +1,10 @@
-// Pictures of the notices the program shows about its history, in a light and a dark
-// palette, and the layout facts they must keep: the whole message readable, one button.
+// Pictures of the notices the program shows about its history, in the program's light and
+// dark look, and the layout facts they must keep: the whole message readable, one button.
 
 #include "app/UserNotice.h"
 #include "database/AppDatabase.h"
 #include "database/HistoryGuard.h"
+#include "ThemedWidgetFixture.h"
 
 #include <QAbstractButton>
 #include <algorithm>
@@ -21,21 +22,11 @@
 namespace tolvi {
 namespace {
 
-QPalette darkPalette()
+class UserNoticeGallery : public test::ThemedWidgetTest
 {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    palette.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    palette.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
-    palette.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
-    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xe0));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
+};
 
-TEST(UserNoticeGallery, TheNoticesReadWholeInLightAndDark)
+TEST_F(UserNoticeGallery, TheNoticesReadWholeInLightAndDark)
 {
     const HistoryRecovery recovery{
         QStringLiteral("/home/ann/.local/share/Tolvi/tolvi.sqlite.damaged-20261216-193101"),
@@ -60,10 +51,13 @@ TEST(UserNoticeGallery, TheNoticesReadWholeInLightAndDark)
     for (const auto &notice : notices) {
         for (const bool dark : {false, true}) {
             SCOPED_TRACE(std::string(notice.name) + (dark ? " dark" : " light"));
+            use({&TolviPresetThemes::defaultTheme, dark});
+            test::ProgramLook look(*manager);
             QPointer<QMessageBox> box = makeUserNoticeBox(notice.message);
-            box->setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
             box->show();
             QApplication::processEvents();
+            if (dark)
+                test::expectNothingDrawnLight(QStringLiteral("the notice"));
             EXPECT_FALSE(box->isModal());
             EXPECT_EQ(box->buttons().size(), 1);
             // The message is shown whole, wrapped rather than cut.

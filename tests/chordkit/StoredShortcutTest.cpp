@@ -70,7 +70,48 @@ TEST(ShortcutTest, KeepsOnlyTheFiveModifiers)
     EXPECT_EQ(Shortcut(9, 768).qtModifiers(), Qt::ShiftModifier | Qt::MetaModifier);
 }
 
-TEST(ShortcutTextTest, DisplayTextPutsModifierSymbolsInFixedOrderThenTheKey)
+TEST(ShortcutTextTest, DisplayTextNamesEveryModifierSetInTheDesktopsOrder)
+{
+    const UsKeyboardLayout us;
+    // Carbon masks: Ctrl 0x1000, Alt 0x800, Shift 0x200, Super 0x100.
+    struct Case
+    {
+        int carbonModifiers;
+        QString prefix;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {0x100, "Super+"},
+        {0x200, "Shift+"},
+        {0x300, "Shift+Super+"},
+        {0x800, "Alt+"},
+        {0x900, "Alt+Super+"},
+        {0xA00, "Alt+Shift+"},
+        {0xB00, "Alt+Shift+Super+"},
+        {0x1000, "Ctrl+"},
+        {0x1100, "Ctrl+Super+"},
+        {0x1200, "Ctrl+Shift+"},
+        {0x1300, "Ctrl+Shift+Super+"},
+        {0x1800, "Ctrl+Alt+"},
+        {0x1900, "Ctrl+Alt+Super+"},
+        {0x1A00, "Ctrl+Alt+Shift+"},
+        {0x1B00, "Ctrl+Alt+Shift+Super+"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString());
+        EXPECT_EQ(ShortcutText::displayText(Shortcut{9, c.carbonModifiers}, us), c.prefix + "V");
+        EXPECT_EQ(ShortcutText::modifierNames(Shortcut{9, c.carbonModifiers}.modifierFlags()),
+                  c.prefix);
+    }
+    using namespace EventModifierFlag;
+    EXPECT_EQ(ShortcutText::modifierName(command), "Super");
+    EXPECT_EQ(ShortcutText::modifierName(option), "Alt");
+    EXPECT_EQ(ShortcutText::modifierName(control), "Ctrl");
+    EXPECT_EQ(ShortcutText::modifierName(shift), "Shift");
+    EXPECT_EQ(ShortcutText::modifierName(function), "");
+}
+
+TEST(ShortcutTextTest, DisplayTextNamesDigitsPunctuationAndNamedKeys)
 {
     const UsKeyboardLayout us;
     struct Case
@@ -79,23 +120,41 @@ TEST(ShortcutTextTest, DisplayTextPutsModifierSymbolsInFixedOrderThenTheKey)
         QString expected;
     };
     const Case cases[] = {
-        {{9, 768}, QStringLiteral("⇧⌘V")},
-        {{18, 256}, QStringLiteral("⌘1")},
-        {{20, 2560}, QStringLiteral("⌥⇧3")},
-        {{25, 0}, QStringLiteral("9")},
-        {{0, 0x1000 | 0x800 | 0x200 | 0x100 | 0x20000}, QStringLiteral("⌃⌥⇧⌘🌐︎A")},
-        {{36, 256}, QStringLiteral("⌘↩")},
-        {{53, 0}, QStringLiteral("⎋")},
-        {{48, 0x1000}, QStringLiteral("⌃⇥")},
-        {{51, 256}, QStringLiteral("⌘⌫")},
-        {{123, 0}, QStringLiteral("←")},
-        {{126, 0}, QStringLiteral("↑")},
-        {{96, 0}, QStringLiteral("F5")},
-        {{90, 512}, QStringLiteral("⇧F20")},
-        {{49, 2048}, QStringLiteral("⌥Space")},
-        {{44, 256}, QStringLiteral("⌘/")},
-        {{200, 256}, QStringLiteral("⌘\uFFFD")},
-        {{71, 0}, QStringLiteral("\uFFFD")}, // keypad Clear types nothing
+        // The quick-paste digits, in their hardware order.
+        {{18, 256}, "Super+1"},
+        {{19, 256}, "Super+2"},
+        {{20, 2560}, "Alt+Shift+3"},
+        {{21, 256}, "Super+4"},
+        {{23, 256}, "Super+5"},
+        {{22, 256}, "Super+6"},
+        {{26, 256}, "Super+7"},
+        {{28, 256}, "Super+8"},
+        {{25, 0}, "9"},
+        {{29, 256}, "Super+0"},
+        // Punctuation shows the character, "+" too.
+        {{43, 0x1000}, "Ctrl+,"},
+        {{47, 0x1000}, "Ctrl+."},
+        {{44, 256}, "Super+/"},
+        {{41, 0x800}, "Alt+;"},
+        {{24, 0x1000}, "Ctrl+="},
+        {{50, 256}, "Super+`"},
+        {{12, 0x1000}, "Ctrl+Q"},
+        // Named keys by name.
+        {{36, 256}, "Super+Return"},
+        {{76, 0}, "Enter"},
+        {{53, 0}, "Esc"},
+        {{48, 0x1000}, "Ctrl+Tab"},
+        {{51, 256}, "Super+Backspace"},
+        {{117, 0}, "Delete"},
+        {{49, 2048}, "Alt+Space"},
+        {{123, 0}, "Left"},
+        {{126, 0x1200}, "Ctrl+Shift+Up"},
+        {{116, 0}, "Page Up"},
+        {{96, 0}, "F5"},
+        {{90, 512}, "Shift+F20"},
+        // A key the layout types nothing for.
+        {{200, 256}, "Super+\uFFFD"},
+        {{71, 0}, "\uFFFD"}, // keypad Clear
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
@@ -103,27 +162,31 @@ TEST(ShortcutTextTest, DisplayTextPutsModifierSymbolsInFixedOrderThenTheKey)
     }
 }
 
-TEST(ShortcutTextTest, DesktopTextNamesModifiersAndKeysInWords)
+TEST(ShortcutTextTest, StoredValuesOfOlderVersionsShowAsTheChordThatWorks)
 {
     const UsKeyboardLayout us;
     struct Case
     {
-        Shortcut shortcut;
+        const char *stored;
         QString expected;
     };
     const Case cases[] = {
-        {{18, 256}, QStringLiteral("Super+1")},
-        {{9, 768}, QStringLiteral("Shift+Super+V")},
-        {{0, 0x1000 | 0x800 | 0x200 | 0x100}, QStringLiteral("Ctrl+Alt+Shift+Super+A")},
-        {{96, 0x1000 | 0x800}, QStringLiteral("Ctrl+Alt+F5")},
-        {{36, 256}, QStringLiteral("Super+Return")},
-        {{49, 2048}, QStringLiteral("Alt+Space")},
-        {{25, 0}, QStringLiteral("9")},
-        {{71, 0}, QStringLiteral("key code 71")}, // keypad Clear types nothing
+        {R"({"carbonKeyCode":9,"carbonModifiers":768})", "Shift+Super+V"},
+        {R"({"carbonModifiers":256,"carbonKeyCode":18})", "Super+1"},
+        {R"({"carbonKeyCode":20,"carbonModifiers":2560})", "Alt+Shift+3"},
+        {R"({"carbonKeyCode":20,"carbonModifiers":6912})", "Ctrl+Alt+Shift+Super+3"},
+        // A function key recorded with the Function modifier: no Linux keyboard has it.
+        {R"({"carbonKeyCode":96,"carbonModifiers":131072})", "F5"},
+        {R"({"carbonKeyCode":0,"carbonModifiers":137984})", "Ctrl+Alt+Shift+Super+A"},
+        // Caps Lock (0x400) and other bits beyond the five modifiers are dropped.
+        {R"({"carbonKeyCode":9,"carbonModifiers":1793})", "Shift+Super+V"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.expected.toStdString());
-        EXPECT_EQ(ShortcutText::desktopText(c.shortcut, us), c.expected);
+        SCOPED_TRACE(c.stored);
+        const auto shortcut =
+            StoredShortcut::decode(QJsonValue(QString::fromUtf8(c.stored)));
+        ASSERT_TRUE(shortcut);
+        EXPECT_EQ(ShortcutText::displayText(*shortcut, us), c.expected);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "clipboard/PrivacyPolicy.h"
 #include "support/FakePasteboard.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,17 +33,51 @@ Item text(const QString &value)
     return {PasteboardType::string, value.toUtf8()};
 }
 
+QByteArray jpeg()
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// The first box of an MPEG-4 file: its type and brand.
+QByteArray isoMedia(const char *brand)
+{
+    return QByteArray("\0\0\0\x18"
+                      "ftyp",
+                      8) +
+           brand + QByteArray(12, '\0');
+}
+
 class ClassifierTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        writeFile(QStringLiteral("photo.JPG"), "jpeg bytes");
-        writeFile(QStringLiteral("clip.MOV"), "movie");
+        writeFile(QStringLiteral("photo.JPG"), jpeg());
+        writeFile(QStringLiteral("clip.MOV"), isoMedia("qt  ") + "movie");
         writeFile(QStringLiteral("notes.txt"), "notes");
-        writeFile(QStringLiteral("song.flac"), "sound");
+        writeFile(QStringLiteral("song.flac"), "fLaC sound");
         ASSERT_EQ(::mkfifo(path(QStringLiteral("pipe.png")).toLocal8Bit().constData(), 0600), 0);
+        // Files whose names promise more than they hold.
+        writeFile(QStringLiteral("notes.png"), "a text, not a picture");
+        writeFile(QStringLiteral("broken.png"), "\x89PNG\r\n\x1a\n and then nothing of a PNG");
+        writeFile(QStringLiteral("letter.bmp"), "BMW service on Monday");
+        writeFile(QStringLiteral("notes.mp4"), "a text, not a video");
+        writeFile(QStringLiteral("still.mp4"), isoMedia("heic"));
+        writeFile(QStringLiteral("notes.mp3"), "a text, not a sound");
+        for (const char *name : {"sparse.png", "sparse.mp4"}) {
+            // A PNG or video signature, then a hole: what truncate leaves.
+            QFile file(path(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(name).endsWith(".png") ? jpeg() : isoMedia("isom"));
+            ASSERT_TRUE(file.resize(150 << 20));
+        }
     }
     QString path(const QString &name) const { return dir.path() + u'/' + name; }
     QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
@@ -84,7 +120,7 @@ TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
          {url(QStringLiteral("photo.JPG"))},
          false,
          expected({.kind = ClipboardItemKind::image,
-                   .imageData = QByteArray("jpeg bytes"),
+                   .imageData = jpeg(),
                    .imageSourceFileName = QStringLiteral("photo.JPG")})},
         {"unreadable image file is a file",
          {},
@@ -98,6 +134,54 @@ TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
          false,
          expected(
              {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("pipe.png"))}})},
+        {"a text named like a picture is a file",
+         {},
+         {url(QStringLiteral("notes.png"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("notes.png"))}})},
+        {"a PNG signature without a picture behind it is a file",
+         {},
+         {url(QStringLiteral("broken.png"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("broken.png"))}})},
+        {"a text that starts like a bitmap is a file",
+         {},
+         {url(QStringLiteral("letter.bmp"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("letter.bmp"))}})},
+        {"a sparse file named like a picture is a file, never read",
+         {},
+         {url(QStringLiteral("sparse.png"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("sparse.png"))}})},
+        {"a text named like a video is a file",
+         {},
+         {url(QStringLiteral("notes.mp4"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("notes.mp4"))}})},
+        {"a HEIF picture named like a video is no video",
+         {},
+         {url(QStringLiteral("still.mp4"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("still.mp4"))}})},
+        {"a sparse file named like a video is a file",
+         {},
+         {url(QStringLiteral("sparse.mp4"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("sparse.mp4"))}})},
+        {"a text named like a sound is a file",
+         {},
+         {url(QStringLiteral("notes.mp3"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("notes.mp3"))}})},
         {"video file",
          {},
          {url(QStringLiteral("clip.MOV"))},
@@ -131,13 +215,32 @@ TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
          {},
          false,
          expected({.kind = ClipboardItemKind::text, .text = QStringLiteral("hello")})},
-        {"URL type is taken as it is, any scheme",
+        {"URL type is taken as it is: a mail address",
          {{PasteboardType::url, "mailto:a@example.com"}},
          {},
          false,
          expected({.kind = ClipboardItemKind::link,
                    .text = QStringLiteral("mailto:a@example.com"),
                    .url = QStringLiteral("mailto:a@example.com")})},
+        {"URL type is taken as it is: an FTP address, untrimmed",
+         {{PasteboardType::url, "ftp://example.com/a "}},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::link,
+                   .text = QStringLiteral("ftp://example.com/a "),
+                   .url = QStringLiteral("ftp://example.com/a ")})},
+        {"URL type with a script is no link: the text beside it decides",
+         {{PasteboardType::url, "javascript:alert(1)"},
+          text(QStringLiteral("javascript:alert(1)"))},
+         {},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::text, .text = QStringLiteral("javascript:alert(1)")})},
+        {"URL type with data alone is nothing",
+         {{PasteboardType::url, "data:text/html,<b>x</b>"}},
+         {},
+         false,
+         std::nullopt},
         {"link text keeps its blanks, the URL does not",
          {text(QStringLiteral("  https://example.com/x  "))},
          {},

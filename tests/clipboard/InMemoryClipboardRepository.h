@@ -29,9 +29,8 @@ public:
     }
     ClipboardItemListPublisher search(const QString &) override { return observeAll(); }
 
-    ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override
+    std::optional<ClipboardItem> refreshDuplicate(const ClipboardItem &item) override
     {
-        ++insertCalls;
         if (failInserts)
             throw failure();
         ClipboardItem *duplicate = nullptr;
@@ -39,12 +38,21 @@ public:
             if (row.contentHash == item.contentHash &&
                 (!duplicate || row.lastCopiedAt > duplicate->lastCopiedAt))
                 duplicate = &row;
-        if (duplicate) {
-            duplicate->lastCopiedAt = item.lastCopiedAt;
-            duplicate->sourceBundleID = item.sourceBundleID;
-            duplicate->sourceAppName = item.sourceAppName;
+        if (!duplicate)
+            return std::nullopt;
+        duplicate->lastCopiedAt = item.lastCopiedAt;
+        duplicate->sourceBundleID = item.sourceBundleID;
+        duplicate->sourceAppName = item.sourceAppName;
+        return *duplicate;
+    }
+
+    ClipboardItem insertOrBumpDuplicate(const ClipboardItem &item) override
+    {
+        ++insertCalls;
+        if (failInserts)
+            throw failure();
+        if (std::optional<ClipboardItem> duplicate = refreshDuplicate(item))
             return *duplicate;
-        }
         ClipboardItem stored = item;
         stored.id = ++m_lastId;
         m_rows.append(stored);

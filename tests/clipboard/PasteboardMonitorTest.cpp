@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ TEST_F(PasteboardMonitorTest, BuildsEachKindWithItsTitleHashAndSize)
     EXPECT_EQ(repository.fetchAll().size(), std::size(cases));
 }
 
-TEST_F(PasteboardMonitorTest, ARepeatedCopyRefreshesTheRowAndTrashesTheNewMedia)
+TEST_F(PasteboardMonitorTest, ARepeatedCopyRefreshesTheRowAndWritesNoMediaAgain)
 {
     monitor();
     pasteboard.copyText(QStringLiteral("hello"));
@@ -214,31 +215,41 @@ TEST_F(PasteboardMonitorTest, ARepeatedCopyRefreshesTheRowAndTrashesTheNewMedia)
     EXPECT_EQ(second->sourceAppName, QStringLiteral("Other"));
     EXPECT_EQ(captured.size(), 2); // the refresh is told too
 
-    // The same screenshot twice: one row, one pair of files; the second pair is trashed.
+    // The same screenshot twice: one row and one pair of files; the second copy writes
+    // nothing, not even into the Trash.
     const QByteArray shot = imageBytes(50, 50);
     pasteboard.copy({{PasteboardType::png, shot}});
     const std::optional<ClipboardItem> image = monitor().pollOnce();
+    time.advance(1s);
     pasteboard.copy({{PasteboardType::png, shot}});
-    ASSERT_TRUE(monitor().pollOnce());
+    const std::optional<ClipboardItem> again = monitor().pollOnce();
+    ASSERT_TRUE(image && again);
+    EXPECT_EQ(again->id, image->id);
+    EXPECT_EQ(again->lastCopiedAt, time.now());
+    EXPECT_EQ(captured.last(), *again);
     EXPECT_EQ(filesIn(QStringLiteral("Images")).size(), 2);
     EXPECT_TRUE(QFileInfo::exists(base + u'/' + *image->imageRelativePath));
-    EXPECT_EQ(trash.trashed.size(), 2);
+    EXPECT_TRUE(trash.trashed.isEmpty());
 
-    // A video copied twice from one place: its second copy and thumbnail go; after a change
-    // of size it is new content.
+    // A video copied twice from one place: no second copy; after a change of size it is new
+    // content.
     frames.frame = QImage(16, 16, QImage::Format_RGB32);
-    const QString clip = sourceFile(QStringLiteral("clip.mp4"), "frames");
+    const QByteArray mp4 = QByteArray("\0\0\0\x18"
+                                      "ftypisom",
+                                      12) +
+                           QByteArray(12, '\0');
+    const QString clip = sourceFile(QStringLiteral("clip.mp4"), mp4 + "frames");
     for (int i = 0; i < 2; ++i) {
         pasteboard.copy({}, {QUrl::fromLocalFile(clip)});
         ASSERT_TRUE(monitor().pollOnce());
     }
     EXPECT_EQ(filesIn(QStringLiteral("Videos")).size(), 2);
-    EXPECT_EQ(trash.trashed.size(), 4);
-    sourceFile(QStringLiteral("clip.mp4"), "more frames");
+    EXPECT_TRUE(trash.trashed.isEmpty());
+    sourceFile(QStringLiteral("clip.mp4"), mp4 + "more frames");
     pasteboard.copy({}, {QUrl::fromLocalFile(clip)});
     const std::optional<ClipboardItem> changed = monitor().pollOnce();
     ASSERT_TRUE(changed);
-    EXPECT_EQ(changed->byteSize, 11);
+    EXPECT_EQ(changed->byteSize, mp4.size() + 11);
     EXPECT_EQ(repository.fetchAll().size(), 4);
 }
 
@@ -295,7 +306,8 @@ TEST_F(PasteboardMonitorTest, AFailedStoreEndsThePollAndTheNextCopyIsRecorded)
         QFile blocker(base + QStringLiteral("/Audio"));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    pasteboard.copy({}, {QUrl::fromLocalFile(sourceFile(QStringLiteral("a.mp3"), "x"))});
+    pasteboard.copy({},
+                    {QUrl::fromLocalFile(sourceFile(QStringLiteral("a.mp3"), "ID3 tagged sound"))});
     EXPECT_FALSE(monitor().pollOnce());
 
     pasteboard.copyText(QStringLiteral("next"));
@@ -331,6 +343,29 @@ TEST_F(PasteboardMonitorTest, ACopyThatMetADamagedHistoryIsSavedOnceInTheFreshOn
     monitor().storeCopyLostToDamage();
     EXPECT_EQ(repository.insertCalls, inserts);
     EXPECT_EQ(repository.fetchAll().size(), 1);
+}
+
+// With a capture thread the poll hands media on and returns; what follows waits its turn, and
+// every item is saved on this thread in the order the copies were made.
+TEST_F(PasteboardMonitorTest, ACaptureThreadStoresCopiesInTheOrderTheyWereMade)
+{
+    PasteboardMonitor threaded(pasteboard, ClipboardContentClassifier(), repository, images,
+                               videos, audio, tracker, PrivacyPolicy(), [this] { return front; },
+                               [this] { return excluded; },
+                               [this](const ClipboardItem &item) { captured.append(item); }, time,
+                               time, std::make_unique<CaptureThread>());
+    const QStringList copies{QStringLiteral("first text"), QStringLiteral("second text")};
+    pasteboard.copy({{PasteboardType::png, imageBytes(2000, 1500)}});
+    EXPECT_FALSE(threaded.pollOnce());
+    for (const QString &text : copies) {
+        pasteboard.copyText(text);
+        EXPECT_FALSE(threaded.pollOnce());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captured.size() == 3; }, 10000));
+    EXPECT_EQ(captured[0].kind, ClipboardItemKind::image);
+    EXPECT_EQ(captured[1].textContent, copies[0]);
+    EXPECT_EQ(captured[2].textContent, copies[1]);
+    EXPECT_EQ(repository.fetchAll().size(), 3);
 }
 
 TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilStopped)

@@ -189,13 +189,16 @@ TEST_F(PasteBackTest, WritesActivatesAndPastesAfterTheDelay)
     EXPECT_TRUE(alerts.isEmpty());
 }
 
-// Terminals read Ctrl+V as a literal ^V: they get Ctrl+Shift+V. Without a captured
-// application the window in front when the chord goes out decides.
-TEST_F(PasteBackTest, TerminalEmulatorsGetControlShiftV)
+// Terminals read Ctrl+V as a literal ^V: they get their own chord, and a terminal that
+// pastes only the mouse selection finds the item there too. Without a captured application
+// the window in front when the chord goes out decides.
+TEST_F(PasteBackTest, TerminalEmulatorsGetTheirOwnChord)
 {
     PasteBackCoordinator paster = coordinator();
     RunningApp terminal{43, 8, QStringLiteral("lxterminal"), QStringLiteral("LXTerminal")};
-    terminal.isTerminalEmulator = true;
+    terminal.pasteChord = PasteChord::controlShiftV;
+    RunningApp xterm{44, 9, QStringLiteral("XTerm"), QStringLiteral("XTerm")};
+    xterm.pasteChord = PasteChord::shiftInsert;
 
     windows.front = editor; // the front window is not asked when an application was captured
     paster.pasteBack(textItem, terminal);
@@ -203,15 +206,20 @@ TEST_F(PasteBackTest, TerminalEmulatorsGetControlShiftV)
     windows.front = terminal;
     paster.pasteBack(textItem, editor);
     time.advance(50ms);
+    EXPECT_EQ(pasteboard.mouseSelectionOffers, 0);
     paster.pasteBack(textItem, std::nullopt);
     time.advance(50ms);
     windows.front = editor;
     paster.pasteBack(textItem, std::nullopt);
     time.advance(50ms);
+    paster.pasteBack(textItem, xterm);
+    time.advance(50ms);
+    EXPECT_EQ(pasteboard.mouseSelectionOffers, 1);
     EXPECT_EQ(input.posted, (std::vector<PasteChord>{PasteChord::controlShiftV,
                                                      PasteChord::controlV,
                                                      PasteChord::controlShiftV,
-                                                     PasteChord::controlV}));
+                                                     PasteChord::controlV,
+                                                     PasteChord::shiftInsert}));
 }
 
 TEST_F(PasteBackTest, WithoutPermissionTheItemStaysOnThePasteboardAndAnAlertExplains)

@@ -440,6 +440,12 @@ TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
     // Larger than a page: its start is read from the stored bytes, not from a loaded copy.
     const QString hugeStart = QString(limit - 1, QChar(0xE4)) + emoji;
     const qint64 hugeId = store(hugeStart + QStringLiteral(" more words").repeated(3000), 12);
+    // A NUL ends a text for SQLite's text functions; a summary goes on past it.
+    const QString withNul = QStringLiteral("before") + QChar(0) + QStringLiteral(" words after");
+    store(withNul, 11);
+    const QString longWithNul =
+        QStringLiteral("nul") + QChar(0) + QStringLiteral(" words").repeated(40);
+    const qint64 longNulId = store(longWithNul, 11);
     ClipboardItem image = textItem(QStringLiteral("picture"), 10);
     image.kind = ClipboardItemKind::image;
     image.textContent.reset();
@@ -467,10 +473,14 @@ TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
                 expected.textContent = hugeStart;
                 expected.textIsCut = true;
             }
+            if (summary.id == longNulId) {
+                expected.textContent = longWithNul.left(limit);
+                expected.textIsCut = true;
+            }
             EXPECT_EQ(summary, expected) << summary.previewTitle.toStdString();
         }
     }
-    EXPECT_EQ(once(repository.observeAllSummaries()).size(), 6);
+    EXPECT_EQ(once(repository.observeAllSummaries()).size(), 8);
     EXPECT_EQ(repository.fetchFirstSummaries(2), once(repository.observeAllSummaries()).mid(0, 2));
 
     EXPECT_EQ(repository.fetchItem(longId)->textContent, longer);

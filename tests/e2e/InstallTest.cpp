@@ -48,9 +48,12 @@ TEST(InstallTest, InstallsTheProgramItsModuleDesktopEntryAndIcon)
     EXPECT_EQ(status, 0) << validation.toStdString();
     EXPECT_TRUE(validation.trimmed().isEmpty()) << validation.toStdString();
 
-    const QString icon = root.filePath("share/icons/hicolor/scalable/apps/tolvi.svg");
-    QSvgRenderer renderer(icon);
-    EXPECT_TRUE(renderer.isValid());
+    // The application icon, and the tray's symbolic icon that panels look up by name.
+    for (const char *file : {"share/icons/hicolor/scalable/apps/tolvi.svg",
+                             "share/icons/hicolor/scalable/apps/tolvi-tray-symbolic.svg"}) {
+        QSvgRenderer renderer(root.filePath(file));
+        EXPECT_TRUE(renderer.isValid()) << file;
+    }
 }
 
 } // namespace

@@ -53,6 +53,48 @@ TEST(ProgramLaunchTest, HelpAndVersionAnswerAndEndWithoutStarting)
     }
 }
 
+// An argument the program does not know is refused with the usage on standard error and
+// exit status 2, before anything is read or written; Qt's own options and their values are
+// left to Qt.
+TEST(ProgramLaunchTest, UnknownArgumentsAreRefusedWithTheUsage)
+{
+    struct Case
+    {
+        QStringList arguments;
+        int status;
+        QString output;
+        QString error;
+    };
+    const Case cases[] = {
+        {{"--demo"}, 2, {}, "tolvi: unknown option '--demo'"},
+        {{"--demo-data=yes"}, 2, {}, "tolvi: unknown option '--demo-data=yes'"},
+        {{"history.sqlite"}, 2, {}, "tolvi: unexpected argument 'history.sqlite'"},
+        {{"-platform", "offscreen", "--version"}, 0, "Tolvi 1.0.0\n", {}},
+        {{"--style=Fusion", "-reverse", "--help"}, 0, "Usage: tolvi", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        test::ProgramUnderTest program;
+        program.environment().remove(QStringLiteral("DISPLAY"));
+        program.environment().remove(QStringLiteral("QT_QPA_PLATFORM"));
+        program.start(c.arguments);
+        ASSERT_TRUE(program.waitForExit(5000));
+        EXPECT_EQ(program.exitCode(), c.status);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(program.standardError(), QString());
+        } else {
+            EXPECT_TRUE(program.standardError().startsWith(c.error))
+                << program.standardError().toStdString();
+            EXPECT_TRUE(program.standardError().contains(QStringLiteral("Usage: tolvi")));
+            EXPECT_EQ(program.standardOutput(), QString());
+        }
+        if (!c.output.isEmpty()) {
+            EXPECT_TRUE(program.standardOutput().contains(c.output));
+        }
+        EXPECT_TRUE(QDir(program.home().dataHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+    }
+}
+
 TEST(ProgramLaunchTest, ASecondStartLeavesTheRunningInstanceAndItsDataAlone)
 {
     test::ProgramUnderTest first;

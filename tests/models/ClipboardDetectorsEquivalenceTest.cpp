@@ -206,8 +206,10 @@ bool hasIndentedLines(const QString &text)
 
 bool looksLikeEmail(const QString &text)
 {
+    // The pattern, within the lengths of mail transport.
     const QString trimmed = text.trimmed();
-    return !trimmed.isEmpty() && email().matches(trimmed);
+    return !trimmed.isEmpty() && trimmed.size() <= 254 && trimmed.indexOf(u'@') <= 64 &&
+           email().matches(trimmed);
 }
 
 bool looksLikeColor(const QString &text)

@@ -37,6 +37,23 @@ TEST(ClipboardFormattingTest, LooksLikeEmail)
     };
     for (const DetectorCase &c : cases)
         EXPECT_EQ(looksLikeEmail(u(c.text)), c.expected) << '"' << c.text << '"';
+
+    // Only a whole address of a length mail can carry: 64 characters before the "@", 254 in
+    // all. A long run of letters that ends in a domain is no address.
+    struct LengthCase
+    {
+        qsizetype local;
+        qsizetype domainLabel; // before ".com"
+        bool expected;
+    };
+    const LengthCase lengths[] = {
+        {64, 10, true}, {65, 10, false}, {64, 185, true}, {64, 186, false}, {5'000'000, 7, false},
+    };
+    for (const LengthCase &c : lengths) {
+        const QString address =
+            QString(c.local, u'x') + u'@' + QString(c.domainLabel, u'd') + QStringLiteral(".com");
+        EXPECT_EQ(looksLikeEmail(address), c.expected) << c.local << '@' << c.domainLabel;
+    }
 }
 
 TEST(ClipboardFormattingTest, LooksLikeColor)
@@ -193,10 +210,15 @@ TEST(ClipboardFormattingTest, RelativeDateString)
     const QDateTime now(QDate(2024, 6, 12), QTime(12, 0), Qt::UTC);
     const std::pair<qint64, const char *> cases[] = {
         {-120, "2 min. ago"},      {-90, "1 min. ago"}, {3 * 3600, "in 3 hr."},
-        {-8 * 86400, "1 wk. ago"}, {0, "in 0 sec."},    {-30, "30 sec. ago"},
+        {-8 * 86400, "1 wk. ago"}, {0, "now"},          {-30, "30 sec. ago"},
+        {-1, "1 sec. ago"},
     };
     for (const auto &[seconds, expected] : cases)
         EXPECT_EQ(relativeDateString(now.addSecs(seconds), now, "en_US"), u(expected)) << seconds;
+    // Under a second either way is the present, never "in 0 sec.".
+    for (const qint64 ms : {-999, -1, 1, 999})
+        EXPECT_EQ(relativeDateString(now.addMSecs(ms), now, "en_US"), u("now")) << ms;
+    EXPECT_EQ(relativeDateString(now, now, "de_DE"), u("jetzt"));
 }
 
 } // namespace

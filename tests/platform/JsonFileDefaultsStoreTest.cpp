@@ -1,4 +1,5 @@
 #include "platform/linux/JsonFileDefaultsStore.h"
+#include "platform/linux/JsonObjectSalvage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tolvi {
 namespace {
@@ -106,26 +108,177 @@ TEST_F(JsonFileDefaultsStoreTest, TypesSurviveTheTripToAnotherProcessAndBack)
     EXPECT_FALSE(store.contains(QStringLiteral("a.float")));
 }
 
-TEST_F(JsonFileDefaultsStoreTest, UnreadableFileReadsAsEmptyAndIsKeptAsideBeforeTheFirstWrite)
+TEST_F(JsonFileDefaultsStoreTest, ADamagedFileIsReadAsFarAsItGoesAndNeverShrunkByAWrite)
 {
-    const QByteArray garbage = "{\"Logbook.isEnabled\": tru";
-    writeRaw(garbage);
+    const QByteArray damaged =
+        "{\"Logbook.isEnabled\": true, \"tolvi.settings.maxHistoryCount\": 0, "
+        "\"w.string\": \"kept\", \"tolvi.settings.maxHistoryAgeDays\": 3";
+    writeRaw(damaged);
     JsonFileDefaultsStore store(path);
-    EXPECT_FALSE(store.contains(QStringLiteral("Logbook.isEnabled")));
-    EXPECT_FALSE(store.boolValue(QStringLiteral("Logbook.isEnabled")));
+    EXPECT_EQ(store.boolIfBool(QStringLiteral("Logbook.isEnabled")), true);
+    EXPECT_EQ(store.integerIfInteger(QStringLiteral("tolvi.settings.maxHistoryCount")), 0);
+    EXPECT_EQ(store.stringIfString(QStringLiteral("w.string")), QStringLiteral("kept"));
+    // "3" runs into the end of the text: it may have been "30"; not taken, and not known.
+    EXPECT_FALSE(store.contains(QStringLiteral("tolvi.settings.maxHistoryAgeDays")));
+    EXPECT_FALSE(store.isValueKnown(QStringLiteral("tolvi.settings.maxHistoryAgeDays")));
+    EXPECT_FALSE(store.isValueKnown(QStringLiteral("anything.else")));
+    EXPECT_TRUE(store.isValueKnown(QStringLiteral("w.string")));
+    EXPECT_TRUE(store.readProblem().contains(path)) << store.readProblem().toStdString();
 
-    store.setInteger(QStringLiteral("tolvi.settings.maxHistoryCount"), 50);
-    ASSERT_TRUE(store.flush());
+    // The tool shows what could be read, says the rest could not, and its write keeps it all.
+    EXPECT_EQ(tool({QStringLiteral("read"), QStringLiteral("w.string")}), QStringLiteral("kept"));
+    int exitCode = -1;
+    tool({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"), QStringLiteral("-int"),
+          QStringLiteral("0")},
+         &exitCode);
+    EXPECT_EQ(exitCode, 0);
     QFile kept(path + QStringLiteral(".unreadable"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), garbage);
-    JsonFileDefaultsStore fresh(path);
-    EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("tolvi.settings.maxHistoryCount")), 50);
+    EXPECT_EQ(kept.readAll(), damaged);
+    {
+        JsonFileDefaultsStore fresh(path);
+        EXPECT_TRUE(fresh.readProblem().isEmpty());
+        EXPECT_EQ(fresh.boolIfBool(QStringLiteral("Logbook.isEnabled")), true);
+        EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("tolvi.settings.maxHistoryCount")), 0);
+        EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("Logbook.minimumLevel")), 0);
+        // What was lost stays unknown across starts, as long as the damaged copy is kept.
+        EXPECT_FALSE(fresh.isValueKnown(QStringLiteral("tolvi.settings.maxHistoryAgeDays")));
+        // Written, it is known; removed, it is known to be absent.
+        fresh.setInteger(QStringLiteral("tolvi.settings.maxHistoryAgeDays"), 7);
+        fresh.removeObject(QStringLiteral("w.string"));
+        ASSERT_TRUE(fresh.flush());
+    }
+    JsonFileDefaultsStore again(path);
+    EXPECT_EQ(again.integerIfInteger(QStringLiteral("tolvi.settings.maxHistoryAgeDays")), 7);
+    EXPECT_FALSE(again.contains(QStringLiteral("w.string")));
+    EXPECT_TRUE(again.isValueKnown(QStringLiteral("w.string")));
+    EXPECT_FALSE(again.snapshot().contains(QStringLiteral("w.string")));
 
-    // A JSON document that is not an object counts as unreadable too.
+    // A JSON document that is not an object: nothing read, nothing known.
+    QFile::remove(path + QStringLiteral(".unreadable"));
     writeRaw("[1, 2]");
     JsonFileDefaultsStore arrayFile(path);
     EXPECT_TRUE(arrayFile.snapshot().isEmpty());
+    EXPECT_FALSE(arrayFile.isValueKnown(QStringLiteral("tolvi.settings.maxHistoryCount")));
+    // An empty file was cut short: the program never writes one.
+    writeRaw("");
+    EXPECT_FALSE(JsonFileDefaultsStore(path).isValueKnown(QStringLiteral("k")));
+    // No file at all: every key truly absent.
+    QFile::remove(path);
+    EXPECT_TRUE(JsonFileDefaultsStore(path).isValueKnown(QStringLiteral("k")));
+}
+
+TEST_F(JsonFileDefaultsStoreTest, TheKeptCopyFillsInWhatAShrunkFileLacks)
+{
+    // An earlier version replaced a damaged file by the one key it wrote.
+    writeRaw("{\"Logbook.isEnabled\": false}");
+    QFile kept(path + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("{\"Logbook.isEnabled\": true, \"tolvi.settings.hasCompletedOnboarding\": true, "
+               "\"tolvi.settings.maxHistoryCount\": 0,}");
+    kept.close();
+
+    {
+        JsonFileDefaultsStore store(path);
+        EXPECT_EQ(store.boolIfBool(QStringLiteral("Logbook.isEnabled")), false); // the file wins
+        EXPECT_EQ(store.boolIfBool(QStringLiteral("tolvi.settings.hasCompletedOnboarding")), true);
+        EXPECT_EQ(store.integerIfInteger(QStringLiteral("tolvi.settings.maxHistoryCount")), 0);
+        // The kept copy lost nothing (only a trailing comma): every other key is truly absent.
+        EXPECT_TRUE(store.isValueKnown(QStringLiteral("tolvi.settings.maxHistoryAgeDays")));
+        // A key removed stays removed, though the kept copy still holds it.
+        store.removeObject(QStringLiteral("tolvi.settings.hasCompletedOnboarding"));
+        ASSERT_TRUE(store.flush());
+    }
+    JsonFileDefaultsStore fresh(path);
+    EXPECT_FALSE(fresh.contains(QStringLiteral("tolvi.settings.hasCompletedOnboarding")));
+    EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("tolvi.settings.maxHistoryCount")), 0);
+    EXPECT_EQ(tool({QStringLiteral("read"), QStringLiteral("tolvi.settings.maxHistoryCount")}),
+              QStringLiteral("0"));
+    // The write took the recovered keys into the file itself.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("tolvi.settings.maxHistoryCount"));
+}
+
+TEST_F(JsonFileDefaultsStoreTest, AMergedWriteIsMadeAgainAgainstTheFileWhenItLands)
+{
+    JsonFileDefaultsStore store(path);
+    store.setStringArray(QStringLiteral("list"), {QStringLiteral("a")});
+    ASSERT_TRUE(store.flush());
+    auto add = [](const QString &item) {
+        return [item](const std::optional<QJsonValue> &stored) -> std::optional<QJsonValue> {
+            QJsonArray array = stored ? stored->toArray() : QJsonArray();
+            array.append(item);
+            return QJsonValue(array);
+        };
+    };
+    // Another process adds "b" after this store last read the file; this store adds "c".
+    tool({QStringLiteral("write"), QStringLiteral("list"), QStringLiteral("-array"),
+          QStringLiteral("a"), QStringLiteral("b")});
+    store.mergeObject(QStringLiteral("list"), add(QStringLiteral("c")));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(tool({QStringLiteral("read"), QStringLiteral("list")}),
+              QStringLiteral("[\"a\",\"b\",\"c\"]"));
+    EXPECT_EQ(store.stringArray(QStringLiteral("list")),
+              QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+TEST_F(JsonFileDefaultsStoreTest, LinksAndOtherUsersFilesAreNeverReadOrWrittenThrough)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString elsewhere =
+        QDir::tempPath() +
+        QStringLiteral("/tolvi-defaults-target-%1").arg(QCoreApplication::applicationPid());
+    const QByteArray target = "{\"tolvi.settings.maxHistoryCount\": 0}";
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(target);
+    }
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    {
+        JsonFileDefaultsStore store(path);
+        EXPECT_FALSE(store.contains(QStringLiteral("tolvi.settings.maxHistoryCount")));
+        EXPECT_FALSE(store.isValueKnown(QStringLiteral("tolvi.settings.maxHistoryCount")));
+        EXPECT_TRUE(store.readProblem().contains(QStringLiteral("symbolic link")));
+        store.setInteger(QStringLiteral("k"), 1);
+        ASSERT_TRUE(store.flush());
+    }
+    // What the link pointed to is untouched; the link itself is kept aside; the file is the
+    // store's own now, private.
+    QFile file(elsewhere);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), target);
+    EXPECT_EQ(QFileInfo(path + QStringLiteral(".unreadable")).symLinkTarget(), elsewhere);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    struct stat info;
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    QFile::remove(elsewhere);
+
+    // A file others may write is read, and made private; so is the folder.
+    QFile::remove(path + QStringLiteral(".unreadable"));
+    writeRaw("{\"k\": 2}");
+    ::chmod(QFile::encodeName(path).constData(), 0666);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    EXPECT_EQ(JsonFileDefaultsStore(path).integerIfInteger(QStringLiteral("k")), 2);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    // Another user's file is not read (only root can make one here).
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        JsonFileDefaultsStore foreign(path);
+        EXPECT_FALSE(foreign.contains(QStringLiteral("k")));
+        EXPECT_TRUE(foreign.readProblem().contains(QStringLiteral("another user")));
+        foreign.setInteger(QStringLiteral("k"), 3);
+        ASSERT_TRUE(foreign.flush());
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        EXPECT_EQ(JsonFileDefaultsStore(path).integerIfInteger(QStringLiteral("k")), 3);
+    }
 }
 
 TEST_F(JsonFileDefaultsStoreTest, TwoWritersNeverTearTheFileOrLoseKeys)
@@ -204,17 +357,20 @@ TEST_F(JsonFileDefaultsStoreTest, OnlyARegularFileOfSaneSizeIsRead)
     {
         const char *name;
         std::function<void()> make;
+        bool firstKeyRead;
     };
     const Case cases[] = {
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
-        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         false},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, false},
         {"a huge file",
          [&] {
-             QByteArray big = "{\"k\": \"";
+             QByteArray big = "{\"first\": 1, \"k\": \"";
              big += QByteArray(JsonFileDefaultsStore::maximumFileSize, 'x');
-             big += "\"}";
+             big += "\", \"last\": 2}";
              writeRaw(big);
-         }},
+         },
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +380,11 @@ TEST_F(JsonFileDefaultsStoreTest, OnlyARegularFileOfSaneSizeIsRead)
         QElapsedTimer timer;
         timer.start();
         JsonFileDefaultsStore store(path);
-        EXPECT_TRUE(store.snapshot().isEmpty());
+        // What lies within the limit is read; nothing else is known.
+        EXPECT_EQ(store.contains(QStringLiteral("first")), c.firstKeyRead);
+        EXPECT_FALSE(store.contains(QStringLiteral("k")));
+        EXPECT_FALSE(store.isValueKnown(QStringLiteral("last")));
+        EXPECT_FALSE(store.readProblem().isEmpty());
         EXPECT_LT(timer.elapsed(), 2000);
     }
     // The huge file is kept aside before the first write replaces it.
@@ -233,7 +393,51 @@ TEST_F(JsonFileDefaultsStoreTest, OnlyARegularFileOfSaneSizeIsRead)
     ASSERT_TRUE(store.flush());
     EXPECT_GT(QFileInfo(path + QStringLiteral(".unreadable")).size(),
               JsonFileDefaultsStore::maximumFileSize);
-    EXPECT_EQ(JsonFileDefaultsStore(path).integerIfInteger(QStringLiteral("k")), 1);
+    JsonFileDefaultsStore fresh(path);
+    EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("k")), 1);
+    EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("first")), 1);
+}
+
+TEST(JsonObjectSalvageTest, PairsAreTakenAsFarAsTheTextGoes)
+{
+    // Little-endian UTF-16, as an editor on another system may save the file.
+    auto utf16 = [](const QString &text) {
+        QByteArray bytes;
+        for (const QChar c : text)
+            bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        return bytes;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        QByteArray expected; // the object salvaged, compact
+        bool complete;
+    };
+    const Case cases[] = {
+        {"trailing comma", "{\"a\": 1, \"b\": [1, 2],\n}", R"({"a":1,"b":[1,2]})", true},
+        {"missing comma", "{\"a\": 1 \"b\": \"x\"}", R"({"a":1,"b":"x"})", true},
+        {"text after the object", "{\"a\": 1} trailing", R"({"a":1})", true},
+        {"cut in a number", "{\"a\": true, \"b\": 20", R"({"a":true})", false},
+        {"cut after a number", "{\"a\": true, \"b\": 20\n", R"({"a":true,"b":20})", false},
+        {"cut in a string", "{\"a\": \"x\", \"b\": \"y", R"({"a":"x"})", false},
+        {"cut in a list", "{\"a\": [\"x\", \"y\"", R"({})", false},
+        {"cut in a key", "{\"a\": 1, \"lon", R"({"a":1})", false},
+        {"bad value", "{\"a\": tru, \"b\": 2}", R"({"b":2})", false},
+        {"comment", "{\"a\": 1, // note\n \"b\": 2}", R"({"a":1})", false},
+        {"brackets in strings", "{\"a\": \"}]\\\"\", \"b\": {\"c\": \"{\"}",
+         R"({"a":"}]\"","b":{"c":"{"}})", false},
+        {"not UTF-8", "{\"a\": \"\xff\", \"b\": 2}", "{\"a\":\"\xef\xbf\xbd\",\"b\":2}", true},
+        {"UTF-16", utf16(QStringLiteral("\uFEFF{\"a\":1}")), R"({"a":1})", true},
+        {"a list", "[1, 2]", R"({})", false},
+        {"nothing", "", R"({})", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const JsonObjectSalvage::Result result = JsonObjectSalvage::salvage(c.text);
+        EXPECT_EQ(QJsonDocument(result.values).toJson(QJsonDocument::Compact), c.expected);
+        EXPECT_EQ(result.complete, c.complete);
+    }
 }
 
 TEST(DefaultsReadingTest, StrictTypedReads)

@@ -93,6 +93,58 @@ TEST_F(SingleInstanceLockTest, AFallbackFolderSomeoneElseCouldReachIsRefusedWith
     }
 }
 
+TEST_F(SingleInstanceLockTest, OneHolderPerHistoryWhateverItsRuntimeFolderOrDisplay)
+{
+    const QString data = root.path() + QStringLiteral("/Tolvi");
+    QDir().mkpath(data);
+    QDir(root.path()).mkpath(QStringLiteral("other-runtime"));
+    const QString otherRuntime = root.path() + QStringLiteral("/other-runtime");
+    ::chmod(QFile::encodeName(otherRuntime).constData(), 0700);
+    const QString historyLock = SingleInstanceLock::historyLockPath(data, false);
+    EXPECT_EQ(historyLock, data + QStringLiteral("/.lock"));
+
+    SingleInstanceLock first(runtime(), temp(), QStringLiteral(":0"), historyLock);
+    ASSERT_EQ(first.tryLock(), Outcome::acquired) << first.reason().toStdString();
+    struct Case
+    {
+        const char *name;
+        QString runtimeDir;
+        QString display;
+    };
+    const Case cases[] = {
+        {"another runtime folder", otherRuntime, QStringLiteral(":0")},
+        {"the display spelled otherwise", runtime(), QStringLiteral("unix:0")},
+        {"another display", otherRuntime, QStringLiteral(":5")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleInstanceLock second(c.runtimeDir, temp(), c.display, historyLock);
+        EXPECT_EQ(second.tryLock(), Outcome::alreadyRunning);
+    }
+    // Another history on the same display is still one too many for its global shortcuts.
+    const QString otherData = root.path() + QStringLiteral("/Other");
+    QDir().mkpath(otherData);
+    SingleInstanceLock sameDisplay(runtime(), temp(), QStringLiteral(":0"),
+                                   SingleInstanceLock::historyLockPath(otherData, false));
+    EXPECT_EQ(sameDisplay.tryLock(), Outcome::alreadyRunning);
+    // A folder removed at every launch keeps its lock beside it.
+    EXPECT_EQ(SingleInstanceLock::historyLockPath(data + u'/', true),
+              data + QStringLiteral(".lock"));
+}
+
+TEST_F(SingleInstanceLockTest, AHistoryFolderOfAnotherUserIsLeftToWhatOpensTheHistory)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to give a folder to another user";
+    const QString data = root.path() + QStringLiteral("/Tolvi");
+    QDir().mkpath(data);
+    ASSERT_EQ(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
+    SingleInstanceLock lock(runtime(), temp(), QStringLiteral(":0"),
+                            SingleInstanceLock::historyLockPath(data, false));
+    EXPECT_EQ(lock.tryLock(), Outcome::acquired);
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/.lock")));
+}
+
 TEST(SingleInstanceLockNames, OneFileNamePerDisplayServer)
 {
     const std::pair<QString, QString> cases[] = {

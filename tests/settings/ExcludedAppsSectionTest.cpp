@@ -1,7 +1,11 @@
 #include "SettingsFixture.h"
 
+#include "DesignSystem/TolviAppIconView.h"
+#include "platform/ApplicationIconSource.h"
+#include "settings/ExcludedAppsList.h"
 #include "settings/ExcludedAppsSection.h"
 #include "settings/SettingsRows.h"
+#include "support/GuiTurnMeter.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -9,12 +13,48 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMutex>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
 #include <QTest>
+#include <QTimer>
+
+#include <iostream>
 
 namespace tolvi {
 namespace {
 
 const QString keyring = QStringLiteral("org.gnome.seahorse.Application");
+
+// Counts the icons asked for, and has none.
+class CountingIconSource : public ApplicationIconSource
+{
+public:
+    std::optional<QImage> iconForApplication(const QString &) const override
+    {
+        QMutexLocker locker(&mutex);
+        ++lookups;
+        return std::nullopt;
+    }
+    int lookupCount() const
+    {
+        QMutexLocker locker(&mutex);
+        return lookups;
+    }
+
+private:
+    mutable QMutex mutex;
+    mutable int lookups = 0;
+};
+
+// A click on the switch of the id's row, where the user clicks it.
+void clickSwitch(ExcludedAppsSection &section, const QString &bundleID)
+{
+    const QRect toggle = section.list()->switchRect(bundleID);
+    ASSERT_FALSE(toggle.isNull()) << bundleID.toStdString();
+    QTest::mouseClick(section.list()->viewport(), Qt::LeftButton, {}, toggle.center());
+}
 
 class ExcludedAppsSectionTest : public test::SettingsFixture
 {
@@ -44,12 +84,17 @@ TEST_F(ExcludedAppsSectionTest, DefaultEntryStaysListedWhenSwitchedOff)
 {
     auto section = makeSection();
     EXPECT_EQ(section->listedBundleIDs(), QStringList{keyring});
-    section->switchFor(keyring)->click();
+    // Not installed here: listed under a readable name all the same.
+    EXPECT_EQ(section->displayName(keyring), QStringLiteral("Passwords and Keys"));
+    clickSwitch(*section, keyring);
     settle();
     EXPECT_FALSE(store->excludedAppBundleIDs().contains(keyring));
     EXPECT_EQ(section->listedBundleIDs(), QStringList{keyring});
-    EXPECT_FALSE(section->switchFor(keyring)->isChecked());
-    section->switchFor(keyring)->click();
+    EXPECT_FALSE(section->isSwitchedOn(keyring));
+    // Space on the current row flips it as well.
+    section->list()->setFocus();
+    section->list()->setCurrentIndex(section->model()->index(0));
+    QTest::keyClick(section->list(), Qt::Key_Space);
     settle();
     EXPECT_TRUE(store->excludedAppBundleIDs().contains(keyring));
     EXPECT_TRUE(storedIds().contains(keyring));
@@ -71,7 +116,8 @@ TEST_F(ExcludedAppsSectionTest, UserEntriesAreSortedByNameAndLeaveWhenSwitchedOf
                            QStringLiteral("org.example.alpha"), QStringLiteral("gone.app")}));
     EXPECT_EQ(section->displayName(QStringLiteral("gone.app")), QStringLiteral("gone.app"));
 
-    section->switchFor(QStringLiteral("org.example.zeta"))->click();
+    EXPECT_TRUE(section->isSwitchedOn(QStringLiteral("gone.app")));
+    clickSwitch(*section, QStringLiteral("org.example.zeta"));
     settle();
     EXPECT_FALSE(section->listedBundleIDs().contains(QStringLiteral("org.example.zeta")));
     EXPECT_FALSE(storedIds().contains(QStringLiteral("org.example.zeta")));
@@ -168,7 +214,7 @@ TEST_F(ExcludedAppsSectionTest, ChoosingADesktopEntryAddsItsIdOnce)
     settle();
     EXPECT_EQ(store->excludedAppBundleIDs(), QSet<QString>{keyring});
     EXPECT_EQ(section->listedBundleIDs(), QStringList{keyring});
-    EXPECT_TRUE(section->switchFor(keyring)->isChecked());
+    EXPECT_TRUE(section->isSwitchedOn(keyring));
     section->chooser()->close();
 }
 
@@ -186,6 +232,79 @@ TEST_F(ExcludedAppsSectionTest, NamesAreLookedUpOncePerApplication)
     auto section = makeSection();
     EXPECT_EQ(section->listedBundleIDs().size(), 51);
     EXPECT_LE(applications.entryLookups, 51);
+}
+
+// A hundred thousand excluded ids open as one list that draws the rows on screen: no widget
+// per entry, and icons asked for only for what is shown. The longest turn of the event loop
+// while the section is built, shown and scrolled is reported.
+TEST_F(ExcludedAppsSectionTest, AHundredThousandEntriesBuildOnlyTheRowsInView)
+{
+    constexpr int count = 100000;
+    QSet<QString> many{keyring};
+    many.reserve(count + 1);
+    for (int i = 0; i < count; ++i)
+        many.insert(QStringLiteral("org.example.app%1").arg(i, 6, 10, QLatin1Char('0')));
+    store->setExcludedAppBundleIDs(many);
+    CountingIconSource icons;
+    AppIconCache iconCache;
+    SettingsServices withIcons = services();
+    withIcons.icons = &icons;
+    withIcons.iconCache = &iconCache;
+
+    QScrollArea pane;
+    pane.setWidgetResizable(true);
+    pane.resize(600, 550);
+    pane.show();
+    test::GuiTurnMeter meter;
+    test::GuiTurnMeter::runLoop(20);
+    meter.restart();
+    ExcludedAppsSection *section = nullptr;
+    QTimer::singleShot(0, &pane, [&] {
+        section = new ExcludedAppsSection(*store, withIcons, *names);
+        pane.setWidget(section);
+    });
+    // The list is sorted off the GUI thread and shows once sorted.
+    test::GuiTurnMeter::runLoop(10000, [&] {
+        return section && section->model()->rowCount() == count + 1;
+    });
+    test::GuiTurnMeter::runLoop(100);
+    const double openTurn = meter.longestTurnMs();
+    const double openCpu = meter.longestTurnCpuMs();
+    ASSERT_TRUE(section);
+    const QStringList listed = section->listedBundleIDs();
+    ASSERT_EQ(listed.size(), count + 1);
+    EXPECT_EQ(listed.first(), keyring);
+    EXPECT_EQ(listed.at(1), QStringLiteral("org.example.app000000"));
+    EXPECT_EQ(listed.last(), QStringLiteral("org.example.app099999"));
+    EXPECT_EQ(section->list()->height(), (count + 1) * ExcludedAppDelegate::rowHeight);
+    EXPECT_LT(section->findChildren<QWidget *>().size(), 40);
+    // Only the rows on screen asked for their icons.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_GT(icons.lookupCount(), 0);
+    EXPECT_LT(icons.lookupCount(), 40);
+
+    // Scrolled to the end, the last rows are drawn, and their switches work.
+    meter.restart();
+    QTimer::singleShot(0, &pane, [&] {
+        pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum());
+    });
+    test::GuiTurnMeter::runLoop(100);
+    const double scrollTurn = meter.longestTurnMs();
+    const double scrollCpu = meter.longestTurnCpuMs();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_LT(icons.lookupCount(), 80);
+    const QString last = QStringLiteral("org.example.app099999");
+    meter.restart();
+    QTimer::singleShot(0, &pane, [&] { clickSwitch(*section, last); });
+    test::GuiTurnMeter::runLoop(10000, [&] { return section->model()->rowCount() == count; });
+    test::GuiTurnMeter::runLoop(50);
+    const double removeTurn = meter.longestTurnMs();
+    const double removeCpu = meter.longestTurnCpuMs();
+    EXPECT_EQ(section->listedBundleIDs().size(), count);
+    EXPECT_FALSE(store->excludedAppBundleIDs().contains(last));
+    std::cout << "[ turn     ] 100,000 excluded, longest GUI-thread turn (wall / CPU): open "
+              << openTurn << " / " << openCpu << " ms, scroll " << scrollTurn << " / "
+              << scrollCpu << " ms, remove one " << removeTurn << " / " << removeCpu << " ms\n";
 }
 
 } // namespace

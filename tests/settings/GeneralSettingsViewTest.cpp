@@ -12,7 +12,8 @@
 #include <QJsonArray>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviModalFooter.h"
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -160,18 +161,28 @@ TEST_F(GeneralSettingsViewTest, AccessibilityRowFollowsTheMonitorAndChecksWhenSh
     const int before = trustChecks;
     auto pane = makePane();
     EXPECT_GT(trustChecks, before); // checked as the group came on screen
-    EXPECT_TRUE(pane->openSystemSettingsButton()->isVisible());
+    EXPECT_TRUE(pane->openHelpButton()->isVisible());
+    EXPECT_EQ(pane->openHelpButton()->text(), QStringLiteral("Open Help"));
     EXPECT_FALSE(pane->accessibilityGrantedLabel()->isVisible());
     EXPECT_TRUE(pane->accessibilityCaption()->text().startsWith(QStringLiteral("Required")));
-    QTest::mouseClick(pane->openSystemSettingsButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->openHelpButton(), Qt::LeftButton);
     EXPECT_EQ(openedAccessibilitySettings, 1);
 
     trusted = true;
     accessibility->recheckNow();
     EXPECT_TRUE(pane->accessibilityGrantedLabel()->isVisible());
-    EXPECT_FALSE(pane->openSystemSettingsButton()->isVisible());
+    EXPECT_FALSE(pane->openHelpButton()->isVisible());
     EXPECT_EQ(pane->accessibilityCaption()->text(),
               QStringLiteral("Tolvi can paste items automatically."));
+
+    // The shorter caption gives back the room of the longer one: the row is as tall as one
+    // that was granted from the start (once the layouts up to the pane have been redone).
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::processEvents();
+    auto granted = makePane();
+    EXPECT_EQ(pane->accessibilityCaption()->height(), granted->accessibilityCaption()->height());
+    EXPECT_EQ(pane->accessibilityCaption()->parentWidget()->height(),
+              granted->accessibilityCaption()->parentWidget()->height());
 }
 
 TEST_F(GeneralSettingsViewTest, ClearHistoryRunsOnlyAfterConfirmation)
@@ -179,22 +190,19 @@ TEST_F(GeneralSettingsViewTest, ClearHistoryRunsOnlyAfterConfirmation)
     auto pane = makePane();
     QTest::mouseClick(pane->clearButton(), Qt::LeftButton);
     ASSERT_TRUE(pane->clearConfirmation());
-    EXPECT_EQ(pane->clearConfirmation()->text(), QStringLiteral("Clear clipboard history?"));
-    EXPECT_EQ(pane->clearConfirmation()->informativeText(),
+    EXPECT_EQ(pane->clearConfirmation()->title(), QStringLiteral("Clear clipboard history?"));
+    EXPECT_EQ(pane->clearConfirmation()->message(),
               QStringLiteral("Pinned items are kept. This can't be undone."));
-    pane->clearConfirmation()->button(QMessageBox::Cancel)->click();
+    pane->clearConfirmation()->cancelButton()->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(pane->isShowingClearHistoryConfirmation());
     EXPECT_EQ(clearCalls, 0);
 
     QTest::mouseClick(pane->clearButton(), Qt::LeftButton);
-    QMessageBox *box = pane->clearConfirmation();
-    ASSERT_TRUE(box);
-    QPushButton *clear = nullptr;
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == QStringLiteral("Clear History"))
-            clear = qobject_cast<QPushButton *>(button);
-    ASSERT_TRUE(clear);
+    TolviConfirmationSheet *sheet = pane->clearConfirmation();
+    ASSERT_TRUE(sheet);
+    QPushButton *clear = sheet->actionButton();
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear History"));
     clear->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(clearCalls, 1);

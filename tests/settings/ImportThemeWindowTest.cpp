@@ -4,6 +4,7 @@
 #include "ThemesFixture.h"
 #include "settings/ImportThemeSheet.h"
 #include "settings/ThemeGenerationPrompt.h"
+#include "support/GuiTurnMeter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,6 +13,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <iostream>
 
 namespace tolvi {
 namespace {
@@ -193,10 +197,15 @@ TEST_F(ImportWindow, EachShowStartsAFreshSheetInTheSameWindow)
     QWidget *window = importWindow->window();
     window->move(123, 77);
     const QPoint where = window->pos();
+    const WId native = window->winId();
     window->close();
+    // Closing only hid it: the native window is the same one.
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->internalWinId(), native);
 
     sheet = open();
     EXPECT_EQ(importWindow->window(), window);
+    EXPECT_EQ(window->internalWinId(), native);
     EXPECT_EQ(window->pos(), where);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Import Theme"));
     EXPECT_EQ(sheet->jsonText(), QString());
@@ -292,6 +301,87 @@ TEST_F(ImportWindow, AMinifiedThemePastedOnOneLongLineIsIndented)
         EXPECT_EQ(QJsonDocument::fromJson(sheet->jsonText().toUtf8()), QJsonDocument(big));
         EXPECT_EQ(sheet->previewCaption(), QStringLiteral("Harbour"));
     }
+}
+
+// The editor lays text out on the GUI thread: what it would take whole could hold the
+// program for minutes, so a paste beyond its bounds is refused with a message and the text
+// stays as it was. The longest turn of the event loop is reported for each paste.
+TEST_F(ImportWindow, APasteTooLongToLayOutIsRefusedAndKeepsTheText)
+{
+    const auto lines = [](qsizetype total, qsizetype lineLength) {
+        QString text;
+        text.reserve(total);
+        while (text.size() < total) {
+            text.append(QString(std::min(lineLength, total - text.size()) - 1, u'a'));
+            text.append(u'\n');
+        }
+        return text;
+    };
+    const qsizetype limit = ThemeJsonEditor::maximumTextLength;
+    const qsizetype longest = ThemeJsonEditor::maximumLineLength;
+    struct Case
+    {
+        const char *name;
+        QString before; // in the editor, selected whole when `replace`
+        bool replace;
+        QString pasted;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"10 MB on one line", {}, false, QString(10 * 1024 * 1024, u'x'), false},
+        {"10 MB in short lines", {}, false, lines(10 * 1024 * 1024, 80), false},
+        {"one line just too long", {}, false, QString(longest + 1, u'x'), false},
+        {"one line at the bound", {}, false, QString(longest, u'x'), true},
+        {"short lines up to the bound", {}, false, lines(limit, 80), true},
+        {"short lines filling what is left", QStringLiteral("{\n"), false, lines(limit - 2, 80),
+         true},
+        {"short lines beyond what is left", QStringLiteral("{\n"), false, lines(limit - 1, 80),
+         false},
+        {"replacing a selection frees its room", QString(100, u'a'), true, lines(limit, 80), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportThemeSheet *sheet = open();
+        sheet->setJsonText(c.before);
+        if (c.replace)
+            sheet->editor()->selectAll();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        test::GuiTurnMeter meter;
+        test::GuiTurnMeter::runLoop(20);
+        meter.restart();
+        bool pasted = false;
+        QTimer::singleShot(0, sheet->editor(), [&] {
+            sheet->editor()->paste();
+            pasted = true;
+        });
+        test::GuiTurnMeter::runLoop(5000, [&] { return pasted; });
+        // The frames that follow: layout and painting of what went in.
+        importWindow->window()->repaint();
+        test::GuiTurnMeter::runLoop(50);
+        std::cout << "[ turn     ] paste " << c.name << ", longest GUI-thread turn (wall / CPU): "
+                  << meter.longestTurnMs() << " / " << meter.longestTurnCpuMs() << " ms\n";
+        ASSERT_TRUE(pasted);
+        if (c.accepted) {
+            EXPECT_EQ(sheet->jsonText().size(), (c.replace ? 0 : c.before.size()) + c.pasted.size());
+            EXPECT_FALSE(sheet->errorMessage());
+        } else {
+            EXPECT_EQ(sheet->jsonText(), c.before);
+            EXPECT_EQ(sheet->errorMessage(), ImportThemeSheet::tooLongMessage);
+            EXPECT_EQ(bannerText(sheet), ImportThemeSheet::tooLongMessage);
+            // Nothing is lost: the clipboard still holds what was refused.
+            EXPECT_EQ(QGuiApplication::clipboard()->text().size(), c.pasted.size());
+        }
+    }
+
+    // A paste that fits after a refusal takes the message away.
+    ImportThemeSheet *sheet = open();
+    QGuiApplication::clipboard()->setText(QString(longest + 1, u'x'));
+    sheet->editor()->paste();
+    ASSERT_EQ(sheet->errorMessage(), ImportThemeSheet::tooLongMessage);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(fullTheme));
+    sheet->editor()->paste();
+    EXPECT_FALSE(sheet->errorMessage());
+    EXPECT_EQ(sheet->previewCaption(), QStringLiteral("Harbour"));
 }
 
 TEST_F(ImportWindow, Gallery)

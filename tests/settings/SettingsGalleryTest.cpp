@@ -2,11 +2,19 @@
 
 #include "SettingsFixture.h"
 
+#include "settings/ExcludedAppsSection.h"
 #include "settings/GeneralSettingsView.h"
+#include "settings/ImportThemeWindowController.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindowController.h"
+#include "settings/ThemeCard.h"
+#include "settings/ThemeSettingsView.h"
 #include "system/ShortcutNames.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMenu>
 #include <QScrollArea>
 
 namespace tolvi {
@@ -53,6 +61,88 @@ TEST_F(SettingsGalleryTest, EveryPaneInLightAndDark)
         QCoreApplication::processEvents();
         test::saveToGallery(column->grab(),
                             QStringLiteral("settings-general-full-%1").arg(look.tag()));
+    }
+}
+
+// With the desktop dark, the settings window and everything it opens (the confirmations,
+// the history pickers' lists, the "Add…" menu, the application chooser, the theme import
+// window) are drawn dark in the program's own look; their pictures go to the gallery.
+TEST_F(SettingsGalleryTest, EveryWindowDialogPickerAndChooserIsDarkInTheDark)
+{
+    manager->importCustomTheme(
+        R"({"name": "Paper Mint", "light": {"accent": "#2E8B57"}, "dark": {"accent": "#3CB371"}})");
+    for (const test::ThemedLook &look : {test::galleryLooks[0], test::galleryLooks[1]}) {
+        use(look);
+        test::ProgramLook programLook(*manager);
+        const QString tag = look.tag();
+        auto picture = [&](QWidget *widget, const QString &name) {
+            QCoreApplication::processEvents();
+            test::saveToGallery(widget->grab(), name + u'-' + tag);
+        };
+        auto walk = [&](const QString &where) {
+            QCoreApplication::processEvents();
+            if (look.dark)
+                test::expectNothingDrawnLight(where);
+        };
+        SettingsWindowController controller(*store, *numbered, [] {}, services());
+        controller.show();
+        SettingsView &view = *controller.view();
+        for (const SettingsTabInfo &info : settingsTabs) {
+            view.select(info.tab);
+            view.finishTransitions();
+            walk(QString::fromLatin1(info.rawValue));
+        }
+
+        view.select(SettingsTab::general);
+        view.finishTransitions();
+        auto *general = qobject_cast<GeneralSettingsView *>(view.currentPane());
+        ASSERT_TRUE(general);
+        general->clearButton()->click();
+        ASSERT_TRUE(general->clearConfirmation());
+        walk(QStringLiteral("the clear-history confirmation"));
+        picture(general->window(), QStringLiteral("confirm-clear-history"));
+        general->clearConfirmation()->cancel();
+
+        auto *picker = general->findChild<QComboBox *>();
+        ASSERT_TRUE(picker);
+        picker->showPopup();
+        walk(QStringLiteral("the history limit's list"));
+        picture(picker->view()->window(), QStringLiteral("settings-picker-list"));
+        picker->hidePopup();
+
+        auto *excluded = general->findChild<ExcludedAppsSection *>();
+        ASSERT_TRUE(excluded);
+        excluded->addMenu()->popup(excluded->addButton()->mapToGlobal(QPoint(0, 0)));
+        walk(QStringLiteral("the Add… menu"));
+        picture(excluded->addMenu(), QStringLiteral("settings-add-menu"));
+        excluded->addMenu()->hide();
+
+        excluded->chooseApplication();
+        ASSERT_TRUE(excluded->chooser());
+        walk(QStringLiteral("the application chooser"));
+        picture(excluded->chooser(), QStringLiteral("settings-application-chooser"));
+        excluded->chooser()->reject();
+
+        view.select(SettingsTab::appearance);
+        view.finishTransitions();
+        auto *themes = qobject_cast<ThemeSettingsView *>(view.currentPane());
+        ASSERT_TRUE(themes);
+        // Cards are built only where they are in view: the imported theme's is shown first.
+        ThemeCard *mint = nullptr;
+        for (const TolviThemeDefinition &theme : themes->shownThemes())
+            if (theme.name == QStringLiteral("Paper Mint") &&
+                theme.id.startsWith(QStringLiteral("custom.")))
+                mint = themes->revealCard(theme.id);
+        ASSERT_TRUE(mint && mint->removeButton());
+        mint->removeButton()->click();
+        ASSERT_TRUE(themes->deleteConfirmation());
+        walk(QStringLiteral("the theme's delete confirmation"));
+        picture(themes->window(), QStringLiteral("confirm-delete-theme"));
+        themes->deleteConfirmation()->cancel();
+
+        controller.importThemeWindowController().show();
+        walk(QStringLiteral("the theme import window"));
+        QCoreApplication::processEvents();
     }
 }
 

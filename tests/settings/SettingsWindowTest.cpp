@@ -70,6 +70,39 @@ TEST_F(SettingsWindowTest, ChangingTabsBuildsAFreshPaneAndSameTabDoesNothing)
     EXPECT_EQ(view.currentPane()->objectName(), QStringLiteral("themesPane"));
 }
 
+// The sidebar's hover fill and the selected button's colours come in with the short spring
+// of hovers rather than at once, and go the same way.
+TEST_F(SettingsWindowTest, SidebarHoverAndSelectionFollowWithASpring)
+{
+    SettingsView view(*store, *numbered, [] {}, services());
+    view.show();
+    SidebarButton *themes = view.sidebarButton(SettingsTab::appearance);
+    SidebarButton *general = view.sidebarButton(SettingsTab::general);
+    EXPECT_EQ(general->selectionProgress(), 1);
+    EXPECT_EQ(themes->selectionProgress(), 0);
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(themes, &enter);
+    EXPECT_TRUE(themes->isHovering());
+    EXPECT_LT(themes->hoverProgress(), 0.5);
+    QTest::qWait(400);
+    EXPECT_NEAR(themes->hoverProgress(), 1, 0.02);
+
+    view.select(SettingsTab::appearance);
+    EXPECT_LT(themes->selectionProgress(), 0.5);
+    EXPECT_GT(general->selectionProgress(), 0.5);
+    QTest::qWait(400);
+    EXPECT_NEAR(themes->selectionProgress(), 1, 0.02);
+    EXPECT_NEAR(general->selectionProgress(), 0, 0.02);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(themes, &leave);
+    EXPECT_FALSE(themes->isHovering());
+    EXPECT_GT(themes->hoverProgress(), 0.5);
+    QTest::qWait(400);
+    EXPECT_NEAR(themes->hoverProgress(), 0, 0.02);
+}
+
 TEST_F(SettingsWindowTest, WindowIsBuiltOnceAndClosingOnlyHidesIt)
 {
     auto controller = makeController();

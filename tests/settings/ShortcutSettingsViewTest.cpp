@@ -50,6 +50,13 @@ TEST_F(ShortcutSettingsViewTest, ModifierButtonsToggleTheirBitAndRebindAtOnce)
         makeStore();
         auto pane = makePane();
         const auto &buttons = pane->modifierButtons();
+        // Named as a Linux keyboard names the keys.
+        QStringList names;
+        for (ModifierButton *button : buttons) {
+            names << button->text();
+            EXPECT_FALSE(button->toolTip().isEmpty());
+        }
+        EXPECT_EQ(names, (QStringList{"Super", "Alt", "Ctrl", "Shift"}));
         for (size_t i = 0; i < buttons.size(); ++i)
             EXPECT_EQ(buttons[i]->isShownSelected(), MasterKeyModifiers(c.stored).contains(buttons[i]->flag()));
         QTest::mouseClick(buttons[c.button], Qt::LeftButton);
@@ -78,8 +85,9 @@ TEST_F(ShortcutSettingsViewTest, ShowsWhichChordsTheDesktopRefused)
     EXPECT_FALSE(pane->panelRefusedLabel()->isVisibleTo(pane.get()));
     ASSERT_TRUE(pane->quickPasteRefusedLabel()->isVisibleTo(pane.get()));
     const QString text = pane->quickPasteRefusedLabel()->text();
-    EXPECT_TRUE(text.contains(QStringLiteral("\u23181, \u23182"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("\u23183")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Super+1, Super+2"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Super+3")));
+    EXPECT_TRUE(text.contains(QStringLiteral("for example Alt+Super."))) << text.toStdString();
 
     // Picking Option as well moves the chords off the taken ones: the notice goes at once.
     QTest::mouseClick(pane->modifierButtons()[1], Qt::LeftButton);
@@ -92,7 +100,7 @@ TEST_F(ShortcutSettingsViewTest, ShowsWhichChordsTheDesktopRefused)
                           ShortcutNames::togglePanel);
     QCoreApplication::processEvents();
     ASSERT_TRUE(pane->panelRefusedLabel()->isVisibleTo(pane.get()));
-    EXPECT_TRUE(pane->panelRefusedLabel()->text().contains(QStringLiteral("\u2303\u2318V")));
+    EXPECT_TRUE(pane->panelRefusedLabel()->text().contains(QStringLiteral("Ctrl+Super+V")));
 }
 
 } // namespace

@@ -1,16 +1,22 @@
+#include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviModalFooter.h"
 #include "ThemesFixture.h"
 #include "settings/ImportThemeSheet.h"
 #include "settings/ThemeCard.h"
 #include "settings/ThemeSettingsView.h"
+#include "support/GuiTurnMeter.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <iostream>
 
 namespace tolvi {
 namespace {
@@ -48,11 +54,13 @@ protected:
         return result;
     }
 
+    // The card of the shown theme with that name, scrolled into view (cards are built only
+    // there); null when no such theme is shown.
     ThemeCard *card(ThemeSettingsView &pane, const QString &name)
     {
-        for (ThemeCard *c : pane.cards())
-            if (c->theme().name == name)
-                return c;
+        for (const TolviThemeDefinition &theme : pane.shownThemes())
+            if (theme.name == name)
+                return pane.revealCard(theme.id);
         return nullptr;
     }
 };
@@ -71,7 +79,11 @@ TEST_F(ThemesPane, ListsTheThemesWithTheirOwnSetForTheAppearanceInInstalledOrder
             if (dark ? theme.dark.has_value() : theme.light.has_value())
                 expected.append(theme.name);
         expected.append(dark ? sea.name : mint.name);
-        EXPECT_EQ(names(pane->cards()), expected);
+        EXPECT_EQ(names(pane->shownThemes()), expected);
+        // The cards built are those of the first places, in the same order.
+        const QStringList built = names(pane->cards());
+        ASSERT_FALSE(built.isEmpty());
+        EXPECT_EQ(built, expected.mid(0, built.size()));
         EXPECT_TRUE(expected.contains(QStringLiteral("Default")));
         EXPECT_EQ(expected.contains(QStringLiteral("Nord")), dark);
     }
@@ -104,17 +116,48 @@ TEST_F(ThemesPane, FiltersByNameOnlyIgnoringCaseAndKeepingSpaces)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filter.toStdString());
         pane->setSearchText(c.filter);
+        EXPECT_EQ(names(pane->shownThemes()), c.expected);
         EXPECT_EQ(names(pane->cards()), c.expected);
         EXPECT_EQ(pane->emptyState()->isVisible(), c.expected.isEmpty());
     }
     pane->setSearchText(QString());
-    EXPECT_EQ(pane->cards().size(), pane->appearanceThemes().size());
+    EXPECT_EQ(pane->shownThemes().size(), pane->appearanceThemes().size());
+
+    // Case is ignored by the locale's rules, not letter by letter.
+    auto themeNamed = [](const char *name) {
+        TolviThemeDefinition theme;
+        theme.id = QStringLiteral("custom.") + QString::fromUtf8(name);
+        theme.name = QString::fromUtf8(name);
+        return theme;
+    };
+    const QList<TolviThemeDefinition> named = {themeNamed("Işık"), themeNamed("Straße"),
+                                               themeNamed("Istanbul")};
+    struct LocaleCase
+    {
+        const char *locale;
+        const char *filter;
+        QStringList expected;
+    };
+    const LocaleCase localeCases[] = {
+        {"tr_TR", "ışık", {QStringLiteral("Işık")}},
+        {"tr_TR", "istanbul", {}}, // Turkish capital of "i" is "İ"
+        {"tr_TR", "İSTANBUL", {}},
+        {"en_US", "istanbul", {QStringLiteral("Istanbul")}},
+        {"en_US", "STRASSE", {QStringLiteral("Straße")}},
+        {"de_DE", "strasse", {QStringLiteral("Straße")}},
+    };
+    for (const LocaleCase &c : localeCases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.filter);
+        EXPECT_EQ(names(themesMatchingFilter(named, QString::fromUtf8(c.filter),
+                                             QLocale(QString::fromLatin1(c.locale)))),
+                  c.expected);
+    }
 }
 
 TEST_F(ThemesPane, ANoMatchFilterShowsTheEmptyStateAndTheClearButtonBringsTheListBack)
 {
     auto pane = makePane();
-    const qsizetype all = pane->cards().size();
+    const qsizetype all = pane->shownThemes().size();
     EXPECT_FALSE(pane->clearFilterButton()->isVisible());
     QTest::keyClicks(pane->filterField(), QStringLiteral("zz top"));
     EXPECT_TRUE(pane->emptyState()->isVisible());
@@ -127,7 +170,8 @@ TEST_F(ThemesPane, ANoMatchFilterShowsTheEmptyStateAndTheClearButtonBringsTheLis
     EXPECT_EQ(pane->searchText(), QString());
     EXPECT_FALSE(pane->emptyState()->isVisible());
     EXPECT_FALSE(pane->clearFilterButton()->isVisible());
-    EXPECT_EQ(pane->cards().size(), all);
+    EXPECT_EQ(pane->shownThemes().size(), all);
+    EXPECT_FALSE(pane->cards().isEmpty());
 }
 
 TEST_F(ThemesPane, TheViewStyleIsStoredAndAnyOtherTextShowsTheCompactList)
@@ -162,7 +206,7 @@ TEST_F(ThemesPane, TheViewStyleIsStoredAndAnyOtherTextShowsTheCompactList)
         EXPECT_EQ(defaults.stringIfString(ThemeSettingsView::viewStyleKey), c.afterToggle);
         const bool nowGrid = c.afterToggle == QStringLiteral("grid");
         EXPECT_EQ(qobject_cast<ThemePreviewCard *>(pane->cards().first()) != nullptr, nowGrid);
-        EXPECT_EQ(pane->cards().size(), pane->appearanceThemes().size());
+        EXPECT_EQ(pane->shownThemes().size(), pane->appearanceThemes().size());
     }
 }
 
@@ -177,7 +221,8 @@ TEST_F(ThemesPane, GridColumnsAdaptToTheWidth)
     const QRect second = pane->cards().at(1)->geometry();
     const QRect fourth = pane->cards().at(3)->geometry();
     EXPECT_EQ(first.width(), (available - 24) / 3);
-    EXPECT_EQ(second.left() - first.right() - 1, 12);
+    // Columns of a fractional width are placed on whole pixels: 12 apart, give or take one.
+    EXPECT_NEAR(second.left() - first.right() - 1, 12, 1);
     EXPECT_EQ(fourth.left(), first.left());
     EXPECT_EQ(fourth.top() - first.bottom() - 1, 12);
     // Room for one column only: it stops at 200 px and is centred.
@@ -189,11 +234,57 @@ TEST_F(ThemesPane, GridColumnsAdaptToTheWidth)
     EXPECT_NEAR(narrow.left(), (pane->cards().at(0)->parentWidget()->width() - 200) / 2, 1);
 }
 
+// The pane scrolls exactly as far as its cards go: to the last card and the page's margin
+// under it, never into blank space, in both layouts and appearances; the header's buttons
+// stay where they are when the layout changes.
+TEST_F(ThemesPane, ScrollsToItsLastCardAndNoFurther)
+{
+    for (int i = 0; i < 6; ++i)
+        importTheme(QStringLiteral(R"({"name":"Imported %1","light":{"accent":"#1E9E6A"},"dark":{"accent":"#4FC3F7"}})")
+                        .arg(i)
+                        .toUtf8()
+                        .constData());
+    std::optional<QPoint> importButtonPlace;
+    for (const auto &look : galleryLooks) {
+        use(look);
+        for (const QString &style : {QStringLiteral("grid"), QStringLiteral("list")}) {
+            SCOPED_TRACE((style + u' ' + look.tag()).toStdString());
+            defaults.setString(ThemeSettingsView::viewStyleKey, style);
+            auto pane = makePane({620, 550});
+            // The scroll bar's coming narrows the page, which is laid out again after that.
+            for (int round = 0; round < 3; ++round)
+                QCoreApplication::processEvents();
+            QScrollArea *scroll = pane->scrollArea();
+            const QWidget *page = scroll->widget();
+            const QPoint place = pane->importButton()->mapTo(pane.get(), QPoint(0, 0));
+            if (!importButtonPlace)
+                importButtonPlace = place;
+            EXPECT_EQ(place, *importButtonPlace);
+
+            // Only the cards in view are built: the last one is built by showing it.
+            const ThemeCard *last = pane->revealCard(pane->shownThemes().last().id);
+            ASSERT_NE(last, nullptr);
+            const int contentBottom = last->mapTo(page, QPoint(0, last->height())).y();
+            const int margin = page->layout()->contentsMargins().bottom();
+            const int range = std::max(0, contentBottom + margin - scroll->viewport()->height());
+            EXPECT_NEAR(scroll->verticalScrollBar()->maximum(), range, 1);
+            EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), range > 0);
+
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            test::saveToGallery(pane->grab(),
+                                QStringLiteral("themes-pane-scrolled-to-end-%1-%2").arg(style, look.tag()));
+        }
+    }
+}
+
 TEST_F(ThemesPane, OnlyImportedThemesGetEditAndRemoveButtons)
 {
     importTheme(lightOnly);
     auto pane = makePane();
-    for (ThemeCard *c : pane->cards()) {
+    for (const TolviThemeDefinition &theme : pane->shownThemes()) {
+        ThemeCard *c = pane->revealCard(theme.id);
+        ASSERT_NE(c, nullptr) << theme.name.toStdString();
         const bool imported = c->theme().id.startsWith(QStringLiteral("custom."));
         EXPECT_EQ(c->editButton() != nullptr, imported) << c->theme().name.toStdString();
         EXPECT_EQ(c->removeButton() != nullptr, imported) << c->theme().name.toStdString();
@@ -235,22 +326,19 @@ TEST_F(ThemesPane, RemovingAsksFirstAndOnlyDeleteRemoves)
     removeCard();
     ASSERT_NE(pane->deleteConfirmation(), nullptr);
     EXPECT_EQ(pane->themeToDelete(), mint);
-    EXPECT_EQ(pane->deleteConfirmation()->text(), QStringLiteral("Delete “Paper Mint”?"));
-    EXPECT_EQ(pane->deleteConfirmation()->informativeText(),
+    EXPECT_EQ(pane->deleteConfirmation()->title(), QStringLiteral("Delete “Paper Mint”?"));
+    EXPECT_EQ(pane->deleteConfirmation()->message(),
               QStringLiteral("This removes it from your theme list. You can always import it again "
                              "from the same JSON."));
-    pane->deleteConfirmation()->reject();
+    pane->deleteConfirmation()->cancel();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->themeToDelete(), std::nullopt);
     EXPECT_EQ(manager->customThemes().size(), 1);
 
     removeCard();
     ASSERT_NE(pane->deleteConfirmation(), nullptr);
-    QAbstractButton *remove = nullptr;
-    for (QAbstractButton *b : pane->deleteConfirmation()->buttons())
-        if (b->text() == QStringLiteral("Delete"))
-            remove = b;
-    ASSERT_NE(remove, nullptr);
+    QAbstractButton *remove = pane->deleteConfirmation()->actionButton();
+    EXPECT_EQ(remove->text(), QStringLiteral("Delete"));
     remove->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->themeToDelete(), std::nullopt);
@@ -306,13 +394,82 @@ TEST_F(ThemesPane, AStoredListThatDoesNotDecodeShowsNoImportsAndIsKeptAtTheFirst
     makeManager();
     importWindow = std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
     auto pane = makePane();
-    EXPECT_EQ(pane->cards().size(), themesForAppearance(TolviPresetThemes::all(), false).size());
+    EXPECT_EQ(pane->shownThemes().size(), themesForAppearance(TolviPresetThemes::all(), false).size());
 
     QTest::mouseClick(pane->importButton(), Qt::LeftButton);
     importWindow->sheet()->setJsonText(QString::fromUtf8(lightOnly));
     importWindow->sheet()->importTheme();
     EXPECT_EQ(defaults.stringIfString(TolviThemeManager::unreadableCustomThemesKey), damaged);
     EXPECT_NE(card(*pane, QStringLiteral("Paper Mint")), nullptr);
+}
+
+// Ten thousand imported themes lay out as places of the grid, with cards built only for
+// those in view, in both layouts; scrolled to the last place, the last theme has its card.
+// The longest turn of the event loop while the pane opens and scrolls is reported.
+TEST_F(ThemesPane, TenThousandThemesBuildOnlyTheCardsInView)
+{
+    constexpr int count = 10000;
+    QList<TolviThemeDefinition> many;
+    many.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TolviThemeAppearanceColors colours;
+        colours.backgroundWindow = QStringLiteral("#%1").arg(i * 97 % 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        colours.accent = QStringLiteral("#%1").arg(i * 7919 % 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        many.append({QStringLiteral("custom.bulk%1").arg(i), QStringLiteral("Bulk %1").arg(i), true,
+                     colours, colours});
+    }
+    defaults.setString(TolviThemeManager::customThemesKey,
+                       QString::fromUtf8(TolviThemeDefinition::encodeList(many)));
+    makeManager();
+    importWindow = std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        defaults.setString(ThemeSettingsView::viewStyleKey, grid ? QStringLiteral("grid")
+                                                                 : QStringLiteral("list"));
+        QWidget window;
+        window.resize(600, 550);
+        window.show();
+        test::GuiTurnMeter meter;
+        test::GuiTurnMeter::runLoop(20);
+        meter.restart();
+        ThemeSettingsView *pane = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            pane = new ThemeSettingsView(*importWindow, *manager, defaults, &window);
+            pane->resize(window.size());
+            pane->show();
+        });
+        test::GuiTurnMeter::runLoop(300, [&] { return pane && pane->isVisible(); });
+        test::GuiTurnMeter::runLoop(100);
+        const double openTurn = meter.longestTurnMs();
+        const double openCpu = meter.longestTurnCpuMs();
+        ASSERT_TRUE(pane);
+        const qsizetype themes = pane->shownThemes().size();
+        EXPECT_EQ(themes, themesForAppearance(TolviPresetThemes::all(), false).size() + count);
+        ASSERT_NE(pane->revealCard(pane->shownThemes().first().id), nullptr);
+        const qsizetype built = pane->cards().size();
+        EXPECT_GT(built, 3);
+        EXPECT_LT(built, 80);
+        EXPECT_LT(pane->findChildren<ThemeCard *>().size(), 120);
+
+        // The last theme, a scroll of hundreds of thousands of pixels away.
+        meter.restart();
+        ThemeCard *last = nullptr;
+        QTimer::singleShot(0, pane, [&] { last = pane->revealCard(many.last().id); });
+        test::GuiTurnMeter::runLoop(300, [&] { return last != nullptr; });
+        test::GuiTurnMeter::runLoop(100);
+        const double scrollTurn = meter.longestTurnMs();
+        const double scrollCpu = meter.longestTurnCpuMs();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->theme().id, many.last().id);
+        EXPECT_TRUE(last->isVisible());
+        EXPECT_EQ(pane->cards().last(), last);
+        EXPECT_LT(pane->cards().size(), 80);
+        EXPECT_LT(pane->findChildren<ThemeCard *>().size(), 120);
+        std::cout << "[ turn     ] 10,000 themes, " << (grid ? "grid" : "list")
+                  << ", longest GUI-thread turn (wall / CPU): open " << openTurn << " / "
+                  << openCpu << " ms, scroll to the end " << scrollTurn << " / " << scrollCpu
+                  << " ms\n";
+    }
 }
 
 TEST_F(ThemesPane, Gallery)

@@ -22,9 +22,16 @@ public:
     qint64 clearContents() override;
     bool write(const std::vector<Item> &items) override;
     bool writeFileURLs(const QList<QUrl> &urls) override;
+    bool offerOnMouseSelection() override
+    {
+        ++mouseSelectionOffers;
+        return true;
+    }
 
     // A display that refuses the selection: writes fail and change nothing.
     bool refuseWrites = false;
+    // How often the content written last was offered on the mouse selection too.
+    int mouseSelectionOffers = 0;
     const std::vector<Item> &items() const { return m_items; }
     // How often content was read through data() or string(): a poll without a change
     // must read nothing.

@@ -36,14 +36,14 @@ TEST_F(QuickPasteShortcutsTest, FreshStartHoldsThePanelDefaultAndCommandDigits)
     PanelToggleShortcut::registerHandler([] {}, registry);
 
     EXPECT_EQ(stored("togglePanel"), R"({"carbonKeyCode":9,"carbonModifiers":768})");
-    EXPECT_EQ(PanelToggleShortcut::currentDisplayString(registry), QStringLiteral("⇧⌘V"));
+    EXPECT_EQ(PanelToggleShortcut::currentDisplayString(registry), QStringLiteral("Shift+Super+V"));
     const int digitCodes[] = {18, 19, 20, 21, 23, 22, 26, 28, 25};
     for (int slot = 1; slot <= 9; ++slot) {
         EXPECT_EQ(stored(QStringLiteral("pasteItem%1").arg(slot)),
                   QStringLiteral(R"({"carbonKeyCode":%1,"carbonModifiers":256})")
                       .arg(digitCodes[slot - 1]));
     }
-    EXPECT_EQ(NumberedPasteShortcut::displayString(3, registry), QStringLiteral("⌘3"));
+    EXPECT_EQ(NumberedPasteShortcut::displayString(3, registry), QStringLiteral("Super+3"));
     EXPECT_EQ(NumberedPasteShortcut::modifierFlags(9, registry), EventModifierFlag::command);
     const auto menu = PanelToggleShortcut::menuKeyEquivalent(registry);
     ASSERT_TRUE(menu);
@@ -57,19 +57,25 @@ TEST_F(QuickPasteShortcutsTest, ModifierSetDecidesTheSlotChords)
         MasterKeyModifiers modifiers;
         QString slot3Stored;
         QString slot3Display;
+        QString range;
     };
     const Case cases[] = {
         {MasterKeyModifiers{MasterKeyModifiers::option, MasterKeyModifiers::shift},
-         R"({"carbonKeyCode":20,"carbonModifiers":2560})", QStringLiteral("⌥⇧3")},
-        {MasterKeyModifiers(), R"({"carbonKeyCode":20,"carbonModifiers":0})", QStringLiteral("3")},
+         R"({"carbonKeyCode":20,"carbonModifiers":2560})", QStringLiteral("Alt+Shift+3"),
+         QStringLiteral("Alt+Shift+1–9")},
+        {MasterKeyModifiers(), R"({"carbonKeyCode":20,"carbonModifiers":0})", QStringLiteral("3"),
+         QStringLiteral("1–9")},
         {MasterKeyModifiers(15), R"({"carbonKeyCode":20,"carbonModifiers":6912})",
-         QStringLiteral("⌃⌥⇧⌘3")},
+         QStringLiteral("Ctrl+Alt+Shift+Super+3"), QStringLiteral("Ctrl+Alt+Shift+Super+1–9")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.slot3Display.toStdString());
         controller.applyMasterKey(c.modifiers);
         EXPECT_EQ(stored("pasteItem3"), c.slot3Stored);
         EXPECT_EQ(NumberedPasteShortcut::displayString(3, registry), c.slot3Display);
+        // A row shows the key alone; the modifiers are named once for all nine.
+        EXPECT_EQ(NumberedPasteShortcut::keyText(3, registry), QStringLiteral("3"));
+        EXPECT_EQ(NumberedPasteShortcut::rangeText(registry), c.range);
     }
 }
 

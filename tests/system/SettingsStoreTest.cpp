@@ -2,7 +2,10 @@
 #include "support/FakeApplicationDirectory.h"
 #include "system/SettingsStore.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,135 @@ TEST_F(SettingsStoreTest, ValuesChangedBehindItsBackAreTakenUpAndAnnounced)
     // A key removed outside falls back to its default.
     defaults.removeObject(SettingsStore::maxHistoryCountKey);
     EXPECT_EQ(store.maxHistoryCount(), 200);
+}
+
+TEST_F(SettingsStoreTest, LimitsNotReadFromTheUsersPreferencesRemoveNothing)
+{
+    const qint64 none = std::numeric_limits<qint64>::max();
+    struct Case
+    {
+        const char *name;
+        std::optional<QJsonValue> count;
+        std::optional<QJsonValue> days;
+        QSet<QString> lost; // keys a damaged file did not give back
+        qint64 maxCount;
+        std::optional<double> maxAge;
+        const char *told; // in the message; "" when nothing is told
+    };
+    const Case cases[] = {
+        {"fresh: the built-in limits are the user's", {}, {}, {}, 200, 30 * 86400.0, ""},
+        {"stored", QJsonValue(50), QJsonValue(2), {}, 50, 2 * 86400.0, ""},
+        {"unlimited", QJsonValue(0), QJsonValue(0), {}, none, std::nullopt, ""},
+        {"both lost to damage",
+         {},
+         {},
+         {SettingsStore::maxHistoryCountKey, SettingsStore::maxHistoryAgeDaysKey},
+         none,
+         std::nullopt,
+         "tolvi.settings.maxHistoryCount could not be read"},
+        {"age lost, count recovered",
+         QJsonValue(50),
+         {},
+         {SettingsStore::maxHistoryAgeDaysKey},
+         50,
+         std::nullopt,
+         "tolvi.settings.maxHistoryAgeDays could not be read"},
+        {"count a string",
+         QJsonValue(QStringLiteral("0")),
+         QJsonValue(0),
+         {},
+         none,
+         std::nullopt,
+         "tolvi.settings.maxHistoryCount holds \"0\", not a whole number"},
+        {"count a fraction",
+         QJsonValue(2.5),
+         QJsonValue(1),
+         {},
+         none,
+         86400.0,
+         "holds 2.5, not a whole number"},
+        {"count negative", QJsonValue(-3), QJsonValue(1), {}, none, 86400.0, "holds -3"},
+        {"age a list",
+         QJsonValue(10),
+         QJsonValue(QJsonArray{1}),
+         {},
+         10,
+         std::nullopt,
+         "tolvi.settings.maxHistoryAgeDays holds [1]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryDefaultsStore store;
+        if (c.count)
+            store.setObject(SettingsStore::maxHistoryCountKey, *c.count);
+        if (c.days)
+            store.setObject(SettingsStore::maxHistoryAgeDaysKey, *c.days);
+        store.simulateUnreadable(c.lost, {});
+        SettingsStore settings(store, applications);
+        const SettingsStore::RetentionLimits limits = settings.retentionLimits();
+        EXPECT_EQ(limits.maxCount, c.maxCount);
+        EXPECT_EQ(limits.maxAge, c.maxAge);
+        const QString problem = settings.preferencesProblem();
+        if (QByteArray(c.told).isEmpty()) {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.told))) << problem.toStdString();
+            EXPECT_TRUE(problem.contains(store.location())) << problem.toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, LostPreferencesFallBackSafelyWithoutWritingAndAreToldOnce)
+{
+    defaults.setStringArray(SettingsStore::excludedAppBundleIDsKey, {QStringLiteral("org.x.Y")});
+    defaults.simulateUnreadable(
+        {SettingsStore::hasAppliedDefaultExcludedAppsKey, SettingsStore::hasCompletedOnboardingKey,
+         SettingsStore::maxHistoryCountKey},
+        QStringLiteral("The preferences file /prefs/defaults.json is damaged (x at byte 3)."));
+    const int writes = defaults.writeCount();
+    SettingsStore store(defaults, applications);
+    // The exclusions that could be read, with the safe ones; the first-run window not again.
+    EXPECT_EQ(store.excludedAppBundleIDs(), (QSet<QString>{QStringLiteral("org.x.Y"), keyring}));
+    EXPECT_TRUE(store.hasCompletedOnboarding());
+    EXPECT_EQ(defaults.writeCount(), writes);
+
+    QStringList told;
+    QObject context;
+    store.reportPreferencesProblems(&context, [&](const QString &text) { told.append(text); });
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("is damaged"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("/prefs/defaults.json.unreadable")));
+    EXPECT_TRUE(told[0].contains(QStringLiteral("maxHistoryCount could not be read")));
+    // The same again (the file read once more) is not told again; the file written whole
+    // again (no file problem left) neither.
+    emit defaults.reloaded();
+    defaults.simulateUnreadable({SettingsStore::maxHistoryCountKey}, {});
+    EXPECT_EQ(told.size(), 1);
+    // Something new is.
+    defaults.simulateOutsideWrite(SettingsStore::maxHistoryAgeDaysKey,
+                                  QJsonValue(QStringLiteral("7")));
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].contains(QStringLiteral("maxHistoryAgeDays holds \"7\"")));
+    EXPECT_FALSE(store.retentionLimits().maxAge.has_value());
+    // Set in the settings, the limit is the user's again.
+    store.setMaxHistoryCount(300);
+    store.setMaxHistoryAgeDays(7);
+    EXPECT_EQ(store.retentionLimits().maxCount, 300);
+    EXPECT_EQ(store.retentionLimits().maxAge, 7 * 86400.0);
+    EXPECT_TRUE(store.preferencesProblem().isEmpty());
+}
+
+TEST_F(SettingsStoreTest, TheStoredExclusionsAreBounded)
+{
+    SettingsStore store(defaults, applications);
+    QSet<QString> many;
+    for (int i = 0; i < 1500; ++i)
+        many.insert(QStringLiteral("org.example.App%1").arg(i, 4, 10, QLatin1Char('0')));
+    many.insert(QString(300, u'x'));
+    store.setExcludedAppBundleIDs(many);
+    const QStringList stored = defaults.stringArray(SettingsStore::excludedAppBundleIDsKey).value();
+    EXPECT_EQ(stored.size(), 1000);
+    EXPECT_EQ(stored.first(), QStringLiteral("org.example.App0000"));
 }
 
 } // namespace

@@ -1,8 +1,11 @@
-#include "platform/InMemoryDefaultsStore.h"
-#include "support/FakeTime.h"
 #include "toaster/ToastManager.h"
+#include "platform/InMemoryDefaultsStore.h"
+#include "platform/linux/JsonFileDefaultsStore.h"
+#include "support/FakeTime.h"
 
 #include <QJsonValue>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -194,6 +197,48 @@ TEST(ToastDataTest, EachRecordHasItsOwnIdentityAndStyleSymbol)
     EXPECT_EQ(toastSystemImageName(ToastStyle::error),
               QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_FALSE(toastSystemImageName(ToastStyle::loading));
+}
+
+TEST_F(ToastManagerTest, TheSwitchWrittenFromOutsideTakesEffectAtOnce)
+{
+    int announced = 0;
+    QObject::connect(&manager, &ToastManager::isEnabledChanged, [&](bool) { ++announced; });
+    const int writes = defaults.writeCount();
+    defaults.simulateOutsideWrite(ToastManager::enabledKey, QJsonValue(false));
+    EXPECT_FALSE(manager.isEnabled());
+    EXPECT_EQ(announced, 1);
+    manager.success(QStringLiteral("Copied"), 2.5);
+    EXPECT_FALSE(manager.current());
+
+    defaults.simulateOutsideWrite(ToastManager::enabledKey, QJsonValue(true));
+    EXPECT_TRUE(manager.isEnabled());
+    manager.success(QStringLiteral("Copied"), 2.5);
+    EXPECT_EQ(currentMessage(), QStringLiteral("Copied"));
+    // Another type reads as the default the manager was made with (on here); a reload that
+    // changes nothing announces nothing.
+    defaults.simulateOutsideWrite(ToastManager::enabledKey, QJsonValue(QStringLiteral("no")));
+    EXPECT_TRUE(manager.isEnabled());
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(defaults.writeCount(), writes); // following writes nothing back
+}
+
+TEST(ToastOutsideChangeTest, AWriteToThePreferencesFileReachesARunningManager)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    JsonFileDefaultsStore program(path);
+    test::FakeTime time;
+    ToastManager::defaultIsEnabled = false;
+    ToastManager manager(program, time, time);
+    ToastManager::defaultIsEnabled = true;
+    ASSERT_FALSE(manager.isEnabled());
+    {
+        // What tolvi-defaults write Toaster.isEnabled -bool true does, from another process.
+        JsonFileDefaultsStore tool(path);
+        tool.setBool(ToastManager::enabledKey, true);
+        ASSERT_TRUE(tool.flush());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.isEnabled(); }, 5000));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,23 @@ int runRawOwner(const QList<QPair<QByteArray, QByteArray>> &parts, const RawOwne
         offered.push_back(atom);
     }
 
-    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    // One server time for every claim, as a compositor handing a copy over does.
+    xcb_timestamp_t now = XCB_CURRENT_TIME;
+    if (options.claims > 1) {
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            0, "");
+        xcb_flush(c);
+        while (xcb_generic_event_t *event = xcb_wait_for_event(c)) {
+            const bool stamped = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (stamped)
+                now = reinterpret_cast<xcb_property_notify_event_t *>(event)->time;
+            std::free(event);
+            if (stamped)
+                break;
+        }
+    }
+    for (int claim = 0; claim < std::max(1, options.claims); ++claim)
+        xcb_set_selection_owner(c, window, clipboard, now);
     xcb_get_selection_owner_reply_t *owner =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
     const bool owned = owner && owner->owner == window;
@@ -109,11 +126,15 @@ int runRawOwner(const QList<QPair<QByteArray, QByteArray>> &parts, const RawOwne
         return length > 0;
     };
 
+    bool owning = true;
     const int fd = xcb_get_file_descriptor(c);
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(qint64(options.seconds * 1000));
     for (;;) {
         xcb_flush(c);
+        // Transfers under way are finished after the selection went to another program.
+        if (!owning && transfers.empty())
+            return 0;
         xcb_generic_event_t *event = xcb_poll_for_event(c);
         if (!event) {
             if (xcb_connection_has_error(c))
@@ -130,7 +151,10 @@ int runRawOwner(const QList<QPair<QByteArray, QByteArray>> &parts, const RawOwne
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_CLEAR) {
             std::free(event);
-            return 0;
+            owning = false;
+            if (options.mode != Mode::normal)
+                return 0;
+            continue;
         }
         if (type == XCB_SELECTION_REQUEST && options.mode != Mode::silent) {
             const auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event);

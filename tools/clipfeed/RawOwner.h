@@ -17,6 +17,7 @@ struct RawOwnerOptions
     Mode mode = Mode::normal;
     qint64 chunkBytes = 256 * 1024;
     int extraTargets = 0; // junk targets offered beside the real ones
+    int claims = 1;       // takes the clipboard this many times in a row, with one timestamp
     bool logRequests = false;
     double seconds = 10;
 };

@@ -17,6 +17,8 @@
 //        die-mid-incr: exits after one INCR chunk; endless-incr: never stops sending
 //   --chunk BYTES        INCR chunk size (data above it goes out in INCR)
 //   --extra-targets N    offers N junk targets beside the real ones
+//   --claims N           takes the clipboard N times in a row, all with one timestamp
+// A raw owner that loses the selection still finishes the INCR transfers under way.
 //   --log                prints "request TARGET" for every request it receives
 
 #include <QClipboard>
@@ -92,6 +94,11 @@ int main(int argc, char **argv)
         if (argument == QLatin1String("--extra-targets") && hasValue) {
             raw = true;
             options.extraTargets = arguments.at(++i).toInt();
+            continue;
+        }
+        if (argument == QLatin1String("--claims") && hasValue) {
+            raw = true;
+            options.claims = arguments.at(++i).toInt();
             continue;
         }
         if (argument == QLatin1String("--log")) {

@@ -1,6 +1,8 @@
 #include "platform/linux/DesktopAppearanceSource.h"
 
 #include "platform/linux/DesktopPortal.h"
+#include "platform/linux/KdeColorScheme.h"
+#include "platform/x11/XSettingsTheme.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -32,14 +34,16 @@ std::optional<uint> schemeOf(const QVariant &wrapped)
 } // namespace
 
 DesktopAppearanceSource::DesktopAppearanceSource(QObject *parent)
-    : DesktopAppearanceSource(DesktopPortal::sessionBus(), parent)
+    : DesktopAppearanceSource(DesktopPortal::sessionBus(), desktopThemeSettings(), parent)
 {
 }
 
 DesktopAppearanceSource::DesktopAppearanceSource(const std::optional<QDBusConnection> &bus,
-                                                 QObject *parent)
-    : AppearanceSource(parent), m_bus(bus)
+                                                 ThemeSettings settings, QObject *parent)
+    : AppearanceSource(parent), m_bus(bus), m_themeSettings(std::move(settings))
 {
+    for (const std::unique_ptr<DesktopThemeSetting> &setting : m_themeSettings)
+        connect(setting.get(), &DesktopThemeSetting::changed, this, &DesktopAppearanceSource::update);
     captureSystemPalette();
     if (qGuiApp)
         qGuiApp->installEventFilter(this);
@@ -52,6 +56,18 @@ DesktopAppearanceSource::DesktopAppearanceSource(const std::optional<QDBusConnec
 }
 
 DesktopAppearanceSource::~DesktopAppearanceSource() = default;
+
+DesktopAppearanceSource::ThemeSettings DesktopAppearanceSource::desktopThemeSettings()
+{
+    ThemeSettings settings;
+    // On KDE its colour scheme is what the user chose; the GTK theme Plasma announces
+    // over XSETTINGS follows it only when the user also set that.
+    if (std::unique_ptr<KdeColorScheme> kde = KdeColorScheme::forDesktop())
+        settings.push_back(std::move(kde));
+    if (std::unique_ptr<XSettingsTheme> xsettings = XSettingsTheme::forDisplay())
+        settings.push_back(std::move(xsettings));
+    return settings;
+}
 
 QColor DesktopAppearanceSource::accentColor() const
 {
@@ -114,8 +130,16 @@ void DesktopAppearanceSource::captureSystemPalette()
 void DesktopAppearanceSource::update()
 {
     bool dark = false;
+    std::optional<bool> themeSetting;
+    for (const std::unique_ptr<DesktopThemeSetting> &setting : m_themeSettings) {
+        themeSetting = setting->prefersDark();
+        if (themeSetting)
+            break;
+    }
     if (m_portalScheme) {
         dark = *m_portalScheme == 1;
+    } else if (themeSetting) {
+        dark = *themeSetting;
     } else if (m_systemPalette) {
         dark = m_systemPalette->color(QPalette::Window).lightnessF() <
                m_systemPalette->color(QPalette::WindowText).lightnessF();

@@ -32,6 +32,11 @@ public:
     // Why Tolvi cannot start here (no X display to use); empty when it can.
     QString error() const { return m_error; }
 
+    // When Tolvi is to run on an X display: an empty string when that display answers, else
+    // why it cannot be used (a display that cannot be reached would otherwise end the
+    // program in Qt's abort). Connects once, briefly.
+    QString unreachableDisplay() const;
+
     // Before the application object: sets QT_QPA_PLATFORM=xcb when forcesXcb().
     void apply() const;
     // After it: takes the variable out again, so programs Tolvi starts choose for themselves.
@@ -43,6 +48,8 @@ public:
 private:
     bool m_wayland = false;
     bool m_forcesXcb = false;
+    bool m_usesXcb = false;
+    QString m_display; // the display Qt will open: -display, else DISPLAY
     QString m_error;
 };
 

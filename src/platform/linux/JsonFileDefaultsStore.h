@@ -4,7 +4,9 @@
 
 #include <QFileSystemWatcher>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
+#include <QSet>
 
 #include <optional>
 #include <utility>
@@ -20,15 +22,28 @@ namespace tolvi {
 // writers never tear the file or lose each other's keys. Without the lock nothing is written:
 // the writes stay pending and are tried again. Writes that change nothing write nothing.
 //
-// Only a regular file of sane size is read; anything else (a pipe, a device, a huge file)
-// and a file that does not parse read as empty, and such a file is copied aside to
-// "<file>.unreadable" before this store first writes over it.
+// A file that exists but cannot be read in full is never taken for an empty one:
+// - what can be read is used: a damaged text pair by pair as far as it goes
+//   (JsonObjectSalvage), a file over the size limit up to the limit;
+// - keys that could not be recovered are unknown (isValueKnown), so that nobody acts on a
+//   built-in value in their place, and readProblem() says what happened, naming the file;
+// - before the first write replaces the file, it is kept as "<file>.unreadable", and the new
+//   file holds every value that could be read plus the write: a write never drops keys.
+// The kept copy is read again at every start for the keys the file lacks; while it could not
+// be read in full, keys missing from both stay unknown. A key removed while it would come back
+// from the kept copy, or while it cannot be known, is written as null, which reads as absent.
+//
+// Only the user's own regular file is read, never through a symbolic link; anything else (a
+// link, a pipe, a device, another user's file) is not read, and is moved aside at the first
+// write, never written through. A file or folder other users may access is made private
+// (0600, 0700); a folder of another user is refused altogether.
 class JsonFileDefaultsStore : public DefaultsStore
 {
     Q_OBJECT
 public:
-    // The largest preferences file that is read.
-    static constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
+    // The largest preferences file that is read whole; of a larger one only this much is read.
+    // Far above what the program writes (its lists and themes are bounded when written).
+    static constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
 
     explicit JsonFileDefaultsStore(QString path, QObject *parent = nullptr);
     // Writes what is still pending.
@@ -37,8 +52,14 @@ public:
     std::optional<QJsonValue> object(const QString &key) const override;
     void setObject(const QString &key, const QJsonValue &value) override;
     void removeObject(const QString &key) override;
+    void mergeObject(const QString &key, const Merge &merge) override;
+    bool isValueKnown(const QString &key) const override;
+    QString readProblem() const override;
+    QString location() const override { return m_path; }
 
     QString path() const { return m_path; }
+    // Where a file that could not be read is kept before it is first written over.
+    QString keptCopyPath() const { return m_path + QStringLiteral(".unreadable"); }
     // The whole content, for the command-line tool's listing.
     QJsonObject snapshot() const;
     // Reads the file again (also done on its own when the file changes on disk); writes not
@@ -53,25 +74,53 @@ public:
     static QString standardPath();
 
 private:
+    enum class State { absent, readable, damaged, refused };
     struct FileContent
     {
-        QJsonObject values;
-        bool unreadable = false;
+        State state = State::absent;
+        QJsonObject values;     // what could be read; null: removed on purpose
+        bool complete = true;   // every key's value is known
+        QSet<QString> keptKeys; // the keys the kept copy holds
+        QString problem;
+        bool folderRefused = false;
     };
-    using Change = std::pair<QString, std::optional<QJsonValue>>;
+    struct Change
+    {
+        QString key;
+        Merge merge;
+    };
 
     FileContent readFile() const;
-    void update(const QString &key, const std::optional<QJsonValue> &value);
+    void adopt(const FileContent &content, bool initial);
+    void update(const QString &key, const Merge &merge);
     void scheduleFlush();
     void watch();
-    static void apply(QJsonObject &values, const std::vector<Change> &changes);
+    bool keepAside() const;
+    bool writeAtomically(const QJsonObject &values) const;
+    static void apply(QJsonObject &values, const std::vector<Change> &changes, bool complete,
+                      const QSet<QString> &keptKeys);
+    static QJsonObject withoutNulls(const QJsonObject &values);
 
     const QString m_path;
     mutable QMutex m_mutex;
-    QJsonObject m_values;          // the file as last read, with the pending changes applied
+    QJsonObject m_fileValues; // the file as last read or written (with what was recovered)
+    QJsonObject m_values;     // m_fileValues with the pending changes applied
+    bool m_complete = true;   // m_fileValues knows every key of the user's
+    QSet<QString> m_keptKeys;
+    QString m_problem;
     std::vector<Change> m_pending; // in the order they were made
     bool m_flushScheduled = false;
+    int m_retryDelayMs = 0;
     QFileSystemWatcher m_watcher;
+    // The kept copy as last read, and what identified its file then (device, inode, size,
+    // times): read on the GUI thread only.
+    struct KeptCopy
+    {
+        QList<qint64> identity;
+        QJsonObject values;
+        bool complete = true;
+    };
+    mutable KeptCopy m_keptCopy;
 };
 
 } // namespace tolvi

@@ -1,26 +1,43 @@
 #include "platform/linux/ModuleLibrary.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QtDebug>
 
 namespace tolvi::ModuleLibrary {
 
-QStringList standardCandidatePaths(const QString &fileName, const QString &buildPath)
+QStringList candidatePathsFor(const QString &fileName, const QString &programFolder,
+                              const QString &buildPath, const QString &buildTree)
 {
     QStringList paths;
-    if (QCoreApplication::instance()) {
-        const QDir programFolder(QCoreApplication::applicationDirPath());
-        paths << programFolder.filePath(fileName);
+    if (!programFolder.isEmpty()) {
+        const QDir folder(programFolder);
+        paths << folder.filePath(fileName);
 #ifdef TOLVI_MODULE_INSTALL_DIR
         paths << QDir::cleanPath(
-            programFolder.filePath(QStringLiteral(TOLVI_MODULE_INSTALL_DIR "/") + fileName));
+            folder.filePath(QStringLiteral(TOLVI_MODULE_INSTALL_DIR "/") + fileName));
 #endif
     }
-    if (!buildPath.isEmpty())
+    const QString tree = QDir::cleanPath(buildTree);
+    if (!buildPath.isEmpty() && !buildTree.isEmpty() &&
+        QDir::cleanPath(programFolder).startsWith(tree + QLatin1Char('/')))
         paths << buildPath;
     return paths;
+}
+
+QStringList standardCandidatePaths(const QString &fileName, const QString &buildPath)
+{
+    // Compared as the file system resolves them: a link to the build tree, or to an
+    // installed copy, is where it points.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+#ifdef TOLVI_BUILD_TREE
+    const QString buildTree = QFileInfo(QStringLiteral(TOLVI_BUILD_TREE)).canonicalFilePath();
+#else
+    const QString buildTree;
+#endif
+    return candidatePathsFor(fileName, program.isEmpty() ? QString() : QFileInfo(program).path(),
+                             buildPath, buildTree);
 }
 
 std::unique_ptr<QLibrary> loadFirst(const QStringList &candidatePaths, const char *fileName,

@@ -15,8 +15,14 @@ namespace tolvi {
 namespace ModuleLibrary {
 
 // Beside the executable, then where cmake --install puts modules (lib/tolvi beside bin),
-// then `buildPath`, where the build put it (tests, benchmarks and runs from the build tree).
+// then `buildPath`, where the build put it: that last one only for a program that runs from
+// the build tree (tests, benchmarks, scripts/run), never for an installed copy.
 QStringList standardCandidatePaths(const QString &fileName, const QString &buildPath);
+
+// The same for a program in `programFolder`: `buildPath` is a candidate only when that
+// folder lies inside `buildTree`, the build folder the program was built in.
+QStringList candidatePathsFor(const QString &fileName, const QString &programFolder,
+                              const QString &buildPath, const QString &buildTree);
 
 // Tries the candidates in order: the first that loads and whose `entryPoint` is accepted
 // (`accept` calls it and keeps the interface it returns, false for none) stays loaded and

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,26 +42,78 @@ bool isPrivateFolder(const QString &path, QString *why)
     return false;
 }
 
+using Outcome = SingleInstanceLock::Outcome;
+
+// Takes the lock on the file at `path` (made when missing, never through a link): on success
+// `fd` holds it, with the holder's process id written in for whoever looks at the file.
+Outcome lockFile(const QString &path, int &fd, QString &reason)
+{
+    const int opened = ::open(QFile::encodeName(path).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (opened < 0) {
+        reason = QStringLiteral("cannot open %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return Outcome::failed;
+    }
+    struct stat info;
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(opened);
+        reason = QStringLiteral("%1 is not a file of ours").arg(path);
+        return Outcome::failed;
+    }
+    if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(opened);
+        if (error == EWOULDBLOCK)
+            return Outcome::alreadyRunning;
+        reason = QStringLiteral("cannot lock %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        return Outcome::failed;
+    }
+    fd = opened;
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+        const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    return Outcome::acquired;
+}
+
 } // namespace
 
 SingleInstanceLock::SingleInstanceLock(const QString &runtimeDir, const QString &tempDir,
-                                       const QString &display)
-    : m_runtimeDir(runtimeDir), m_tempDir(tempDir), m_display(display)
+                                       const QString &display, const QString &historyLockFile)
+    : m_runtimeDir(runtimeDir)
+    , m_tempDir(tempDir)
+    , m_display(display)
+    , m_historyLockFile(historyLockFile)
 {
 }
 
 SingleInstanceLock::~SingleInstanceLock()
 {
-    // Closing the descriptor releases the lock. The file stays: removing it would let a
+    // Closing the descriptors releases the locks. The files stay: removing one would let a
     // third instance lock a fresh file while a second one still waits on the old one.
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_historyFd >= 0)
+        ::close(m_historyFd);
 }
 
-SingleInstanceLock SingleInstanceLock::forThisSession()
+std::unique_ptr<SingleInstanceLock>
+SingleInstanceLock::forThisSession(const QString &historyLockFile)
 {
-    return SingleInstanceLock(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(),
-                              qEnvironmentVariable("DISPLAY"));
+    return std::make_unique<SingleInstanceLock>(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                                QDir::tempPath(), qEnvironmentVariable("DISPLAY"),
+                                                historyLockFile);
+}
+
+QString SingleInstanceLock::historyLockPath(const QString &dataFolder, bool removedAtLaunch)
+{
+    if (dataFolder.isEmpty())
+        return {};
+    const QString folder = QDir::cleanPath(dataFolder);
+    if (removedAtLaunch)
+        return folder + QStringLiteral(".lock");
+    return folder + QStringLiteral("/.lock");
 }
 
 QString SingleInstanceLock::fileNameForDisplay(const QString &display)
@@ -114,37 +167,34 @@ QString SingleInstanceLock::lockFolder()
     return fallback;
 }
 
+SingleInstanceLock::Outcome SingleInstanceLock::lockHistory()
+{
+    if (m_historyLockFile.isEmpty() || m_historyFd >= 0)
+        return Outcome::acquired;
+    // stat follows a link: the folder checked is the one the history really goes to. A
+    // folder that is not ours is left alone here and refused where the history is opened.
+    const QString folder = QFileInfo(m_historyLockFile).absolutePath();
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return Outcome::acquired;
+    return lockFile(m_historyLockFile, m_historyFd, m_reason);
+}
+
 SingleInstanceLock::Outcome SingleInstanceLock::tryLock()
 {
+    m_reason.clear();
+    // The history's lock first: a second program on the same history is refused whatever
+    // display it names.
+    if (const Outcome history = lockHistory(); history != Outcome::acquired)
+        return history;
     if (m_fd >= 0)
         return Outcome::acquired;
-    m_reason.clear();
     const QString folder = lockFolder();
     if (folder.isEmpty())
         return Outcome::failed;
     m_path = folder + u'/' + fileNameForDisplay(m_display);
-    const int fd = ::open(QFile::encodeName(m_path).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        m_reason = QStringLiteral("cannot open %1: %2")
-                       .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-        return Outcome::failed;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK)
-            return Outcome::alreadyRunning;
-        m_reason = QStringLiteral("cannot lock %1: %2")
-                       .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
-        return Outcome::failed;
-    }
-    m_fd = fd;
-    // The holder's process id, for whoever looks at the file.
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) == 0)
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
-    return Outcome::acquired;
+    return lockFile(m_path, m_fd, m_reason);
 }
 
 } // namespace tolvi

@@ -2,10 +2,15 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tolvi {
 
-// One running Tolvi per user and display. The lock is an advisory lock (flock) on a file in
-// the per-user runtime folder: the kernel drops it when the holder ends, however it ends, so
+// One running Tolvi per history, and per user and display. Two advisory locks (flock) keep a
+// second program away: one on a file in the data folder itself, which every program that
+// would open the same history meets whatever its runtime folder or its spelling of the
+// display, and one on a file named after the display in the per-user runtime folder, for the
+// display's global shortcuts. The kernel drops both when the holder ends, however it ends, so
 // a crashed instance never leaves a stale lock behind.
 class SingleInstanceLock
 {
@@ -16,16 +21,24 @@ public:
         failed,         // no private place for the lock; reason() says why
     };
 
-    // The folder for the lock: $XDG_RUNTIME_DIR when it is a directory of ours alone, else a
-    // folder "tolvi-<uid>" that this class makes private (mode 0700) in the temporary folder.
-    // display: the X display the instance serves ("" when none), e.g. ":0".
-    SingleInstanceLock(const QString &runtimeDir, const QString &tempDir, const QString &display);
+    // The folder for the display's lock: $XDG_RUNTIME_DIR when it is a directory of ours alone,
+    // else a folder "tolvi-<uid>" that this class makes private (mode 0700) in the temporary
+    // folder. display: the X display the instance serves ("" when none), e.g. ":0".
+    // historyLockFile: the lock file of the history, in the data folder (see historyLockPath);
+    // empty for none. It is only taken in a folder of ours: a data folder of another user is
+    // refused by whatever opens the history, with its own message.
+    SingleInstanceLock(const QString &runtimeDir, const QString &tempDir, const QString &display,
+                       const QString &historyLockFile = {});
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock &) = delete;
     SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
 
     // Reads XDG_RUNTIME_DIR, the temporary folder and DISPLAY from the process.
-    static SingleInstanceLock forThisSession();
+    static std::unique_ptr<SingleInstanceLock> forThisSession(const QString &historyLockFile);
+    // The lock file of the history kept in `dataFolder`. A folder that is removed at every
+    // launch (`removedAtLaunch`) has its lock beside it instead, where removing the folder
+    // does not take the lock file with it.
+    static QString historyLockPath(const QString &dataFolder, bool removedAtLaunch);
 
     Outcome tryLock();
     QString reason() const { return m_reason; }
@@ -37,13 +50,16 @@ public:
 
 private:
     QString lockFolder();
+    Outcome lockHistory();
 
     QString m_runtimeDir;
     QString m_tempDir;
     QString m_display;
+    QString m_historyLockFile;
     QString m_path;
     QString m_reason;
     int m_fd = -1;
+    int m_historyFd = -1;
 };
 
 } // namespace tolvi

@@ -21,10 +21,23 @@ const std::array<ImageMapping, 4> imageTable{{
     {"image/heic", PasteboardType::heic},
 }};
 
+// Blanks, line ends and NUL bytes around a line: some file managers end the list with the
+// NUL of a C string, which is no part of the last path.
+QByteArrayView trimmedLine(QByteArrayView line)
+{
+    const auto isPadding = [](char c) { return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!line.isEmpty() && isPadding(line.front()))
+        line = line.sliced(1);
+    while (!line.isEmpty() && isPadding(line.back()))
+        line.chop(1);
+    return line;
+}
+
 void addEntry(UriList &list, const QByteArray &rawLine)
 {
-    const QByteArray line = rawLine.trimmed();
-    if (line.isEmpty() || line.startsWith('#'))
+    const QByteArray line = trimmedLine(rawLine).toByteArray();
+    // A NUL inside names no file or address that exists.
+    if (line.isEmpty() || line.startsWith('#') || line.contains('\0'))
         return;
     const QString text = QString::fromUtf8(line);
     const QUrl url(text);

@@ -5,6 +5,7 @@
 #include "platform/x11/XcbSupport.h"
 
 #include <QHash>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <array>
@@ -28,11 +29,28 @@ using namespace std::chrono_literals;
 // How long our own write waits for the connection's thread to take the selection. The
 // thread never waits on another client, so this only covers the X server itself.
 constexpr auto ownTimeout = 1000ms;
-// A TARGETS list longer than this is cut: no owner offers anything useful past it.
-constexpr qint64 maxTargetsBytes = 64 * 1024;
-// Our transfers rotate over a few properties of our window, so that a late answer to a
-// transfer that was given up can never be taken for the answer to the current one.
-constexpr int transferPropertyCount = 4;
+// Every request of ours gets a property of its own among these, never one that a request
+// given up may still answer in: a late answer can never be taken for the current one's.
+constexpr int transferPropertyCount = 8;
+// How long the answer to a request given up may still come, and how many are remembered.
+constexpr auto givenUpMemory = 10s;
+constexpr size_t maxGivenUp = transferPropertyCount - 2;
+
+// Whether our request numbered `request` reached the server before the event that carries
+// `eventSequence` was made (an event carries the number of our last request handled then).
+bool handledBefore(uint32_t request, uint32_t eventSequence)
+{
+    return int32_t(eventSequence - request) >= 0;
+}
+
+// What a content holds in memory, roughly.
+qint64 snapshotBytes(const ClipboardSnapshot &snapshot)
+{
+    qint64 bytes = snapshot.text ? snapshot.text->bytes.size() : 0;
+    for (const auto &part : snapshot.data)
+        bytes += part.second.size();
+    return bytes;
+}
 
 std::mutex liveMutex;
 std::set<X11ClipboardConnection *> liveConnections;
@@ -62,21 +80,48 @@ private:
         xcb_atom_t type;
         QByteArray bytes;
     };
-    // A read of the current owner's content: TARGETS, then one target after another.
+    // A change of owner, not yet read.
+    struct OwnerChange
+    {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        std::optional<WindowFacts> source;
+    };
+    // A read of one owner's content: TARGETS, then one target after another, one request at
+    // a time.
     struct Fetch
     {
         xcb_window_t owner = XCB_WINDOW_NONE;
         xcb_timestamp_t time = XCB_CURRENT_TIME;
-        xcb_atom_t property = XCB_ATOM_NONE;
         ClipboardSnapshot snapshot;
         std::vector<xcb_atom_t> offered;
         std::vector<xcb_atom_t> asked;
         bool concealed = false;
-        QStringList listedLinks;           // web addresses of URI lists, as listed
-        xcb_atom_t target = XCB_ATOM_NONE; // the one in flight
+        QStringList listedLinks; // web addresses of URI lists, as listed
+        // The request in flight: its target, the property it is answered in, its number.
+        xcb_atom_t target = XCB_ATOM_NONE;
+        xcb_atom_t property = XCB_ATOM_NONE;
+        uint32_t sequence = 0;
+        bool answered = false;
         bool incr = false;
+        // INCR data: into room made for the announced size, then, for an owner that sends
+        // more than it announced, in pieces joined once at the end. A buffer that grew
+        // instead would be copied as it grows, holding twice the data at its largest.
         QByteArray incrData;
+        std::vector<QByteArray> incrBeyond;
+        qint64 incrSize = 0;
         SteadyClock::time_point deadline;
+        // The number carried by the first owner change after this one, once there is one:
+        // a request the server handled after it went to a later owner.
+        std::optional<uint32_t> supersededAt;
+    };
+    // A request whose answer we stopped waiting for; the answer may still come.
+    struct GivenUp
+    {
+        xcb_atom_t target;
+        xcb_atom_t property;
+        xcb_timestamp_t time;
+        SteadyClock::time_point forgetAt;
     };
     // One INCR transfer of our content to a reader.
     struct Outgoing
@@ -125,12 +170,18 @@ private:
     int msUntilNextDeadline() const;
 
     // Reading
-    void startFetch(xcb_window_t owner, xcb_timestamp_t time, std::optional<WindowFacts> source);
+    void startNextChange();
+    void startFetch(OwnerChange change);
+    void ask(xcb_atom_t target);
+    xcb_atom_t freeProperty();
+    bool isLateAnswer(const xcb_selection_notify_event_t *event);
     void askNext();
     std::optional<xcb_atom_t> nextTarget() const;
     bool offers(xcb_atom_t target) const;
     void received(QByteArray bytes);
     void finishFetch();
+    // Ends the read under way without its content: published empty when asked to and no
+    // later change waits, and the request in flight is remembered as given up.
     void abandonFetch(bool publishEmpty);
     std::optional<WindowFacts> frontWindowFacts();
 
@@ -154,6 +205,10 @@ private:
     int m_nextProperty = 0;
 
     std::optional<Fetch> m_fetch;
+    // The newest owner change not yet read. Changes before it can no longer be read: any
+    // request for them would reach its owner.
+    std::optional<OwnerChange> m_nextChange;
+    std::deque<GivenUp> m_givenUp;
     std::vector<Served> m_served;
     bool m_owning = false;
     xcb_timestamp_t m_ownTime = XCB_CURRENT_TIME;
@@ -351,6 +406,12 @@ void X11ClipboardConnection::Worker::handleEvent(xcb_generic_event_t *event)
 
 // ---- Reading another client's content --------------------------------------------------
 
+// Owner changes are read one after another. A request can only reach the owner of the
+// moment the server handles it, so a change whose reading is under way when the next one
+// comes is read on as long as its requests reached its own owner (an INCR transfer goes on
+// whatever the selection does); the request that would reach a later owner is never made,
+// and that change is left unrecorded. Of changes that come while another is read, only the
+// newest can still be read: it always is.
 void X11ClipboardConnection::Worker::handleOwnerChange(
     const xcb_xfixes_selection_notify_event_t *event)
 {
@@ -367,19 +428,20 @@ void X11ClipboardConnection::Worker::handleOwnerChange(
     }
     if (event->owner == m_window)
         return;
-    abandonFetch(false);
+    const uint32_t sequence = reinterpret_cast<const xcb_generic_event_t *>(event)->full_sequence;
+    const bool ownerGone = event->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+    if (m_fetch) {
+        if (!m_fetch->supersededAt)
+            m_fetch->supersededAt = sequence;
+        // The owner being read went away: nothing more comes from it.
+        if (ownerGone && !m_nextChange)
+            abandonFetch(false);
+    }
     // The application that copied is the one in front now, not at the next poll: a quick
     // switch to another window must not lend the copy the other window's name.
-    std::optional<WindowFacts> source = frontWindowFacts();
-    if (event->owner == XCB_WINDOW_NONE) {
-        // The owner went away or gave the clipboard up: it is empty now.
-        ClipboardSnapshot empty;
-        empty.sourceKnown = true;
-        empty.source = std::move(source);
-        m_owner.publishFromWorker(std::move(empty));
-        return;
-    }
-    startFetch(event->owner, event->timestamp, std::move(source));
+    m_nextChange = OwnerChange{event->owner, event->timestamp, frontWindowFacts()};
+    if (!m_fetch)
+        startNextChange();
 }
 
 std::optional<WindowFacts> X11ClipboardConnection::Worker::frontWindowFacts()
@@ -387,23 +449,63 @@ std::optional<WindowFacts> X11ClipboardConnection::Worker::frontWindowFacts()
     return m_frontWindow ? m_frontWindow->facts() : std::nullopt;
 }
 
-void X11ClipboardConnection::Worker::startFetch(xcb_window_t owner, xcb_timestamp_t time,
-                                                std::optional<WindowFacts> source)
+void X11ClipboardConnection::Worker::startNextChange()
+{
+    if (m_fetch || !m_nextChange)
+        return;
+    OwnerChange change = std::move(*m_nextChange);
+    m_nextChange.reset();
+    if (change.owner == XCB_WINDOW_NONE) {
+        // The owner went away or gave the clipboard up: it is empty now.
+        ClipboardSnapshot empty;
+        empty.sourceKnown = true;
+        empty.source = std::move(change.source);
+        m_owner.publishFromWorker(std::move(empty));
+        return;
+    }
+    startFetch(std::move(change));
+}
+
+void X11ClipboardConnection::Worker::startFetch(OwnerChange change)
 {
     Fetch fetch;
-    fetch.owner = owner;
-    fetch.time = time;
-    fetch.property = atom(AtomId(Transfer0 + m_nextProperty));
-    m_nextProperty = (m_nextProperty + 1) % transferPropertyCount;
+    fetch.owner = change.owner;
+    fetch.time = change.time;
     fetch.snapshot.sourceKnown = true;
-    fetch.snapshot.source = std::move(source);
+    fetch.snapshot.source = std::move(change.source);
     m_fetch = std::move(fetch);
-    xcb_delete_property(m_c, m_window, m_fetch->property);
-    m_fetch->target = atom(Targets);
-    m_fetch->asked.push_back(m_fetch->target);
-    m_fetch->deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
-    xcb_convert_selection(m_c, m_window, atom(Clipboard), m_fetch->target, m_fetch->property,
-                          m_fetch->time);
+    ask(atom(Targets));
+}
+
+// A property of our window that no request given up may still answer in.
+xcb_atom_t X11ClipboardConnection::Worker::freeProperty()
+{
+    for (int i = 0; i < transferPropertyCount; ++i) {
+        const xcb_atom_t property = atom(AtomId(Transfer0 + m_nextProperty));
+        m_nextProperty = (m_nextProperty + 1) % transferPropertyCount;
+        const bool inUse = std::any_of(m_givenUp.begin(), m_givenUp.end(),
+                                       [&](const GivenUp &g) { return g.property == property; });
+        if (!inUse)
+            return property;
+    }
+    return atom(Transfer0); // not reached: fewer are ever given up than there are
+}
+
+void X11ClipboardConnection::Worker::ask(xcb_atom_t target)
+{
+    Fetch &f = *m_fetch;
+    f.target = target;
+    f.property = freeProperty();
+    f.asked.push_back(target);
+    f.answered = false;
+    f.incr = false;
+    f.incrData = QByteArray();
+    f.incrBeyond.clear();
+    f.incrSize = 0;
+    f.deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
+    xcb_delete_property(m_c, m_window, f.property);
+    f.sequence = xcb_convert_selection(m_c, m_window, atom(Clipboard), target, f.property, f.time)
+                     .sequence;
 }
 
 bool X11ClipboardConnection::Worker::offers(xcb_atom_t target) const
@@ -461,20 +563,57 @@ void X11ClipboardConnection::Worker::askNext()
         finishFetch();
         return;
     }
-    m_fetch->target = *next;
-    m_fetch->asked.push_back(*next);
-    m_fetch->incr = false;
-    m_fetch->incrData.clear();
-    m_fetch->deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
-    xcb_convert_selection(m_c, m_window, atom(Clipboard), *next, m_fetch->property, m_fetch->time);
+    if (m_fetch->supersededAt) {
+        // Another program owns the clipboard now: the request would reach it, not the
+        // owner being read. Half a content is never recorded.
+        abandonFetch(false);
+        return;
+    }
+    ask(*next);
+}
+
+// The answer to a request we gave up on: it ends nothing, and its data is dropped.
+bool X11ClipboardConnection::Worker::isLateAnswer(const xcb_selection_notify_event_t *event)
+{
+    const auto now = SteadyClock::now();
+    while (!m_givenUp.empty() && m_givenUp.front().forgetAt <= now)
+        m_givenUp.pop_front();
+    // A refusal names no property: it is told by its target and time (an owner that does
+    // not repeat the time it was asked with matches any), the oldest first, since an owner
+    // answers in the order it was asked.
+    const bool timeOfNoRequest = !m_fetch || event->time != m_fetch->time;
+    const auto late = std::find_if(m_givenUp.begin(), m_givenUp.end(), [&](const GivenUp &g) {
+        return g.target == event->target &&
+               (event->property == XCB_ATOM_NONE ? g.time == event->time || timeOfNoRequest
+                                                 : g.property == event->property);
+    });
+    if (late == m_givenUp.end())
+        return false;
+    if (event->property != XCB_ATOM_NONE)
+        xcb_delete_property(m_c, m_window, event->property);
+    m_givenUp.erase(late);
+    return true;
 }
 
 void X11ClipboardConnection::Worker::handleSelectionNotify(
     const xcb_selection_notify_event_t *event)
 {
-    if (!m_fetch || event->requestor != m_window || event->selection != atom(Clipboard) ||
-        event->target != m_fetch->target || m_fetch->incr)
+    if (event->requestor != m_window || event->selection != atom(Clipboard))
         return;
+    if (isLateAnswer(event))
+        return;
+    if (!m_fetch || m_fetch->answered || event->target != m_fetch->target ||
+        (event->property != XCB_ATOM_NONE && event->property != m_fetch->property))
+        return;
+    m_fetch->answered = true;
+    if (m_fetch->supersededAt && !handledBefore(m_fetch->sequence, *m_fetch->supersededAt)) {
+        // The server handled the request after the clipboard changed hands: the answer is
+        // the new owner's, not this content's.
+        if (event->property != XCB_ATOM_NONE)
+            xcb_delete_property(m_c, m_window, event->property);
+        abandonFetch(false);
+        return;
+    }
     if (event->property == XCB_ATOM_NONE) {
         // The owner could not give this target after all. Without TARGETS there is nothing
         // to ask for; a refused data target is simply missing.
@@ -482,10 +621,6 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
             finishFetch();
         else
             askNext();
-        return;
-    }
-    if (event->property != m_fetch->property) {
-        abandonFetch(true);
         return;
     }
     // First the size: a transfer above the limit is never read.
@@ -506,18 +641,18 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
             return;
         }
         m_fetch->incr = true;
-        // The announcement is only the owner's word: room for at most 16 MiB is made up
-        // front, the rest as the data arrives.
-        m_fetch->incrData.reserve(qsizetype(std::min<qint64>(announced, qint64(16) << 20)));
+        // Room for the announced size is made up front, so that the data is never moved
+        // while it grows. It is only the owner's word, but unused room costs no memory.
+        m_fetch->incrData.reserve(qsizetype(announced));
         m_fetch->deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
         // Deleting the property asks the owner for the first chunk.
         xcb_delete_property(m_c, m_window, m_fetch->property);
         return;
     }
+    // TARGETS too is read whole, within the same limit: a hint that the copy is a secret
+    // may come last in a long list.
     const qint64 size = qint64(xcb_get_property_value_length(head.get())) + head->bytes_after;
-    const qint64 limit =
-        m_fetch->target == atom(Targets) ? maxTargetsBytes : m_limits.maxTransferBytes;
-    if (size > limit && m_fetch->target != atom(Targets)) {
+    if (size > m_limits.maxTransferBytes) {
         xcb_delete_property(m_c, m_window, m_fetch->property);
         abandonFetch(true);
         return;
@@ -525,13 +660,13 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
     const auto whole =
         xcb::reply(m_c, xcb_get_property_reply,
                    xcb_get_property(m_c, true, m_window, m_fetch->property, XCB_ATOM_ANY, 0,
-                                    uint32_t((std::min(size, limit) + 3) / 4)));
-    if (!whole) {
+                                    uint32_t((size + 3) / 4)));
+    if (!whole || whole->bytes_after > 0) {
+        // Changed while it was read: not the whole of it.
+        xcb_delete_property(m_c, m_window, m_fetch->property);
         abandonFetch(true);
         return;
     }
-    if (whole->bytes_after > 0)
-        xcb_delete_property(m_c, m_window, m_fetch->property);
     const int length = xcb_get_property_value_length(whole.get());
     received(QByteArray(static_cast<const char *>(xcb_get_property_value(whole.get())), length));
 }
@@ -542,7 +677,7 @@ void X11ClipboardConnection::Worker::handlePropertyNotify(const xcb_property_not
         if (!m_fetch || !m_fetch->incr || event->atom != m_fetch->property ||
             event->state != XCB_PROPERTY_NEW_VALUE)
             return;
-        const qint64 room = m_limits.maxTransferBytes - m_fetch->incrData.size();
+        const qint64 room = m_limits.maxTransferBytes - m_fetch->incrSize;
         const auto chunk =
             xcb::reply(m_c, xcb_get_property_reply,
                        xcb_get_property(m_c, true, m_window, m_fetch->property, XCB_ATOM_ANY, 0,
@@ -558,12 +693,27 @@ void X11ClipboardConnection::Worker::handlePropertyNotify(const xcb_property_not
             abandonFetch(true);
             return;
         }
+        Fetch &f = *m_fetch;
         if (length == 0) {
-            received(std::exchange(m_fetch->incrData, QByteArray()));
+            QByteArray whole = std::exchange(f.incrData, QByteArray());
+            if (!f.incrBeyond.empty()) {
+                QByteArray joined;
+                joined.reserve(qsizetype(f.incrSize));
+                joined.append(std::exchange(whole, QByteArray()));
+                for (QByteArray &piece : f.incrBeyond)
+                    joined.append(std::exchange(piece, QByteArray()));
+                f.incrBeyond.clear();
+                whole = std::move(joined);
+            }
+            received(std::move(whole));
             return;
         }
-        m_fetch->incrData.append(static_cast<const char *>(xcb_get_property_value(chunk.get())),
-                                 length);
+        const char *bytes = static_cast<const char *>(xcb_get_property_value(chunk.get()));
+        if (f.incrBeyond.empty() && f.incrData.size() + length <= f.incrData.capacity())
+            f.incrData.append(bytes, length);
+        else
+            f.incrBeyond.emplace_back(bytes, length);
+        f.incrSize += length;
         m_fetch->deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
         return;
     }
@@ -591,7 +741,7 @@ void X11ClipboardConnection::Worker::received(QByteArray bytes)
     const xcb_atom_t target = f.target;
     f.incr = false;
     if (target == atom(Targets)) {
-        const qsizetype count = std::min<qsizetype>(bytes.size(), maxTargetsBytes) / 4;
+        const qsizetype count = bytes.size() / 4;
         const auto *atoms = reinterpret_cast<const xcb_atom_t *>(bytes.constData());
         f.offered.assign(atoms, atoms + count);
         QStringList types;
@@ -650,6 +800,7 @@ void X11ClipboardConnection::Worker::finishFetch()
         s.types.append(PasteboardType::url);
     }
     m_owner.publishFromWorker(std::move(s));
+    startNextChange();
 }
 
 // A transfer that broke (the owner stalled, died, or sent more than we take) leaves
@@ -658,13 +809,20 @@ void X11ClipboardConnection::Worker::abandonFetch(bool publishEmpty)
 {
     if (!m_fetch)
         return;
-    xcb_delete_property(m_c, m_window, m_fetch->property);
+    if (!m_fetch->answered || m_fetch->incr) {
+        // Its answer, or the rest of it, may still come: it must not be taken for another's.
+        if (m_givenUp.size() >= maxGivenUp)
+            m_givenUp.pop_front();
+        m_givenUp.push_back({m_fetch->target, m_fetch->property, m_fetch->time,
+                             SteadyClock::now() + givenUpMemory});
+    }
     ClipboardSnapshot empty;
     empty.sourceKnown = true;
     empty.source = std::move(m_fetch->snapshot.source);
     m_fetch.reset();
-    if (publishEmpty)
+    if (publishEmpty && !m_nextChange)
         m_owner.publishFromWorker(std::move(empty));
+    startNextChange();
 }
 
 void X11ClipboardConnection::Worker::handleTimeouts()
@@ -706,6 +864,7 @@ void X11ClipboardConnection::Worker::takeSelection(OwnRequest &request)
         std::lock_guard lock(m_owner.m_mutex);
         m_owner.m_deferred.reset(); // read before our write was made: older than it
     }
+    m_nextChange.reset(); // older than our write, and its owner has lost the clipboard
     abandonFetch(false);
     if (request.abandoned) {
         request.result.set_value(false);
@@ -738,6 +897,7 @@ void X11ClipboardConnection::Worker::clearSelection()
         m_owner.m_deferred.reset();
         --m_owner.m_pendingOwnChanges;
     }
+    m_nextChange.reset();
     abandonFetch(false);
     m_served.clear();
     m_owning = false;
@@ -852,7 +1012,9 @@ void X11ClipboardConnection::Worker::stopWatching(xcb_window_t requestor)
 
 X11ClipboardConnection::X11ClipboardConnection(bool connectToDisplay, Limits limits,
                                                Listener onPublished, Listener onDisplayLost)
-    : m_onPublished(std::move(onPublished)), m_current(std::make_shared<ClipboardSnapshot>())
+    : m_onPublished(std::move(onPublished))
+    , m_current(std::make_shared<ClipboardSnapshot>())
+    , m_maxKeptBytes(limits.maxTransferBytes)
 {
     if (!connectToDisplay)
         return;
@@ -931,6 +1093,34 @@ void X11ClipboardConnection::publishLocked(ClipboardSnapshot snapshot)
     snapshot.changeCount = m_publishedCount.load(std::memory_order_relaxed) + 1;
     m_current = std::make_shared<const ClipboardSnapshot>(std::move(snapshot));
     m_publishedCount.store(m_current->changeCount, std::memory_order_release);
+    if (!m_keepChanges)
+        return;
+    m_kept.push_back(m_current);
+    // Bounded: contents that wait beside the newest hold no more than one transfer's worth.
+    qint64 waiting = 0;
+    for (size_t i = 0; i + 1 < m_kept.size(); ++i)
+        waiting += snapshotBytes(*m_kept[i]);
+    while (m_kept.size() > maxKeptChanges || (m_kept.size() > 1 && waiting > m_maxKeptBytes)) {
+        waiting -= snapshotBytes(*m_kept.front());
+        m_kept.pop_front();
+        qWarning("Tolvi: more was copied at once than it can hold; the oldest copy is skipped");
+    }
+}
+
+void X11ClipboardConnection::keepChanges()
+{
+    std::lock_guard lock(m_mutex);
+    m_keepChanges = true;
+}
+
+std::shared_ptr<const ClipboardSnapshot> X11ClipboardConnection::takeChange()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_kept.empty())
+        return nullptr;
+    std::shared_ptr<const ClipboardSnapshot> oldest = std::move(m_kept.front());
+    m_kept.pop_front();
+    return oldest;
 }
 
 void X11ClipboardConnection::publishFromWorker(ClipboardSnapshot snapshot)

@@ -68,6 +68,14 @@ public:
     }
     std::shared_ptr<const ClipboardSnapshot> snapshot() const;
 
+    // Every change for a reader that sees them one after another: from this call on, each
+    // content published (own writes and clears included) is kept until it is taken, the
+    // oldest first. At most `maxKeptChanges` are kept, and no more than the transfer limit
+    // in bytes beside the newest; beyond that the oldest are dropped.
+    void keepChanges();
+    std::shared_ptr<const ClipboardSnapshot> takeChange();
+    static constexpr size_t maxKeptChanges = 64;
+
     // Our own writes, from one thread (the GUI thread).
     // Takes the selection for these targets and publishes `content` under the next change
     // count. False, with nothing published, when the display did not give the selection.
@@ -102,6 +110,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const ClipboardSnapshot> m_current;
+    qint64 m_maxKeptBytes = 0;
+    bool m_keepChanges = false;
+    std::deque<std::shared_ptr<const ClipboardSnapshot>> m_kept;
     std::atomic<qint64> m_publishedCount{0};
     std::deque<Command> m_commands;
     // Own writes and clears published but not yet carried out on the display: what the

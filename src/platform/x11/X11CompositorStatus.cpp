@@ -1,4 +1,5 @@
 #include "platform/CompositorStatus.h"
+#include "platform/x11/XcbSupport.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,19 +15,6 @@
 namespace tolvi {
 
 namespace {
-
-// The screen number of the display name (":0.1" is screen 1); 0 when none is given.
-int screenNumberOfDisplay()
-{
-    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
-    const int colon = display.lastIndexOf(QLatin1Char(':'));
-    const int dot = display.indexOf(QLatin1Char('.'), colon + 1);
-    if (colon < 0 || dot < 0)
-        return 0;
-    bool ok = false;
-    const int screen = display.mid(dot + 1).toInt(&ok);
-    return ok && screen >= 0 ? screen : 0;
-}
 
 xcb_connection_t *qtConnection()
 {
@@ -91,7 +79,7 @@ public:
         m_compositing = connection
             && selectionHasOwner(connection,
                                  QByteArray("_NET_WM_CM_S")
-                                     + QByteArray::number(screenNumberOfDisplay()));
+                                     + QByteArray::number(xcb::screenNumberOfDisplay()));
         m_blurBehind = m_compositing && windowManagerSupports(connection, blurBehindName);
         return m_compositing;
     }

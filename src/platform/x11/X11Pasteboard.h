@@ -43,6 +43,7 @@ public:
     qint64 clearContents() override;
     bool write(const std::vector<Item> &items) override;
     bool writeFileURLs(const QList<QUrl> &urls) override;
+    bool offerOnMouseSelection() override;
 
     // Called on this object's thread soon after another program's content was published,
     // once for any number of contents published meanwhile.
@@ -56,6 +57,7 @@ public:
     const std::optional<WindowFacts> &sourceWindow() const { return current().source; }
 
     bool isConnected() const { return m_connection->isConnected(); }
+    X11ClipboardConnection &connection() { return *m_connection; }
 
 private:
     const ClipboardSnapshot &current() const;
@@ -64,10 +66,37 @@ private:
     // The snapshot the engine reads: taken over from the connection when the count is
     // read, so that one poll sees one content from its start to its end.
     mutable std::shared_ptr<const ClipboardSnapshot> m_pinned;
+    // The text of our own last write, for the mouse selection.
+    QString m_ownText;
     std::function<void()> m_contentChanged;
     std::function<void()> m_displayLost;
     std::atomic<bool> m_changeNoticePending{false};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The pasteboard's changes one after another, in the order they were made, as the capture
+// pipeline reads them: a copy that comes while an earlier one is still being stored waits
+// its turn instead of replacing it. Made on the GUI thread, before the first change to be
+// seen; from then on the connection keeps every change until this has taken it.
+class X11ClipboardChanges final : public PasteboardReading
+{
+public:
+    explicit X11ClipboardChanges(X11Pasteboard &pasteboard);
+
+    // Moves on to the oldest change not yet seen, when there is one, and answers for it from
+    // then on; the count of the content answered.
+    qint64 changeCount() const override;
+    QStringList types() const override;
+    std::optional<QString> string(const QString &type) const override;
+    std::optional<QByteArray> data(const QString &type) const override;
+    QList<QUrl> fileURLs() const override;
+
+    bool isSourceKnown() const { return m_pinned->sourceKnown; }
+    const std::optional<WindowFacts> &sourceWindow() const { return m_pinned->source; }
+
+private:
+    X11ClipboardConnection &m_connection;
+    mutable std::shared_ptr<const ClipboardSnapshot> m_pinned;
 };
 
 class X11WindowSystem;
@@ -77,6 +106,8 @@ struct RunningApp;
 // clipboard changed hands; for content not read from another program (our own writes),
 // the one in front now.
 std::optional<RunningApp> copyingApplication(const X11Pasteboard &pasteboard,
+                                             const X11WindowSystem &windows);
+std::optional<RunningApp> copyingApplication(const X11ClipboardChanges &changes,
                                              const X11WindowSystem &windows);
 
 } // namespace tolvi

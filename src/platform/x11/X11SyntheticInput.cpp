@@ -16,10 +16,13 @@ namespace {
 constexpr xcb_keysym_t keysymControlL = 0xffe3;
 constexpr xcb_keysym_t keysymShiftL = 0xffe1;
 constexpr xcb_keysym_t keysymV = 0x0076;
-// Evdev keycodes of Control_L, Shift_L and V, used when the keymap does not name those keys.
+constexpr xcb_keysym_t keysymInsert = 0xff63;
+// Evdev keycodes of Control_L, Shift_L, V and Insert, used when the keymap does not name
+// those keys.
 constexpr xcb_keycode_t fallbackControlKeycode = 37;
 constexpr xcb_keycode_t fallbackShiftKeycode = 50;
 constexpr xcb_keycode_t fallbackVKeycode = 55;
+constexpr xcb_keycode_t fallbackInsertKeycode = 118;
 
 xcb_connection_t *x11Connection()
 {
@@ -113,17 +116,23 @@ bool X11SyntheticInput::postPasteChord(PasteChord chord)
         xcb_key_symbols_alloc(connection), &xcb_key_symbols_free);
     const xcb_keycode_t control = keycodeFor(symbols.get(), keysymControlL, fallbackControlKeycode);
     const xcb_keycode_t shift = keycodeFor(symbols.get(), keysymShiftL, fallbackShiftKeycode);
-    const xcb_keycode_t v = keycodeFor(symbols.get(), keysymV, fallbackVKeycode);
-    const bool withShift = chord == PasteChord::controlShiftV;
-
-    fakeKey(connection, XCB_KEY_PRESS, control);
-    if (withShift)
-        fakeKey(connection, XCB_KEY_PRESS, shift);
-    fakeKey(connection, XCB_KEY_PRESS, v);
-    fakeKey(connection, XCB_KEY_RELEASE, v);
-    if (withShift)
-        fakeKey(connection, XCB_KEY_RELEASE, shift);
-    fakeKey(connection, XCB_KEY_RELEASE, control);
+    // The chord's keys in the order they go down; they come up in the reverse order.
+    std::vector<xcb_keycode_t> keys;
+    switch (chord) {
+    case PasteChord::controlV:
+        keys = {control, keycodeFor(symbols.get(), keysymV, fallbackVKeycode)};
+        break;
+    case PasteChord::controlShiftV:
+        keys = {control, shift, keycodeFor(symbols.get(), keysymV, fallbackVKeycode)};
+        break;
+    case PasteChord::shiftInsert:
+        keys = {shift, keycodeFor(symbols.get(), keysymInsert, fallbackInsertKeycode)};
+        break;
+    }
+    for (const xcb_keycode_t key : keys)
+        fakeKey(connection, XCB_KEY_PRESS, key);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        fakeKey(connection, XCB_KEY_RELEASE, *key);
     return xcb_flush(connection) > 0 && !xcb_connection_has_error(connection);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowSystem.h"
 
+#include "platform/x11/TerminalPasteChords.h"
 #include "platform/x11/XcbSupport.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace tolvi {
@@ -27,47 +27,6 @@ QString desktopIdFromFileProperty(QString value)
     if (value.endsWith(QLatin1String(".desktop")))
         value.chop(int(qstrlen(".desktop")));
     return value;
-}
-
-// Terminal emulators paste with Ctrl+Shift+V; their desktop entries say so with the
-// TerminalEmulator category, and these are the common ones known by WM_CLASS, for windows
-// whose entry cannot be found.
-constexpr std::array<const char *, 27> knownTerminals{"xterm",
-                                                      "uxterm",
-                                                      "urxvt",
-                                                      "rxvt",
-                                                      "st",
-                                                      "st-256color",
-                                                      "alacritty",
-                                                      "kitty",
-                                                      "konsole",
-                                                      "gnome-terminal",
-                                                      "gnome-terminal-server",
-                                                      "xfce4-terminal",
-                                                      "lxterminal",
-                                                      "mate-terminal",
-                                                      "terminator",
-                                                      "tilix",
-                                                      "qterminal",
-                                                      "sakura",
-                                                      "terminology",
-                                                      "wezterm",
-                                                      "org.wezfurlong.wezterm",
-                                                      "foot",
-                                                      "tilda",
-                                                      "guake",
-                                                      "yakuake",
-                                                      "cool-retro-term",
-                                                      "eterm"};
-
-bool isKnownTerminal(const QString &wmClassPart)
-{
-    if (wmClassPart.isEmpty())
-        return false;
-    for (const char *name : knownTerminals)
-        if (wmClassPart.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -130,16 +89,24 @@ std::optional<RunningApp> X11WindowSystem::appFor(const WindowFacts &facts) cons
     QString desktopId = utf8Text(facts.gtkApplicationId);
     if (desktopId.isEmpty())
         desktopId = desktopIdFromFileProperty(utf8Text(facts.kdeDesktopFile));
-    if (!desktopId.isEmpty()) {
+    if (!desktopId.isEmpty())
         entry = m_directory.entry(desktopId);
-    } else {
-        entry = entryForWmClass(instance, className);
-        desktopId = entry ? entry->desktopId : className;
+    // Some programs name an id no entry carries (one suite's every window says the same
+    // id): the window's class then finds the entry of the very program, by StartupWMClass
+    // or by file name, as it does for windows that name no id at all.
+    if (!entry) {
+        if (std::optional<ApplicationDirectory::Entry> byClass =
+                entryForWmClass(instance, className)) {
+            entry = std::move(byClass);
+            desktopId = entry->desktopId;
+        } else if (desktopId.isEmpty()) {
+            desktopId = className;
+        }
     }
     app.bundleId = desktopId;
     app.localizedName = entry && !entry->localizedName.isEmpty() ? entry->localizedName : className;
-    app.isTerminalEmulator = (entry && entry->isTerminalEmulator) || isKnownTerminal(instance) ||
-                             isKnownTerminal(className);
+    app.pasteChord = TerminalPasteChords::forWindow(instance, className,
+                                                    entry && entry->isTerminalEmulator);
     return app;
 }
 

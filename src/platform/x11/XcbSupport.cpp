@@ -12,6 +12,18 @@ xcb_connection_t *qtConnection()
     return app ? app->connection() : nullptr;
 }
 
+int screenNumberOfDisplay()
+{
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+    if (colon < 0 || dot < 0)
+        return 0;
+    bool ok = false;
+    const int screen = display.mid(dot + 1).toInt(&ok);
+    return ok && screen >= 0 ? screen : 0;
+}
+
 xcb_window_t rootWindow(xcb_connection_t *connection)
 {
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));

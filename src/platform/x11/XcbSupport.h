@@ -34,6 +34,9 @@ auto reply(xcb_connection_t *connection, ReplyFunction function, Cookie cookie)
 // Qt's own connection to the display, or null when the program does not run on xcb.
 xcb_connection_t *qtConnection();
 xcb_window_t rootWindow(xcb_connection_t *connection);
+// The screen number of the display name in DISPLAY (":0.1" is screen 1); 0 when none is given.
+// The desktop's per-screen selections (_NET_WM_CM_S<n>, _NET_SYSTEM_TRAY_S<n>) carry it.
+int screenNumberOfDisplay();
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name, bool onlyIfExists = false);
 

@@ -65,7 +65,7 @@ TEST(RecorderOnDisplay, RecordsThePanelChordItselfAndThenANewOne)
     keyboard.down(Keys::super);
     keyboard.down(Keys::shift);
     keyboard.sync();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder->pill().liveModifiers == u"⇧⌘"; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder->pill().liveModifiers == u"Shift+Super+"; }, 2000))
         << recorder->pill().liveModifiers.toStdString();
     keyboard.up(Keys::shift);
     keyboard.sync();
@@ -74,7 +74,7 @@ TEST(RecorderOnDisplay, RecordsThePanelChordItselfAndThenANewOne)
     keyboard.up(Keys::super);
     keyboard.sync();
     EXPECT_EQ(registry.shortcut(panel), (Shortcut{40, 256}));
-    EXPECT_EQ(recorder->pill().shortcutText, QStringLiteral("⌘K"));
+    EXPECT_EQ(recorder->pill().shortcutText, QStringLiteral("Super+K"));
 
     // The new chord fires; the old one is free again.
     pressAndSettle({Keys::super, keyK});

@@ -18,6 +18,8 @@
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShortcutSettingsView.h"
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviModalFooter.h"
 #include "DesignSystem/TolviShortcutRecorder.h"
 #include "system/PanelToggleShortcut.h"
 #include "system/ShortcutNames.h"
@@ -27,7 +29,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -214,13 +215,10 @@ TEST_F(SettingsInProgramTest, ClearingTheHistoryKeepsPinnedItemsAndTrashesTheOth
     auto *pane = qobject_cast<GeneralSettingsView *>(controller().view()->currentPane());
     ASSERT_TRUE(pane);
     pane->clearButton()->click();
-    QMessageBox *box = pane->clearConfirmation();
-    ASSERT_TRUE(box);
-    QAbstractButton *confirm = nullptr;
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == QStringLiteral("Clear History"))
-            confirm = button;
-    ASSERT_TRUE(confirm);
+    TolviConfirmationSheet *sheet = pane->clearConfirmation();
+    ASSERT_TRUE(sheet);
+    QAbstractButton *confirm = sheet->actionButton();
+    EXPECT_EQ(confirm->text(), QStringLiteral("Clear History"));
     confirm->click();
     QTest::qWait(300);
 

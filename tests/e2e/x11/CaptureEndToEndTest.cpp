@@ -159,7 +159,7 @@ TEST_F(CaptureEndToEndTest, TextCopiesBecomeRowsAndARepeatRefreshesTheRow)
     EXPECT_TRUE(waitForRows(2, 0));
 }
 
-TEST_F(CaptureEndToEndTest, ImagesArriveAsPngWithThumbnailAndDuplicatesGoToTheTrash)
+TEST_F(CaptureEndToEndTest, ImagesArriveAsPngWithThumbnailAndDuplicatesWriteNothing)
 {
     startProgram();
     const QString png = writeImage(QStringLiteral("shot.png"), 1000, 500);
@@ -176,11 +176,15 @@ TEST_F(CaptureEndToEndTest, ImagesArriveAsPngWithThumbnailAndDuplicatesGoToTheTr
     EXPECT_EQ(QImage(dataFolder() + u'/' + fields[2]).size(), QSize(1000, 500));
     EXPECT_EQ(QImage(dataFolder() + u'/' + fields[3]).size(), QSize(240, 120));
 
+    // The same picture again refreshes its item and writes no file, not even to the Trash.
+    const QStringList copied = query(QStringLiteral("SELECT lastCopiedAt FROM clipboard_item"));
     QFile file(png);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     xclip(file.readAll(), QStringLiteral("image/png"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trashedFiles().size() == 2; }, 5000))
-        << trashedFiles().join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return query(QStringLiteral("SELECT lastCopiedAt FROM clipboard_item")) != copied; },
+        5000));
+    EXPECT_EQ(trashedFiles(), QStringList());
     EXPECT_EQ(imagesFolder().size(), 2);
     EXPECT_TRUE(waitForRows(1, 0));
 }
@@ -306,7 +310,7 @@ TEST_F(CaptureEndToEndTest, OneCopiedFileIsStoredByKindAndSeveralAreNot)
     for (const QString &path : {song, notes}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("sound");
+        file.write(path == song ? "fLaC!" : "notes"); // a sound begins as its format says
     }
     const QString songUrl = QUrl::fromLocalFile(song).toString();
     const QString notesUrl = QUrl::fromLocalFile(notes).toString();

@@ -161,31 +161,47 @@ TEST_F(ClipboardEndToEndTest, ACopyInAnExcludedApplicationFollowedByASwitchIsNot
               QStringList{QStringLiteral("ordinary|org.example.Other")});
 }
 
-// Terminals paste with Ctrl+Shift+V (Ctrl+V would reach the shell as ^V), everything else
-// with Ctrl+V: a terminal emulator and a Tk entry both receive the text.
-TEST_F(ClipboardEndToEndTest, QuickPastePastesIntoATerminalAndATkEntry)
+// Terminals paste with Ctrl+Shift+V (Ctrl+V would reach the shell as ^V), xterm with
+// Shift+Insert from the mouse selection, everything else with Ctrl+V: terminal emulators
+// and a Tk entry all receive the text.
+TEST_F(ClipboardEndToEndTest, QuickPastePastesIntoTerminalsAndATkEntry)
 {
     startProgram();
     xclip("zebra");
     ASSERT_TRUE(waitForRows(1));
     QTemporaryDir dir;
 
-    // The terminal runs a raw reader of five bytes: ^V would be the first byte.
-    const QString received = dir.filePath(QStringLiteral("terminal.txt"));
-    startHelper(QStringLiteral("lxterminal"),
-                {"--no-remote", "-t", "tolvi terminal", "-e", "sh", "-c",
-                 "stty raw -echo; head -c 5 > '" + received + "'"});
-    ASSERT_FALSE(frontWindowTitled(QStringLiteral("tolvi terminal")).isEmpty());
-    quickPasteFirstItem();
-    QByteArray terminalText;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            QFile file(received);
-            terminalText = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            return terminalText.size() >= 5;
-        },
-        5000));
-    EXPECT_EQ(terminalText, "zebra");
+    struct Terminal
+    {
+        const char *binary;
+        QStringList arguments; // before the command it runs
+    };
+    const Terminal terminals[] = {
+        {"lxterminal", {"--no-remote", "-t", "tolvi terminal", "-e"}},
+        {"xterm", {"-T", "tolvi terminal", "-e"}},
+    };
+    for (const Terminal &terminal : terminals) {
+        SCOPED_TRACE(terminal.binary);
+        // The terminal runs a raw reader of five bytes: ^V would be the first byte.
+        const QString received = dir.filePath(QLatin1String(terminal.binary) + ".txt");
+        QProcess &process = startHelper(
+            QLatin1String(terminal.binary),
+            terminal.arguments + QStringList{"sh", "-c",
+                                             "stty raw -echo; head -c 5 > '" + received + "'"});
+        ASSERT_FALSE(frontWindowTitled(QStringLiteral("tolvi terminal")).isEmpty());
+        quickPasteFirstItem();
+        QByteArray terminalText;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QFile file(received);
+                terminalText = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                return terminalText.size() >= 5;
+            },
+            5000));
+        EXPECT_EQ(terminalText, "zebra");
+        process.kill();
+        process.waitForFinished(3000);
+    }
 
     const QString script = dir.filePath(QStringLiteral("entry.tcl"));
     QFile tcl(script);

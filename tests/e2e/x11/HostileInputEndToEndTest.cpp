@@ -1,10 +1,12 @@
 // The real program under damaged and hostile input: damaged, foreign and newer history files,
 // data folders other users control, files named in copies that would exhaust memory or disk,
-// writes that fail, concurrent preference writers, and history that must leave the file.
+// writes that fail, concurrent preference writers, damaged or linked preference files, and
+// history that must leave the file.
 
 #include "support/LargePng.h"
 #include "support/ProgramUnderTest.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,15 +16,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -97,6 +103,22 @@ void writePngBomb(const QString &path, quint32 width, quint32 height)
     deflateEnd(&stream);
     chunk("IDAT", compressed);
     chunk("IEND", {});
+}
+
+// An 8-bit 8K screenshot: windows, text-like noise and a gradient; a few megabytes, as real
+// ones are.
+void writeScreenshot8K(const QString &path)
+{
+    test::writePngByRows(path, QSize(7680, 4320), false, false, [](int y, unsigned char *row) {
+        for (int x = 0; x < 7680; ++x) {
+            const bool window = (x / 960 + y / 1080) % 2 == 0;
+            const bool glyph =
+                window && (y % 24 < 14) && ((x * 2654435761u ^ y * 40503u) >> 7) % 3 == 0;
+            row[3 * x] = uchar(glyph ? 30 : window ? 245 : x / 32);
+            row[3 * x + 1] = uchar(glyph ? 30 : window ? 245 : y / 18);
+            row[3 * x + 2] = uchar(glyph ? 40 : window ? 250 : 120);
+        }
+    });
 }
 
 class HostileInputEndToEndTest : public ::testing::Test
@@ -176,19 +198,27 @@ protected:
         process.closeWriteChannel();
         ASSERT_TRUE(process.waitForFinished(10000));
     }
-    void clipfeed(const QStringList &parts)
+    void clipfeed(const QStringList &parts, int readyTimeoutMs = 10000)
     {
         helpers.push_back(std::make_unique<QProcess>());
         QProcess &process = *helpers.back();
         process.start(QStringLiteral(CLIPFEED_BINARY),
-                      QStringList{QStringLiteral("--seconds"), QStringLiteral("30")} + parts);
+                      QStringList{QStringLiteral("--seconds"), QStringLiteral("60")} + parts);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 output += process.readAllStandardOutput();
                 return output.contains("ready");
             },
-            10000));
+            readyTimeoutMs));
         output.clear();
+    }
+    QStringList newestTexts(int count) const
+    {
+        QStringList texts = sql(QStringLiteral("SELECT textContent FROM clipboard_item WHERE kind = "
+                                               "'text' ORDER BY id DESC LIMIT %1")
+                                    .arg(count));
+        std::reverse(texts.begin(), texts.end());
+        return texts;
     }
     void copyFile(const QString &path)
     {
@@ -219,6 +249,49 @@ protected:
         for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
             total += entry.size();
         return total;
+    }
+
+    // The `n`th leaf page (from 0, in file order) of a table or an index of the history.
+    qint64 leafPage(const QString &tree, int n = 1) const
+    {
+        return sql(QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = "
+                                  "'leaf' ORDER BY pageno LIMIT 1 OFFSET %2")
+                       .arg(tree)
+                       .arg(n))
+            .value(0)
+            .toLongLong();
+    }
+    static constexpr qint64 pageSize = 16384;
+    void overwrite(qint64 page, qint64 offset, qint64 length) const
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((page - 1) * pageSize + offset);
+        file.write(QByteArray(int(length), 'd'));
+    }
+    // Changes one character of one key an index page holds (a content hash, 64 hex digits):
+    // the page reads as before, but the entry no longer matches its row.
+    void changeIndexKey(qint64 page) const
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((page - 1) * pageSize);
+        QByteArray bytes = file.read(pageSize);
+        const QRegularExpressionMatch key =
+            QRegularExpression(QStringLiteral("[0-9A-F]{64}")).match(QString::fromLatin1(bytes));
+        ASSERT_TRUE(key.hasMatch());
+        char &digit = bytes[key.capturedStart() + 10];
+        digit = digit == 'A' ? 'B' : 'A';
+        file.seek((page - 1) * pageSize);
+        file.write(bytes);
+    }
+    QString trashFolder() const
+    {
+        return program.home().dataHome() + QStringLiteral("/Trash/files");
+    }
+    QStringList filesIn(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden);
     }
 
     test::ProgramUnderTest program;
@@ -467,21 +540,7 @@ TEST_F(HostileInputEndToEndTest, FilesNamedInCopiesAreReadOnlyWhenPlainAndWithin
         {"small PNG of 11500 x 11500 pixels", QStringLiteral("bomb.png"),
          [](const QString &path) { writePngBomb(path, 11500, 11500); }, QStringLiteral("image"),
          100},
-        {"8-bit 8K screenshot PNG", QStringLiteral("screenshot.png"),
-         [](const QString &path) {
-             // Windows, text-like noise and a gradient: a few megabytes, as real ones are.
-             test::writePngByRows(path, QSize(7680, 4320), false, false,
-                                  [](int y, unsigned char *row) {
-                                      for (int x = 0; x < 7680; ++x) {
-                                          const bool window = (x / 960 + y / 1080) % 2 == 0;
-                                          const bool glyph = window && (y % 24 < 14) &&
-                                                             ((x * 2654435761u ^ y * 40503u) >> 7) % 3 == 0;
-                                          row[3 * x] = uchar(glyph ? 30 : window ? 245 : x / 32);
-                                          row[3 * x + 1] = uchar(glyph ? 30 : window ? 245 : y / 18);
-                                          row[3 * x + 2] = uchar(glyph ? 40 : window ? 250 : 120);
-                                      }
-                                  });
-         },
+        {"8-bit 8K screenshot PNG", QStringLiteral("screenshot.png"), writeScreenshot8K,
          QStringLiteral("image"), 100},
     };
     int rows = 0;
@@ -513,6 +572,174 @@ TEST_F(HostileInputEndToEndTest, FilesNamedInCopiesAreReadOnlyWhenPlainAndWithin
     // Nothing of the huge files was copied into the data folder.
     EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Videos")), 1 << 20);
     EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Images")), 16 << 20);
+}
+
+// Owners that take the clipboard several times in a row (a compositor handing a copy to
+// XWayland claims it three times with one timestamp), and one that offers the password hint
+// after thousands of other targets.
+TEST_F(HostileInputEndToEndTest, OwnersThatClaimRepeatedlyOrListEndlessTargetsAreReadRight)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    struct Case
+    {
+        const char *name;
+        QStringList feed;
+        bool recorded;
+        qsizetype textSize;
+    };
+    const Case cases[] = {
+        {"claimed twice", {"--claims", "2", "UTF8_STRING=#2000"}, true, 2000},
+        {"claimed three times with one timestamp", {"--claims", "3", "UTF8_STRING=#3000"}, true, 3000},
+        {"claimed three times, text in INCR chunks",
+         {"--claims", "3", "--chunk", "4096", "UTF8_STRING=#20000"},
+         true,
+         20000},
+        {"password hint after 16382 other targets",
+         {"--extra-targets", "16382", "UTF8_STRING=secret", "x-kde-passwordManagerHint=secret"},
+         false,
+         0},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clipfeed(c.feed, 30000);
+        if (c.recorded) {
+            ASSERT_TRUE(waitForRows(++rows)) << program.standardOutput().toStdString();
+            EXPECT_EQ(sql(QStringLiteral("SELECT length(textContent) FROM clipboard_item ORDER BY "
+                                         "id DESC LIMIT 1")),
+                      QStringList{QString::number(c.textSize)});
+        } else {
+            // Nothing of it, while the next copy is recorded as usual.
+            xclip("after the hint");
+            ASSERT_TRUE(waitForRows(++rows));
+            EXPECT_EQ(newestTexts(1), QStringList{QStringLiteral("after the hint")});
+            EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE textContent "
+                                         "LIKE '%secret%'")),
+                      QStringList{QStringLiteral("0")});
+        }
+        QTest::qWait(500);
+        EXPECT_EQ(rowCount(), rows);
+    }
+}
+
+// Copies made while a large one is still being stored wait their turn: each is recorded,
+// in the order they were made.
+TEST_F(HostileInputEndToEndTest, CopiesMadeWhileALargeOneIsStoredAreAllRecordedInOrder)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    const QString shot = program.home().path() + QStringLiteral("/screenshot.png");
+    writeScreenshot8K(shot);
+    struct Case
+    {
+        const char *name;
+        QStringList feed;
+        QString kind;
+        int copiesAfter;
+    };
+    const Case cases[] = {
+        {"8K screenshot", {QStringLiteral("image/png=@") + shot}, QStringLiteral("image"), 10},
+        {"100 MB text",
+         {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#100000000"},
+         QStringLiteral("text"),
+         1},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer timer;
+        timer.start();
+        clipfeed(c.feed, 60000);
+        QStringList copies;
+        for (int i = 1; i <= c.copiesAfter; ++i) {
+            QTest::qWait(500);
+            copies.append(QStringLiteral("%1, copy %2 after it").arg(c.name).arg(i));
+            xclip(copies.last().toUtf8());
+        }
+        rows += 1 + c.copiesAfter;
+        ASSERT_TRUE(waitForRows(rows, 60000)) << program.standardOutput().toStdString();
+        EXPECT_EQ(newestTexts(c.copiesAfter), copies);
+        // The large copy comes first.
+        EXPECT_EQ(sql(QStringLiteral("SELECT kind FROM clipboard_item ORDER BY id DESC LIMIT 1 "
+                                     "OFFSET %1")
+                          .arg(c.copiesAfter)),
+                  QStringList{c.kind});
+        std::printf("[ figures ] %s and %d copies after it: all %d recorded after %.1f s\n",
+                    c.name, c.copiesAfter, c.copiesAfter + 1, timer.elapsed() / 1000.0);
+    }
+}
+
+// A huge text under the transfer limit, and an owner that never stops sending. The reader
+// holds what an endless owner sent only up to the limit, once; the huge text's peak (its
+// bytes, their UTF-16 form and the database write of both the row and its full-text index)
+// is measured.
+TEST_F(HostileInputEndToEndTest, HugeTextsAndEndlessOwnersTakeBoundedMemory)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    struct Case
+    {
+        const char *name;
+        QStringList feed;
+        bool recorded;
+        double limitMB; // above the program's idle memory; 0: only measured
+    };
+    const double transferLimitMB = 256 * 1.048576;
+    const Case cases[] = {
+        {"endless INCR owner",
+         {"--mode", "endless-incr", "--chunk", "65536", "UTF8_STRING=#65536"},
+         false,
+         transferLimitMB + 100},
+        {"250 MB text", {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#250000000"}, true, 0},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::qWait(500);
+        resetPeakMemory();
+        const double idle = peakMemoryMiB();
+        clipfeed(c.feed, 120000);
+        if (c.recorded) {
+            ASSERT_TRUE(waitForRows(++rows, 120000)) << program.standardOutput().toStdString();
+        } else {
+            QTest::qWait(5000);
+            xclip("after the endless owner");
+            ASSERT_TRUE(waitForRows(++rows, 20000));
+        }
+        QTest::qWait(1000);
+        const double peak = peakMemoryMiB();
+        std::printf("[ figures ] %s: peak %.0f MB over idle (idle %.0f MB)\n", c.name,
+                    (peak - idle) * 1.048576, idle * 1.048576);
+        if (c.limitMB > 0) {
+            EXPECT_LT((peak - idle) * 1.048576, c.limitMB);
+        }
+    }
+}
+
+// Without a display to reach, the program says so and ends with status 1.
+TEST_F(HostileInputEndToEndTest, AnUnreachableDisplayEndsWithAMessage)
+{
+    struct Case
+    {
+        const char *name;
+        QString display;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"DISPLAY of no server", QStringLiteral(":99"), {}},
+        {"-display of no server", QString(), {QStringLiteral("-display"), QStringLiteral(":98")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.display.isEmpty())
+            program.environment().insert(QStringLiteral("DISPLAY"), c.display);
+        const qsizetype seen = program.standardError().size();
+        program.start(c.arguments);
+        ASSERT_TRUE(program.waitForExit(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_TRUE(program.standardError().mid(seen).contains(
+            QStringLiteral("Tolvi cannot connect to the X display")))
+            << program.standardError().toStdString();
+    }
 }
 
 TEST_F(HostileInputEndToEndTest, FailedWritesAreLoggedToldOnceAndRecordingResumes)
@@ -692,6 +919,524 @@ TEST_F(HostileInputEndToEndTest, FoldersRemovedWhileRunningAreMadeAgain)
     xclip("after");
     EXPECT_TRUE(waitForRows(3));
     EXPECT_EQ(modeOf(dataFolder()), 0700);
+}
+
+TEST_F(HostileInputEndToEndTest, DamagedIndexesAreFoundAndMendedWithEveryRowKept)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> damage;
+        bool setAside; // else mended in place
+    };
+    const Case cases[] = {
+        {"an index entry changed in place",
+         [&] { changeIndexKey(leafPage(QStringLiteral("clipboard_item_on_contentHash"))); }, false},
+        {"cells of an index page overwritten",
+         [&] { overwrite(leafPage(QStringLiteral("idx_clipboard_lastCopiedAt")), 12000, 300); },
+         true}, // found by the quick check at start-up
+        {"words of the full-text index overwritten",
+         [&] { overwrite(leafPage(QStringLiteral("clipboard_item_fts_data")), 12000, 300); },
+         false},
+        {"a whole index page overwritten",
+         [&] { overwrite(leafPage(QStringLiteral("clipboard_item_on_contentHash")), 0, pageSize); },
+         true},
+        {"a whole full-text page overwritten",
+         [&] { overwrite(leafPage(QStringLiteral("clipboard_item_fts_data")), 0, pageSize); },
+         true},
+    };
+    const QString checked = QStringLiteral("History check:");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataFolder()).removeRecursively();
+        makeHistory(3000);
+        c.damage();
+        // Unseen by the quick check at start-up; a search for one of its items finds nothing
+        // or fails.
+        const qsizetype seenOut = program.standardOutput().size();
+        const qsizetype seenErr = program.standardError().size();
+        auto out = [&] { return program.standardOutput().mid(seenOut); };
+        auto errors = [&] { return program.standardError().mid(seenErr); };
+        ASSERT_TRUE(startProgram()) << errors().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return out().contains(checked); }, 30000))
+            << out().toStdString();
+        const bool toldDamaged = errors().contains(QStringLiteral("found its history damaged"));
+        EXPECT_EQ(toldDamaged, c.setAside) << errors().toStdString();
+        if (!c.setAside) {
+            EXPECT_TRUE(out().contains(QStringLiteral("mended the damaged indexes")))
+                << out().toStdString();
+            EXPECT_TRUE(out().contains(QStringLiteral("all 3000 items are kept")));
+        }
+        // Every row, each one found by its words.
+        EXPECT_EQ(sql(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(rowCount(), 3000);
+        EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item_fts WHERE "
+                                     "clipboard_item_fts MATCH 'entry'")),
+                  QStringList{QStringLiteral("3000")});
+        EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item_fts WHERE "
+                                     "clipboard_item_fts MATCH '1234'")),
+                  QStringList{QStringLiteral("1")});
+        xclip("copied after the check");
+        EXPECT_TRUE(waitForRows(3001));
+        const QString line = out().mid(out().indexOf(checked)).section(u'\n', 0, 0);
+        std::printf("[ figures ] %s: %s; told: %s\n", c.name, qPrintable(line),
+                    toldDamaged ? "set aside, rows saved" : "no (mended in place)");
+        ASSERT_TRUE(program.stop(SIGTERM));
+    }
+}
+
+TEST_F(HostileInputEndToEndTest, ASecondProgramOnTheSameHistoryIsRefused)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    xclip("kept by the first program");
+    ASSERT_TRUE(waitForRows(1));
+    const QString display = program.environment().value(QStringLiteral("DISPLAY"));
+    ASSERT_TRUE(display.startsWith(u':'));
+    QTemporaryDir otherRuntime;
+    ::chmod(QFile::encodeName(otherRuntime.path()).constData(), 0700);
+    struct Case
+    {
+        const char *name;
+        QString variable;
+        QString value;
+    };
+    const Case cases[] = {
+        {"another runtime folder", QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path()},
+        {"the display spelled with its host", QStringLiteral("DISPLAY"),
+         QStringLiteral("unix") + display},
+        {"the display spelled with its screen", QStringLiteral("DISPLAY"),
+         display + QStringLiteral(".0")},
+    };
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(databasePath()).constData(), &before), 0);
+    const QStringList files = QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProgramUnderTest second;
+        second.environment() = program.environment();
+        second.environment().insert(c.variable, c.value);
+        second.start();
+        ASSERT_TRUE(second.waitForExit(15000));
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(second.standardError().contains(QStringLiteral("Tolvi is already running")))
+            << second.standardError().toStdString();
+        EXPECT_FALSE(second.standardOutput().contains(QStringLiteral("retention sweep")));
+    }
+    // The first program goes on alone, on a history nobody else touched.
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(databasePath()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden), files);
+    EXPECT_FALSE(program.waitForExit(0));
+    xclip("kept after the refused starts");
+    EXPECT_TRUE(waitForRows(2));
+}
+
+TEST_F(HostileInputEndToEndTest, FilesNamedLikeMediaAreKeptAsMediaOnlyWhenTheyAreMedia)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    const QString home = program.home().path();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    auto sparse = [](qint64 size, const QByteArray &start) {
+        return [size, start](const QString &path) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(start);
+            file.resize(size);
+        };
+    };
+    auto holding = [](const QByteArray &bytes) {
+        return [bytes](const QString &path) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+        };
+    };
+    QByteArray pngBytes;
+    {
+        QBuffer buffer(&pngBytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    const QByteArray mp4Start = QByteArray("\0\0\0\x18"
+                                           "ftypisom",
+                                           12) +
+                                QByteArray(12, '\0');
+    struct Case
+    {
+        const char *name;
+        QString fileName;
+        std::function<void(const QString &)> make;
+        QString kind;
+    };
+    const Case cases[] = {
+        {"150 MiB sparse file named .png", QStringLiteral("sparse.png"),
+         sparse(qint64(150) << 20, pngBytes.left(64)), QStringLiteral("file")},
+        {"900 MiB sparse file named .mp4", QStringLiteral("sparse.mp4"),
+         sparse(qint64(900) << 20, mp4Start), QStringLiteral("file")},
+        {"a text file named notes.png", QStringLiteral("notes.png"),
+         holding("Shopping: eggs, milk, bread\n"), QStringLiteral("file")},
+        {"a text file named notes.mp4", QStringLiteral("notes.mp4"),
+         holding("Shopping: eggs, milk, bread\n"), QStringLiteral("file")},
+        {"a picture", QStringLiteral("picture.png"), holding(pngBytes), QStringLiteral("image")},
+        {"an MP4 file", QStringLiteral("clip.mp4"), holding(mp4Start + QByteArray(4096, 'v')),
+         QStringLiteral("video")},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home + u'/' + c.fileName;
+        c.make(path);
+        copyFile(path);
+        ASSERT_TRUE(waitForRows(++rows, 15000)) << program.standardOutput().toStdString();
+        EXPECT_EQ(sql(QStringLiteral("SELECT kind, previewTitle FROM clipboard_item ORDER BY id "
+                                     "DESC LIMIT 1")),
+                  QStringList{c.kind + u'|' + c.fileName});
+    }
+    // Only the picture and the video were taken in, with the picture's thumbnail.
+    EXPECT_EQ(filesIn(dataFolder() + QStringLiteral("/Images")).size(), 2);
+    EXPECT_EQ(filesIn(dataFolder() + QStringLiteral("/Videos")).size(), 1);
+    EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Videos")), 1 << 20);
+
+    // A copy of what is kept already refreshes its item and writes no file anywhere.
+    const QStringList trashed = filesIn(trashFolder());
+    const QString stamps = QStringLiteral("SELECT group_concat(lastCopiedAt) FROM clipboard_item "
+                                          "WHERE kind IN ('image', 'video')");
+    const QStringList before = sql(stamps);
+    for (const char *name : {"picture.png", "clip.mp4"}) {
+        copyFile(home + u'/' + QString::fromLatin1(name));
+        QTest::qWait(1500);
+    }
+    EXPECT_EQ(rowCount(), rows);
+    EXPECT_NE(sql(stamps), before);
+    EXPECT_EQ(filesIn(dataFolder() + QStringLiteral("/Images")).size(), 2);
+    EXPECT_EQ(filesIn(dataFolder() + QStringLiteral("/Videos")).size(), 1);
+    EXPECT_EQ(filesIn(trashFolder()), trashed);
+}
+
+TEST_F(HostileInputEndToEndTest, FileListsAndTextsAreReadAsTheyAreMeant)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    const QString home = program.home().path();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString sunset = home + QStringLiteral("/sunset.png");
+    picture.save(sunset);
+    const QString draft = home + QStringLiteral("/draft.md");
+    QFile(draft).open(QIODevice::WriteOnly);
+    const QString list = home + QStringLiteral("/list");
+    auto offerList = [&](const QByteArray &bytes) {
+        QFile file(list);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        file.close();
+        clipfeed({QStringLiteral("text/uri-list=@") + list});
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> copy;
+        QString stored; // kind|title|text of the newest row; empty: nothing is stored
+    };
+    const QString longAddress = QString(5'000'000, u'x') + QStringLiteral("@example.com");
+    const Case cases[] = {
+        {"a file list ending in a NUL byte",
+         [&] { offerList(QUrl::fromLocalFile(draft).toEncoded() + "\r\n" + QByteArray(1, '\0')); },
+         QStringLiteral("file|draft.md|") + draft},
+        {"a picture in a file list ending in a NUL byte",
+         [&] { offerList(QUrl::fromLocalFile(sunset).toEncoded() + QByteArray(1, '\0')); },
+         QStringLiteral("image|sunset.png|")},
+        {"the same picture from a file manager that ends its list plainly",
+         [&] { offerList(QUrl::fromLocalFile(sunset).toEncoded() + "\r\n"); },
+         QStringLiteral("image|sunset.png|")},
+        {"a script offered as a list of URIs", [&] { offerList("javascript:alert(1)\r\n"); },
+         QStringLiteral("no link")},
+        {"a long text ending in an address", [&] { xclip(longAddress.toUtf8()); },
+         QStringLiteral("text|") + QString(120, u'x') + QChar(0x2026) + u'|'},
+    };
+    const QString newestStamp = QStringLiteral("SELECT max(lastCopiedAt) FROM clipboard_item");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = rowCount();
+        const QStringList stamp = sql(newestStamp);
+        c.copy();
+        if (c.stored.isEmpty()) {
+            QTest::qWait(1500);
+            EXPECT_EQ(rowCount(), before);
+            EXPECT_EQ(sql(newestStamp), stamp);
+            continue;
+        }
+        if (c.stored == QStringLiteral("no link")) {
+            // Never a link one click opens; what the owner offers beside it may be kept as text.
+            QTest::qWait(1500);
+            EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE kind = 'link'")),
+                      QStringList{QStringLiteral("0")});
+            std::printf("[ figures ] %s: kept as [%s]\n", c.name,
+                        qPrintable(sql(QStringLiteral("SELECT group_concat(kind || ': ' || "
+                                                      "previewTitle) FROM clipboard_item WHERE "
+                                                      "lastCopiedAt > '%1'")
+                                           .arg(stamp.value(0)))
+                                       .value(0)));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sql(newestStamp) != stamp; }, 15000))
+            << program.standardOutput().toStdString();
+        const QString newest =
+            sql(QStringLiteral("SELECT kind || '|' || previewTitle || '|' || CASE WHEN kind = "
+                               "'file' THEN textContent ELSE '' END FROM clipboard_item ORDER BY "
+                               "lastCopiedAt DESC LIMIT 1"))
+                .value(0);
+        EXPECT_EQ(newest, c.stored);
+    }
+    // The picture copied from two file managers is one item.
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE kind = 'image'")),
+              QStringList{QStringLiteral("1")});
+
+// A history larger than the built-in limits (200 items, 30 days): 600 items, every other one
+// last copied 40 days ago. Preferences that cannot be read must not cost one of them.
+class PreferencesEndToEndTest : public HostileInputEndToEndTest
+{
+protected:
+    static constexpr int historySize = 600;
+
+    QString prefs() const
+    {
+        return program.home().configHome() + QStringLiteral("/Tolvi/defaults.json");
+    }
+    void makeLargeHistory()
+    {
+        makeHistory(historySize);
+        sql(QStringLiteral("UPDATE clipboard_item SET lastCopiedAt = strftime('%Y-%m-%d "
+                           "%H:%M:%f', 'now', '-40 days') WHERE id % 2 = 0"));
+        ASSERT_EQ(rowCount(), historySize);
+    }
+    void resetPreferences() const
+    {
+        QDir(QFileInfo(prefs()).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(prefs()).absolutePath());
+    }
+    void writePrefs(const QByteArray &bytes) const
+    {
+        QFile file(prefs());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    // The lines that told the user about the preferences since `from`.
+    int noticesSince(qsizetype from)
+    {
+        int count = 0;
+        for (const QString &line : program.standardError().mid(from).split(u'\n')) {
+            if (line.startsWith(QLatin1String("Tolvi: ")) && line.contains(prefs()))
+                ++count;
+        }
+        return count;
+    }
+    // The items of the history made above that are still there.
+    int historyKept() const
+    {
+        return sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE textContent LIKE "
+                                  "'entry %'"))
+            .value(0)
+            .toInt();
+    }
+    // Starts the program and waits until it records (a copy made then is stored: start-up,
+    // and the first sweep with it, is over), then a little more for a sweep that may run
+    // apart from start-up. Works whether or not the logbook could be read.
+    bool startAndCopy(const QByteArray &text)
+    {
+        sql(QStringLiteral("DELETE FROM clipboard_item WHERE textContent NOT LIKE 'entry %'"));
+        program.start();
+        bool stored = false;
+        for (int attempt = 0; !stored && attempt < 10; ++attempt) {
+            QTest::qWait(1000);
+            xclip(text + ' ' + QByteArray::number(attempt));
+            stored = QTest::qWaitFor(
+                [&] {
+                    return sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE "
+                                              "textContent NOT LIKE 'entry %'"))
+                               .value(0)
+                               .toInt() > 0;
+                },
+                2000);
+        }
+        QTest::qWait(3000);
+        return stored;
+    }
+};
+
+TEST_F(PreferencesEndToEndTest, DamagedPreferencesCostNoItemAndAreToldOnce)
+{
+    makeLargeHistory();
+    // The user's file: logging on, a key of their own, a long value, then the limits (none).
+    const QByteArray head = "{\n  \"Logbook.isEnabled\": true,\n  \"Logbook.minimumLevel\": 0,\n"
+                            "  \"w.mine\": \"kept\",\n  \"w.note\": \"" +
+                            QByteArray(2000, 'n') + "\",\n";
+    const QByteArray limits = "  \"tolvi.settings.maxHistoryCount\": 0,\n"
+                              "  \"tolvi.settings.maxHistoryAgeDays\": 0";
+    const QByteArray whole = head + limits + "\n}\n";
+    auto utf16 = [](const QByteArray &utf8) {
+        QByteArray bytes("\xff\xfe");
+        for (const QChar c : QString::fromUtf8(utf8))
+            bytes.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        return bytes;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool mineRecovered; // "w.mine" read back
+        bool keptAside;     // a damaged file, kept as defaults.json.unreadable
+    };
+    const Case cases[] = {
+        {"a trailing comma", head + limits + ",\n}\n", true, true},
+        {"cut in half", whole.left(whole.size() / 2), true, true},
+        {"over the read limit",
+         head + "  \"w.big\": \"" + QByteArray(32 * 1024 * 1024, 'b') + "\",\n" + limits + "\n}\n",
+         true, true},
+        {"wrong types",
+         head + "  \"tolvi.settings.maxHistoryCount\": \"0\",\n"
+                "  \"tolvi.settings.maxHistoryAgeDays\": \"none\"\n}\n",
+         true, false},
+        {"UTF-16", utf16(whole), true, true},
+        {"not an object", "[" + whole + "]", false, true},
+    };
+    int tried = 0, lost = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++tried;
+        resetPreferences();
+        writePrefs(c.bytes);
+
+        const qsizetype seen = program.standardError().size();
+        ASSERT_TRUE(startAndCopy("copied with damaged preferences"))
+            << program.standardError().mid(seen).toStdString();
+        EXPECT_EQ(historyKept(), historySize);
+        EXPECT_EQ(noticesSince(seen), 1) << program.standardError().mid(seen).toStdString();
+
+        // The README's logging recipe while the program runs: nothing is dropped by it.
+        write(QStringLiteral("Logbook.isEnabled"), QStringLiteral("-bool"), QStringLiteral("true"));
+        EXPECT_EQ(program.defaults({QStringLiteral("read"), QStringLiteral("w.mine")}),
+                  c.mineRecovered ? QStringLiteral("kept") : QString());
+        EXPECT_EQ(QFileInfo::exists(prefs() + QStringLiteral(".unreadable")), c.keptAside);
+        ASSERT_TRUE(program.stop(SIGTERM));
+
+        // Started again on what was written meanwhile: still nothing removed.
+        ASSERT_TRUE(startAndCopy("copied after a restart"))
+            << program.standardError().toStdString();
+        ASSERT_TRUE(program.stop(SIGTERM));
+        const int kept = historyKept();
+        EXPECT_EQ(kept, historySize);
+        lost += historySize - kept;
+        std::printf("[ figures ] damaged preferences, %s: %d of %d items kept after two starts\n",
+                    c.name, kept, historySize);
+    }
+    std::printf("[ figures ] damaged preferences: %d cases, %d items lost\n", tried, lost);
+}
+
+TEST_F(PreferencesEndToEndTest, PreferencesAreNeverReadOrWrittenThroughALink)
+{
+    makeLargeHistory();
+    const QString elsewhere = program.home().path() + QStringLiteral("/elsewhere");
+    const QByteArray limits = "{\"tolvi.settings.maxHistoryCount\": 5}";
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> make; // the thing the link points to; false: cannot be made here
+        bool isLink;
+    };
+    const Case cases[] = {
+        {"a link to a file of the user's",
+         [&] {
+             QFile file(elsewhere);
+             return file.open(QIODevice::WriteOnly) && file.write(limits) > 0;
+         },
+         true},
+        {"a link to a pipe",
+         [&] { return ::mkfifo(QFile::encodeName(elsewhere).constData(), 0600) == 0; }, true},
+        {"a link to a device",
+         [&] {
+             return ::mknod(QFile::encodeName(elsewhere).constData(), S_IFCHR | 0666,
+                            makedev(1, 3)) == 0;
+         },
+         true},
+        {"a link to nothing", [] { return true; }, true},
+        {"another user's file",
+         [&] {
+             QFile file(prefs());
+             return ::geteuid() == 0 && file.open(QIODevice::WriteOnly) && file.write(limits) > 0 &&
+                    ::chown(QFile::encodeName(prefs()).constData(), nobody, nobody) == 0;
+         },
+         false},
+    };
+    int tried = 0, lost = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetPreferences();
+        QFile::remove(elsewhere);
+        if (!c.make()) {
+            std::printf("[ skipped ] %s: cannot be made here\n", c.name);
+            continue;
+        }
+        ++tried;
+        if (c.isLink) {
+            ASSERT_TRUE(QFile::link(elsewhere, prefs()));
+        }
+        struct stat before
+        {
+        };
+        ::lstat(QFile::encodeName(elsewhere).constData(), &before);
+        const QByteArray hashBefore =
+            QFileInfo(elsewhere).isFile() ? fileHash(elsewhere) : QByteArray();
+
+        const qsizetype seen = program.standardError().size();
+        ASSERT_TRUE(startAndCopy("copied beside a linked preferences file"))
+            << program.standardError().mid(seen).toStdString();
+        EXPECT_EQ(noticesSince(seen), 1) << program.standardError().mid(seen).toStdString();
+        ASSERT_TRUE(program.stop(SIGTERM));
+
+        // Nothing was read through it (a limit of 5 would have removed items), nothing
+        // written through it: what it points to is as it was, of the same kind.
+        const int kept = historyKept();
+        EXPECT_EQ(kept, historySize);
+        lost += historySize - kept;
+        struct stat after
+        {
+        };
+        ::lstat(QFile::encodeName(elsewhere).constData(), &after);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (!hashBefore.isEmpty()) {
+            EXPECT_EQ(fileHash(elsewhere), hashBefore);
+        }
+        // The program's own settings went to a private regular file of the user's, with the
+        // link (or the other user's file) kept aside.
+        struct stat own
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(prefs()).constData(), &own), 0);
+        EXPECT_TRUE(S_ISREG(own.st_mode));
+        EXPECT_EQ(own.st_uid, ::geteuid());
+        EXPECT_EQ(own.st_mode & 07777, 0600u);
+        if (c.isLink) {
+            EXPECT_EQ(QFileInfo(prefs() + QStringLiteral(".unreadable")).symLinkTarget(),
+                      elsewhere);
+        }
+        std::printf("[ figures ] %s: %d of %d items kept, target untouched\n", c.name, kept,
+                    historySize);
+    }
+    // A file of the user's that others may write is read, and made private.
+    resetPreferences();
+    writePrefs("{\"Logbook.isEnabled\": true, \"Logbook.minimumLevel\": 0, "
+               "\"tolvi.settings.maxHistoryCount\": 0, \"tolvi.settings.maxHistoryAgeDays\": 0}");
+    ::chmod(QFile::encodeName(prefs()).constData(), 0666);
+    ::chmod(QFile::encodeName(QFileInfo(prefs()).absolutePath()).constData(), 0777);
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    EXPECT_EQ(modeOf(prefs()), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(prefs()).absolutePath()), 0700);
+    ASSERT_TRUE(program.stop(SIGTERM));
+    EXPECT_EQ(historyKept(), historySize);
+    std::printf("[ figures ] preference links: %d cases, %d items lost\n", tried, lost);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 // with the focus in its search field, typing filters, Return pastes into the window that
 // was in front and hides it; Escape and the toggle reset its state, a click elsewhere keeps
 // it; the arrows switch the kind filter only while the search is empty; an image item's
-// preview shows the image.
+// preview shows the image; a click on the panel's background leaves it open and a drag on
+// the background moves it.
 
 #include "support/ProgramUnderTest.h"
 #include "support/Xdotool.h"
+
+#include <QDir>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -230,6 +233,62 @@ TEST_F(PanelEndToEndTest, AnImageItemsPreviewShowsItsPixels)
         },
         3000);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(PanelEndToEndTest, ClicksOnTheBackgroundKeepThePanelAndADragMovesIt)
+{
+    startProgram();
+    copy("alpha one");
+    const QString panel = openPanel();
+    ASSERT_FALSE(panel.isEmpty());
+    const QRect start = windowGeometry(panel);
+
+    // A click where no control takes the press (from the panel's top left corner) leaves
+    // the panel open, active and in its place.
+    const auto clickStays = [&](const char *name, QPoint at) {
+        SCOPED_TRACE(name);
+        const QPoint origin = windowGeometry(panel).topLeft();
+        xdotool({"mousemove", QString::number(origin.x() + at.x()),
+                 QString::number(origin.y() + at.y())});
+        xdotool({"click", "1"});
+        QTest::qWait(600); // longer than a hide's fade
+        EXPECT_EQ(visiblePanels(), QStringList{panel});
+        EXPECT_EQ(xdotool({"getwindowfocus"}), panel);
+        EXPECT_EQ(windowGeometry(panel).topLeft(), origin);
+    };
+    clickStays("the footer's empty space", {560, 460});
+    clickStays("the end of the chip row", {345, 66});
+    // The metadata rows of a text item sit at the bottom of the preview: Kind, Copied, Size,
+    // Characters and Words.
+    clickStays("the preview's Kind label", {388, 347});
+
+    // Held and dragged by the footer's empty space: the panel follows the pointer.
+    const QPoint grip = start.topLeft() + QPoint(560, 460);
+    const QPoint offset(-220, -130);
+    xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y())});
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = grip + offset * step / 10;
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        QTest::qWait(30);
+    }
+    QTest::qWait(300);
+    // While it is held: the picture of a panel on the move.
+    const QRect held = windowGeometry(panel);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QDir().mkpath(QStringLiteral(TOLVI_GALLERY_DIR));
+    screen.copy(held.adjusted(-160, -100, 160, 100))
+        .save(QStringLiteral(TOLVI_GALLERY_DIR "/panel-while-dragged-light.png"));
+    xdotool({"mouseup", "1"});
+    QTest::qWait(600);
+    EXPECT_EQ(held.topLeft(), start.topLeft() + offset);
+    EXPECT_EQ(windowGeometry(panel).topLeft(), start.topLeft() + offset);
+    EXPECT_EQ(visiblePanels(), QStringList{panel});
+    EXPECT_EQ(xdotool({"getwindowfocus"}), panel);
+
+    // A search without a result: its "No matches" area takes no press either.
+    type(QStringLiteral("zzzz no such item"));
+    clickStays("the No matches area", {180, 300});
 }
 
 } // namespace

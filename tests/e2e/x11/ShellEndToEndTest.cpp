@@ -152,6 +152,33 @@ TEST_F(ShellEndToEndTest, TheIconDocksAndItsSecondItemPastesIntoTheWindowInFront
     EXPECT_EQ(xdotool({"getactivewindow"}), targetWindow);
 }
 
+// The keys shown in the menu act while it is open and holds the keyboard.
+TEST_F(ShellEndToEndTest, TheMenusKeysActWhileItIsOpen)
+{
+    startProgram();
+    copy("alpha one");
+    copy("beta two");
+    QProcess *target = nullptr;
+    const QString targetWindow = pasteTarget(target);
+
+    // The menu lists beta, alpha: Super+2 is shown beside "alpha one".
+    openTrayMenu();
+    xdotool({"key", "super+2"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            ::kill(pid_t(target->processId()), SIGUSR1);
+            QTest::qWait(100);
+            return outputOf(*target).contains("text: alpha one");
+        },
+        5000))
+        << outputOf(*target).toStdString();
+    EXPECT_EQ(xdotool({"getactivewindow"}), targetWindow);
+
+    openTrayMenu();
+    xdotool({"key", "ctrl+comma"});
+    EXPECT_TRUE(QTest::qWaitFor([] { return !visibleWindows("Tolvi Settings").isEmpty(); }, 5000));
+}
+
 TEST_F(ShellEndToEndTest, FirstRunGreetsUntilGetStarted)
 {
     startProgram(false);

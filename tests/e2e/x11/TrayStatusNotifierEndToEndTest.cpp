@@ -86,8 +86,8 @@ TEST_F(TrayStatusNotifierEndToEndTest, TheItemRegistersWithItsIconAndTheTrayMenu
     EXPECT_GT(opaque, icon.width() * icon.height() / 20);
     EXPECT_LT(opaque, icon.width() * icon.height() * 3 / 4);
 
-    // The menu a panel shows: the recent items, then the fixed entries, as in the XEmbed menu;
-    // the key equivalents are the host's to show, not part of the labels.
+    // The menu a panel shows: the recent items, then the fixed entries, as in the XEmbed menu,
+    // without keys: the panel holds the keyboard while it shows the menu, so none would work.
     // Copied text is shown as copied, whatever mnemonic marks it holds.
     copy("alpha one");
     copy("snake_case name");
@@ -102,7 +102,8 @@ TEST_F(TrayStatusNotifierEndToEndTest, TheItemRegistersWithItsIconAndTheTrayMenu
             EXPECT_TRUE(entry.hasIcon()) << entry.shownLabel().toStdString();
         }
     }
-    EXPECT_TRUE(entries.value(0).properties.contains(QStringLiteral("shortcut")));
+    for (const auto &entry : entries)
+        EXPECT_FALSE(entry.properties.contains(QStringLiteral("shortcut"))) << entry.shownLabel().toStdString();
     host.closeMenu();
 }
 

@@ -24,6 +24,9 @@ const QString socketName = QStringLiteral("tolvi-test-wayland");
 class WaylandSessionEndToEndTest : public ::testing::Test
 {
 protected:
+    // weston's shell: the kiosk shell keeps the test quick and plain.
+    virtual QString shell() const { return QStringLiteral("kiosk-shell.so"); }
+
     void SetUp() override
     {
         QStringList missing;
@@ -55,7 +58,7 @@ protected:
         weston.setProcessChannelMode(QProcess::MergedChannels);
         weston.start(QStringLiteral("weston"),
                      {"--backend=x11-backend.so", "--use-pixman", "--xwayland", "--no-config",
-                      "--shell=kiosk-shell.so", "--idle-time=0", "--width=640", "--height=480",
+                      "--shell=" + shell(), "--idle-time=0", "--width=1024", "--height=640",
                       "--socket=" + socketName});
         const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
         QRegularExpressionMatch match;
@@ -123,6 +126,18 @@ protected:
         xclip.waitForFinished(5000);
     }
 
+    // xdotool on the XWayland display; its output, trimmed.
+    QString xdotoolInX(const QStringList &arguments) const
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), xwaylandDisplay);
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        xdotool.waitForFinished(10000);
+        return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    }
+
     test::ProgramUnderTest program;
     QProcess xvfb;
     QProcess weston;
@@ -161,6 +176,56 @@ TEST_F(WaylandSessionEndToEndTest, RunsThroughXWaylandSaysSoOnceAndRecordsCopies
     EXPECT_TRUE(waitForTitles({QStringLiteral("copied by an X program"),
                                QStringLiteral("copied by a Wayland program")}))
         << titles().join(u'|').toStdString();
+}
+
+// weston's desktop shell, as a user starts it: the window manager it gives XWayland
+// activates a window only as an ordinary window appears, and ignores the requests of X
+// programs to activate theirs.
+class WestonDesktopEndToEndTest : public WaylandSessionEndToEndTest
+{
+protected:
+    QString shell() const override { return QStringLiteral("desktop-shell.so"); }
+};
+
+TEST_F(WestonDesktopEndToEndTest, ThePanelTakesTheKeyboardFromTheXProgramInFront)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    program.defaults({"write", "tolvi.settings.hasCompletedOnboarding", "-bool", "true"});
+    program.start();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 20000))
+        << program.standardError().toStdString() << westonLog.toStdString();
+
+    // Twice: every show makes a new panel window, and each must take the keyboard. weston
+    // gives the keyboard back to no window when one goes, so each round starts with a new X
+    // program in front, which weston activates as it appears, as the user's editor would be.
+    const QString focused = QStringLiteral("getwindowfocus");
+    for (int round = 0; round < 2; ++round) {
+        QProcess target;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), xwaylandDisplay);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        target.setProcessEnvironment(environment);
+        target.start(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return xdotoolInX({focused, "getwindowname"}) == QStringLiteral("paste target"); },
+            10000))
+            << "round " << round;
+
+        xdotoolInX({"key", "shift+super+v"});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return xdotoolInX({focused, "getwindowname"}) == QStringLiteral("Tolvi History"); },
+            5000))
+            << "round " << round << ": the keyboard is with "
+            << xdotoolInX({focused, "getwindowname"}).toStdString();
+        xdotoolInX({"key", "Escape"});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return xdotoolInX({"search", "--onlyvisible", "--name", "^Tolvi History$"}).isEmpty(); },
+            5000));
+        target.terminate();
+        target.waitForFinished(5000);
+    }
 }
 
 } // namespace

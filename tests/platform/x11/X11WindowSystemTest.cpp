@@ -116,6 +116,18 @@ TEST_F(X11WindowSystemTest, NamesTheFrontmostApplicationByItsDesktopEntry)
          "Name=Kde Editor",
          "org.example.Kde",
          "Kde Editor"},
+        {"an id without an entry, then StartupWMClass",
+         {"--gtk-application-id", "org.example.Suite"},
+         "org.example.Suite-writer.desktop",
+         "Name=Suite Writer\nStartupWMClass=pastetarget",
+         "org.example.Suite-writer",
+         "Suite Writer"},
+        {"an id without any entry",
+         {"--gtk-application-id", "org.example.Gone"},
+         "unrelated.desktop",
+         "Name=Unrelated",
+         "org.example.Gone",
+         "pastetarget"},
         {"no entry",
          {"-name", "unknown"},
          "unrelated.desktop",
@@ -229,6 +241,7 @@ TEST_F(X11WindowSystemTest, RunningApplicationsAreTheClientListNamedLikeTheFront
 {
     writeDesktopEntry("org.example.PasteTarget.desktop",
                       "Name=Paste Target\nStartupWMClass=pastetarget");
+    writeDesktopEntry("org.example.Other.desktop", "Name=Other");
     const X11WindowSystem windows(directory);
     TargetWindow first({});
     TargetWindow second({}); // the same application twice: listed once

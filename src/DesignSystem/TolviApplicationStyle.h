@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPalette>
+
+namespace tolvi {
+
+class TolviThemeManager;
+
+// Gives the whole program one look: the Fusion style and a palette made from the current
+// theme for the appearance the manager sees, set on the application and renewed on every
+// theme or appearance change. Every window, menu, message box, picker list and file
+// chooser reads its colours from it, so none of them is drawn light over a dark window;
+// the themed surfaces paint their own details over it. One lives for the program's life,
+// on the GUI thread.
+class TolviApplicationStyle : public QObject
+{
+    Q_OBJECT
+public:
+    // Sets the style and the palette at once.
+    explicit TolviApplicationStyle(TolviThemeManager &manager, QObject *parent = nullptr);
+
+    // The palette the program uses for the theme in the light or dark appearance.
+    static QPalette paletteFor(TolviThemeManager &manager, bool isDark);
+
+private:
+    void apply();
+
+    TolviThemeManager &m_manager;
+};
+
+} // namespace tolvi

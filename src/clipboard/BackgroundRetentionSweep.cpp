@@ -1,0 +1,112 @@
+#include "clipboard/BackgroundRetentionSweep.h"
+
+#include "clipboard/AudioStorage.h"
+#include "clipboard/HistoryRetention.h"
+#include "clipboard/ImageStorage.h"
+#include "clipboard/VideoStorage.h"
+#include "database/AppDatabase.h"
+#include "database/RowkitClipboardRepository.h"
+#include "system/TolviLog.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <utility>
+
+namespace tolvi {
+
+namespace {
+using namespace std::chrono_literals;
+// A capture writes its media file before it stores the row, and may make a thumbnail in
+// between: a file that arrived this shortly before the sweep was asked for is left to the
+// next sweep, which sees its row (or, after a failed capture, its orphan).
+constexpr auto captureAllowance = 60s;
+// Merging the words of deleted items out of the full-text index, step by step, so that a
+// copy arriving meanwhile waits for one step at most.
+constexpr int mergePagesPerStep = 64;
+} // namespace
+
+BackgroundRetentionSweep::Sweep
+BackgroundRetentionSweep::onOwnConnection(QString databasePath, const ImageStorage &images,
+                                          const VideoStorage &videos, const AudioStorage &audio)
+{
+    return [databasePath, &images, &videos, &audio](const Limits &limits,
+                                                    const QDateTime &requestedAt) {
+        try {
+            // Opened for this sweep: the file at the path now, even after the program set a
+            // damaged one aside.
+            AppDatabase database(databasePath);
+            RowkitClipboardRepository repository(database);
+            HistoryRetention::sweep(limits.maxCount, limits.maxAge, repository, images, videos,
+                                    audio, requestedAt.addSecs(-captureAllowance.count()));
+            while (database.mergeFullTextIndexStep(mergePagesPerStep)) {
+            }
+            // The deleted items' old pages leave the write-ahead log too.
+            database.truncateWriteAheadLog();
+        } catch (const std::exception &error) {
+            TolviLog::warning(
+                [&] {
+                    return QStringLiteral("retention sweep could not open the history: ") +
+                           QString::fromUtf8(error.what());
+                },
+                QStringLiteral("HistoryRetention"), LogCategories::retention);
+        }
+    };
+}
+
+BackgroundRetentionSweep::BackgroundRetentionSweep(Sweep sweep, QObject *parent)
+    : QObject(parent), m_sweep(std::move(sweep)), m_worker(std::make_unique<QObject>())
+{
+    m_thread.setObjectName(QStringLiteral("tolvi-retention"));
+    m_worker->moveToThread(&m_thread);
+    // The thread runs an event loop: the sweeps are posted to it, and the database it opens
+    // keeps its timers there.
+    m_thread.start();
+}
+
+BackgroundRetentionSweep::~BackgroundRetentionSweep()
+{
+    m_waiting.reset();
+    m_thread.quit();
+    m_thread.wait();
+    // The worker belongs to the stopped thread now; deleting it from here is safe.
+    m_worker.reset();
+}
+
+void BackgroundRetentionSweep::request(const Limits &limits)
+{
+    m_waiting.emplace(limits, QDateTime::currentDateTimeUtc());
+    if (!m_running)
+        startNext();
+}
+
+void BackgroundRetentionSweep::startNext()
+{
+    if (!m_waiting)
+        return;
+    const auto [limits, requestedAt] = *std::exchange(m_waiting, std::nullopt);
+    m_running = true;
+    const QPointer<BackgroundRetentionSweep> self(this);
+    QMetaObject::invokeMethod(
+        m_worker.get(),
+        [self, sweep = m_sweep, limits, requestedAt] {
+            sweep(limits, requestedAt);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self] {
+                    if (self)
+                        self->finished();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void BackgroundRetentionSweep::finished()
+{
+    m_running = false;
+    emit swept();
+    startNext();
+}
+
+} // namespace tolvi

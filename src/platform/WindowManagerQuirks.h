@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tolvi::WindowManagerQuirks {
+
+// True when the window manager gives the keyboard only to ordinary windows (neither
+// utility windows nor transient ones) as they appear, and ignores a program's request to
+// activate one of its windows: weston's window manager for XWayland does both, so a
+// floating tool window never gets the keyboard there. Asked afresh on each call.
+bool activatesOnlyOrdinaryWindows();
+
+} // namespace tolvi::WindowManagerQuirks
