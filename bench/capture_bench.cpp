@@ -35,8 +35,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 using namespace tolvi;
 using namespace std::chrono_literals;
@@ -155,13 +157,18 @@ void BM_GuiPauseWhileAnOwnerNeverAnswers(benchmark::State &state)
 }
 BENCHMARK(BM_GuiPauseWhileAnOwnerNeverAnswers)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// Each iteration: new content on the clipboard (not timed), then one timed poll.
+// Each iteration: new content on the clipboard (not timed), then one timed poll, run from the
+// event loop as the program's poll timer runs it. Meanwhile a 1 ms timer on the GUI thread
+// keeps the longest pause between two ticks, up to the item told as captured: the longest
+// turn of the event loop while reading, storing and saving the copy (median and longest
+// over the iterations).
 void captureBenchmark(benchmark::State &state, const QString &target,
                       const std::function<QByteArray(int)> &content)
 {
     Pipeline &p = pipeline();
     int variant = 0;
     qint64 bytes = 0;
+    std::vector<qint64> pauses;
     for (auto _ : state) {
         const QByteArray data = content(++variant);
         bytes = data.size();
@@ -170,18 +177,39 @@ void captureBenchmark(benchmark::State &state, const QString &target,
             return;
         }
         const int before = p.captured;
+        qint64 longest = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(1);
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longest = std::max(longest, sinceTick.restart()); });
         const auto start = std::chrono::steady_clock::now();
-        p.monitor->pollOnce();
+        sinceTick.start();
+        ticker.start();
+        QTimer::singleShot(0, [&p] { p.monitor->pollOnce(); });
         while (p.captured == before && std::chrono::steady_clock::now() - start < 30s)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const auto end = std::chrono::steady_clock::now();
+        // The turn that saved the item ends here.
+        longest = std::max(longest, sinceTick.elapsed());
+        ticker.stop();
         if (p.captured == before) {
             state.SkipWithError("nothing was stored");
             return;
         }
+        pauses.push_back(longest);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.counters["content_MB"] = double(bytes) / 1e6;
+    if (!pauses.empty()) {
+        std::sort(pauses.begin(), pauses.end());
+        const size_t middle = pauses.size() / 2;
+        state.counters["median_gui_pause_ms"] =
+            pauses.size() % 2 ? double(pauses[middle])
+                              : double(pauses[middle - 1] + pauses[middle]) / 2;
+        state.counters["longest_gui_pause_ms"] = double(pauses.back());
+    }
 }
 
 void BM_CaptureText1MB(benchmark::State &state)
