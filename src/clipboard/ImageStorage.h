@@ -42,6 +42,7 @@ public:
     StoredImage store(const QByteArray &data, double thumbnailMaxDimension) const;
 
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
+    void discardOwnFile(const QString &relativePath) const { m_folder.discardOwnFile(relativePath); }
     void deleteOrphans(const QSet<QString> &keeping, const QDateTime &sparingChangedSince = {}) const;
 
 private:

@@ -57,6 +57,11 @@ void MediaFolder::deleteFile(const QString &relativePath) const
         m_trash->moveToTrash(path);
 }
 
+void MediaFolder::discardOwnFile(const QString &relativePath) const
+{
+    QFile::remove(absolutePath(relativePath));
+}
+
 void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &logService,
                                 const QDateTime &sparingChangedSince) const
 {

@@ -36,6 +36,10 @@ public:
 
     // Moves base directory + relative path to the Trash; every failure is ignored.
     void deleteFile(const QString &relativePath) const;
+    // Removes a file this program has just written and no item names (a second copy of
+    // media kept already): it never held anything of the user's, so it does not go to the
+    // Trash. Every failure is ignored.
+    void discardOwnFile(const QString &relativePath) const;
 
     // Moves every direct entry of the folder, hidden ones included, whose relative path is
     // not in the keep set to the Trash. With a log service, says so through the log; a

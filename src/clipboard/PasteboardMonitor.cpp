@@ -122,10 +122,13 @@ std::optional<ClipboardItem> PasteboardMonitor::handleChange()
         std::optional<ClassifiedContent> content = m_classifier.classify(m_pasteboard, app);
         if (!content)
             return std::nullopt;
-        // Media kept already are refreshed before anything is written. Hashing them here
-        // is cheap for video and audio (path and size); a picture's bytes are hashed once.
-        if (std::optional<ClipboardItem> refreshed = refreshStoredMedia(*content))
-            return refreshed;
+        // Video and audio kept already are refreshed before anything is copied: their hash
+        // (path and size) is cheap. A picture's hash takes its whole bytes, which is left to
+        // the capture thread; a second copy of a kept picture is removed once stored.
+        if (!m_captureThread || content->kind != ClipboardItemKind::image) {
+            if (std::optional<ClipboardItem> refreshed = refreshStoredMedia(*content))
+                return refreshed;
+        }
         const QDateTime now = m_clock.now();
         if (!m_captureThread)
             return store(build(*content, now));
@@ -387,25 +390,26 @@ void PasteboardMonitor::discardDuplicateMedia(const ClipboardItem &built,
                                               const ClipboardItem &stored) const
 {
     // When the repository kept an older row, the files just written for this copy belong
-    // to no item: they go to the Trash, the older row's files stay.
+    // to no item and are only a second copy of the older row's: they are removed, and the
+    // older row's files stay.
     switch (built.kind) {
     case ClipboardItemKind::image:
         if (built.imageRelativePath && built.imageRelativePath != stored.imageRelativePath) {
-            m_imageStorage.deleteFile(*built.imageRelativePath);
+            m_imageStorage.discardOwnFile(*built.imageRelativePath);
             if (built.thumbnailRelativePath)
-                m_imageStorage.deleteFile(*built.thumbnailRelativePath);
+                m_imageStorage.discardOwnFile(*built.thumbnailRelativePath);
         }
         break;
     case ClipboardItemKind::video:
         if (built.videoRelativePath && built.videoRelativePath != stored.videoRelativePath) {
-            m_videoStorage.deleteFile(*built.videoRelativePath);
+            m_videoStorage.discardOwnFile(*built.videoRelativePath);
             if (built.thumbnailRelativePath)
-                m_videoStorage.deleteFile(*built.thumbnailRelativePath);
+                m_videoStorage.discardOwnFile(*built.thumbnailRelativePath);
         }
         break;
     case ClipboardItemKind::audio:
         if (built.audioRelativePath && built.audioRelativePath != stored.audioRelativePath)
-            m_audioStorage.deleteFile(*built.audioRelativePath);
+            m_audioStorage.discardOwnFile(*built.audioRelativePath);
         break;
     default:
         break;

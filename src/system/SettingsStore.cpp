@@ -16,8 +16,9 @@ namespace tolvi {
 namespace {
 
 // Bounds on the stored exclusions, far above any real list (applications are picked from
-// the installed ones), so that the list can never make the preferences too large to read.
-constexpr qsizetype maximumExclusions = 1000;
+// the installed ones), so that the list can never make the preferences too large to read:
+// at most about 26 MB, well under the preferences' read limit.
+constexpr qsizetype maximumExclusions = 100000;
 constexpr qsizetype maximumIdentifierLength = 255;
 
 QStringList sortedList(const QSet<QString> &set)

@@ -157,9 +157,8 @@ TEST_F(HistoryCheckTest, DamagedIndexesAreFoundAndMendedOrHandedOverWithEveryRow
             // and goes on with the rows that read, here all of them.
             AppDatabase database(path());
             QStringList notices;
-            HistoryGuard guard(
-                database, Scheduler::mainThread(),
-                [&](const QString &message) { notices.append(message); }, std::chrono::hours(1));
+            HistoryGuard guard(database, Scheduler::mainThread(),
+                               [&](const QString &message) { notices.append(message); });
             database.dbWriter()->reportDamage(DatabaseError(SQLITE_CORRUPT, outcome.findings));
             QCoreApplication::processEvents();
             ASSERT_EQ(notices.size(), 1);
@@ -238,9 +237,8 @@ TEST_F(HistoryCheckTest, ASearchMeetingDamageARebuildCannotMendHandsItToTheRecov
     }
     AppDatabase database(path());
     QStringList notices;
-    HistoryGuard guard(
-        database, Scheduler::mainThread(), [&](const QString &message) { notices.append(message); },
-        std::chrono::hours(1));
+    HistoryGuard guard(database, Scheduler::mainThread(),
+                       [&](const QString &message) { notices.append(message); });
     RowkitClipboardRepository repository(database);
     bool failed = false;
     const DatabaseObservation search =

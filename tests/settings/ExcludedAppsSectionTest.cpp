@@ -244,7 +244,10 @@ TEST_F(ExcludedAppsSectionTest, AHundredThousandEntriesBuildOnlyTheRowsInView)
     many.reserve(count + 1);
     for (int i = 0; i < count; ++i)
         many.insert(QStringLiteral("org.example.app%1").arg(i, 6, 10, QLatin1Char('0')));
-    store->setExcludedAppBundleIDs(many);
+    // The program's own windows keep a shorter list, but a file edited by hand can hold this.
+    settingsDefaults.setStringArray(SettingsStore::excludedAppBundleIDsKey,
+                                    QStringList(many.cbegin(), many.cend()));
+    store = std::make_unique<SettingsStore>(settingsDefaults, applications);
     CountingIconSource icons;
     AppIconCache iconCache;
     SettingsServices withIcons = services();

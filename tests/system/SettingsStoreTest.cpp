@@ -301,13 +301,13 @@ TEST_F(SettingsStoreTest, TheStoredExclusionsAreBounded)
 {
     SettingsStore store(defaults, applications);
     QSet<QString> many;
-    for (int i = 0; i < 1500; ++i)
-        many.insert(QStringLiteral("org.example.App%1").arg(i, 4, 10, QLatin1Char('0')));
+    for (int i = 0; i < 100500; ++i)
+        many.insert(QStringLiteral("org.example.App%1").arg(i, 6, 10, QLatin1Char('0')));
     many.insert(QString(300, u'x'));
     store.setExcludedAppBundleIDs(many);
     const QStringList stored = defaults.stringArray(SettingsStore::excludedAppBundleIDsKey).value();
-    EXPECT_EQ(stored.size(), 1000);
-    EXPECT_EQ(stored.first(), QStringLiteral("org.example.App0000"));
+    EXPECT_EQ(stored.size(), 100000);
+    EXPECT_EQ(stored.first(), QStringLiteral("org.example.App000000"));
 }
 
 } // namespace

@@ -43,7 +43,7 @@ class JsonFileDefaultsStore : public DefaultsStore
 public:
     // The largest preferences file that is read whole; of a larger one only this much is read.
     // Far above what the program writes (its lists and themes are bounded when written).
-    static constexpr qint64 maximumFileSize = 32 * 1024 * 1024;
+    static constexpr qint64 maximumFileSize = 64 * 1024 * 1024;
 
     explicit JsonFileDefaultsStore(QString path, QObject *parent = nullptr);
     // Writes what is still pending.

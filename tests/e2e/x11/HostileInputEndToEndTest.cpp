@@ -1192,6 +1192,7 @@ TEST_F(HostileInputEndToEndTest, FileListsAndTextsAreReadAsTheyAreMeant)
     // The picture copied from two file managers is one item.
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE kind = 'image'")),
               QStringList{QStringLiteral("1")});
+}
 
 // A history larger than the built-in limits (200 items, 30 days): 600 items, every other one
 // last copied 40 days ago. Preferences that cannot be read must not cost one of them.
@@ -1292,7 +1293,7 @@ TEST_F(PreferencesEndToEndTest, DamagedPreferencesCostNoItemAndAreToldOnce)
         {"a trailing comma", head + limits + ",\n}\n", true, true},
         {"cut in half", whole.left(whole.size() / 2), true, true},
         {"over the read limit",
-         head + "  \"w.big\": \"" + QByteArray(32 * 1024 * 1024, 'b') + "\",\n" + limits + "\n}\n",
+         head + "  \"w.big\": \"" + QByteArray(64 * 1024 * 1024, 'b') + "\",\n" + limits + "\n}\n",
          true, true},
         {"wrong types",
          head + "  \"tolvi.settings.maxHistoryCount\": \"0\",\n"
