@@ -75,11 +75,21 @@ void paintTabSymbol(QPainter &painter, const char *name, const QRectF &box, cons
         holes.addEllipse(c + QPointF(0.3, 0.35) * r, r * 0.24, r * 0.22);
         painter.fillPath(palette.subtracted(holes), tint);
     } else {
-        // "command": the place-of-interest sign.
-        QFont font = TolviTheme::systemFont(int(box.height()), QFont::Medium);
-        painter.setFont(font);
-        painter.setPen(tint);
-        painter.drawText(box, Qt::AlignCenter, QStringLiteral("\u2318"));
+        // "command": no Linux keyboard has that key, so the shortcuts are shown by a keyboard,
+        // its keys cut out of a rounded body.
+        const QRectF body(box.left(), c.y() - r * 0.66, box.width(), r * 1.32);
+        QPainterPath keyboard;
+        keyboard.addRoundedRect(body, r * 0.24, r * 0.24);
+        QPainterPath keys;
+        const qreal key = r * 0.26;
+        const qreal step = (body.width() - r * 0.5 - key) / 4;
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 5; ++column)
+                keys.addRect(QRectF(body.left() + r * 0.25 + column * step,
+                                    body.top() + r * 0.26 + row * (key + r * 0.16), key, key));
+        keys.addRect(QRectF(body.left() + r * 0.25 + step, body.bottom() - r * 0.26 - key,
+                            step * 3 + key, key));
+        painter.fillPath(keyboard.subtracted(keys), tint);
     }
     painter.restore();
 }
