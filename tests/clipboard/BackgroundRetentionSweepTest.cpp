@@ -74,12 +74,11 @@ FROM n)sql")
     QString path = dir.path() + QStringLiteral("/tolvi.sqlite");
     AppDatabase database{path};
     RowkitClipboardRepository repository{database};
-    RecordingTrash trash{dir.path() + QStringLiteral("/trash")};
-    QtOnlyImageCodec codec;
-    FixedFrameExtractor frames;
-    ImageStorage images{base, codec, trash};
-    VideoStorage videos{base, frames, codec, trash};
-    AudioStorage audio{base, trash};
+    MediaStorages media{base, dir.path() + QStringLiteral("/trash")};
+    RecordingTrash &trash = media.trash;
+    ImageStorage &images = media.images;
+    VideoStorage &videos = media.videos;
+    AudioStorage &audio = media.audio;
 };
 
 // Lowering the limit from a hundred thousand items to 200: the rows go in one transaction on

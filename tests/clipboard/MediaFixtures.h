@@ -1,7 +1,11 @@
 #pragma once
 
+#include "clipboard/AudioStorage.h"
+#include "clipboard/ImageStorage.h"
+#include "clipboard/VideoStorage.h"
 #include "platform/ImageCodec.h"
 #include "platform/VideoFrameExtractor.h"
+#include "support/RecordingTrash.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -74,5 +78,23 @@ inline QByteArray imageBytes(int width, int height, const char *format = "PNG")
     image.save(&buffer, format);
     return bytes;
 }
+
+// The three media storages over one data folder, sending what they delete to a recording
+// Trash, with the codecs above.
+struct MediaStorages
+{
+    MediaStorages(const QString &base, const QString &trashFolder)
+        : trash{trashFolder}, images{base, codec, trash}, videos{base, frames, codec, trash},
+          audio{base, trash}
+    {
+    }
+
+    RecordingTrash trash;
+    QtOnlyImageCodec codec;
+    FixedFrameExtractor frames;
+    ImageStorage images;
+    VideoStorage videos;
+    AudioStorage audio;
+};
 
 } // namespace tolvi::test

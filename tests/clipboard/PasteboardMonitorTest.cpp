@@ -60,12 +60,12 @@ protected:
     FakeTime time;
     FakePasteboard pasteboard;
     InMemoryClipboardRepository repository{time};
-    RecordingTrash trash{dir.path() + QStringLiteral("/trash")};
-    QtOnlyImageCodec codec;
-    FixedFrameExtractor frames;
-    ImageStorage images{base, codec, trash};
-    VideoStorage videos{base, frames, codec, trash};
-    AudioStorage audio{base, trash};
+    MediaStorages media{base, dir.path() + QStringLiteral("/trash")};
+    RecordingTrash &trash = media.trash;
+    ImageStorage &images = media.images;
+    VideoStorage &videos = media.videos;
+    AudioStorage &audio = media.audio;
+    FixedFrameExtractor &frames = media.frames;
     std::shared_ptr<OwnWriteTracker> tracker = std::make_shared<OwnWriteTracker>();
     FrontmostApp front{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
     QSet<QString> excluded;

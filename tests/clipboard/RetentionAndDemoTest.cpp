@@ -72,12 +72,11 @@ protected:
     QString base = dir.path() + QStringLiteral("/data");
     FakeTime time;
     InMemoryClipboardRepository repository{time};
-    RecordingTrash trash{dir.path() + QStringLiteral("/trash")};
-    QtOnlyImageCodec codec;
-    FixedFrameExtractor frames;
-    ImageStorage images{base, codec, trash};
-    VideoStorage videos{base, frames, codec, trash};
-    AudioStorage audio{base, trash};
+    MediaStorages media{base, dir.path() + QStringLiteral("/trash")};
+    RecordingTrash &trash = media.trash;
+    ImageStorage &images = media.images;
+    VideoStorage &videos = media.videos;
+    AudioStorage &audio = media.audio;
 };
 
 TEST_F(RetentionTest, PrunesByAgeAndCountThenTrashesWhatNoRowNames)

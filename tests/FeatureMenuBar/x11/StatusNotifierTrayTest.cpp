@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace tolvi {
 namespace {
@@ -33,29 +34,56 @@ bool near(const QColor &a, const QColor &b, int tolerance)
         && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
-TEST(StatusNotifierTrayTest, ThePendingUpdatesBadgeReachesThePanelsPicture)
+QStringList labels(const QList<test::ExportedMenuEntry> &entries)
 {
-    test::StatusNotifierHost host;
-    ASSERT_FALSE(host.address().isEmpty()) << host.error().toStdString();
-    // Qt looks for the watcher on the session bus when the first tray icon is made.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", host.address().toUtf8());
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "this process connected to another session bus before the test";
+    QStringList result;
+    for (const auto &entry : entries)
+        result << (entry.isSeparator() ? QStringLiteral("---") : entry.shownLabel());
+    return result;
+}
 
+// A tray item shown through the test's own StatusNotifierItem host on a private session bus.
+class StatusNotifierTrayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(host.address().isEmpty()) << host.error().toStdString();
+        // Qt looks for the watcher on the session bus when the first tray icon is made.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", host.address().toUtf8());
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "this process connected to another session bus before the test";
+    }
+
+    // The controller, its status item registered with the host and its menu exported.
+    std::unique_ptr<MenuBarController> showController(const MenuBarController::History &history,
+                                                      const MenuBarController::Keys &keys)
+    {
+        auto controller = std::make_unique<MenuBarController>(
+            history,
+            std::make_unique<UpdaterController>([] { return UpdateService::Configuration{}; },
+                                                defaults, Scheduler::mainThread(), true),
+            keys);
+        controller->showStatusItem();
+        if (!host.waitForItem(10000) || !controller->isMenuExported())
+            return nullptr;
+        return controller;
+    }
+
+    test::StatusNotifierHost host;
     InMemoryDefaultsStore defaults;
+};
+
+TEST_F(StatusNotifierTrayTest, ThePendingUpdatesBadgeReachesThePanelsPicture)
+{
     MenuBarController::History history;
     history.fetchQuickAccessItems = [](int) { return QList<ClipboardItem>(); };
     MenuBarController::Keys keys;
     keys.slotKey = [](int) { return std::nullopt; };
     keys.panelKey = [] { return std::nullopt; };
-    MenuBarController controller(
-        history,
-        std::make_unique<UpdaterController>([] { return UpdateService::Configuration{}; }, defaults,
-                                            Scheduler::mainThread(), true),
-        keys);
-    controller.showStatusItem();
-    ASSERT_TRUE(host.waitForItem(10000));
-    EXPECT_TRUE(controller.isMenuExported());
+    const std::unique_ptr<MenuBarController> shown = showController(history, keys);
+    ASSERT_TRUE(shown);
+    MenuBarController &controller = *shown;
 
     const QImage plain = host.iconPixmap();
     ASSERT_FALSE(plain.isNull());
@@ -74,21 +102,12 @@ TEST(StatusNotifierTrayTest, ThePendingUpdatesBadgeReachesThePanelsPicture)
     EXPECT_EQ(host.toolTipTitle(), QStringLiteral("Tolvi 9.9.9 is ready to install"));
 
     // Opened and closed by the panel, the menu offers the update; the badge stays.
-    QStringList labels;
-    for (const auto &entry : host.openMenu())
-        labels << entry.shownLabel();
+    const QStringList offered = labels(host.openMenu());
     host.closeMenu();
-    EXPECT_TRUE(labels.contains(QStringLiteral("Install Update 9.9.9…"))) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Install Update 9.9.9…")))
+        << offered.join(u'|').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isMenuOpen(); }, 2000));
     EXPECT_TRUE(near(badgeDot(host.iconPixmap()), StatusIcon::badgeColor(), 40));
-}
-
-QStringList labels(const QList<test::ExportedMenuEntry> &entries)
-{
-    QStringList result;
-    for (const auto &entry : entries)
-        result << (entry.isSeparator() ? QStringLiteral("---") : entry.shownLabel());
-    return result;
 }
 
 ClipboardItem textItem(qint64 id, const QString &title)
@@ -103,14 +122,8 @@ ClipboardItem textItem(qint64 id, const QString &title)
 
 // A host that shows the menu and never says "closed" (as some panels do): the menu it reads at
 // the next opening is current and whole, and the host's request to show it changes nothing.
-TEST(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverSaysClosed)
+TEST_F(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverSaysClosed)
 {
-    test::StatusNotifierHost host;
-    ASSERT_FALSE(host.address().isEmpty()) << host.error().toStdString();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", host.address().toUtf8());
-    if (!QDBusConnection::sessionBus().isConnected())
-        GTEST_SKIP() << "this process connected to another session bus before the test";
-
     // The symbolic icon installed where the desktop finds icons.
     QTemporaryDir data;
     ASSERT_TRUE(QDir(data.path()).mkpath("icons/hicolor/scalable/apps"));
@@ -118,7 +131,6 @@ TEST(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverSay
                             data.filePath("icons/hicolor/scalable/apps/tolvi-tray-symbolic.svg")));
     qputenv("XDG_DATA_DIRS", data.path().toUtf8());
 
-    InMemoryDefaultsStore defaults;
     QList<ClipboardItem> items;
     MenuBarController::History history;
     history.fetchQuickAccessItems = [&](int limit) { return items.mid(0, limit); };
@@ -128,14 +140,9 @@ TEST(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverSay
     };
     keys.panelKey = [] { return std::optional<MenuKey>(MenuKey{"Shift+Super+V", Shortcut{9, 768}}); };
     keys.text = [](const Shortcut &) { return QStringLiteral("Ctrl+?"); };
-    MenuBarController controller(
-        history,
-        std::make_unique<UpdaterController>([] { return UpdateService::Configuration{}; }, defaults,
-                                            Scheduler::mainThread(), true),
-        keys);
-    controller.showStatusItem();
-    ASSERT_TRUE(host.waitForItem(10000));
-    ASSERT_TRUE(controller.isMenuExported());
+    const std::unique_ptr<MenuBarController> shown = showController(history, keys);
+    ASSERT_TRUE(shown);
+    MenuBarController &controller = *shown;
     // The panel looks the symbolic icon up by name and draws it in its own text colour; the
     // picture is there for a panel that does not find it.
     EXPECT_EQ(host.itemProperty(QStringLiteral("IconName")).toString(),
