@@ -6,6 +6,8 @@ QThreadPool &previewThreadPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
+        // Qt names the pool's threads after it.
+        p->setObjectName(QStringLiteral("tolvi-preview"));
         p->setMaxThreadCount(2);
         p->setExpiryTimeout(30000);
         return p;

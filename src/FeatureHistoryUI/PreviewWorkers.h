@@ -10,7 +10,8 @@
 namespace tolvi {
 
 // The threads that decode preview images and count large texts: two, so that arrowing
-// through a long history never fills the machine with decodes.
+// through a long history never fills the machine with decodes. Both are named
+// "tolvi-preview".
 QThreadPool &previewThreadPool();
 
 // Runs `work` on the preview threads, then `deliver(result)` on the GUI thread unless

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <pthread.h>
+
+#include <string>
+
 namespace tolvi {
 
 BackgroundReader::BackgroundReader(QString path, std::chrono::milliseconds busyTimeout,
@@ -34,8 +38,13 @@ void BackgroundReader::run(Job job, std::function<void(const DatabaseError &)> o
         m_queue.push_back({std::move(job), std::move(onOpenFailure)});
         // A thread is started only when every one started so far is busy.
         const int idleThreads = int(m_threads.size()) - m_running;
-        if (idleThreads < int(m_queue.size()) && int(m_threads.size()) < m_threadCount)
-            m_threads.emplace_back([this] { workerLoop(); });
+        if (idleThreads < int(m_queue.size()) && int(m_threads.size()) < m_threadCount) {
+            const std::string name = "tolvi-db-read" + std::to_string(m_threads.size() + 1);
+            m_threads.emplace_back([this, name] {
+                pthread_setname_np(pthread_self(), name.c_str());
+                workerLoop();
+            });
+        }
     }
     m_wake.notify_one();
 }

@@ -19,7 +19,8 @@ namespace tolvi {
 // up the GUI thread (the re-fetches of observations after a commit).
 //
 // Jobs run on up to `threadCount` threads; each job gets a connection no other job uses
-// while it runs. The GUI thread's readers of the pool are never touched from here.
+// while it runs. The GUI thread's readers of the pool are never touched from here. The
+// object itself is driven from the GUI thread; its threads are named "tolvi-db-read1", "2"...
 class BackgroundReader
 {
 public:

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace tolvi {
@@ -23,7 +25,10 @@ std::string quoted(const std::string &name)
 FullTextMerger::FullTextMerger(std::unique_ptr<Connection> connection, Pacing pacing)
     : m_connection(std::move(connection)), m_pacing(pacing)
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "tolvi-ftsmerge");
+        run();
+    });
 }
 
 FullTextMerger::~FullTextMerger()

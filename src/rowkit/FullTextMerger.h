@@ -13,7 +13,8 @@ namespace tolvi {
 
 class Connection;
 
-// Merges the segments of full-text (FTS5) indexes on a thread of its own.
+// Merges the segments of full-text (FTS5) indexes on a thread of its own, named
+// "tolvi-ftsmerge"; the writer only tells it which tables grew.
 //
 // An FTS5 index grows by one small segment per commit and normally merges its segments a
 // little during the writes themselves; every few dozen commits one of them merges hundreds

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <pthread.h>
+
 namespace tolvi {
 
 WalCheckpointer::WalCheckpointer(const QString &path, std::chrono::milliseconds busyTimeout,
@@ -18,7 +20,10 @@ WalCheckpointer::WalCheckpointer(const QString &path, std::chrono::milliseconds 
     m_connection->execute("PRAGMA synchronous = NORMAL");
     // Replaces this connection's own checkpointing after its commits too.
     sqlite3_wal_hook(m_connection->handle(), &WalCheckpointer::ownCommitDone, this);
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "tolvi-ckpt");
+        run();
+    });
 }
 
 WalCheckpointer::~WalCheckpointer()

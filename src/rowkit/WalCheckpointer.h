@@ -14,7 +14,8 @@ namespace tolvi {
 
 class Connection;
 
-// Copies a database's write-ahead log back into the database file on a thread of its own.
+// Copies a database's write-ahead log back into the database file on a thread of its own,
+// named "tolvi-ckpt"; the writer's commits only signal it.
 //
 // SQLite normally does this inside the commit that fills the log past its threshold, so one
 // unlucky write (often a large delete) also pays for copying everything written before it.
