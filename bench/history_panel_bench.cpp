@@ -16,8 +16,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/SyntheticInput.h"
 #include "platform/Trash.h"
-#include "platform/linux/QtImageCodec.h"
-#include "platform/linux/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/media/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/media/QtImageCodec.h"
 #include "support/RealisticHistory.h"
 
 #include <QApplication>

@@ -10,8 +10,8 @@
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
 #include "platform/Trash.h"
-#include "platform/linux/FfmpegVideoFrameExtractor.h"
-#include "platform/linux/QtImageCodec.h"
+#include "platform/linux/media/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/media/QtImageCodec.h"
 
 #include "database/AllocatorTuning.h"
 #include "database/AppDatabase.h"

@@ -9,8 +9,8 @@
 #include "clipboard/ImageStorage.h"
 #include "database/AppDatabase.h"
 #include "models/FileTree.h"
-#include "platform/linux/FreedesktopTrash.h"
-#include "platform/linux/QtImageCodec.h"
+#include "platform/linux/files/FreedesktopTrash.h"
+#include "platform/linux/media/QtImageCodec.h"
 
 #include <QCommandLineParser>
 #include <QDir>

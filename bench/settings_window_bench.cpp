@@ -9,7 +9,7 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "chordkit/HotkeyRegistry.h"
 #include "platform/DefaultsStore.h"
-#include "platform/linux/DesktopEntryDirectory.h"
+#include "platform/linux/desktop/DesktopEntryDirectory.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "settings/SettingsServices.h"

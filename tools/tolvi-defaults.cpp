@@ -3,7 +3,7 @@
 // A write changes one key and keeps every other, also in a file that could not be read in
 // full (the store keeps the file aside and writes what it could read, plus the change).
 
-#include "platform/linux/JsonFileDefaultsStore.h"
+#include "platform/linux/files/JsonFileDefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

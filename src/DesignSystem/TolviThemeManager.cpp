@@ -6,7 +6,7 @@
 #include "DesignSystem/TolviThemeHex.h"
 #include "platform/AppearanceSource.h"
 #include "platform/DefaultsStore.h"
-#include "platform/linux/DesktopAppearanceSource.h"
+#include "platform/linux/appearance/DesktopAppearanceSource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

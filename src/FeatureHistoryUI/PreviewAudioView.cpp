@@ -3,8 +3,8 @@
 #include "DesignSystem/SymbolGlyphs.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
-#include "platform/linux/MediaPlaybackModule.h"
-#include "platform/linux/RegularFile.h"
+#include "platform/linux/files/RegularFile.h"
+#include "platform/linux/modules/mediaplayback/MediaPlaybackModule.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +19,7 @@ constexpr double disabledOpacity = 0.4;
 } // namespace
 
 PreviewAudioView::PreviewAudioView(TolviThemeManager &manager, QWidget *parent)
-    : QWidget(parent), m_manager(manager), m_playback(MediaPlaybackModule::standard().playback())
+    : QWidget(parent), m_manager(manager), m_playback(MediaPlaybackModule::standard().get())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (m_playback)

@@ -2,9 +2,9 @@
 
 #include "FeatureHistoryUI/PreviewWorkers.h"
 #include "platform/VideoFrameExtractor.h"
-#include "platform/linux/FfmpegVideoFrameExtractor.h"
-#include "platform/linux/QtImageCodec.h"
-#include "platform/linux/RegularFile.h"
+#include "platform/linux/files/RegularFile.h"
+#include "platform/linux/media/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/media/QtImageCodec.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

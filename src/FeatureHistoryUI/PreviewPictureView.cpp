@@ -3,7 +3,7 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/PreviewParts.h"
-#include "platform/linux/DesktopIconTheme.h"
+#include "platform/linux/desktop/DesktopIconTheme.h"
 
 #include <QIcon>
 #include <QMimeDatabase>

@@ -4,8 +4,8 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/PreviewParts.h"
-#include "platform/linux/MediaPlaybackModule.h"
-#include "platform/linux/RegularFile.h"
+#include "platform/linux/files/RegularFile.h"
+#include "platform/linux/modules/mediaplayback/MediaPlaybackModule.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,7 +89,7 @@ void PreviewVideoView::togglePlayback()
     if (!m_fileExists)
         return;
     if (!m_player) {
-        const MediaPlayback *playback = MediaPlaybackModule::standard().playback();
+        const MediaPlayback *playback = MediaPlaybackModule::standard().get();
         if (!playback)
             return;
         MediaPlayer::Callbacks callbacks;

@@ -1,6 +1,6 @@
 #include "FeatureMenuBar/UpdateService.h"
 
-#include "platform/linux/HttpsModule.h"
+#include "platform/linux/modules/https/HttpsModule.h"
 
 #include "system/BuildInfo.h"
 #include "system/TolviLog.h"
@@ -87,7 +87,7 @@ void UpdateService::fetch(const QUrl &url, qint64 cap, Body done)
         later(QStringLiteral("not an https address"));
         return;
     }
-    const HttpsClient *client = HttpsModule::standard().client();
+    const HttpsClient *client = HttpsModule::standard().get();
     if (!client) {
         later(noHttpsText);
         return;
@@ -204,7 +204,7 @@ void UpdateService::download(const UpdateOffer &offer, std::function<void(qint64
     auto written = std::make_shared<qint64>(0);
     auto problem = std::make_shared<QString>();
 
-    const HttpsClient *client = HttpsModule::standard().client();
+    const HttpsClient *client = HttpsModule::standard().get();
     if (!client) {
         file->cancelWriting();
         fail(downloadFailedText);

@@ -1,6 +1,6 @@
 #include "FeatureMenuBar/UsageSignalClient.h"
 
-#include "platform/linux/HttpsModule.h"
+#include "platform/linux/modules/https/HttpsModule.h"
 
 #include "system/BuildInfo.h"
 #include "system/TolviLog.h"
@@ -51,7 +51,7 @@ void UsageSignalClient::send(const QString &signal)
                         LogCategories::appLifecycle);
         return;
     }
-    const HttpsClient *client = HttpsModule::standard().client();
+    const HttpsClient *client = HttpsModule::standard().get();
     if (!client) {
         TolviLog::debug([&] { return QStringLiteral("Usage signal not delivered: ") + signal; },
                         service, LogCategories::appLifecycle);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/linux/DisplayPlatform.h"
-#include "platform/linux/SingleInstanceLock.h"
+#include "platform/linux/files/SingleInstanceLock.h"
 
 #include <QStringList>
 

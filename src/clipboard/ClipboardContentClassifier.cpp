@@ -3,7 +3,7 @@
 #include "clipboard/MediaContent.h"
 #include "models/ClipboardFormatting.h"
 #include "platform/Pasteboard.h"
-#include "platform/linux/RegularFile.h"
+#include "platform/linux/files/RegularFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "models/ClipboardItem.h"
 #include "platform/Pasteboard.h"
-#include "platform/linux/RegularFile.h"
+#include "platform/linux/files/RegularFile.h"
 
 namespace tolvi {
 

@@ -1,6 +1,6 @@
 #include "clipboard/MediaContent.h"
 
-#include "platform/linux/RegularFile.h"
+#include "platform/linux/files/RegularFile.h"
 
 #include <QByteArrayView>
 

@@ -2,7 +2,7 @@
 
 #include "models/FileTree.h"
 #include "platform/Trash.h"
-#include "platform/linux/RegularFile.h"
+#include "platform/linux/files/RegularFile.h"
 #include "system/TolviLog.h"
 
 #include <QDir>

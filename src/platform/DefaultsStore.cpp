@@ -1,6 +1,6 @@
 #include "platform/DefaultsStore.h"
 
-#include "platform/linux/JsonFileDefaultsStore.h"
+#include "platform/linux/files/JsonFileDefaultsStore.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #include "system/AccessibilityPermission.h"
 
 #include "platform/AlertPresenter.h"
-#include "platform/linux/DesktopUrlOpener.h"
+#include "platform/linux/desktop/DesktopUrlOpener.h"
 #include "platform/x11/MessageBoxAlertPresenter.h"
 #include "platform/x11/X11SyntheticInput.h"
 #include "system/TolviWebsiteConfiguration.h"

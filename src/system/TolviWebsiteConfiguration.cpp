@@ -1,6 +1,6 @@
 #include "system/TolviWebsiteConfiguration.h"
 
-#include "platform/linux/DesktopUrlOpener.h"
+#include "platform/linux/desktop/DesktopUrlOpener.h"
 
 #include <QUrl>
 

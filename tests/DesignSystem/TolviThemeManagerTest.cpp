@@ -4,7 +4,7 @@
 #include "DesignSystem/TolviTheme.h"
 #include "FakeAppearanceSource.h"
 #include "platform/InMemoryDefaultsStore.h"
-#include "platform/linux/JsonFileDefaultsStore.h"
+#include "platform/linux/files/JsonFileDefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
-#include "platform/linux/QtImageCodec.h"
+#include "platform/linux/media/QtImageCodec.h"
 #include "support/LargePng.h"
 #include "support/RecordingTrash.h"
 

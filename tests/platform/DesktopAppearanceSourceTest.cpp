@@ -1,6 +1,6 @@
-#include "platform/linux/DesktopAppearanceSource.h"
-#include "platform/linux/DesktopThemeName.h"
-#include "platform/linux/KdeColorScheme.h"
+#include "platform/linux/appearance/DesktopAppearanceSource.h"
+#include "platform/linux/appearance/DesktopThemeName.h"
+#include "platform/linux/appearance/KdeColorScheme.h"
 #include "platform/x11/XSettingsTheme.h"
 
 #include <QDBusConnection>

@@ -1,5 +1,5 @@
-#include "platform/linux/DesktopEntryDirectory.h"
-#include "platform/linux/DesktopEntryFile.h"
+#include "platform/linux/desktop/DesktopEntryFile.h"
+#include "platform/linux/desktop/DesktopEntryDirectory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/linux/DesktopIconTheme.h"
+#include "platform/linux/desktop/DesktopIconTheme.h"
 
 #include <QDir>
 #include <QFile>

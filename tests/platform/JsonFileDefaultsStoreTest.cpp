@@ -1,5 +1,5 @@
-#include "platform/linux/JsonFileDefaultsStore.h"
-#include "platform/linux/JsonObjectSalvage.h"
+#include "platform/linux/files/JsonFileDefaultsStore.h"
+#include "platform/linux/files/JsonObjectSalvage.h"
 
 #include <QCoreApplication>
 #include <QDir>

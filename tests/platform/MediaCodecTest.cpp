@@ -1,12 +1,12 @@
 // Image decoding and encoding, video frames, the Trash, and the regular-file guard that
 // keeps media code away from FIFOs and devices.
 
-#include "platform/linux/FfmpegVideoFrameExtractor.h"
-#include "platform/linux/FreedesktopTrash.h"
-#include "platform/linux/MediaCodecsModule.h"
-#include "platform/linux/PngEncoder.h"
-#include "platform/linux/QtImageCodec.h"
-#include "platform/linux/RegularFile.h"
+#include "platform/linux/files/FreedesktopTrash.h"
+#include "platform/linux/files/RegularFile.h"
+#include "platform/linux/media/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/media/PngEncoder.h"
+#include "platform/linux/media/QtImageCodec.h"
+#include "platform/linux/modules/mediacodecs/MediaCodecsModule.h"
 #include "support/LargePng.h"
 
 #include <QBuffer>
@@ -508,7 +508,8 @@ TEST_F(MediaTest, WithoutTheCodecsModuleVideosAndHeifAreUndecodable)
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
             warnings += type == QtWarningMsg;
         });
-    MediaCodecsModule missing({path("impostor.so"), path("libtolvi_media_codecs.so")});
+    MediaCodecsModule missing({path("impostor.so"), path("libtolvi_media_codecs.so")},
+                              mediaCodecsModule);
     const QtImageCodec lonelyCodec(missing);
     const FfmpegVideoFrameExtractor lonelyExtractor(missing);
     for (int attempt = 0; attempt < 2; ++attempt) {

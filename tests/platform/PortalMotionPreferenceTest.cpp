@@ -1,4 +1,4 @@
-#include "platform/linux/PortalMotionPreference.h"
+#include "platform/linux/appearance/PortalMotionPreference.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

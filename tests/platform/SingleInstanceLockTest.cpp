@@ -1,4 +1,4 @@
-#include "platform/linux/SingleInstanceLock.h"
+#include "platform/linux/files/SingleInstanceLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "SettingsFixture.h"
 
-#include "platform/linux/XdgAutostartEntry.h"
+#include "platform/linux/desktop/XdgAutostartEntry.h"
 #include "settings/ExcludedAppsSection.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsRows.h"

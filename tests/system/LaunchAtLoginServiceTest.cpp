@@ -1,6 +1,6 @@
 #include "system/LaunchAtLoginService.h"
 
-#include "platform/linux/XdgAutostartEntry.h"
+#include "platform/linux/desktop/XdgAutostartEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "toaster/ToastManager.h"
 #include "platform/InMemoryDefaultsStore.h"
-#include "platform/linux/JsonFileDefaultsStore.h"
+#include "platform/linux/files/JsonFileDefaultsStore.h"
 #include "support/FakeTime.h"
 
 #include <QJsonValue>

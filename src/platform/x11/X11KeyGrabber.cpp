@@ -1,7 +1,7 @@
 #include "platform/x11/X11KeyGrabber.h"
 
 #include "platform/UserEventTime.h"
-#include "platform/x11/MacKeyTable.h"
+#include "platform/x11/VirtualKeyCodeTable.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -125,7 +125,7 @@ std::optional<XGrab> X11KeyGrabber::Private::translate(HotKeyChord chord) const
     // There is no Function modifier on X: a chord that needs it cannot be pressed.
     if (chord.carbonModifiers & carbonFunction)
         return std::nullopt;
-    const auto row = macKeyRowForMac(chord.keyCode);
+    const auto row = keyCodeRowForVirtual(chord.keyCode);
     if (!row)
         return std::nullopt;
     uint16_t modifiers = 0;
@@ -201,7 +201,7 @@ bool X11KeyGrabber::Private::nativeEventFilter(const QByteArray &eventType, void
     xcb_flush(connection);
     if (isRepeat)
         return true;
-    const auto row = macKeyRowForX(key->detail);
+    const auto row = keyCodeRowForX(key->detail);
     if (!row)
         return true;
     int carbon = 0;
@@ -213,7 +213,7 @@ bool X11KeyGrabber::Private::nativeEventFilter(const QByteArray &eventType, void
         carbon |= carbonOption;
     if (key->state & superMask)
         carbon |= carbonCommand;
-    const HotKeyChord chord{row->macKeyCode, carbon};
+    const HotKeyChord chord{row->virtualKeyCode, carbon};
     const xcb_timestamp_t pressTime = key->time;
     // Run the handler from the event loop, not inside Qt's event processing: a handler may
     // open a window or a modal alert.

@@ -1,7 +1,7 @@
 #include "platform/x11/X11KeyboardLayout.h"
 
-#include "platform/x11/MacKeyTable.h"
 #include "platform/x11/UsKeyboardLayout.h"
+#include "platform/x11/VirtualKeyCodeTable.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -145,7 +145,7 @@ std::optional<int> X11KeyboardLayout::keyCodeForNativeScanCode(quint32 nativeSca
 std::optional<QString> X11KeyboardLayout::unmodifiedCharacter(int keyCode) const
 {
     d->refresh();
-    const auto row = macKeyRowForMac(keyCode);
+    const auto row = keyCodeRowForVirtual(keyCode);
     if (!row)
         return std::nullopt;
     if (!d->keymap || !d->hasAsciiGroup)

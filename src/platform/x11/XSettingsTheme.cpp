@@ -1,6 +1,6 @@
 #include "platform/x11/XSettingsTheme.h"
 
-#include "platform/linux/DesktopThemeName.h"
+#include "platform/linux/appearance/DesktopThemeName.h"
 #include "platform/x11/XcbSupport.h"
 
 #include <QCoreApplication>

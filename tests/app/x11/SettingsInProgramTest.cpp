@@ -4,6 +4,9 @@
 // the old one no longer does); clearing the history from the General pane keeps the pinned
 // items and moves the other items' media to the Trash.
 
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviModalFooter.h"
+#include "DesignSystem/TolviShortcutRecorder.h"
 #include "app/AppDelegate.h"
 #include "chordkit/HotkeyRegistry.h"
 #include "clipboard/ContentHasher.h"
@@ -13,18 +16,15 @@
 #include "database/RowkitClipboardRepository.h"
 #include "models/DemoMode.h"
 #include "platform/DefaultsStore.h"
-#include "platform/linux/FreedesktopTrash.h"
-#include "platform/linux/QtImageCodec.h"
+#include "platform/linux/files/FreedesktopTrash.h"
+#include "platform/linux/media/QtImageCodec.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShortcutSettingsView.h"
-#include "DesignSystem/TolviConfirmationSheet.h"
-#include "DesignSystem/TolviModalFooter.h"
-#include "DesignSystem/TolviShortcutRecorder.h"
+#include "support/XTestKeyboard.h"
 #include "system/PanelToggleShortcut.h"
 #include "system/ShortcutNames.h"
 #include "toaster/ToastManager.h"
-#include "support/XTestKeyboard.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "platform/x11/X11WindowSystem.h"
-#include "platform/linux/DesktopEntryDirectory.h"
+#include "platform/linux/desktop/DesktopEntryDirectory.h"
 
 #include "X11ClientProcess.h"
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/desktopgio/DesktopGio.h"
+
+namespace tolvi {
+
+// The GIO module, loaded the first time a desktop entry, the icon-theme setting or a default
+// handler is looked up. Without it there are no entries, no setting and no handler.
+using DesktopGioModule = LoadableModule<DesktopGio>;
+
+inline constexpr ModuleDescription desktopGioModule{
+    "libtolvi_desktop_gio.so", desktopGioEntryPoint,
+    "GIO unavailable, desktop entries, the GNOME icon theme and default link handlers "
+    "will not be found:"};
+
+template <> DesktopGioModule &DesktopGioModule::standard();
+
+} // namespace tolvi

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/https/HttpsClient.h"
+
+namespace tolvi {
+
+// The HTTPS module: Qt Network, loaded the first time something is sent. Without it, update
+// checks and usage signals fail the way an unreachable server does.
+using HttpsModule = LoadableModule<HttpsClient>;
+
+inline constexpr ModuleDescription httpsModule{
+    "libtolvi_https.so", httpsClientEntryPoint,
+    "HTTPS unavailable, update checks and usage signals will fail:"};
+
+template <> HttpsModule &HttpsModule::standard();
+
+} // namespace tolvi

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/mediacodecs/MediaCodecs.h"
+
+namespace tolvi {
+
+// The media-codecs module: libav and libheif, loaded the first time a video frame or a HEIF
+// image is decoded. Without it, those fail the way an undecodable file does.
+using MediaCodecsModule = LoadableModule<MediaCodecs>;
+
+inline constexpr ModuleDescription mediaCodecsModule{
+    "libtolvi_media_codecs.so", mediaCodecsEntryPoint,
+    "Media codecs unavailable, video thumbnails and HEIC/HEIF images will not decode:"};
+
+template <> MediaCodecsModule &MediaCodecsModule::standard();
+
+} // namespace tolvi

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/mediaplayback/MediaPlayback.h"
+
+namespace tolvi {
+
+// The media-playback module: Qt's media framework, loaded the first time a preview plays.
+// Without it, audio and video previews show their files without playing them.
+using MediaPlaybackModule = LoadableModule<MediaPlayback>;
+
+inline constexpr ModuleDescription mediaPlaybackModule{
+    "libtolvi_media_playback.so", mediaPlaybackEntryPoint,
+    "Media playback unavailable, audio and video previews will not play:"};
+
+template <> MediaPlaybackModule &MediaPlaybackModule::standard();
+
+} // namespace tolvi
