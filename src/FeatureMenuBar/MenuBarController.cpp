@@ -1,11 +1,12 @@
 #include "FeatureMenuBar/MenuBarController.h"
 
+#include "DesignSystem/TolviThemeManager.h"
 #include "FeatureMenuBar/AboutWindow.h"
 #include "FeatureMenuBar/MenuSymbols.h"
 #include "FeatureMenuBar/StatusIcon.h"
 #include "FeatureMenuBar/UpdaterController.h"
-#include "DesignSystem/TolviThemeManager.h"
 #include "chordkit/HotkeyRegistry.h"
+#include "platform/DesktopWindows.h"
 #include "system/NumberedPasteShortcut.h"
 #include "system/PanelToggleShortcut.h"
 #include "system/ShortcutNames.h"
@@ -176,7 +177,7 @@ void MenuBarController::captureFrontmostApp()
     // the application found in front at the previous opening stands in for it.
     if (m_history.captureFrontmostApp) {
         const std::optional<RunningApp> front = m_history.captureFrontmostApp();
-        if (!front || !isDockOrDesktopWindow(front->window))
+        if (!front || !desktopWindows::isDockOrDesktop(front->window))
             m_frontmostAtOpen = front;
     }
 }

@@ -1,5 +1,7 @@
 #include "FeatureMenuBar/ShellWindow.h"
 
+#include "platform/DesktopWindows.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -9,9 +11,6 @@
 #include <QShowEvent>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -19,106 +18,6 @@
 static void initMenuBarResources() { Q_INIT_RESOURCE(menubar); }
 
 namespace tolvi {
-
-namespace {
-
-// _NET_ACTIVE_WINDOW with source 2: window managers grant a pager's request without their
-// focus-stealing checks, which would otherwise keep a window opened from the tray behind the
-// application in front.
-void requestActivation(QWidget *window)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->windowHandle())
-        return;
-    xcb_connection_t *c = x11->connection();
-    const char name[] = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return;
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window->winId());
-    message.type = atom->atom;
-    message.data.data32[0] = 2;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    free(atom);
-    xcb_send_event(c, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
-}
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
-// What the window manager offers for a dialog of ours: moving it, and closing it when it has
-// a close button; never minimising, maximising or resizing. Written as _MOTIF_WM_HINTS
-// because Qt leaves every function to the manager for a window without a close button,
-// which brings the minimise and maximise buttons back.
-void offerOnlyMoveAndClose(QWidget *window, bool closable)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return;
-    xcb_connection_t *c = x11->connection();
-    const xcb_atom_t hints = internAtom(c, "_MOTIF_WM_HINTS");
-    if (hints == XCB_ATOM_NONE)
-        return;
-    enum : uint32_t {
-        hintsFunctions = 1 << 0,
-        hintsDecorations = 1 << 1,
-        functionMove = 1 << 2,
-        functionClose = 1 << 5,
-        decorationBorder = 1 << 1,
-        decorationTitle = 1 << 3,
-    };
-    const uint32_t value[5] = {hintsFunctions | hintsDecorations,
-                               functionMove | (closable ? uint32_t(functionClose) : 0u),
-                               decorationBorder | decorationTitle, 0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), hints, hints,
-                        32, 5, value);
-    xcb_flush(c);
-}
-
-} // namespace
-
-bool isDockOrDesktopWindow(quint32 window)
-{
-    if (window == 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return false;
-    xcb_connection_t *c = x11->connection();
-    static const xcb_atom_t type = internAtom(c, "_NET_WM_WINDOW_TYPE");
-    static const xcb_atom_t dock = internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    static const xcb_atom_t desktop = internAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, type, XCB_ATOM_ATOM, 0, 32), nullptr);
-    if (!reply)
-        return false;
-    bool result = false;
-    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
-    for (int i = 0; i < count; ++i)
-        result = result || atoms[i] == dock || atoms[i] == desktop;
-    free(reply);
-    return result;
-}
 
 QIcon applicationIcon()
 {
@@ -198,7 +97,7 @@ void bringToFront(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
-    requestActivation(window);
+    desktopWindows::requestActivation(*window);
 }
 
 ShellWindow::ShellWindow(const QString &title, QSize size, bool closable, QWidget *parent)
@@ -236,7 +135,7 @@ bool ShellWindow::eventFilter(QObject *watched, QEvent *event)
 void ShellWindow::showEvent(QShowEvent *event)
 {
     // Before the window is mapped, which is when the window manager reads the hints.
-    offerOnlyMoveAndClose(this, m_closable);
+    desktopWindows::offerOnlyMoveAndClose(*this, m_closable);
     QWidget::showEvent(event);
 }
 

@@ -21,10 +21,6 @@ QIcon deferredApplicationIcon();
 // application is in front: the window manager is asked on the user's behalf, as a pager would.
 void bringToFront(QWidget *window);
 
-// Whether the X11 window is a dock (a panel, a tray) or the desktop: never a place to paste
-// into. False for any other window and off X11.
-bool isDockOrDesktopWindow(quint32 window);
-
 // A fixed-size dialog of the shell (onboarding, About, updates): a title bar with at most a
 // close button, never minimise or maximise. It is built once and kept when closed. Escape
 // closes it while it is the active window, and the window manager's close button (or Alt+F4)

@@ -2,14 +2,13 @@
 
 #include "platform/NullKeyGrabber.h"
 #include "platform/x11/X11KeyGrabber.h"
-
-#include <QGuiApplication>
+#include "platform/x11/XcbSupport.h"
 
 namespace tolvi {
 
 std::unique_ptr<GlobalKeyGrabber> GlobalKeyGrabber::createForApplication()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (xcb::runsOnX11()) {
         if (auto grabber = X11KeyGrabber::create())
             return grabber;
     }

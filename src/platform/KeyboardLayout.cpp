@@ -2,8 +2,7 @@
 
 #include "platform/x11/UsKeyboardLayout.h"
 #include "platform/x11/X11KeyboardLayout.h"
-
-#include <QGuiApplication>
+#include "platform/x11/XcbSupport.h"
 
 #include <memory>
 
@@ -12,7 +11,7 @@ namespace tolvi {
 const KeyboardLayout &KeyboardLayout::current()
 {
     static const std::unique_ptr<KeyboardLayout> layout = []() -> std::unique_ptr<KeyboardLayout> {
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (xcb::runsOnX11()) {
             if (auto x11 = X11KeyboardLayout::create())
                 return x11;
         }

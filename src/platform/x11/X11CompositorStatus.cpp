@@ -16,14 +16,6 @@ namespace tolvi {
 
 namespace {
 
-xcb_connection_t *qtConnection()
-{
-    if (!qGuiApp)
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
 {
     const auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData());
@@ -75,7 +67,7 @@ public:
         if (m_checked.isValid() && m_checked.elapsed() < 1000)
             return m_compositing;
         m_checked.start();
-        xcb_connection_t *connection = qtConnection();
+        xcb_connection_t *connection = xcb::qtConnection();
         m_compositing = connection
             && selectionHasOwner(connection,
                                  QByteArray("_NET_WM_CM_S")
@@ -92,7 +84,7 @@ public:
 
     void askForBlurBehind(QWidget *window) const override
     {
-        xcb_connection_t *connection = qtConnection();
+        xcb_connection_t *connection = xcb::qtConnection();
         if (!window || !connection || !offersBlurBehind())
             return;
         const xcb_atom_t atom = internAtom(connection, blurBehindName);

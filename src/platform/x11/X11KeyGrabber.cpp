@@ -2,6 +2,7 @@
 
 #include "platform/UserEventTime.h"
 #include "platform/x11/VirtualKeyCodeTable.h"
+#include "platform/x11/XcbSupport.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -248,11 +249,11 @@ X11KeyGrabber::~X11KeyGrabber()
 
 std::unique_ptr<X11KeyGrabber> X11KeyGrabber::create()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = xcb::qtConnection();
+    if (!connection)
         return nullptr;
     auto d = std::make_unique<Private>();
-    d->connection = x11->connection();
+    d->connection = connection;
     const xcb_setup_t *setup = xcb_get_setup(d->connection);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
     if (!screens.rem)

@@ -2,6 +2,7 @@
 
 #include "platform/x11/UsKeyboardLayout.h"
 #include "platform/x11/VirtualKeyCodeTable.h"
+#include "platform/x11/XcbSupport.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -112,11 +113,11 @@ X11KeyboardLayout::~X11KeyboardLayout() = default;
 
 std::unique_ptr<X11KeyboardLayout> X11KeyboardLayout::create()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = xcb::qtConnection();
+    if (!connection)
         return nullptr;
     auto d = std::make_unique<Private>();
-    d->connection = x11->connection();
+    d->connection = connection;
     if (!xkb_x11_setup_xkb_extension(d->connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
                                      XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,

@@ -2,6 +2,7 @@
 
 #include "platform/x11/ClipboardTargets.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "platform/x11/XcbSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,11 +13,6 @@
 namespace tolvi {
 
 namespace {
-
-bool runsOnX11()
-{
-    return qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb");
-}
 
 std::optional<QByteArray> snapshotData(const ClipboardSnapshot &s, const QString &type);
 
@@ -100,7 +96,8 @@ X11Pasteboard::X11Pasteboard(X11ClipboardConnection::Limits limits, QObject *par
             Qt::QueuedConnection);
     };
     // Without X11 (tests offscreen) there is no display to follow: only own writes count.
-    m_connection = std::make_unique<X11ClipboardConnection>(runsOnX11(), limits, published, lost);
+    m_connection =
+        std::make_unique<X11ClipboardConnection>(xcb::runsOnX11(), limits, published, lost);
     m_pinned = m_connection->snapshot();
 }
 

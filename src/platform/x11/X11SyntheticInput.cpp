@@ -1,5 +1,7 @@
 #include "platform/x11/X11SyntheticInput.h"
 
+#include "platform/x11/XcbSupport.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -26,10 +28,7 @@ constexpr xcb_keycode_t fallbackInsertKeycode = 118;
 
 xcb_connection_t *x11Connection()
 {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
+    return xcb::runsOnX11() ? xcb::qtConnection() : nullptr;
 }
 
 bool hasXTest(xcb_connection_t *connection)

@@ -213,24 +213,10 @@ bool X11WindowSystem::activate(const RunningApp &app)
         xcb::reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, app.window));
     if (!attributes)
         return false; // the window is gone
-    const xcb_window_t root = xcb::rootWindow(c);
     const X11FrontWindow *front = frontWindow();
     if (front && front->hasWindowManager()) {
-        // Source 2 ("pager"): a request on the user's behalf, which window managers honour
-        // without their focus-stealing checks. No event time is at hand here; EWMH allows
-        // the current time.
-        xcb_client_message_event_t message;
-        std::memset(&message, 0, sizeof message);
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = app.window;
-        message.type = m_activeWindowAtom;
-        message.data.data32[0] = 2;
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        message.data.data32[2] = XCB_WINDOW_NONE;
-        xcb_send_event(c, false, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
+        // No event time is at hand here.
+        xcb::requestActiveWindow(c, app.window, XCB_CURRENT_TIME, m_activeWindowAtom);
     } else {
         if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             return false; // focus on an unmapped window is an X error
@@ -249,21 +235,9 @@ bool X11WindowSystem::activateOwnWindow(quint64 window, quint32 userTime)
         return false;
     const X11FrontWindow *front = frontWindow();
     if (front && front->hasWindowManager()) {
-        // Source 2 (a request on the user's behalf) with the time of the user's input:
-        // window managers that prevent focus stealing let a window take the focus for the
-        // input that asked for it.
-        xcb_client_message_event_t message;
-        std::memset(&message, 0, sizeof message);
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = xcb_window_t(window);
-        message.type = m_activeWindowAtom;
-        message.data.data32[0] = 2;
-        message.data.data32[1] = userTime;
-        message.data.data32[2] = XCB_WINDOW_NONE;
-        xcb_send_event(c, false, xcb::rootWindow(c),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
+        // With the time of the user's input: window managers that prevent focus stealing
+        // let a window take the focus for the input that asked for it.
+        xcb::requestActiveWindow(c, xcb_window_t(window), userTime, m_activeWindowAtom);
     } else {
         const auto attributes =
             xcb::reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, window));

@@ -6,6 +6,11 @@
 
 namespace tolvi::xcb {
 
+bool runsOnX11()
+{
+    return qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 xcb_connection_t *qtConnection()
 {
     auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -87,6 +92,28 @@ bool isOwnWindow(xcb_connection_t *connection, xcb_window_t window)
     const xcb_setup_t *setup = xcb_get_setup(connection);
     return window != XCB_WINDOW_NONE &&
            (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+void requestActiveWindow(xcb_connection_t *connection, xcb_window_t window,
+                         xcb_timestamp_t userTime, xcb_atom_t activeWindowAtom)
+{
+    if (activeWindowAtom == XCB_ATOM_NONE)
+        activeWindowAtom = atom(connection, "_NET_ACTIVE_WINDOW");
+    const xcb_window_t root = rootWindow(connection);
+    if (activeWindowAtom == XCB_ATOM_NONE || root == XCB_WINDOW_NONE)
+        return;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = activeWindowAtom;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = userTime;
+    message.data.data32[2] = XCB_WINDOW_NONE;
+    xcb_send_event(connection, false, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
 }
 
 } // namespace tolvi::xcb

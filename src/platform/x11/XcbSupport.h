@@ -31,7 +31,12 @@ auto reply(xcb_connection_t *connection, ReplyFunction function, Cookie cookie)
     return Reply<std::remove_pointer_t<decltype(answer)>>(answer);
 }
 
-// Qt's own connection to the display, or null when the program does not run on xcb.
+// Whether the program runs on Qt's xcb platform, that is on an X server: the one place that
+// decides it.
+bool runsOnX11();
+// Qt's own connection to the display, or null when the program does not run on xcb. (Qt's
+// offscreen platform may hold an X connection of its own: callers that must not talk to the
+// display there ask runsOnX11() first.)
 xcb_connection_t *qtConnection();
 xcb_window_t rootWindow(xcb_connection_t *connection);
 // The screen number of the display name in DISPLAY (":0.1" is screen 1); 0 when none is given.
@@ -53,6 +58,15 @@ std::optional<QByteArray> takeProperty(xcb_connection_t *connection,
 std::optional<quint32> firstCardinal(const std::optional<QByteArray> &value);
 std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window_t window,
                                         xcb_atom_t property, xcb_atom_t type);
+
+// Asks the window manager to make `window` the active window (_NET_ACTIVE_WINDOW), speaking
+// as a pager (source 2): window managers grant such a request on the user's behalf without
+// their focus-stealing checks. `userTime` is the time of the user input the request answers,
+// XCB_CURRENT_TIME when none is at hand (EWMH allows it). `activeWindowAtom` saves a round
+// trip for a caller that has interned _NET_ACTIVE_WINDOW already. Does not flush.
+void requestActiveWindow(xcb_connection_t *connection, xcb_window_t window,
+                         xcb_timestamp_t userTime = XCB_CURRENT_TIME,
+                         xcb_atom_t activeWindowAtom = XCB_ATOM_NONE);
 
 // Whether the window was created by this connection (XIDs carry the client's id base).
 bool isOwnWindow(xcb_connection_t *connection, xcb_window_t window);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QWidget;
+
+namespace tolvi::desktopWindows {
+
+// What the program asks of the window manager for its own windows, and what it asks about
+// others. Each does nothing (answers false) off X11.
+
+// Asks for `window`, one of the program's own top-level windows, to become the active window
+// on the user's behalf, so that a window opened from the tray does not stay behind the
+// application in front.
+void requestActivation(QWidget &window);
+
+// What the window manager offers for a dialog of the program's: moving it, and closing it
+// when `closable`; never minimising, maximising or resizing. Before the window is mapped,
+// which is when the manager reads it.
+void offerOnlyMoveAndClose(QWidget &window, bool closable);
+
+// Whether the X11 window is a dock (a panel, a tray) or the desktop: never a place to paste
+// into.
+bool isDockOrDesktop(quint32 window);
+
+} // namespace tolvi::desktopWindows
