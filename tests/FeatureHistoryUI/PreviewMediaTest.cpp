@@ -191,16 +191,30 @@ TEST_F(PreviewMedia, Gallery)
         host->resize(399, 436);
         pane->resize(399, 436);
         host->show();
-        const std::pair<const char *, ClipboardItem> shots[] = {
-            {"video", video}, {"video-missing", missing}, {"audio", audio}};
-        for (const auto &[name, item] : shots) {
-            pane->setItem(item, referenceNow);
+        const struct
+        {
+            const char *name;
+            ClipboardItem item;
+            PreviewPaneView::Content content;
+            bool placeholder;
+        } shots[] = {{"video", video, PreviewPaneView::Content::video, false},
+                     {"video-missing", missing, PreviewPaneView::Content::video, true},
+                     {"audio", audio, PreviewPaneView::Content::audio, false}};
+        for (const auto &shot : shots) {
+            SCOPED_TRACE(shot.name);
+            pane->setItem(shot.item, referenceNow);
             if (pane->content() == PreviewPaneView::Content::video &&
                 !pane->videoView()->isShowingPlaceholder())
                 QTest::qWait(300); // the poster is decoded on a preview thread
             QCoreApplication::processEvents();
+            const QPixmap picture = host->grab();
             test::saveToGallery(
-                host->grab(), QStringLiteral("preview-%1-%2").arg(QLatin1String(name), look.tag()));
+                picture, QStringLiteral("preview-%1-%2").arg(QLatin1String(shot.name), look.tag()));
+            EXPECT_EQ(picture.size(), QSize(399, 436));
+            EXPECT_EQ(pane->content(), shot.content);
+            if (shot.content == PreviewPaneView::Content::video) {
+                EXPECT_EQ(pane->videoView()->isShowingPlaceholder(), shot.placeholder);
+            }
         }
     }
 }
