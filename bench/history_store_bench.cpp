@@ -5,6 +5,7 @@
 #include "support/RealisticHistory.h"
 
 #include "../tests/support/GuiTurnMeter.h"
+#include "../tests/support/OldSchemas.h"
 #include "clipboard/AudioStorage.h"
 #include "clipboard/BackgroundRetentionSweep.h"
 #include "clipboard/ImageStorage.h"
@@ -339,36 +340,8 @@ QString migration4Database(int count)
         return path;
     DatabasePool pool(path);
     pool.writeWithoutTransaction([&](Connection &db) {
-        db.execute(R"sql(
-CREATE TABLE rowkit_migrations (identifier TEXT NOT NULL PRIMARY KEY);
-CREATE TABLE clipboard_item (
-  id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, textContent TEXT, url TEXT,
-  imageRelativePath TEXT, thumbnailRelativePath TEXT, previewTitle TEXT NOT NULL,
-  sourceBundleID TEXT, sourceAppName TEXT, contentHash TEXT NOT NULL,
-  byteSize INTEGER NOT NULL DEFAULT 0, isPinned BOOLEAN NOT NULL DEFAULT 0,
-  createdAt DATETIME NOT NULL, lastCopiedAt DATETIME NOT NULL);
-CREATE INDEX clipboard_item_on_contentHash ON clipboard_item(contentHash);
-CREATE INDEX idx_clipboard_lastCopiedAt ON clipboard_item(lastCopiedAt);
-CREATE VIRTUAL TABLE clipboard_item_fts USING fts5(previewTitle, textContent, url,
-  content='clipboard_item', content_rowid='id');
-CREATE TRIGGER __clipboard_item_fts_ai AFTER INSERT ON clipboard_item BEGIN
-  INSERT INTO clipboard_item_fts(rowid, previewTitle, textContent, url)
-  VALUES (new.id, new.previewTitle, new.textContent, new.url);
-END;
-CREATE TRIGGER __clipboard_item_fts_ad AFTER DELETE ON clipboard_item BEGIN
-  INSERT INTO clipboard_item_fts(clipboard_item_fts, rowid, previewTitle, textContent, url)
-  VALUES ('delete', old.id, old.previewTitle, old.textContent, old.url);
-END;
-CREATE TRIGGER __clipboard_item_fts_au AFTER UPDATE ON clipboard_item BEGIN
-  INSERT INTO clipboard_item_fts(clipboard_item_fts, rowid, previewTitle, textContent, url)
-  VALUES ('delete', old.id, old.previewTitle, old.textContent, old.url);
-  INSERT INTO clipboard_item_fts(rowid, previewTitle, textContent, url)
-  VALUES (new.id, new.previewTitle, new.textContent, new.url);
-END;
-ALTER TABLE clipboard_item ADD COLUMN videoRelativePath TEXT;
-ALTER TABLE clipboard_item ADD COLUMN audioRelativePath TEXT;
-INSERT INTO rowkit_migrations VALUES ('v1_createClipboardItem'), ('v2_fts'), ('v3_video'), ('v4_audio');
-)sql");
+        db.execute(tolvi::test::oldSchema(QStringLiteral("migration1.sql")));
+        db.execute(tolvi::test::oldSchema(QStringLiteral("migrations2to4.sql")));
         std::mt19937 random(42);
         const Vocabulary words(random);
         db.execute("BEGIN");

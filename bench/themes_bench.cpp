@@ -156,22 +156,23 @@ struct ManyThemes
     std::unique_ptr<ImportThemeWindowController> importWindow;
 };
 
-void BM_ShowThemesPane(benchmark::State &state)
+// The figure of both Themes pane benchmarks: each turn builds the pane over the given theme
+// store in the chosen view style, lays it out at the settings window's size and renders it
+// whole, as its first exposure paints it; then it is deleted again. The cards the pane built.
+qsizetype showThemesPane(benchmark::State &state, ImportThemeWindowController &importWindow,
+                         TolviThemeManager &manager, InMemoryDefaultsStore &defaults, bool grid)
 {
-    Fixture &f = fixture();
-    f.appearance.dark = state.range(0) != 0;
-    f.defaults.setString(ThemeSettingsView::viewStyleKey,
-                         state.range(1) != 0 ? QStringLiteral("grid") : QStringLiteral("list"));
+    defaults.setString(ThemeSettingsView::viewStyleKey,
+                       grid ? QStringLiteral("grid") : QStringLiteral("list"));
     QWidget window;
     window.resize(paneSize);
     window.show();
     qsizetype cards = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto *pane = new ThemeSettingsView(f.importWindow, f.manager, f.defaults, &window);
+        auto *pane = new ThemeSettingsView(importWindow, manager, defaults, &window);
         pane->resize(paneSize);
         pane->show();
-        // The whole pane rendered, as its first exposure paints it.
         benchmark::DoNotOptimize(window.grab());
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
@@ -179,6 +180,15 @@ void BM_ShowThemesPane(benchmark::State &state)
         delete pane;
         QCoreApplication::processEvents();
     }
+    return cards;
+}
+
+void BM_ShowThemesPane(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.appearance.dark = state.range(0) != 0;
+    const qsizetype cards =
+        showThemesPane(state, f.importWindow, f.manager, f.defaults, state.range(1) != 0);
     state.counters["cards"] = double(cards);
 }
 BENCHMARK(BM_ShowThemesPane)
@@ -194,25 +204,8 @@ BENCHMARK(BM_ShowThemesPane)
 void BM_ShowThemesPaneManyThemes(benchmark::State &state)
 {
     static ManyThemes *many = new ManyThemes;
-    many->defaults.setString(ThemeSettingsView::viewStyleKey,
-                             state.range(0) != 0 ? QStringLiteral("grid") : QStringLiteral("list"));
-    QWidget window;
-    window.resize(paneSize);
-    window.show();
-    qsizetype cards = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto *pane = new ThemeSettingsView(*many->importWindow, *many->manager, many->defaults,
-                                           &window);
-        pane->resize(paneSize);
-        pane->show();
-        benchmark::DoNotOptimize(window.grab());
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        cards = pane->cards().size();
-        delete pane;
-        QCoreApplication::processEvents();
-    }
+    const qsizetype cards = showThemesPane(state, *many->importWindow, *many->manager,
+                                           many->defaults, state.range(0) != 0);
     state.counters["themes"] = double(ManyThemes::count);
     state.counters["cards_built"] = double(cards);
 }

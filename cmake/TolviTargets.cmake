@@ -12,25 +12,33 @@ endfunction()
 # A GoogleTest executable registered with CTest. Unit and widget tests run offscreen;
 # X11 tests use the display that scripts/test starts and never run in parallel with
 # each other, since they share that display's selections and keyboard.
+# Tests named *Gallery* picture the program's surfaces into build/gallery; they carry the label
+# "gallery" instead of "unit" or "x11" (a test has one label here: the discovery writes each
+# property value as one word), so `ctest -L gallery` makes the pictures and `-LE gallery`
+# runs everything else.
 function(tolvi_test name)
   cmake_parse_arguments(ARG "X11" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tolvi_test_support GTest::gtest GTest::gmock)
   if(ARG_X11)
     target_link_libraries(${name} PRIVATE tolvi_test_main_x11)
-    gtest_discover_tests(${name}
-      DISCOVERY_TIMEOUT 60
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS x11 RESOURCE_LOCK x11display TIMEOUT 120
-                 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    set(kind x11)
+    set(properties RESOURCE_LOCK x11display TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   else()
     target_link_libraries(${name} PRIVATE tolvi_test_main)
-    gtest_discover_tests(${name}
-      DISCOVERY_TIMEOUT 60
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS unit TIMEOUT 120
-                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set(kind unit)
+    set(properties TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "-*Gallery*"
+    PROPERTIES LABELS ${kind} ${properties})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "*Gallery*"
+    PROPERTIES LABELS gallery ${properties})
 endfunction()
 
 # tolvi_folder_library(<name> [DEPS ...] [OPTIONAL_DEPS ...] [PRIVATE_DEPS ...])

@@ -74,6 +74,24 @@ TEST(SymbolGlyphs, GallerySheet)
     painter.end();
     QDir().mkpath(QStringLiteral(TOLVI_GALLERY_DIR));
     EXPECT_TRUE(sheet.save(QStringLiteral(TOLVI_GALLERY_DIR "/symbols.png")));
+
+    // Every glyph still leaves ink at the small sizes the views use, 8 px included.
+    const QImage drawn = sheet.toImage();
+    const auto inked = [&](const QRect &box) {
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (qGray(drawn.pixel(x, y)) < 192)
+                    return true;
+        return false;
+    };
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        const int x = (i % perLine) * 72;
+        const int y = (i / perLine) * (72 + 24);
+        EXPECT_TRUE(inked(QRect(x + 4, y + 74, 13, 13)));
+        EXPECT_TRUE(inked(QRect(x + 24, y + 74, 16, 16)));
+        EXPECT_TRUE(inked(QRect(x + 48, y + 74, 8, 8)));
+    }
 }
 
 } // namespace

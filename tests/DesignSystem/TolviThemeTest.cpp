@@ -56,8 +56,11 @@ TEST_F(ThemedColours, DefaultThemeColoursInLightAndDark)
     const Rgba system = Rgba::fromQColor(appearance.accentColor());
     EXPECT_EQ(T::TextColor::accent.resolve(m, false), system);
     EXPECT_EQ(T::Border::selectedCard.resolve(m, true), system);
-    EXPECT_EQ(T::Background::selectedCard.resolve(m, false), system.withOpacity(0.1));
-    EXPECT_EQ(T::Background::selectedRow.resolve(m, false), system.withOpacity(0.85));
+    // The selection fills are the accent, see-through: a card faintly, a row nearly opaque.
+    EXPECT_EQ(hex(T::Background::selectedCard.resolve(m, false)), hex(system));
+    EXPECT_NEAR(T::Background::selectedCard.resolve(m, false).a, 0.1, 1e-12);
+    EXPECT_EQ(hex(T::Background::selectedRow.resolve(m, false)), hex(system));
+    EXPECT_NEAR(T::Background::selectedRow.resolve(m, false).a, 0.85, 1e-12);
 }
 
 TEST_F(ThemedColours, CategoryFallbacksTurnTheSystemAccentHue)
@@ -112,11 +115,24 @@ TEST_F(ThemedColours, TextTooCloseToTheCardIsCorrectedAndCachedCorrected)
                    QStringLiteral(R"({"textPrimary":"#333333","textSecondary":"#40404080"})"));
     TolviThemeManager m(defaults, appearance);
 
-    // Dark card #292832 is dim: towards white. Light card #D8D7E0 is bright: towards black.
+    // Dark card #292832 is dim: the text turns lighter. Light card #D8D7E0 is bright: the
+    // text turns darker. Either way it ends opaque and well apart from its card.
+    const struct
+    {
+        bool dark;
+        const char *stored;
+        const char *shown;
+    } cases[] = {{true, "#333333", "#A3A3A3"}, {false, "#CCCCCC", "#5C5C5C"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        const Rgba text = T::TextColor::primary.resolve(m, c.dark);
+        const Rgba card = T::Background::card.resolve(m, c.dark);
+        EXPECT_EQ(hex(text), QString::fromLatin1(c.shown));
+        EXPECT_EQ(text.a, 1);
+        EXPECT_EQ(text.brightness() > card.brightness(), c.dark);
+        EXPECT_GE(std::abs(text.brightness() - card.brightness()), 0.45);
+    }
     const Rgba darkText = T::TextColor::primary.resolve(m, true);
-    EXPECT_NEAR(darkText.r, 0.2 + 0.8 * 0.55, 1e-9);
-    EXPECT_EQ(darkText.a, 1);
-    EXPECT_NEAR(T::TextColor::primary.resolve(m, false).r, 0.8 * 0.45, 1e-9);
     // Far enough: unchanged.
     EXPECT_EQ(T::TextColor::secondary.resolve(m, false), Rgba::black());
 
@@ -184,8 +200,8 @@ TEST(DesignTokens, SpringsSettleAndPanelCurvesAreTheBezierCurves)
     EXPECT_EQ(snappy.valueForProgress(0), 0);
     EXPECT_NEAR(snappy.valueForProgress(1), 1, 0.001);
     EXPECT_GT(snappy.valueForProgress(0.5), 0.9);
-    EXPECT_EQ(T::Motion::springDurationMs<T::Motion::snappy>(),
-              int(std::ceil(T::Motion::snappy.settlingDuration() * 1000)));
+    // The animation lasts until the spring has settled, to the next millisecond.
+    EXPECT_EQ(T::Motion::springDurationMs<T::Motion::snappy>(), 420);
 
     // Ease-out runs ahead of linear, ease-in behind; both are not Qt's quad presets.
     const QEasingCurve enter = T::Motion::Panel::enterTiming();

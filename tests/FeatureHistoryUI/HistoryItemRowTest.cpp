@@ -449,6 +449,21 @@ TEST_F(HistoryItemRow, Gallery)
             test::saveToGallery(
                 QPixmap::fromImage(image),
                 QStringLiteral("history-rows-%1").arg(look.tag()));
+
+            // Each kind's row carries its badge in the kind's tint of this look.
+            int y = 4;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const int h =
+                    delegate->sizeHint(QStyleOptionViewItem(), model.index(row, 0)).height();
+                const int kindRow = row - 4; // under the two pinned rows and two headers
+                if (kindRow >= 0 && kindRow < int(std::size(kinds))) {
+                    const ClipboardItemKind kind = kinds[kindRow].first;
+                    EXPECT_TRUE(test::near(test::pixelAt(image, QPointF(20 + 3, y + h / 2.0)),
+                                           themed(kindTint(kind), look.dark), 3))
+                        << look.tag().toStdString() << " " << kinds[kindRow].second;
+                }
+                y += h;
+            }
         }
     }
 }

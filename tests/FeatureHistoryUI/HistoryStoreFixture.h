@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../clipboard/MediaFixtures.h"
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/PasteBackCoordinator.h"
@@ -9,6 +8,7 @@
 #include "platform/SyntheticInput.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeTime.h"
+#include "support/MediaFixtures.h"
 #include "support/RecordingTrash.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "FeatureHistoryUI/PreviewVideoView.h"
 #include "HistoryRowFixture.h"
 #include "PreviewAudioFixture.h"
+#include "support/TestVideo.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -15,76 +16,15 @@
 #include <QTest>
 #include <QTimer>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 namespace tolvi {
 namespace {
 
 using test::referenceNow;
 
-// Two seconds of 64×48 video at 25 frames per second: red for the first half, then blue.
+// Two seconds of video: red for the first half, then blue.
 bool writeTestVideo(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    AVFormatContext *out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mp4", name.constData()) < 0)
-        return false;
-    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    AVStream *stream = avformat_new_stream(out, nullptr);
-    AVCodecContext *encoder = avcodec_alloc_context3(codec);
-    encoder->width = 64;
-    encoder->height = 48;
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->time_base = {1, 25};
-    encoder->framerate = {25, 1};
-    encoder->gop_size = 10;
-    encoder->max_b_frames = 0;
-    if (out->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(encoder, codec, nullptr) >= 0 &&
-              avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
-    stream->time_base = encoder->time_base;
-    ok = ok && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
-         avformat_write_header(out, nullptr) >= 0;
-    AVFrame *frame = av_frame_alloc();
-    AVPacket *packet = av_packet_alloc();
-    frame->format = encoder->pix_fmt;
-    frame->width = encoder->width;
-    frame->height = encoder->height;
-    ok = ok && av_frame_get_buffer(frame, 0) >= 0;
-    const auto writePackets = [&] {
-        while (avcodec_receive_packet(encoder, packet) == 0) {
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            ok = ok && av_interleaved_write_frame(out, packet) >= 0;
-        }
-    };
-    for (int i = 0; ok && i < 50; ++i) {
-        av_frame_make_writable(frame);
-        const bool blue = i >= 25;
-        const int yuv[3] = {blue ? 41 : 81, blue ? 240 : 90, blue ? 110 : 240};
-        for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? frame->height : frame->height / 2;
-            for (int y = 0; y < rows; ++y)
-                memset(frame->data[plane] + y * frame->linesize[plane], yuv[plane],
-                       size_t(plane == 0 ? frame->width : frame->width / 2));
-        }
-        frame->pts = i;
-        ok = avcodec_send_frame(encoder, frame) >= 0;
-        writePackets();
-    }
-    avcodec_send_frame(encoder, nullptr);
-    writePackets();
-    ok = ok && av_write_trailer(out) >= 0;
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&encoder);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
-    return ok;
+    return test::writeTestVideo(path, {.frames = 50, .firstBlueFrame = 25});
 }
 
 class PreviewMedia : public test::ThemedWidgetTest
@@ -251,16 +191,30 @@ TEST_F(PreviewMedia, Gallery)
         host->resize(399, 436);
         pane->resize(399, 436);
         host->show();
-        const std::pair<const char *, ClipboardItem> shots[] = {
-            {"video", video}, {"video-missing", missing}, {"audio", audio}};
-        for (const auto &[name, item] : shots) {
-            pane->setItem(item, referenceNow);
+        const struct
+        {
+            const char *name;
+            ClipboardItem item;
+            PreviewPaneView::Content content;
+            bool placeholder;
+        } shots[] = {{"video", video, PreviewPaneView::Content::video, false},
+                     {"video-missing", missing, PreviewPaneView::Content::video, true},
+                     {"audio", audio, PreviewPaneView::Content::audio, false}};
+        for (const auto &shot : shots) {
+            SCOPED_TRACE(shot.name);
+            pane->setItem(shot.item, referenceNow);
             if (pane->content() == PreviewPaneView::Content::video &&
                 !pane->videoView()->isShowingPlaceholder())
                 QTest::qWait(300); // the poster is decoded on a preview thread
             QCoreApplication::processEvents();
+            const QPixmap picture = host->grab();
             test::saveToGallery(
-                host->grab(), QStringLiteral("preview-%1-%2").arg(QLatin1String(name), look.tag()));
+                picture, QStringLiteral("preview-%1-%2").arg(QLatin1String(shot.name), look.tag()));
+            EXPECT_EQ(picture.size(), QSize(399, 436));
+            EXPECT_EQ(pane->content(), shot.content);
+            if (shot.content == PreviewPaneView::Content::video) {
+                EXPECT_EQ(pane->videoView()->isShowingPlaceholder(), shot.placeholder);
+            }
         }
     }
 }

@@ -266,23 +266,32 @@ TEST_F(PreviewPane, Gallery)
     ClipboardItem textFile =
         previewItem(ClipboardItemKind::file, dataFolder.filePath(QStringLiteral("notes.txt")),
                     QStringLiteral("notes.txt"));
-    const std::pair<const char *, std::optional<ClipboardItem>> shots[] = {
-        {"image", image},
-        {"file-thumbnail", photoFile},
-        {"file-without-thumbnail", textFile},
-        {"none", std::nullopt},
+    const struct
+    {
+        const char *name;
+        std::optional<ClipboardItem> item;
+        Content content;
+    } shots[] = {
+        {"image", image, Content::image},
+        {"file-thumbnail", photoFile, Content::fileThumbnail},
+        {"file-without-thumbnail", textFile, Content::fileThumbnail}, // the file's symbol
+        {"none", std::nullopt, Content::none},
         {"text",
          previewItem(
              ClipboardItemKind::text,
              QStringLiteral("Dear team,\n\nthe history panel now previews every kind of item. Long "
                             "paragraphs wrap to the width of the pane and scroll when they do not "
-                            "fit.\n\nThanks!"))},
-        {"code", code},
-        {"link", link},
-        {"email", previewItem(ClipboardItemKind::email, QStringLiteral("someone@example.com"))},
-        {"color", previewItem(ClipboardItemKind::color, QStringLiteral("#FF6B35"))},
-        {"color-unparsable", previewItem(ClipboardItemKind::color, QStringLiteral("not a colour"))},
-        {"files", files},
+                            "fit.\n\nThanks!")),
+         Content::text},
+        {"code", code, Content::text},
+        {"link", link, Content::text},
+        {"email", previewItem(ClipboardItemKind::email, QStringLiteral("someone@example.com")),
+         Content::text},
+        {"color", previewItem(ClipboardItemKind::color, QStringLiteral("#FF6B35")),
+         Content::colorCard},
+        {"color-unparsable", previewItem(ClipboardItemKind::color, QStringLiteral("not a colour")),
+         Content::colorCard},
+        {"files", files, Content::files},
     };
     for (const auto &look : galleryLooks) {
         use(look);
@@ -290,7 +299,8 @@ TEST_F(PreviewPane, Gallery)
         palette.setColor(QPalette::Window, themed(TolviTheme::Background::window, look.dark));
         host->setPalette(palette);
         qint64 id = 100;
-        for (const auto &[name, item] : shots) {
+        for (const auto &[name, item, content] : shots) {
+            SCOPED_TRACE(name);
             std::optional<ClipboardItem> shown = item;
             if (shown)
                 shown->id = ++id;
@@ -311,6 +321,7 @@ TEST_F(PreviewPane, Gallery)
             QCoreApplication::processEvents();
             test::saveToGallery(
                 host->grab(), QStringLiteral("preview-%1-%2").arg(QLatin1String(name), look.tag()));
+            EXPECT_EQ(pane->content(), content);
         }
     }
 }

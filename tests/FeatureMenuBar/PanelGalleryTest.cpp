@@ -193,11 +193,19 @@ TEST_F(PanelGalleryTest, aHoveredRowAndASearchWithoutResult)
         QTest::mouseMove(list->viewport(), row.center());
         QTest::qWait(400); // the hover's spring
         save(*panel, "hover", look);
+        // The hovered row is filled, where the next row leaves the list's background.
+        const QImage rows = list->viewport()->grab().toImage();
+        const QRect next = list->visualRect(list->model()->index(6, 0));
+        EXPECT_NE(rows.pixelColor(row.left() + 10, row.center().y()),
+                  rows.pixelColor(next.left() + 10, next.center().y()));
 
         model->setSearchQuery(QStringLiteral("zebra"));
         settle();
         panel = panelFor(look);
         save(*panel, "no-matches", look);
+        const HistoryPanelView *shown = panel->findChild<HistoryPanelView *>();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->emptyState()->isVisibleTo(shown));
         model->resetFilters();
         settle();
     }

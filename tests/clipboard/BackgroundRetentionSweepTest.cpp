@@ -1,11 +1,11 @@
-#include "MediaFixtures.h"
-#include "clipboard/AudioStorage.h"
 #include "clipboard/BackgroundRetentionSweep.h"
+#include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
 #include "database/AppDatabase.h"
 #include "database/RowkitClipboardRepository.h"
 #include "support/GuiTurnMeter.h"
+#include "support/MediaFixtures.h"
 #include "support/RecordingTrash.h"
 
 #include <QDir>
@@ -23,21 +23,13 @@ namespace {
 
 using namespace test;
 
-class BackgroundSweepTest : public ::testing::Test
+class BackgroundSweepTest : public ::testing::Test, protected MediaDataFolder
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(base + QStringLiteral("/Images"));
-    }
-
-    QString touch(const QString &relative)
-    {
-        QFile file(base + u'/' + relative);
-        file.open(QIODevice::WriteOnly);
-        file.write("x");
-        return relative;
     }
 
     // `count` text items, item i copied i seconds ago, and `images` image items older than
@@ -58,27 +50,14 @@ FROM n)sql")
         });
         for (int i = 0; i < images; ++i) {
             const QString name = QStringLiteral("old%1").arg(i);
-            repository.insertOrBumpDuplicate(ClipboardItem{
-                .kind = ClipboardItemKind::image,
-                .imageRelativePath = touch(QStringLiteral("Images/%1.png").arg(name)),
-                .thumbnailRelativePath = touch(QStringLiteral("Images/%1_thumb.png").arg(name)),
-                .previewTitle = name,
-                .contentHash = name,
-                .createdAt = QDateTime::currentDateTimeUtc().addDays(-2),
-                .lastCopiedAt = QDateTime::currentDateTimeUtc().addDays(-2)});
+            repository.insertOrBumpDuplicate(
+                imageItemOnDisk(name, QDateTime::currentDateTimeUtc().addDays(-2)));
         }
     }
 
-    QTemporaryDir dir;
-    QString base = dir.path() + QStringLiteral("/data");
     QString path = dir.path() + QStringLiteral("/tolvi.sqlite");
     AppDatabase database{path};
     RowkitClipboardRepository repository{database};
-    MediaStorages media{base, dir.path() + QStringLiteral("/trash")};
-    RecordingTrash &trash = media.trash;
-    ImageStorage &images = media.images;
-    VideoStorage &videos = media.videos;
-    AudioStorage &audio = media.audio;
 };
 
 // Lowering the limit from a hundred thousand items to 200: the rows go in one transaction on

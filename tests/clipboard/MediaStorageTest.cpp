@@ -1,9 +1,9 @@
-#include "MediaFixtures.h"
 #include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
 #include "platform/linux/media/QtImageCodec.h"
 #include "support/LargePng.h"
+#include "support/MediaFixtures.h"
 #include "support/RecordingTrash.h"
 
 #include <QDir>

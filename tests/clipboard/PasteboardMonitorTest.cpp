@@ -1,10 +1,10 @@
 #include "clipboard/PasteboardMonitor.h"
 #include "InMemoryClipboardRepository.h"
-#include "MediaFixtures.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/ContentHasher.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeTime.h"
+#include "support/MediaFixtures.h"
 #include "support/RecordingTrash.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ using namespace test;
 using namespace std::chrono_literals;
 using Item = Pasteboard::Item;
 
-class PasteboardMonitorTest : public ::testing::Test
+class PasteboardMonitorTest : public ::testing::Test, protected MediaDataFolder
 {
 protected:
     PasteboardMonitorTest() { pasteboard.copyText(QStringLiteral("there before the monitor")); }
@@ -50,22 +50,10 @@ protected:
         file.write(bytes);
         return path;
     }
-    QStringList filesIn(const QString &folder) const
-    {
-        return QDir(base + u'/' + folder).entryList(QDir::Files | QDir::Hidden);
-    }
 
-    QTemporaryDir dir;
-    QString base = dir.path() + QStringLiteral("/data");
     FakeTime time;
     FakePasteboard pasteboard;
     InMemoryClipboardRepository repository{time};
-    MediaStorages media{base, dir.path() + QStringLiteral("/trash")};
-    RecordingTrash &trash = media.trash;
-    ImageStorage &images = media.images;
-    VideoStorage &videos = media.videos;
-    AudioStorage &audio = media.audio;
-    FixedFrameExtractor &frames = media.frames;
     std::shared_ptr<OwnWriteTracker> tracker = std::make_shared<OwnWriteTracker>();
     FrontmostApp front{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
     QSet<QString> excluded;

@@ -1,5 +1,4 @@
 #include "InMemoryClipboardRepository.h"
-#include "MediaFixtures.h"
 #include "clipboard/AudioStorage.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/HistoryRetention.h"
@@ -10,6 +9,7 @@
 #include "platform/InMemoryDefaultsStore.h"
 #include "support/FakeApplicationDirectory.h"
 #include "support/FakeTime.h"
+#include "support/MediaFixtures.h"
 #include "support/RecordingTrash.h"
 #include "system/SettingsStore.h"
 #include "system/TolviLog.h"
@@ -27,7 +27,7 @@ namespace {
 
 using namespace test;
 
-class RetentionTest : public ::testing::Test
+class RetentionTest : public ::testing::Test, protected MediaDataFolder
 {
 protected:
     void TearDown() override
@@ -36,25 +36,11 @@ protected:
         DefaultsStore::standard().removeObject(QStringLiteral("Logbook.minimumLevel"));
     }
 
-    QString touch(const QString &relative)
-    {
-        QFile file(base + u'/' + relative);
-        file.open(QIODevice::WriteOnly);
-        file.write("x");
-        return relative;
-    }
     // An image row copied `minutesAgo` minutes ago, with both its files on disk.
     void addImage(const QString &name, int minutesAgo, bool pinned = false)
     {
-        ClipboardItem item{.kind = ClipboardItemKind::image,
-                           .imageRelativePath = touch(QStringLiteral("Images/%1.png").arg(name)),
-                           .thumbnailRelativePath =
-                               touch(QStringLiteral("Images/%1_thumb.png").arg(name)),
-                           .previewTitle = name,
-                           .contentHash = name,
-                           .createdAt = time.now().addSecs(-60 * minutesAgo),
-                           .lastCopiedAt = time.now().addSecs(-60 * minutesAgo)};
-        const ClipboardItem stored = repository.insertOrBumpDuplicate(item);
+        const ClipboardItem stored = repository.insertOrBumpDuplicate(
+            imageItemOnDisk(name, time.now().addSecs(-60 * minutesAgo)));
         if (pinned)
             repository.setPinned(*stored.id, true);
     }
@@ -68,15 +54,8 @@ protected:
                                             QStringLiteral("HistoryRetention"), std::nullopt, 10);
     }
 
-    QTemporaryDir dir;
-    QString base = dir.path() + QStringLiteral("/data");
     FakeTime time;
     InMemoryClipboardRepository repository{time};
-    MediaStorages media{base, dir.path() + QStringLiteral("/trash")};
-    RecordingTrash &trash = media.trash;
-    ImageStorage &images = media.images;
-    VideoStorage &videos = media.videos;
-    AudioStorage &audio = media.audio;
 };
 
 TEST_F(RetentionTest, PrunesByAgeAndCountThenTrashesWhatNoRowNames)

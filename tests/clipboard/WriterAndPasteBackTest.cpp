@@ -1,10 +1,10 @@
-#include "MediaFixtures.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/PasteBackCoordinator.h"
 #include "models/ClipboardItem.h"
 #include "platform/SyntheticInput.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeTime.h"
+#include "support/MediaFixtures.h"
 #include "support/RecordingTrash.h"
 
 #include <QDir>

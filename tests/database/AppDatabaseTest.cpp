@@ -1,6 +1,7 @@
 #include "database/AppDatabase.h"
 #include "database/RowkitClipboardRepository.h"
 #include "models/DemoMode.h"
+#include "support/OldSchemas.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,46 +62,20 @@ std::vector<std::string> appliedMigrations(const QString &path)
     return Migrator::appliedIdentifiers(db);
 }
 
-// The schema as an older release left it, written by hand.
-constexpr const char *schemaV1 = R"sql(
-CREATE TABLE rowkit_migrations (identifier TEXT NOT NULL PRIMARY KEY);
-CREATE TABLE clipboard_item (
-  id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, textContent TEXT, url TEXT,
-  imageRelativePath TEXT, thumbnailRelativePath TEXT, previewTitle TEXT NOT NULL,
-  sourceBundleID TEXT, sourceAppName TEXT, contentHash TEXT NOT NULL,
-  byteSize INTEGER NOT NULL DEFAULT 0, isPinned BOOLEAN NOT NULL DEFAULT 0,
-  createdAt DATETIME NOT NULL, lastCopiedAt DATETIME NOT NULL);
-CREATE INDEX clipboard_item_on_contentHash ON clipboard_item(contentHash);
-CREATE INDEX idx_clipboard_lastCopiedAt ON clipboard_item(lastCopiedAt);
-INSERT INTO rowkit_migrations VALUES ('v1_createClipboardItem');
-)sql";
+// The schema as older releases left it, written by hand.
+std::string schemaV1()
+{
+    return test::oldSchema(QStringLiteral("migration1.sql"));
+}
+std::string schemaV2toV4()
+{
+    return test::oldSchema(QStringLiteral("migrations2to4.sql"));
+}
 
-constexpr const char *schemaV2toV4 = R"sql(
-CREATE VIRTUAL TABLE clipboard_item_fts USING fts5(previewTitle, textContent, url,
-  content='clipboard_item', content_rowid='id');
-CREATE TRIGGER __clipboard_item_fts_ai AFTER INSERT ON clipboard_item BEGIN
-  INSERT INTO clipboard_item_fts(rowid, previewTitle, textContent, url)
-  VALUES (new.id, new.previewTitle, new.textContent, new.url);
-END;
-CREATE TRIGGER __clipboard_item_fts_ad AFTER DELETE ON clipboard_item BEGIN
-  INSERT INTO clipboard_item_fts(clipboard_item_fts, rowid, previewTitle, textContent, url)
-  VALUES ('delete', old.id, old.previewTitle, old.textContent, old.url);
-END;
-CREATE TRIGGER __clipboard_item_fts_au AFTER UPDATE ON clipboard_item BEGIN
-  INSERT INTO clipboard_item_fts(clipboard_item_fts, rowid, previewTitle, textContent, url)
-  VALUES ('delete', old.id, old.previewTitle, old.textContent, old.url);
-  INSERT INTO clipboard_item_fts(rowid, previewTitle, textContent, url)
-  VALUES (new.id, new.previewTitle, new.textContent, new.url);
-END;
-ALTER TABLE clipboard_item ADD COLUMN videoRelativePath TEXT;
-ALTER TABLE clipboard_item ADD COLUMN audioRelativePath TEXT;
-INSERT INTO rowkit_migrations VALUES ('v2_fts'), ('v3_video'), ('v4_audio');
-)sql";
-
-void writeFixture(const QString &path, std::initializer_list<const char *> scripts)
+void writeFixture(const QString &path, std::initializer_list<std::string_view> scripts)
 {
     Connection db(path, Connection::Mode::readWrite, std::chrono::milliseconds(1000));
-    for (const char *script : scripts)
+    for (const std::string_view script : scripts)
         db.execute(script);
 }
 
@@ -192,7 +167,7 @@ TEST_F(AppDatabaseTest, defaultDatabaseURLMakesThePrivateDataFolder)
 
 TEST_F(AppDatabaseTest, aDatabaseAtMigration4IsBackfilledWithTheDetectors)
 {
-    writeFixture(path(), {schemaV1, schemaV2toV4, R"sql(
+    writeFixture(path(), {schemaV1(), schemaV2toV4(), R"sql(
 INSERT INTO clipboard_item (kind, textContent, url, previewTitle, contentHash, isPinned, createdAt, lastCopiedAt) VALUES
   ('text', 'ann@example.com', NULL, 'ann', 'h1', 0, '2024-01-01 10:00:00.000', '2024-01-01 10:00:00.000'),
   ('text', '  if (a) {
@@ -226,7 +201,7 @@ echo hi', NULL, 'script', 'h6', 0, '2024-01-01 10:00:05.000', '2024-01-01 10:00:
 
 TEST_F(AppDatabaseTest, rowsStoredBeforeTheIndexExistedAreFoundAfterIt)
 {
-    writeFixture(path(), {schemaV1, R"sql(
+    writeFixture(path(), {schemaV1(), R"sql(
 INSERT INTO clipboard_item (kind, textContent, previewTitle, contentHash, createdAt, lastCopiedAt)
 VALUES ('text', 'remember the milk', 'remember', 'h1', '2024-01-01 10:00:00.000', '2024-01-01 10:00:00.000');
 )sql"});
@@ -243,7 +218,7 @@ VALUES ('text', 'remember the milk', 'remember', 'h1', '2024-01-01 10:00:00.000'
 TEST_F(AppDatabaseTest, aFailedMigrationKeepsTheEarlierOnesAndTheFileReadable)
 {
     // Someone else's table under the index's name: v2 must fail, not adopt it.
-    writeFixture(path(), {schemaV1, R"sql(
+    writeFixture(path(), {schemaV1(), R"sql(
 CREATE TABLE clipboard_item_fts (note TEXT);
 INSERT INTO clipboard_item (kind, textContent, previewTitle, contentHash, createdAt, lastCopiedAt)
 VALUES ('text', 'still here', 'kept', 'h1', '2024-01-01 10:00:00.000', '2024-01-01 10:00:00.000');
@@ -343,7 +318,7 @@ int openReadOnlyFile(const QString &path)
 
 TEST_F(AppDatabaseTest, aReadOnlyFileIsRefusedAndLeftAlone)
 {
-    writeFixture(path(), {schemaV1}); // an older database that would need migrating
+    writeFixture(path(), {schemaV1()}); // an older database that would need migrating
     const QByteArray before = contents(path());
     QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |

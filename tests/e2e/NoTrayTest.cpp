@@ -13,8 +13,7 @@ namespace {
 TEST(NoTrayTest, WithoutATrayTheProgramRunsAndSaysSo)
 {
     test::ProgramUnderTest program;
-    program.defaults({"write", "Logbook.isEnabled", "-bool", "true"});
-    program.defaults({"write", "Logbook.minimumLevel", "-int", "0"});
+    program.logEverything();
     program.start();
     // The monitor is running once the first retention sweep has been logged.
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 10000))

@@ -16,14 +16,6 @@ namespace {
 
 const QString startedLine = QStringLiteral("retention sweep: remaining=");
 
-void enableLog(test::ProgramUnderTest &program)
-{
-    program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.isEnabled"),
-                      QStringLiteral("-bool"), QStringLiteral("true")});
-    program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"),
-                      QStringLiteral("-int"), QStringLiteral("0")});
-}
-
 TEST(ProgramLaunchTest, HelpAndVersionAnswerAndEndWithoutStarting)
 {
     struct Case
@@ -98,7 +90,7 @@ TEST(ProgramLaunchTest, UnknownArgumentsAreRefusedWithTheUsage)
 TEST(ProgramLaunchTest, ASecondStartLeavesTheRunningInstanceAndItsDataAlone)
 {
     test::ProgramUnderTest first;
-    enableLog(first);
+    first.logEverything();
     first.start({QStringLiteral("--demo-data")});
     ASSERT_TRUE(first.waitForOutput(startedLine, 15000)) << first.standardError().toStdString();
     const QString demoDatabase =
@@ -133,7 +125,7 @@ TEST(ProgramLaunchTest, ASecondStartLeavesTheRunningInstanceAndItsDataAlone)
 TEST(ProgramLaunchTest, ARuntimeFolderOpenToOthersStillAllowsOneInstance)
 {
     test::ProgramUnderTest first;
-    enableLog(first);
+    first.logEverything();
     ::chmod(QFile::encodeName(first.home().runtimeDir()).constData(), 0755);
     // The private folder that stands in for it goes into a temporary folder of this test.
     QTemporaryDir temp;

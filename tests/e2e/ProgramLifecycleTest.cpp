@@ -48,10 +48,7 @@ TEST(ProgramLifecycleTest, LogsReachStandardOutputOnlyWhenTheLogbookIsEnabled)
     EXPECT_EQ(quiet.standardOutput(), QString());
 
     test::ProgramUnderTest logging;
-    logging.defaults({QStringLiteral("write"), QStringLiteral("Logbook.isEnabled"),
-                      QStringLiteral("-bool"), QStringLiteral("true")});
-    logging.defaults({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"),
-                      QStringLiteral("-int"), QStringLiteral("0")});
+    logging.logEverything();
     logging.start();
     ASSERT_TRUE(logging.waitForOutput(QStringLiteral("retention sweep: remaining=0"), 10000))
         << logging.standardOutput().toStdString();

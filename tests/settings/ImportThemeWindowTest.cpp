@@ -388,17 +388,23 @@ TEST_F(ImportWindow, Gallery)
 {
     for (const auto &look : galleryLooks) {
         use(look);
+        SCOPED_TRACE(look.tag().toStdString());
         ImportThemeSheet *sheet = open();
         test::saveToGallery(importWindow->window()->grab(),
                             QStringLiteral("import-theme-empty-%1").arg(look.tag()));
+        EXPECT_FALSE(sheet->previewTheme().has_value());
         sheet->setJsonText(QString::fromUtf8(fullTheme));
         test::saveToGallery(importWindow->window()->grab(),
                             QStringLiteral("import-theme-valid-%1").arg(look.tag()));
+        EXPECT_TRUE(sheet->previewTheme().has_value());
+        EXPECT_FALSE(sheet->preview()->isGreyedOut());
         sheet->setJsonText(QStringLiteral(R"({"name":"Harbour","light":{"accent":"#12345"}})"));
         sheet->importTheme();
         QCoreApplication::processEvents();
         test::saveToGallery(importWindow->window()->grab(),
                             QStringLiteral("import-theme-error-%1").arg(look.tag()));
+        EXPECT_TRUE(sheet->errorMessage().has_value());
+        EXPECT_EQ(importWindow->window()->size(), ImportThemeSheet::size);
     }
 }
 

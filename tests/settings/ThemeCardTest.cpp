@@ -192,7 +192,15 @@ TEST_F(ThemeCards, Gallery)
         }
         host->show();
         test::settle();
-        test::saveToGallery(host->grab(), QStringLiteral("theme-cards-%1").arg(look.tag()));
+        const QPixmap picture = host->grab();
+        test::saveToGallery(picture, QStringLiteral("theme-cards-%1").arg(look.tag()));
+        // The cards stand on the window colour of the look.
+        EXPECT_EQ(picture.size(), QSize(600, 200));
+        EXPECT_TRUE(
+            test::near(picture.toImage().pixelColor(picture.width() - 2, picture.height() - 2),
+                       themed(TolviTheme::Background::window, look.dark)))
+            << look.tag().toStdString();
+        EXPECT_EQ(calls.select + calls.edit + calls.remove, 0);
     }
 }
 

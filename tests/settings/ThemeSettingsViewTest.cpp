@@ -482,7 +482,12 @@ TEST_F(ThemesPane, Gallery)
             defaults.setString(ThemeSettingsView::viewStyleKey, style);
             auto pane = makePane({600, 550});
             QCoreApplication::processEvents();
-            test::saveToGallery(pane->grab(), QStringLiteral("themes-pane-%1-%2").arg(style, look.tag()));
+            const QPixmap picture = pane->grab();
+            test::saveToGallery(picture,
+                                QStringLiteral("themes-pane-%1-%2").arg(style, look.tag()));
+            EXPECT_EQ(picture.size(), QSize(600, 550));
+            EXPECT_EQ(pane->showsGrid(), style == QStringLiteral("grid"));
+            EXPECT_FALSE(pane->emptyState()->isVisible());
         }
     }
     use(galleryLooks[0]);
@@ -490,6 +495,8 @@ TEST_F(ThemesPane, Gallery)
     pane->setSearchText(QStringLiteral("zz top"));
     QCoreApplication::processEvents();
     test::saveToGallery(pane->grab(), QStringLiteral("themes-pane-no-match-%1").arg(galleryLooks[0].tag()));
+    EXPECT_TRUE(pane->emptyState()->isVisible());
+    EXPECT_EQ(pane->emptyStateText()->text(), QStringLiteral("No themes match “zz top”"));
 }
 
 } // namespace

@@ -42,6 +42,23 @@ void ProgramUnderTest::start(const QStringList &arguments)
     m_process.waitForStarted(10000);
 }
 
+bool ProgramUnderTest::startAndWaitForSweep(int timeoutMs)
+{
+    // A restart must see its own sweep line, not the one of the run before.
+    const QString ready = QStringLiteral("retention sweep: remaining=");
+    const qsizetype seen = standardOutput().count(ready);
+    start();
+    return QTest::qWaitFor([&] { return standardOutput().count(ready) > seen; }, timeoutMs);
+}
+
+void ProgramUnderTest::logEverything()
+{
+    defaults({QStringLiteral("write"), QStringLiteral("Logbook.isEnabled"), QStringLiteral("-bool"),
+              QStringLiteral("true")});
+    defaults({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"),
+              QStringLiteral("-int"), QStringLiteral("0")});
+}
+
 bool ProgramUnderTest::stop(int signal, int timeoutMs)
 {
     if (m_process.state() == QProcess::NotRunning)

@@ -20,6 +20,11 @@ public:
     QString defaults(const QStringList &arguments) const;
 
     void start(const QStringList &arguments = {});
+    // Starts the program and waits for the first retention sweep of this start, which runs
+    // right after the clipboard monitor began to poll; false when it did not come in time.
+    bool startAndWaitForSweep(int timeoutMs = 15000);
+    // Turns the log on down to debug level, where the retention sweep reports.
+    void logEverything();
     // Sends the signal and waits for the program to end; false on timeout.
     bool stop(int signal, int timeoutMs = 10000);
     bool waitForExit(int timeoutMs = 10000);

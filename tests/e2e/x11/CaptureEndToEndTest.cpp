@@ -3,6 +3,7 @@
 // password-hinted copies are skipped, recording loads no image plugin, and a quick-paste
 // shortcut pastes into a window.
 
+#include "support/HelperProcesses.h"
 #include "support/ProgramUnderTest.h"
 
 #include <QDir>
@@ -23,92 +24,49 @@ namespace {
 class CaptureEndToEndTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // The retention sweep's debug line comes right after the monitor started polling.
-        program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.isEnabled"),
-                          QStringLiteral("-bool"), QStringLiteral("true")});
-        program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"),
-                          QStringLiteral("-int"), QStringLiteral("0")});
-    }
+    void SetUp() override { program.logEverything(); }
     void TearDown() override
     {
-        for (auto &helper : helpers) {
-            helper->kill();
-            helper->waitForFinished(3000);
-        }
+        helpers.stopAll();
         program.stop(SIGTERM);
     }
 
     void startProgram()
     {
-        // A restart must see its own sweep line, not the one of the run before.
-        const QString ready = QStringLiteral("retention sweep: remaining=");
-        const qsizetype seen = program.standardOutput().count(ready);
-        program.start();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return program.standardOutput().count(ready) > seen; }, 15000))
-            << program.standardError().toStdString();
+        ASSERT_TRUE(program.startAndWaitForSweep()) << program.standardError().toStdString();
     }
     QString dataFolder() const { return program.home().dataHome() + QStringLiteral("/Tolvi"); }
 
     QStringList query(const QString &sql) const
     {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"),
-                     {QStringLiteral("-batch"), QStringLiteral("-noheader"),
-                      dataFolder() + QStringLiteral("/tolvi.sqlite"), sql});
-        sqlite.waitForFinished(10000);
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return test::sqliteShell(dataFolder() + QStringLiteral("/tolvi.sqlite"), sql);
     }
     bool waitForRows(int count, int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor(
-            [&] {
-                return query(QStringLiteral("SELECT count(*) FROM clipboard_item")) ==
-                       QStringList{QString::number(count)};
-            },
-            timeoutMs);
+        return test::waitForHistoryRows(dataFolder() + QStringLiteral("/tolvi.sqlite"), count,
+                                        timeoutMs);
     }
 
-    // Copies as another application would. xclip stays in the background as the owner.
     void xclip(const QByteArray &bytes, const QString &target = QStringLiteral("UTF8_STRING"))
     {
-        QProcess process;
-        process.start(QStringLiteral("xclip"),
-                      {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                       QStringLiteral("-t"), target, QStringLiteral("-i")});
-        process.write(bytes);
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(10000));
+        test::xclipCopy(bytes, target);
     }
     // A helper that owns the selection with several targets at once.
     void clipfeed(const QStringList &parts)
     {
         auto &process =
-            startHelper(QStringLiteral(CLIPFEED_BINARY),
-                        QStringList{QStringLiteral("--seconds"), QStringLiteral("30")} + parts);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outputOf(process).contains("ready"); }, 10000));
-    }
-    QProcess &startHelper(const QString &binary, const QStringList &arguments)
-    {
-        helpers.push_back(std::make_unique<QProcess>());
-        QProcess &process = *helpers.back();
-        process.start(binary, arguments);
-        process.waitForStarted(10000);
-        return process;
-    }
-    QByteArray outputOf(QProcess &process)
-    {
-        outputs[&process] += process.readAllStandardOutput();
-        return outputs[&process];
+            helpers.start(QStringLiteral(CLIPFEED_BINARY),
+                          QStringList{QStringLiteral("--seconds"), QStringLiteral("30")} + parts);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return helpers.outputOf(process).contains("ready"); }, 10000));
     }
     QProcess &pasteTarget(const QString &applicationId)
     {
-        QProcess &target = startHelper(QStringLiteral(PASTETARGET_BINARY),
-                                       {QStringLiteral("--title"), QStringLiteral("paste target"),
-                                        QStringLiteral("--gtk-application-id"), applicationId});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outputOf(target).contains("window "); }, 10000));
+        QProcess &target = helpers.start(QStringLiteral(PASTETARGET_BINARY),
+                                         {QStringLiteral("--title"), QStringLiteral("paste target"),
+                                          QStringLiteral("--gtk-application-id"), applicationId});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return helpers.outputOf(target).contains("window "); }, 10000));
         QTest::qWait(300); // let the window manager finish focusing it
         return target;
     }
@@ -131,8 +89,7 @@ protected:
     }
 
     test::ProgramUnderTest program;
-    std::vector<std::unique_ptr<QProcess>> helpers;
-    std::map<QProcess *, QByteArray> outputs;
+    test::HelperProcesses helpers;
 };
 
 TEST_F(CaptureEndToEndTest, TextCopiesBecomeRowsAndARepeatRefreshesTheRow)
@@ -256,12 +213,13 @@ TEST_F(CaptureEndToEndTest, QuickPastePastesIntoTheFrontWindowWhileTheModifierIs
         [&] {
             ::kill(pid_t(target.processId()), SIGUSR1);
             QTest::qWait(100);
-            return outputOf(target).contains("text: zebra");
+            return helpers.outputOf(target).contains("text: zebra");
         },
         5000);
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("keyup"), QStringLiteral("super")});
-    EXPECT_TRUE(pasted) << outputOf(target).toStdString() << program.standardOutput().toStdString();
+    EXPECT_TRUE(pasted) << helpers.outputOf(target).toStdString()
+                        << program.standardOutput().toStdString();
 
     // The paste-back's own write is not recorded again.
     QTest::qWait(1000);
@@ -285,7 +243,7 @@ TEST_F(CaptureEndToEndTest, QuickPasteUnderAStoredModifierSetPastesWithThatSetOn
                 ::kill(pid_t(target.processId()), SIGUSR1);
                 QTest::qWait(100);
                 // Whatever the field held before, the pasted text lands in it.
-                return outputOf(target).contains(text);
+                return helpers.outputOf(target).contains(text);
             },
             3000);
     };
@@ -297,7 +255,8 @@ TEST_F(CaptureEndToEndTest, QuickPasteUnderAStoredModifierSetPastesWithThatSetOn
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+2")});
     const bool pasted = pastedText("older");
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt")});
-    EXPECT_TRUE(pasted) << outputOf(target).toStdString() << program.standardOutput().toStdString();
+    EXPECT_TRUE(pasted) << helpers.outputOf(target).toStdString()
+                        << program.standardOutput().toStdString();
     EXPECT_EQ(program.defaults({QStringLiteral("read"), QStringLiteral("Chordkit_pasteItem2")}),
               QStringLiteral(R"({"carbonKeyCode":19,"carbonModifiers":2560})"));
 }

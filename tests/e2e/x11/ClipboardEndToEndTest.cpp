@@ -2,6 +2,7 @@
 // application that copied is the one in front at the copy, quick paste types the chord
 // each window expects, and the program ends cleanly when the display goes away.
 
+#include "support/HelperProcesses.h"
 #include "support/ProgramUnderTest.h"
 #include "support/Xdotool.h"
 
@@ -21,73 +22,31 @@ namespace {
 class ClipboardEndToEndTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // The retention sweep's debug line comes right after the monitor started polling.
-        program.defaults({"write", "Logbook.isEnabled", "-bool", "true"});
-        program.defaults({"write", "Logbook.minimumLevel", "-int", "0"});
-    }
+    void SetUp() override { program.logEverything(); }
     void TearDown() override
     {
-        for (auto &helper : helpers) {
-            helper->kill();
-            helper->waitForFinished(3000);
-        }
+        helpers.stopAll();
         program.stop(SIGTERM);
     }
 
     void startProgram()
     {
-        program.start();
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
-            << program.standardError().toStdString();
+        ASSERT_TRUE(program.startAndWaitForSweep()) << program.standardError().toStdString();
     }
     QString database() const
     {
         return program.home().dataHome() + QStringLiteral("/Tolvi/tolvi.sqlite");
     }
-    QStringList query(const QString &sql) const
-    {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {"-batch", "-noheader", database(), sql});
-        sqlite.waitForFinished(10000);
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList query(const QString &sql) const { return test::sqliteShell(database(), sql); }
     bool waitForRows(int count, int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor(
-            [&] {
-                return query(QStringLiteral("SELECT count(*) FROM clipboard_item")) ==
-                       QStringList{QString::number(count)};
-            },
-            timeoutMs);
-    }
-    QProcess &
-    startHelper(const QString &binary, const QStringList &arguments,
-                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-    {
-        helpers.push_back(std::make_unique<QProcess>());
-        QProcess &process = *helpers.back();
-        process.setProcessEnvironment(environment);
-        process.start(binary, arguments);
-        process.waitForStarted(10000);
-        return process;
-    }
-    QByteArray outputOf(QProcess &process)
-    {
-        outputs[&process] += process.readAllStandardOutput();
-        return outputs[&process];
+        return test::waitForHistoryRows(database(), count, timeoutMs);
     }
     // Copies as a program in the background would; xclip stays as the owner.
     void xclip(const QByteArray &bytes,
                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"});
-        process.write(bytes);
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(10000));
+        test::xclipCopy(bytes, {}, environment);
     }
     // The window with this title, once it is mapped; brought to the front.
     static QString frontWindowTitled(const QString &title)
@@ -115,8 +74,7 @@ protected:
     }
 
     test::ProgramUnderTest program;
-    std::vector<std::unique_ptr<QProcess>> helpers;
-    std::map<QProcess *, QByteArray> outputs;
+    test::HelperProcesses helpers;
 };
 
 // A password copied in an excluded application must stay out of the history even when the
@@ -129,21 +87,23 @@ TEST_F(ClipboardEndToEndTest, ACopyInAnExcludedApplicationFollowedByASwitchIsNot
     startProgram();
 
     QProcess &other =
-        startHelper(QStringLiteral(PASTETARGET_BINARY),
-                    {"--title", "other window", "--gtk-application-id", "org.example.Other"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outputOf(other).contains("window "); }, 10000));
-    const QByteArray otherLine = outputOf(other);
+        helpers.start(QStringLiteral(PASTETARGET_BINARY),
+                      {"--title", "other window", "--gtk-application-id", "org.example.Other"});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return helpers.outputOf(other).contains("window "); }, 10000));
+    const QByteArray otherLine = helpers.outputOf(other);
     const QString otherWindow =
         QString::fromLatin1(otherLine.mid(otherLine.indexOf("window ") + 7).split('\n').value(0));
     for (int attempt = 0; attempt < 5; ++attempt) {
         SCOPED_TRACE(attempt);
-        QProcess &vault = startHelper(
+        QProcess &vault = helpers.start(
             QStringLiteral(PASTETARGET_BINARY),
             {"--title", "vault", "--gtk-application-id", "org.example.Vault", "--copy",
              "secret number " + QString::number(attempt), "--then-activate", otherWindow});
         ASSERT_FALSE(frontWindowTitled(QStringLiteral("vault")).isEmpty());
         ::kill(pid_t(vault.processId()), SIGUSR2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outputOf(vault).contains("copied"); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return helpers.outputOf(vault).contains("copied"); }, 5000));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return xdotool({"getactivewindow"}) == otherWindow; }, 5000))
             << "the switch did not happen";
@@ -184,10 +144,10 @@ TEST_F(ClipboardEndToEndTest, QuickPastePastesIntoTerminalsAndATkEntry)
         SCOPED_TRACE(terminal.binary);
         // The terminal runs a raw reader of five bytes: ^V would be the first byte.
         const QString received = dir.filePath(QLatin1String(terminal.binary) + ".txt");
-        QProcess &process = startHelper(
+        QProcess &process = helpers.start(
             QLatin1String(terminal.binary),
-            terminal.arguments + QStringList{"sh", "-c",
-                                             "stty raw -echo; head -c 5 > '" + received + "'"});
+            terminal.arguments +
+                QStringList{"sh", "-c", "stty raw -echo; head -c 5 > '" + received + "'"});
         ASSERT_FALSE(frontWindowTitled(QStringLiteral("tolvi terminal")).isEmpty());
         quickPasteFirstItem();
         QByteArray terminalText;
@@ -212,21 +172,22 @@ TEST_F(ClipboardEndToEndTest, QuickPastePastesIntoTerminalsAndATkEntry)
               "  if {$v ne $::last} { puts \"text: $v\"; flush stdout; set ::last $v }\n"
               "  after 50 check\n}\ncheck\n");
     tcl.close();
-    QProcess &tk = startHelper(QStringLiteral("wish"), {script});
+    QProcess &tk = helpers.start(QStringLiteral("wish"), {script});
     ASSERT_FALSE(frontWindowTitled(QStringLiteral("tolvi tk entry")).isEmpty());
     quickPasteFirstItem();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return outputOf(tk).contains("text: zebra"); }, 5000))
-        << outputOf(tk).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return helpers.outputOf(tk).contains("text: zebra"); }, 5000))
+        << helpers.outputOf(tk).toStdString();
 }
 
 // The X server goes away under the running program: it ends on its own, without crashing,
 // and the history it recorded is intact.
 TEST_F(ClipboardEndToEndTest, TheProgramEndsCleanlyWhenTheDisplayGoesAway)
 {
-    QProcess &xvfb = startHelper(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0",
-                                                          "800x600x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outputOf(xvfb).contains('\n'); }, 20000));
-    const QString display = QStringLiteral(":") + QString::fromLatin1(outputOf(xvfb).trimmed());
+    QProcess &xvfb = helpers.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0",
+                                                            "800x600x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helpers.outputOf(xvfb).contains('\n'); }, 20000));
+    const QString display =
+        QStringLiteral(":") + QString::fromLatin1(helpers.outputOf(xvfb).trimmed());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     program.environment().insert(QStringLiteral("DISPLAY"), display);

@@ -18,11 +18,7 @@ const QString firedLine = QStringLiteral("[AppDelegate] [shortcuts] Global hotke
 class GlobalShortcutsEndToEndTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        write("Logbook.isEnabled", "-bool", "true");
-        write("Logbook.minimumLevel", "-int", "0");
-    }
+    void SetUp() override { program.logEverything(); }
     void TearDown() override { program.stop(SIGTERM); }
 
     void write(const QString &key, const QString &type, const QString &value)

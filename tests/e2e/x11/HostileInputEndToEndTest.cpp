@@ -3,6 +3,7 @@
 // writes that fail, concurrent preference writers, damaged or linked preference files, and
 // history that must leave the file.
 
+#include "support/HelperProcesses.h"
 #include "support/LargePng.h"
 #include "support/ProgramUnderTest.h"
 
@@ -126,8 +127,7 @@ class HostileInputEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        write(QStringLiteral("Logbook.isEnabled"), QStringLiteral("-bool"), QStringLiteral("true"));
-        write(QStringLiteral("Logbook.minimumLevel"), QStringLiteral("-int"), QStringLiteral("0"));
+        program.logEverything();
         // Keep every row: the sweep must not be what removes them.
         write(QStringLiteral("tolvi.settings.maxHistoryCount"), QStringLiteral("-int"),
               QStringLiteral("0"));
@@ -136,10 +136,7 @@ protected:
     }
     void TearDown() override
     {
-        for (auto &helper : helpers) {
-            helper->kill();
-            helper->waitForFinished(3000);
-        }
+        helpers.stopAll();
         program.stop(SIGTERM);
     }
 
@@ -151,14 +148,7 @@ protected:
     QString databasePath() const { return dataFolder() + QStringLiteral("/tolvi.sqlite"); }
 
     // Ready once the first retention sweep has run; false when the program ended instead.
-    bool startProgram()
-    {
-        const QString ready = QStringLiteral("retention sweep: remaining=");
-        const qsizetype seen = program.standardOutput().count(ready);
-        program.start();
-        return QTest::qWaitFor([&] { return program.standardOutput().count(ready) > seen; },
-                               15000);
-    }
+    bool startProgram() { return program.startAndWaitForSweep(); }
     // A history of `count` text rows, each holding the word "entry" and its number.
     void makeHistory(int count)
     {
@@ -175,12 +165,7 @@ protected:
     }
     QStringList sql(const QString &statement, const QString &path = {}) const
     {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"),
-                     {QStringLiteral("-batch"), QStringLiteral("-noheader"),
-                      path.isEmpty() ? databasePath() : path, statement});
-        sqlite.waitForFinished(20000);
-        return QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return test::sqliteShell(path.isEmpty() ? databasePath() : path, statement, 20000);
     }
     int rowCount() const { return sql(QStringLiteral("SELECT count(*) FROM clipboard_item")).value(0).toInt(); }
     bool waitForRows(int count, int timeoutMs = 6000) const
@@ -188,29 +173,14 @@ protected:
         return QTest::qWaitFor([&] { return rowCount() == count; }, timeoutMs);
     }
 
-    void xclip(const QByteArray &bytes)
-    {
-        QProcess process;
-        process.start(QStringLiteral("xclip"),
-                      {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                       QStringLiteral("-t"), QStringLiteral("UTF8_STRING"), QStringLiteral("-i")});
-        process.write(bytes);
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(10000));
-    }
+    void xclip(const QByteArray &bytes) { test::xclipCopy(bytes); }
     void clipfeed(const QStringList &parts, int readyTimeoutMs = 10000)
     {
-        helpers.push_back(std::make_unique<QProcess>());
-        QProcess &process = *helpers.back();
-        process.start(QStringLiteral(CLIPFEED_BINARY),
-                      QStringList{QStringLiteral("--seconds"), QStringLiteral("60")} + parts);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                output += process.readAllStandardOutput();
-                return output.contains("ready");
-            },
-            readyTimeoutMs));
-        output.clear();
+        QProcess &process =
+            helpers.start(QStringLiteral(CLIPFEED_BINARY),
+                          QStringList{QStringLiteral("--seconds"), QStringLiteral("60")} + parts);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return helpers.outputOf(process).contains("ready"); },
+                                    readyTimeoutMs));
     }
     QStringList newestTexts(int count) const
     {
@@ -295,8 +265,7 @@ protected:
     }
 
     test::ProgramUnderTest program;
-    std::vector<std::unique_ptr<QProcess>> helpers;
-    QByteArray output;
+    test::HelperProcesses helpers;
 };
 
 TEST_F(HostileInputEndToEndTest, DamagedHistoriesAreSetAsideAndTheRowsThatReadAreKept)
@@ -821,17 +790,12 @@ TEST_F(HostileInputEndToEndTest, OutsideChangesReachTheRunningProgram)
     write(QStringLiteral("tolvi.settings.excludedAppBundleIDs"), QStringLiteral("-array"),
           QStringLiteral("org.example.Vault"));
     QTest::qWait(1000);
-    helpers.push_back(std::make_unique<QProcess>());
-    QProcess &vault = *helpers.back();
-    vault.start(QStringLiteral(PASTETARGET_BINARY),
-                {QStringLiteral("--title"), QStringLiteral("vault"),
-                 QStringLiteral("--gtk-application-id"), QStringLiteral("org.example.Vault")});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            output += vault.readAllStandardOutput();
-            return output.contains("window ");
-        },
-        10000));
+    QProcess &vault = helpers.start(QStringLiteral(PASTETARGET_BINARY),
+                                    {QStringLiteral("--title"), QStringLiteral("vault"),
+                                     QStringLiteral("--gtk-application-id"),
+                                     QStringLiteral("org.example.Vault")});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return helpers.outputOf(vault).contains("window "); }, 10000));
     QTest::qWait(300);
     xclip("copied in the vault");
     QTest::qWait(1200);

@@ -5,6 +5,7 @@
 // preview shows the image; a click on the panel's background leaves it open and a drag on
 // the background moves it.
 
+#include "support/HelperProcesses.h"
 #include "support/ProgramUnderTest.h"
 #include "support/Xdotool.h"
 
@@ -37,58 +38,31 @@ protected:
     void TearDown() override
     {
         xdotool({"key", "Escape"});
-        for (auto &helper : helpers) {
-            helper->kill();
-            helper->waitForFinished(3000);
-        }
+        helpers.stopAll();
         program.stop(SIGTERM);
     }
     void startProgram()
     {
-        for (const auto &[key, type, value] :
-             {std::tuple{"tolvi.settings.hasCompletedOnboarding", "-bool", "true"},
-              std::tuple{"Logbook.isEnabled", "-bool", "true"},
-              std::tuple{"Logbook.minimumLevel", "-int", "0"}})
-            program.defaults({"write", key, type, value});
-        program.start();
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
-            << program.standardError().toStdString();
-    }
-    QProcess &startHelper(const QString &binary, const QStringList &arguments)
-    {
-        helpers.push_back(std::make_unique<QProcess>());
-        QProcess &process = *helpers.back();
-        process.start(binary, arguments);
-        process.waitForStarted(10000);
-        return process;
-    }
-    QByteArray outputOf(QProcess &process)
-    {
-        outputs[&process] += process.readAllStandardOutput();
-        return outputs[&process];
-    }
-    void copy(const QByteArray &text)
-    {
-        QProcess process;
-        process.start("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-i"});
-        process.write(text);
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(10000));
-        QTest::qWait(700); // more than one poll
+        program.defaults({"write", "tolvi.settings.hasCompletedOnboarding", "-bool", "true"});
+        program.logEverything();
+        ASSERT_TRUE(program.startAndWaitForSweep()) << program.standardError().toStdString();
     }
     // The window pastes go to; its id.
     QString pasteTarget()
     {
-        target = &startHelper(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outputOf(*target).contains("window "); }, 10000));
+        target = &helpers.start(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return helpers.outputOf(*target).contains("window "); }, 10000));
         QTest::qWait(300);
-        return QRegularExpression("window (\\d+)").match(QString::fromUtf8(outputOf(*target))).captured(1);
+        return QRegularExpression("window (\\d+)")
+            .match(QString::fromUtf8(helpers.outputOf(*target)))
+            .captured(1);
     }
     QString targetText()
     {
         ::kill(pid_t(target->processId()), SIGUSR1);
         QTest::qWait(100);
-        const QString output = QString::fromUtf8(outputOf(*target));
+        const QString output = QString::fromUtf8(helpers.outputOf(*target));
         const qsizetype at = output.lastIndexOf(QStringLiteral("text: "));
         return at < 0 ? QString() : output.mid(at + 6).section(u'\n', 0, 0);
     }
@@ -123,17 +97,16 @@ protected:
     }
 
     test::ProgramUnderTest program;
-    std::vector<std::unique_ptr<QProcess>> helpers;
-    std::map<QProcess *, QByteArray> outputs;
+    test::HelperProcesses helpers;
     QProcess *target = nullptr;
 };
 
 TEST_F(PanelEndToEndTest, TheShortcutOpensThePanelWhereTypingFiltersAndReturnPastes)
 {
     startProgram();
-    copy("alpha one");
-    copy("beta two");
-    copy("gamma three");
+    test::copy("alpha one");
+    test::copy("beta two");
+    test::copy("gamma three");
     pasteTarget();
 
     const QString panel = openPanel();
@@ -152,8 +125,8 @@ TEST_F(PanelEndToEndTest, TheShortcutOpensThePanelWhereTypingFiltersAndReturnPas
 TEST_F(PanelEndToEndTest, EscapeResetsTheSearchAndAClickElsewhereKeepsIt)
 {
     startProgram();
-    copy("alpha one");
-    copy("gamma three");
+    test::copy("alpha one");
+    test::copy("gamma three");
     const QString targetWindow = pasteTarget();
 
     ASSERT_FALSE(openPanel().isEmpty());
@@ -177,9 +150,9 @@ TEST_F(PanelEndToEndTest, EscapeResetsTheSearchAndAClickElsewhereKeepsIt)
 TEST_F(PanelEndToEndTest, ArrowsSwitchTheKindFilterOnlyWhileTheSearchIsEmpty)
 {
     startProgram();
-    copy("https://example.org/x");
-    copy("alpha one");
-    copy("gamma three");
+    test::copy("https://example.org/x");
+    test::copy("alpha one");
+    test::copy("gamma three");
     pasteTarget();
 
     ASSERT_FALSE(openPanel().isEmpty());
@@ -200,7 +173,7 @@ TEST_F(PanelEndToEndTest, ArrowsSwitchTheKindFilterOnlyWhileTheSearchIsEmpty)
 TEST_F(PanelEndToEndTest, TogglingThreeTimesLeavesOnePanel)
 {
     startProgram();
-    copy("alpha one");
+    test::copy("alpha one");
     xdotool({"key", "shift+super+v", "shift+super+v", "shift+super+v"});
     EXPECT_TRUE(QTest::qWaitFor([] { return visiblePanels().size() == 1; }, 3000));
     QTest::qWait(500); // the hides' fades are over
@@ -214,9 +187,9 @@ TEST_F(PanelEndToEndTest, AnImageItemsPreviewShowsItsPixels)
     image.fill(QColor(0xD0, 0x20, 0xC0));
     const QString path = program.home().path() + QStringLiteral("/magenta.png");
     ASSERT_TRUE(image.save(path));
-    QProcess &feed = startHelper(QStringLiteral(CLIPFEED_BINARY),
-                                 {"--seconds", "30", QStringLiteral("image/png=@") + path});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outputOf(feed).contains("ready"); }, 10000));
+    QProcess &feed = helpers.start(QStringLiteral(CLIPFEED_BINARY),
+                                   {"--seconds", "30", QStringLiteral("image/png=@") + path});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helpers.outputOf(feed).contains("ready"); }, 10000));
     QTest::qWait(1000);
 
     const QString panel = openPanel();
@@ -238,7 +211,7 @@ TEST_F(PanelEndToEndTest, AnImageItemsPreviewShowsItsPixels)
 TEST_F(PanelEndToEndTest, ClicksOnTheBackgroundKeepThePanelAndADragMovesIt)
 {
     startProgram();
-    copy("alpha one");
+    test::copy("alpha one");
     const QString panel = openPanel();
     ASSERT_FALSE(panel.isEmpty());
     const QRect start = windowGeometry(panel);

@@ -155,11 +155,8 @@ TEST_F(PanelPlacementEndToEndTest, ThePanelOpensCentredOnTheMonitorUnderThePoint
         GTEST_SKIP() << why.toStdString();
     program.environment().insert(QStringLiteral("DISPLAY"), screen.display());
     program.defaults({"write", "tolvi.settings.hasCompletedOnboarding", "-bool", "true"});
-    program.defaults({"write", "Logbook.isEnabled", "-bool", "true"});
-    program.defaults({"write", "Logbook.minimumLevel", "-int", "0"});
-    program.start();
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
-        << program.standardError().toStdString();
+    program.logEverything();
+    ASSERT_TRUE(program.startAndWaitForSweep()) << program.standardError().toStdString();
 
     struct Case
     {

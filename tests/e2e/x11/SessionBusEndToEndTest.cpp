@@ -37,13 +37,8 @@ TEST(SessionBusEndToEndTest, WithoutASessionBusNoneIsStarted)
     test::ProgramUnderTest program;
     program.environment().remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     ASSERT_FALSE(QFile::exists(program.home().runtimeDir() + QStringLiteral("/bus")));
-    program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.isEnabled"),
-                      QStringLiteral("-bool"), QStringLiteral("true")});
-    program.defaults({QStringLiteral("write"), QStringLiteral("Logbook.minimumLevel"),
-                      QStringLiteral("-int"), QStringLiteral("0")});
-    program.start();
-    ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
-        << program.standardError().toStdString();
+    program.logEverything();
+    ASSERT_TRUE(program.startAndWaitForSweep()) << program.standardError().toStdString();
     // Qt's accessibility bridge asks for the bus as the event loop starts, just after the
     // start-up sweep; an auto-launched bus is there as soon as that request returns.
     QStringList buses;

@@ -3,6 +3,7 @@
 // that was in front; the first run greets the user until "Get Started"; About opens one
 // window however often it is chosen; a toast never takes the focus.
 
+#include "support/HelperProcesses.h"
 #include "support/ProgramUnderTest.h"
 #include "support/Xdotool.h"
 
@@ -25,10 +26,7 @@ class ShellEndToEndTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        for (auto &helper : helpers) {
-            helper->kill();
-            helper->waitForFinished(3000);
-        }
+        helpers.stopAll();
         program.stop(SIGTERM);
         xdotool({"key", "Escape"}); // a menu left open by a failed test
     }
@@ -44,11 +42,8 @@ protected:
     {
         if (onboarded)
             write("tolvi.settings.hasCompletedOnboarding", "-bool", "true");
-        write("Logbook.isEnabled", "-bool", "true");
-        write("Logbook.minimumLevel", "-int", "0");
-        program.start();
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
-            << program.standardError().toStdString();
+        program.logEverything();
+        ASSERT_TRUE(program.startAndWaitForSweep()) << program.standardError().toStdString();
     }
     // The tray icon: the program's visible window inside the tray at the bottom of the screen.
     QString trayIcon()
@@ -93,48 +88,27 @@ protected:
         }
         QTest::qWait(200);
     }
-    void copy(const QByteArray &text)
-    {
-        QProcess process;
-        process.start("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-i"});
-        process.write(text);
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(10000));
-        QTest::qWait(700); // more than one poll
-    }
-    QProcess &startHelper(const QString &binary, const QStringList &arguments)
-    {
-        helpers.push_back(std::make_unique<QProcess>());
-        QProcess &process = *helpers.back();
-        process.start(binary, arguments);
-        process.waitForStarted(10000);
-        return process;
-    }
-    QByteArray outputOf(QProcess &process)
-    {
-        outputs[&process] += process.readAllStandardOutput();
-        return outputs[&process];
-    }
     QString pasteTarget(QProcess *&target)
     {
-        target = &startHelper(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outputOf(*target).contains("window "); }, 10000));
+        target = &helpers.start(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return helpers.outputOf(*target).contains("window "); }, 10000));
         QTest::qWait(300);
-        const auto match = QRegularExpression("window (\\d+)").match(QString::fromUtf8(outputOf(*target)));
+        const auto match =
+            QRegularExpression("window (\\d+)").match(QString::fromUtf8(helpers.outputOf(*target)));
         return match.captured(1);
     }
 
     test::ProgramUnderTest program;
-    std::vector<std::unique_ptr<QProcess>> helpers;
-    std::map<QProcess *, QByteArray> outputs;
+    test::HelperProcesses helpers;
 };
 
 TEST_F(ShellEndToEndTest, TheIconDocksAndItsSecondItemPastesIntoTheWindowInFront)
 {
     startProgram();
-    copy("alpha one");
-    copy("beta two");
-    copy("gamma three");
+    test::copy("alpha one");
+    test::copy("beta two");
+    test::copy("gamma three");
     QProcess *target = nullptr;
     const QString targetWindow = pasteTarget(target);
 
@@ -145,10 +119,10 @@ TEST_F(ShellEndToEndTest, TheIconDocksAndItsSecondItemPastesIntoTheWindowInFront
         [&] {
             ::kill(pid_t(target->processId()), SIGUSR1);
             QTest::qWait(100);
-            return outputOf(*target).contains("text: beta two");
+            return helpers.outputOf(*target).contains("text: beta two");
         },
         5000))
-        << outputOf(*target).toStdString();
+        << helpers.outputOf(*target).toStdString();
     EXPECT_EQ(xdotool({"getactivewindow"}), targetWindow);
 }
 
@@ -156,8 +130,8 @@ TEST_F(ShellEndToEndTest, TheIconDocksAndItsSecondItemPastesIntoTheWindowInFront
 TEST_F(ShellEndToEndTest, TheMenusKeysActWhileItIsOpen)
 {
     startProgram();
-    copy("alpha one");
-    copy("beta two");
+    test::copy("alpha one");
+    test::copy("beta two");
     QProcess *target = nullptr;
     const QString targetWindow = pasteTarget(target);
 
@@ -168,10 +142,10 @@ TEST_F(ShellEndToEndTest, TheMenusKeysActWhileItIsOpen)
         [&] {
             ::kill(pid_t(target->processId()), SIGUSR1);
             QTest::qWait(100);
-            return outputOf(*target).contains("text: alpha one");
+            return helpers.outputOf(*target).contains("text: alpha one");
         },
         5000))
-        << outputOf(*target).toStdString();
+        << helpers.outputOf(*target).toStdString();
     EXPECT_EQ(xdotool({"getactivewindow"}), targetWindow);
 
     openTrayMenu();

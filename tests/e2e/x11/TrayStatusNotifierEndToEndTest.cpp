@@ -2,6 +2,7 @@
 // on the session bus the program's icon registers there instead of docking into the XEmbed
 // tray, shows its picture, exports the same menu, and its entries work when a panel clicks them.
 
+#include "support/HelperProcesses.h"
 #include "support/ProgramUnderTest.h"
 #include "support/StatusNotifierHost.h"
 #include "support/Xdotool.h"
@@ -28,25 +29,13 @@ protected:
         ASSERT_FALSE(host.address().isEmpty()) << host.error().toStdString();
         program.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), host.address());
         program.defaults({"write", "tolvi.settings.hasCompletedOnboarding", "-bool", "true"});
-        program.defaults({"write", "Logbook.isEnabled", "-bool", "true"});
-        program.defaults({"write", "Logbook.minimumLevel", "-int", "0"});
-        program.start();
-        ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
-            << program.standardError().toStdString();
+        program.logEverything();
+        ASSERT_TRUE(program.startAndWaitForSweep()) << program.standardError().toStdString();
     }
     void TearDown() override
     {
         program.stop(SIGTERM);
         xdotool({"key", "Escape"});
-    }
-    void copy(const QByteArray &text)
-    {
-        QProcess process;
-        process.start("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-i"});
-        process.write(text);
-        process.closeWriteChannel();
-        ASSERT_TRUE(process.waitForFinished(10000));
-        QTest::qWait(700); // more than one poll
     }
     static QStringList labels(const QList<test::ExportedMenuEntry> &entries)
     {
@@ -89,9 +78,9 @@ TEST_F(TrayStatusNotifierEndToEndTest, TheItemRegistersWithItsIconAndTheTrayMenu
     // The menu a panel shows: the recent items, then the fixed entries, as in the XEmbed menu,
     // without keys: the panel holds the keyboard while it shows the menu, so none would work.
     // Copied text is shown as copied, whatever mnemonic marks it holds.
-    copy("alpha one");
-    copy("snake_case name");
-    copy("R&D notes");
+    test::copy("alpha one");
+    test::copy("snake_case name");
+    test::copy("R&D notes");
     const QList<test::ExportedMenuEntry> entries = host.openMenu();
     EXPECT_EQ(labels(entries),
               (QStringList{"R&D notes", "snake_case name", "alpha one", "---", "Clipboard History", "---", "About Tolvi",
@@ -142,7 +131,7 @@ TEST_F(TrayStatusNotifierEndToEndTest, ClickingClipboardHistoryInThePanelsMenuTo
     xdotool({"key", "Escape"});
 
     // A history that changes while no panel shows the menu is there at the next opening.
-    copy("gamma three");
+    test::copy("gamma three");
     EXPECT_EQ(labels(host.openMenu()).value(0), QStringLiteral("gamma three"));
     host.closeMenu();
 }

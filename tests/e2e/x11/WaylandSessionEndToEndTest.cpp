@@ -78,8 +78,7 @@ protected:
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socketName);
         environment.insert(QStringLiteral("DISPLAY"), xwaylandDisplay);
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        program.defaults({"write", "Logbook.isEnabled", "-bool", "true"});
-        program.defaults({"write", "Logbook.minimumLevel", "-int", "0"});
+        program.logEverything();
     }
 
     void TearDown() override

@@ -3,13 +3,16 @@
 #include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
+#include "models/ClipboardItem.h"
 #include "platform/ImageCodec.h"
 #include "platform/VideoFrameExtractor.h"
 #include "support/RecordingTrash.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace tolvi::test {
 
@@ -84,8 +87,10 @@ inline QByteArray imageBytes(int width, int height, const char *format = "PNG")
 struct MediaStorages
 {
     MediaStorages(const QString &base, const QString &trashFolder)
-        : trash{trashFolder}, images{base, codec, trash}, videos{base, frames, codec, trash},
-          audio{base, trash}
+        : trash{trashFolder}
+        , images{base, codec, trash}
+        , videos{base, frames, codec, trash}
+        , audio{base, trash}
     {
     }
 
@@ -95,6 +100,48 @@ struct MediaStorages
     ImageStorage images;
     VideoStorage videos;
     AudioStorage audio;
+};
+
+// A temporary data folder with the three media storages over it; a test fixture derives from
+// it to put media files on disk and to look at what is left of them.
+struct MediaDataFolder
+{
+    // Writes a one-byte file at `relative` below the data folder; gives `relative` back, as a
+    // row names its file.
+    QString touch(const QString &relative) const
+    {
+        QFile file(base + u'/' + relative);
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+        return relative;
+    }
+    // An image item named `name`, copied at `copiedAt`, with its picture and its thumbnail
+    // on disk, as the capture leaves one.
+    ClipboardItem imageItemOnDisk(const QString &name, const QDateTime &copiedAt) const
+    {
+        return ClipboardItem{.kind = ClipboardItemKind::image,
+                             .imageRelativePath = touch(QStringLiteral("Images/%1.png").arg(name)),
+                             .thumbnailRelativePath =
+                                 touch(QStringLiteral("Images/%1_thumb.png").arg(name)),
+                             .previewTitle = name,
+                             .contentHash = name,
+                             .createdAt = copiedAt,
+                             .lastCopiedAt = copiedAt};
+    }
+    // The file names in one folder below the data folder, hidden ones too.
+    QStringList filesIn(const QString &folder) const
+    {
+        return QDir(base + u'/' + folder).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+    QString base = dir.path() + QStringLiteral("/data");
+    MediaStorages media{base, dir.path() + QStringLiteral("/trash")};
+    RecordingTrash &trash = media.trash;
+    ImageStorage &images = media.images;
+    VideoStorage &videos = media.videos;
+    AudioStorage &audio = media.audio;
+    FixedFrameExtractor &frames = media.frames;
 };
 
 } // namespace tolvi::test
