@@ -1,6 +1,7 @@
 #include "FeatureHistoryUI/PreviewPaneView.h"
 
-#include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/Divider.h"
+#include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviAppIconView.h"
 #include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviTheme.h"
@@ -37,53 +38,6 @@ constexpr int maxCachedTextFacts = 256;
 // The start of a longer text is counted while it is shown only when that is quick: the whole
 // text usually follows before a longer count is done.
 constexpr qsizetype syncStartCountLimit = 16 * 1024;
-
-// The "No selection" symbol, drawn in the tertiary label colour.
-class TertiarySymbol : public QWidget
-{
-public:
-    TertiarySymbol(const QString &name, TolviThemeManager &manager, QWidget *parent)
-        : QWidget(parent), m_name(name), m_manager(manager)
-    {
-        setFixedSize(placeholderSymbolEdge, placeholderSymbolEdge);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        SymbolGlyphs::paint(painter, m_name, rect(),
-                            TolviSystemColors::primaryLabel(m_manager.isDarkAppearance())
-                                .withOpacity(tertiaryOpacity)
-                                .toQColor());
-    }
-
-private:
-    QString m_name;
-    TolviThemeManager &m_manager;
-};
-
-class Divider : public QWidget
-{
-public:
-    Divider(TolviThemeManager &manager, QWidget *parent) : QWidget(parent), m_manager(manager)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(
-            rect(),
-            TolviTheme::Border::card.resolve(m_manager, m_manager.isDarkAppearance()).toQColor());
-    }
-
-private:
-    TolviThemeManager &m_manager;
-};
 
 // Whether the item is previewed as text.
 bool isTextPreview(const ClipboardItem &item)
@@ -172,9 +126,10 @@ void PreviewPaneView::build()
     auto *placeholderLayout = new QVBoxLayout(m_placeholder);
     placeholderLayout->setSpacing(4);
     placeholderLayout->addStretch(1);
-    placeholderLayout->addWidget(
-        new TertiarySymbol(QStringLiteral("eye.slash"), m_manager, m_placeholder), 0,
-        Qt::AlignHCenter);
+    placeholderLayout->addWidget(new SymbolView(QStringLiteral("eye.slash"), placeholderSymbolEdge,
+                                                ThemedTint::primaryLabel(tertiaryOpacity),
+                                                m_manager, m_placeholder),
+                                 0, Qt::AlignHCenter);
     m_placeholderText = new QLabel(QStringLiteral("No selection"), m_placeholder);
     m_placeholderText->setFont(TolviTheme::systemFont(TolviTheme::FontSize::body));
     m_placeholderText->setAlignment(Qt::AlignHCenter);
@@ -196,7 +151,7 @@ void PreviewPaneView::build()
     frameLayout->addWidget(contentHost);
     m_contentStack = new QStackedLayout(contentHost);
     itemLayout->addWidget(contentFrame, 1);
-    m_divider = new Divider(m_manager, m_itemPage);
+    m_divider = new Divider(Qt::Horizontal, TolviTheme::Border::card, m_manager, m_itemPage);
     itemLayout->addWidget(m_divider);
     m_metadata = new QWidget(m_itemPage);
     m_metadata->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

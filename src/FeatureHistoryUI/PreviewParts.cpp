@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Rgba.h"
 #include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviThemeManager.h"
 
 #include <QEvent>
@@ -11,6 +12,21 @@
 #include <QVBoxLayout>
 
 namespace tolvi {
+
+namespace {
+
+constexpr int placeholderEdge = 32;
+
+} // namespace
+
+SymbolView *makePlaceholderSymbol(const QString &symbol, TolviThemeManager &manager,
+                                  QWidget *parent)
+{
+    auto *view =
+        new SymbolView(symbol, placeholderEdge, TolviTheme::TextColor::secondary, manager, parent);
+    view->fillAvailableSpace();
+    return view;
+}
 
 void setLabelColor(QWidget *label, const QColor &color)
 {
@@ -28,36 +44,6 @@ QString thinScrollBarStyle(const QColor &handle)
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
         .arg(handle.name(QColor::HexArgb));
-}
-
-PreviewPlaceholderIcon::PreviewPlaceholderIcon(const QString &systemName, bool fillsAvailableSpace,
-                                               TolviThemeManager &manager, QWidget *parent)
-    : QWidget(parent), m_systemName(systemName), m_manager(manager)
-{
-    setSizePolicy(fillsAvailableSpace ? QSizePolicy::Expanding : QSizePolicy::Fixed,
-                  fillsAvailableSpace ? QSizePolicy::Expanding : QSizePolicy::Fixed);
-    connect(&m_manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
-}
-
-void PreviewPlaceholderIcon::setSystemName(const QString &name)
-{
-    m_systemName = name;
-    update();
-}
-
-QSize PreviewPlaceholderIcon::sizeHint() const
-{
-    return QSize(edge, edge);
-}
-
-void PreviewPlaceholderIcon::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QRectF box(width() / 2.0 - edge / 2.0, height() / 2.0 - edge / 2.0, edge, edge);
-    SymbolGlyphs::paint(
-        painter, m_systemName, box,
-        TolviTheme::TextColor::secondary.resolve(m_manager, m_manager.isDarkAppearance())
-            .toQColor());
 }
 
 ElidingLabel::ElidingLabel(QWidget *parent) : QLabel(parent)
@@ -210,7 +196,7 @@ public:
     Badge(const QString &systemName, bool onCircle, TolviThemeManager &manager, QWidget *parent)
         : QWidget(parent), m_systemName(systemName), m_onCircle(onCircle), m_manager(manager)
     {
-        const int edge = onCircle ? 72 : PreviewPlaceholderIcon::edge;
+        const int edge = onCircle ? 72 : placeholderEdge;
         setFixedSize(edge, edge);
     }
 

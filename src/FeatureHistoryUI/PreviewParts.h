@@ -11,31 +11,13 @@
 
 namespace tolvi {
 
+class SymbolView;
 class TolviThemeManager;
 
-// A symbol that stands in while there is nothing to show: 32 px, medium, in the secondary
-// text colour. Filling, it takes all the room offered and centres itself; otherwise it keeps
-// its natural size.
-class PreviewPlaceholderIcon : public QWidget
-{
-    Q_OBJECT
-public:
-    static constexpr int edge = 32;
-
-    PreviewPlaceholderIcon(const QString &systemName, bool fillsAvailableSpace,
-                           TolviThemeManager &manager, QWidget *parent = nullptr);
-
-    const QString &systemName() const { return m_systemName; }
-    void setSystemName(const QString &name);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_systemName;
-    TolviThemeManager &m_manager;
-};
+// A symbol that stands in while there is nothing to show: 32 px, in the secondary text
+// colour, centred in all the room offered.
+SymbolView *makePlaceholderSymbol(const QString &symbol, TolviThemeManager &manager,
+                                  QWidget *parent);
 
 // A label that shows its text on one line, cut with "…" where the room ends (at the end or
 // in the middle), and the whole text as its tooltip when cut.

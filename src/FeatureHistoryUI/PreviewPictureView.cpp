@@ -1,5 +1,6 @@
 #include "FeatureHistoryUI/PreviewPictureView.h"
 
+#include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/PreviewParts.h"
@@ -28,7 +29,7 @@ PreviewPictureView::PreviewPictureView(Source source, TolviThemeManager &manager
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_source == Source::imageFile) {
-        m_placeholder = new PreviewPlaceholderIcon(QStringLiteral("photo"), true, manager, this);
+        m_placeholder = makePlaceholderSymbol(QStringLiteral("photo"), manager, this);
         layout->addWidget(m_placeholder);
     } else {
         m_fileFallback = new PreviewBadgeAndTitle(QStringLiteral("doc"), false, manager, this);

@@ -10,7 +10,7 @@
 namespace tolvi {
 
 class PreviewBadgeAndTitle;
-class PreviewPlaceholderIcon;
+class SymbolView;
 class TolviThemeManager;
 
 // A picture of the preview, loaded off the GUI thread: the image of an image item, or the
@@ -64,7 +64,7 @@ private:
     QImage m_picture;
     QSize m_sourceSize;
     QSize m_requestedFor;
-    PreviewPlaceholderIcon *m_placeholder = nullptr;
+    SymbolView *m_placeholder = nullptr;
     PreviewBadgeAndTitle *m_fileFallback = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "FeatureHistoryUI/PreviewVideoView.h"
 
 #include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/PreviewParts.h"
@@ -28,7 +29,7 @@ PreviewVideoView::PreviewVideoView(TolviThemeManager &manager, PreviewImageLoade
     : QWidget(parent)
     , m_manager(manager)
     , m_loader(loader)
-    , m_placeholder(new PreviewPlaceholderIcon(QStringLiteral("video"), true, manager, this))
+    , m_placeholder(makePlaceholderSymbol(QStringLiteral("video"), manager, this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *layout = new QVBoxLayout(this);

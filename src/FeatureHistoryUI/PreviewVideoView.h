@@ -11,7 +11,7 @@
 namespace tolvi {
 
 class MediaPlayer;
-class PreviewPlaceholderIcon;
+class SymbolView;
 class TolviThemeManager;
 
 // The video preview: the video in a rounded rectangle with a small control bar (play/pause
@@ -69,7 +69,7 @@ private:
     QImage m_poster;
     QImage m_frame;
     std::unique_ptr<MediaPlayer> m_player;
-    PreviewPlaceholderIcon *m_placeholder;
+    SymbolView *m_placeholder;
     bool m_seeking = false;
 };
 
