@@ -4,7 +4,7 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureMenuBar/AboutWindow.h"
 #include "FeatureMenuBar/StatusIcon.h"
-#include "FeatureMenuBar/UpdaterController.h"
+#include "FeatureMenuBar/updates/UpdaterController.h"
 #include "chordkit/HotkeyRegistry.h"
 #include "system/NumberedPasteShortcut.h"
 #include "system/PanelToggleShortcut.h"

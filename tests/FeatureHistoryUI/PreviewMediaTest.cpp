@@ -1,7 +1,7 @@
-#include "FeatureHistoryUI/PreviewAudioView.h"
-#include "FeatureHistoryUI/PreviewImageLoader.h"
-#include "FeatureHistoryUI/PreviewPaneView.h"
-#include "FeatureHistoryUI/PreviewVideoView.h"
+#include "FeatureHistoryUI/preview/PreviewAudioView.h"
+#include "FeatureHistoryUI/preview/PreviewImageLoader.h"
+#include "FeatureHistoryUI/preview/PreviewPaneView.h"
+#include "FeatureHistoryUI/preview/PreviewVideoView.h"
 #include "HistoryRowFixture.h"
 #include "PreviewAudioFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FeatureMenuBar/ShellWindow.h"
-#include "FeatureMenuBar/UpdateService.h"
+#include "FeatureMenuBar/updates/UpdateService.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,7 +17,15 @@ class UpdateWindow : public ShellWindow
 {
     Q_OBJECT
 public:
-    enum class State { checking, upToDate, notAvailable, failed, updateAvailable, downloading, downloaded };
+    enum class State {
+        checking,
+        upToDate,
+        notAvailable,
+        failed,
+        updateAvailable,
+        downloading,
+        downloaded
+    };
 
     // The heading when this build has no update source (nothing more is said).
     static inline const QString notAvailableHeading =

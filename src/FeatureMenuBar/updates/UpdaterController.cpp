@@ -1,6 +1,6 @@
-#include "FeatureMenuBar/UpdaterController.h"
+#include "FeatureMenuBar/updates/UpdaterController.h"
 
-#include "FeatureMenuBar/UpdateWindow.h"
+#include "FeatureMenuBar/updates/UpdateWindow.h"
 #include "models/DemoMode.h"
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
@@ -19,8 +19,11 @@ UpdaterController::UpdaterController(QObject *parent)
 UpdaterController::UpdaterController(std::function<UpdateService::Configuration()> configuration,
                                      DefaultsStore &defaults, Scheduler &scheduler, bool demoMode,
                                      QObject *parent)
-    : QObject(parent), m_configuration(std::move(configuration)), m_defaults(defaults),
-      m_scheduler(scheduler), m_demoMode(demoMode)
+    : QObject(parent)
+    , m_configuration(std::move(configuration))
+    , m_defaults(defaults)
+    , m_scheduler(scheduler)
+    , m_demoMode(demoMode)
 {
 }
 
@@ -40,7 +43,8 @@ void UpdaterController::start()
 {
     if (m_demoMode)
         return;
-    m_launchCheck = m_scheduler.after(std::chrono::milliseconds(0), [this] { checkInBackground(); });
+    m_launchCheck =
+        m_scheduler.after(std::chrono::milliseconds(0), [this] { checkInBackground(); });
     m_dailyCheck = m_scheduler.every(Scheduler::fromSeconds(scheduledCheckInterval),
                                      [this] { checkInBackground(); });
 }
@@ -57,9 +61,9 @@ void UpdaterController::setAutomaticallyDownloadsUpdates(bool enabled)
 
 bool UpdaterController::pendingUpdateCanBeInstalled() const
 {
-    return m_pendingUpdate
-           && (!m_pendingUpdate->downloadURL.isEmpty()
-               || (m_pendingUpdate->version == m_downloadedVersion && !m_downloadedFile.isEmpty()));
+    return m_pendingUpdate &&
+           (!m_pendingUpdate->downloadURL.isEmpty() ||
+            (m_pendingUpdate->version == m_downloadedVersion && !m_downloadedFile.isEmpty()));
 }
 
 void UpdaterController::setPendingUpdate(std::optional<UpdateOffer> offer)
@@ -85,21 +89,23 @@ void UpdaterController::checkInBackground()
             return;
         }
         const UpdateOffer offer = *result.offer;
-        if (!automaticallyDownloadsUpdates() || offer.downloadURL.isEmpty()
-            || m_downloadedVersion == offer.version) {
+        if (!automaticallyDownloadsUpdates() || offer.downloadURL.isEmpty() ||
+            m_downloadedVersion == offer.version) {
             m_backgroundCheckRunning = false;
             setPendingUpdate(offer);
             return;
         }
-        controller().download(offer, {}, [this, offer](const UpdateService::DownloadResult &download) {
-            m_backgroundCheckRunning = false;
-            if (download.succeeded) {
-                m_downloadedVersion = offer.version;
-                m_downloadedFile = download.filePath;
-            }
-            // Announced either way: the user's check will try the download again.
-            setPendingUpdate(offer);
-        });
+        controller().download(offer, {},
+                              [this, offer](const UpdateService::DownloadResult &download) {
+                                  m_backgroundCheckRunning = false;
+                                  if (download.succeeded) {
+                                      m_downloadedVersion = offer.version;
+                                      m_downloadedFile = download.filePath;
+                                  }
+                                  // Announced either way: the user's check will try the download
+                                  // again.
+                                  setPendingUpdate(offer);
+                              });
     });
 }
 
@@ -115,7 +121,8 @@ void UpdaterController::checkForUpdates()
                 &UpdaterController::setAutomaticallyDownloadsUpdates);
         connect(m_window, &UpdateWindow::closed, this, &UpdaterController::userAttended);
     }
-    if (m_pendingUpdate && m_pendingUpdate->version == m_downloadedVersion && !m_downloadedFile.isEmpty())
+    if (m_pendingUpdate && m_pendingUpdate->version == m_downloadedVersion &&
+        !m_downloadedFile.isEmpty())
         m_window->showDownloaded(*m_pendingUpdate, m_downloadedFile);
     else
         m_window->startCheck();

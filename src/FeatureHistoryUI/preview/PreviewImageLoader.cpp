@@ -1,6 +1,6 @@
-#include "FeatureHistoryUI/PreviewImageLoader.h"
+#include "FeatureHistoryUI/preview/PreviewImageLoader.h"
 
-#include "FeatureHistoryUI/PreviewWorkers.h"
+#include "FeatureHistoryUI/preview/PreviewWorkers.h"
 #include "platform/VideoFrameExtractor.h"
 #include "platform/linux/FfmpegVideoFrameExtractor.h"
 #include "platform/linux/QtImageCodec.h"

@@ -1,4 +1,4 @@
-#include "FeatureHistoryUI/PreviewAudioView.h"
+#include "FeatureHistoryUI/preview/PreviewAudioView.h"
 
 #include "DesignSystem/SymbolGlyphs.h"
 #include "DesignSystem/TolviTheme.h"

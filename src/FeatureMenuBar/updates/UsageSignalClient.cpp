@@ -1,4 +1,4 @@
-#include "FeatureMenuBar/UsageSignalClient.h"
+#include "FeatureMenuBar/updates/UsageSignalClient.h"
 
 #include "platform/linux/HttpsModule.h"
 
@@ -38,15 +38,21 @@ UsageSignalClient &UsageSignalClient::shared()
     return *client;
 }
 
-void UsageSignalClient::configure(const QString &appID) { m_appID = appID; }
+void UsageSignalClient::configure(const QString &appID)
+{
+    m_appID = appID;
+}
 
-void UsageSignalClient::start() { m_started = true; }
+void UsageSignalClient::start()
+{
+    m_started = true;
+}
 
 void UsageSignalClient::send(const QString &signal)
 {
     const QUrl &endpoint = m_configuration.endpoint;
-    if (!m_started || m_appID.isEmpty() || endpoint.isEmpty()
-        || endpoint.scheme() != QLatin1String("https")) {
+    if (!m_started || m_appID.isEmpty() || endpoint.isEmpty() ||
+        endpoint.scheme() != QLatin1String("https")) {
         TolviLog::debug([&] { return QStringLiteral("Usage signal dropped: ") + signal; }, service,
                         LogCategories::appLifecycle);
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FeatureHistoryUI/PreviewImageLoader.h"
+#include "FeatureHistoryUI/preview/PreviewImageLoader.h"
 
 #include <QImage>
 #include <QWidget>

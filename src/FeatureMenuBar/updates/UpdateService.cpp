@@ -1,4 +1,4 @@
-#include "FeatureMenuBar/UpdateService.h"
+#include "FeatureMenuBar/updates/UpdateService.h"
 
 #include "platform/linux/HttpsModule.h"
 
@@ -47,8 +47,8 @@ UpdateService::Configuration UpdateService::Configuration::forBuild()
     configuration.publicKey = UpdateFeed::builtInPublicKey();
     configuration.currentVersion = BuildInfo::version();
     configuration.downloadFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/Tolvi/updates");
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+        QStringLiteral("/Tolvi/updates");
     return configuration;
 }
 
@@ -57,7 +57,10 @@ UpdateService::UpdateService(Configuration configuration, QObject *parent)
 {
 }
 
-UpdateService::~UpdateService() { cancel(); }
+UpdateService::~UpdateService()
+{
+    cancel();
+}
 
 namespace {
 
@@ -77,10 +80,13 @@ void UpdateService::fetch(const QUrl &url, qint64 cap, Body done)
     cancel();
     const quint64 generation = m_generation;
     auto later = [this, generation, done](const QString &problem) {
-        QMetaObject::invokeMethod(this, [this, generation, done, problem] {
-            if (generation == m_generation)
-                done(std::nullopt, problem);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, done, problem] {
+                if (generation == m_generation)
+                    done(std::nullopt, problem);
+            },
+            Qt::QueuedConnection);
     };
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
         // Never fall back to plain HTTP: the answer comes on the next turn, like any other.
@@ -129,45 +135,51 @@ void UpdateService::check(std::function<void(const CheckResult &)> done)
 {
     if (!isConfigured() || m_configuration.publicKey.isEmpty()) {
         const quint64 generation = ++m_generation;
-        QMetaObject::invokeMethod(this, [this, generation, done] {
-            if (generation == m_generation)
-                done({CheckResult::Status::notAvailableForBuild, std::nullopt, notAvailableText});
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, done] {
+                if (generation == m_generation)
+                    done({CheckResult::Status::notAvailableForBuild, std::nullopt,
+                          notAvailableText});
+            },
+            Qt::QueuedConnection);
         return;
     }
     fetch(m_configuration.feedURL, UpdateFeed::maxFeedBytes,
           [this, done](std::optional<QByteArray> feed, const QString &problem) {
-        if (!feed) {
-            logWarning(QStringLiteral("Update check failed: ") + problem);
-            done({CheckResult::Status::failed, std::nullopt, unreachableText});
-            return;
-        }
-        QUrl signatureURL = m_configuration.feedURL;
-        signatureURL.setPath(signatureURL.path() + QStringLiteral(".sig"));
-        const QByteArray feedBytes = *feed;
-        fetch(signatureURL, UpdateFeed::maxSignatureBytes,
-              [this, done, feedBytes](std::optional<QByteArray> signature, const QString &problem) {
-            if (!signature) {
-                logWarning(QStringLiteral("Update signature unavailable: ") + problem);
-                done({CheckResult::Status::failed, std::nullopt, unreachableText});
-                return;
-            }
-            const UpdateFeed::Verdict verdict = UpdateFeed::evaluate(
-                feedBytes, *signature, m_configuration.publicKey, m_configuration.currentVersion);
-            switch (verdict.status) {
-            case UpdateFeed::Verdict::Status::newer:
-                done({CheckResult::Status::updateAvailable, verdict.offer, {}});
-                return;
-            case UpdateFeed::Verdict::Status::notNewer:
-                done({CheckResult::Status::upToDate, std::nullopt, {}});
-                return;
-            case UpdateFeed::Verdict::Status::invalid:
-                logWarning(QStringLiteral("Update feed rejected: ") + verdict.problem);
-                done({CheckResult::Status::failed, std::nullopt, unverifiedText});
-                return;
-            }
-        });
-    });
+              if (!feed) {
+                  logWarning(QStringLiteral("Update check failed: ") + problem);
+                  done({CheckResult::Status::failed, std::nullopt, unreachableText});
+                  return;
+              }
+              QUrl signatureURL = m_configuration.feedURL;
+              signatureURL.setPath(signatureURL.path() + QStringLiteral(".sig"));
+              const QByteArray feedBytes = *feed;
+              fetch(signatureURL, UpdateFeed::maxSignatureBytes,
+                    [this, done, feedBytes](std::optional<QByteArray> signature,
+                                            const QString &problem) {
+                        if (!signature) {
+                            logWarning(QStringLiteral("Update signature unavailable: ") + problem);
+                            done({CheckResult::Status::failed, std::nullopt, unreachableText});
+                            return;
+                        }
+                        const UpdateFeed::Verdict verdict =
+                            UpdateFeed::evaluate(feedBytes, *signature, m_configuration.publicKey,
+                                                 m_configuration.currentVersion);
+                        switch (verdict.status) {
+                        case UpdateFeed::Verdict::Status::newer:
+                            done({CheckResult::Status::updateAvailable, verdict.offer, {}});
+                            return;
+                        case UpdateFeed::Verdict::Status::notNewer:
+                            done({CheckResult::Status::upToDate, std::nullopt, {}});
+                            return;
+                        case UpdateFeed::Verdict::Status::invalid:
+                            logWarning(QStringLiteral("Update feed rejected: ") + verdict.problem);
+                            done({CheckResult::Status::failed, std::nullopt, unverifiedText});
+                            return;
+                        }
+                    });
+          });
 }
 
 void UpdateService::download(const UpdateOffer &offer, std::function<void(qint64, qint64)> progress,
@@ -176,19 +188,22 @@ void UpdateService::download(const UpdateOffer &offer, std::function<void(qint64
     cancel();
     const quint64 generation = m_generation;
     auto fail = [this, generation, done](const QString &message) {
-        QMetaObject::invokeMethod(this, [this, generation, done, message] {
-            if (generation == m_generation)
-                done({false, {}, message});
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, done, message] {
+                if (generation == m_generation)
+                    done({false, {}, message});
+            },
+            Qt::QueuedConnection);
     };
-    if (offer.downloadURL.scheme() != QLatin1String("https") || offer.sha256.size() != 32
-        || offer.size <= 0 || offer.size > UpdateFeed::maxDownloadBytes) {
+    if (offer.downloadURL.scheme() != QLatin1String("https") || offer.sha256.size() != 32 ||
+        offer.size <= 0 || offer.size > UpdateFeed::maxDownloadBytes) {
         fail(downloadFailedText);
         return;
     }
     const QString folder = m_configuration.downloadFolder;
-    if (!QDir().mkpath(folder)
-        || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         fail(downloadFailedText);
         return;
     }
@@ -216,7 +231,8 @@ void UpdateService::download(const UpdateOffer &offer, std::function<void(qint64
     options.trustedCertificatesPem = m_configuration.trustedCertificatesPem;
     const qint64 expected = offer.size;
     HttpsCallbacks callbacks;
-    callbacks.received = [file, hash, written, problem, expected, progress](const QByteArray &chunk) {
+    callbacks.received = [file, hash, written, problem, expected,
+                          progress](const QByteArray &chunk) {
         if (*written + chunk.size() > expected) {
             *problem = QStringLiteral("the download is larger than described");
             return false;
@@ -241,8 +257,8 @@ void UpdateService::download(const UpdateOffer &offer, std::function<void(qint64
         }
         if (!problem->isEmpty() || !failure.isEmpty()) {
             file->cancelWriting();
-            logWarning(QStringLiteral("Update download failed: ")
-                       + (problem->isEmpty() ? failure : *problem));
+            logWarning(QStringLiteral("Update download failed: ") +
+                       (problem->isEmpty() ? failure : *problem));
             done({false, {}, downloadFailedText});
             return;
         }

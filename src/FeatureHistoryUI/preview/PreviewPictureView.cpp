@@ -1,9 +1,9 @@
-#include "FeatureHistoryUI/PreviewPictureView.h"
+#include "FeatureHistoryUI/preview/PreviewPictureView.h"
 
 #include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
-#include "FeatureHistoryUI/PreviewParts.h"
+#include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "platform/linux/DesktopIconTheme.h"
 
 #include <QIcon>
@@ -87,7 +87,8 @@ void PreviewPictureView::request()
         emit loaded(picture ? std::optional<QSize>(picture->sourceSize) : std::nullopt);
         // Asked for before the view had its size, and laid out since: decode for this size.
         if (wantsLargerPicture())
-            QMetaObject::invokeMethod(this, [this] { request(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { request(); }, Qt::QueuedConnection);
     };
     if (m_source == Source::imageFile)
         m_loader.loadImage(*m_path, target, m_ticket, value, this, std::move(done));

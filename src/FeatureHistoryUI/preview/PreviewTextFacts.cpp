@@ -1,4 +1,4 @@
-#include "FeatureHistoryUI/PreviewTextFacts.h"
+#include "FeatureHistoryUI/preview/PreviewTextFacts.h"
 
 #include "models/ClipboardFormatting.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FeatureHistoryUI/PreviewMetadata.h"
+#include "FeatureHistoryUI/preview/PreviewMetadata.h"
 #include "models/ClipboardItem.h"
 
 #include <QDateTime>

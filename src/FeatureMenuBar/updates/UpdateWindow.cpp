@@ -1,4 +1,4 @@
-#include "FeatureMenuBar/UpdateWindow.h"
+#include "FeatureMenuBar/updates/UpdateWindow.h"
 
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
@@ -17,8 +17,9 @@
 namespace tolvi {
 
 UpdateWindow::UpdateWindow(UpdateService &service, QString currentVersion, QWidget *parent)
-    : ShellWindow(QStringLiteral("Software Update"), QSize(480, 300), true, parent),
-      m_service(service), m_currentVersion(std::move(currentVersion))
+    : ShellWindow(QStringLiteral("Software Update"), QSize(480, 300), true, parent)
+    , m_service(service)
+    , m_currentVersion(std::move(currentVersion))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);
@@ -58,7 +59,8 @@ UpdateWindow::UpdateWindow(UpdateService &service, QString currentVersion, QWidg
     column->addWidget(m_buttonRow);
     layout->addLayout(column, 1);
 
-    connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this, &UpdateWindow::applyTheme);
+    connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this,
+            &UpdateWindow::applyTheme);
     applyTheme();
 }
 
@@ -74,8 +76,14 @@ void UpdateWindow::applyTheme()
     m_message->setPalette(secondary);
 }
 
-QString UpdateWindow::heading() const { return m_heading->text(); }
-QString UpdateWindow::message() const { return m_message->text(); }
+QString UpdateWindow::heading() const
+{
+    return m_heading->text();
+}
+QString UpdateWindow::message() const
+{
+    return m_message->text();
+}
 
 QStringList UpdateWindow::buttonTitles() const
 {
@@ -122,8 +130,8 @@ void UpdateWindow::setState(State state, const QString &heading, const QString &
     m_heading->setText(heading);
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
-    const bool offer = state == State::updateAvailable || state == State::downloading
-        || state == State::downloaded;
+    const bool offer = state == State::updateAvailable || state == State::downloading ||
+                       state == State::downloaded;
     m_notes->setVisible(offer && m_offer && !m_offer->notes.isEmpty());
     if (m_offer)
         m_notes->setPlainText(m_offer->notes);
@@ -139,15 +147,16 @@ void UpdateWindow::startCheck()
     m_offer.reset();
     setState(State::checking, QStringLiteral("Checking for updates…"), QString());
     setButtons({{QStringLiteral("Cancel"), [this] {
-        m_service.cancel();
-        close();
-    }}});
+                     m_service.cancel();
+                     close();
+                 }}});
     m_service.check([this](const UpdateService::CheckResult &result) { showResult(result); });
 }
 
 void UpdateWindow::showResult(const UpdateService::CheckResult &result)
 {
-    const auto closeButton = std::pair<QString, std::function<void()>>(QStringLiteral("OK"), [this] { close(); });
+    const auto closeButton =
+        std::pair<QString, std::function<void()>>(QStringLiteral("OK"), [this] { close(); });
     switch (result.status) {
     case UpdateService::CheckResult::Status::notAvailableForBuild:
         // One sentence says it all; a heading over the same words would only repeat them.
@@ -168,14 +177,15 @@ void UpdateWindow::showResult(const UpdateService::CheckResult &result)
     }
     m_offer = result.offer;
     setState(State::updateAvailable, QStringLiteral("A new version of Tolvi is available"),
-             QStringLiteral("Tolvi %1 is available; you have %2.").arg(m_offer->version, m_currentVersion));
+             QStringLiteral("Tolvi %1 is available; you have %2.")
+                 .arg(m_offer->version, m_currentVersion));
     QList<std::pair<QString, std::function<void()>>> buttons;
     buttons.append({QStringLiteral("Later"), [this] { close(); }});
     if (!m_offer->releasePageURL.isEmpty())
         buttons.append({QStringLiteral("Open Release Page"), [this] {
-            QDesktopServices::openUrl(m_offer->releasePageURL);
-            close();
-        }});
+                            QDesktopServices::openUrl(m_offer->releasePageURL);
+                            close();
+                        }});
     if (!m_offer->downloadURL.isEmpty())
         buttons.append({installButtonTitle, [this] { startDownload(); }});
     setButtons(buttons);
@@ -185,13 +195,14 @@ void UpdateWindow::startDownload()
 {
     if (!m_offer)
         return;
-    setState(State::downloading, QStringLiteral("Downloading Tolvi %1…").arg(m_offer->version), QString());
+    setState(State::downloading, QStringLiteral("Downloading Tolvi %1…").arg(m_offer->version),
+             QString());
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);
     setButtons({{QStringLiteral("Cancel"), [this] {
-        m_service.cancel();
-        close();
-    }}});
+                     m_service.cancel();
+                     close();
+                 }}});
     const UpdateOffer offer = *m_offer;
     m_service.download(
         offer,
@@ -212,15 +223,17 @@ void UpdateWindow::showDownloaded(const UpdateOffer &offer, const QString &fileP
 {
     m_offer = offer;
     m_filePath = filePath;
-    setState(State::downloaded, QStringLiteral("Tolvi %1 is ready to install").arg(offer.version),
-             QStringLiteral("The update was downloaded and matches its signed description. "
-                            "Install it with your package manager or the way you installed Tolvi.\n%1")
-                 .arg(filePath));
+    setState(
+        State::downloaded, QStringLiteral("Tolvi %1 is ready to install").arg(offer.version),
+        QStringLiteral("The update was downloaded and matches its signed description. "
+                       "Install it with your package manager or the way you installed Tolvi.\n%1")
+            .arg(filePath));
     setButtons({{QStringLiteral("Close"), [this] { close(); }},
                 {QStringLiteral("Show in Folder"), [this] {
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_filePath).absolutePath()));
-                    close();
-                }}});
+                     QDesktopServices::openUrl(
+                         QUrl::fromLocalFile(QFileInfo(m_filePath).absolutePath()));
+                     close();
+                 }}});
 }
 
 } // namespace tolvi

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FeatureMenuBar/UpdateService.h"
-#include "FeatureMenuBar/UpdateWindow.h"
+#include "FeatureMenuBar/updates/UpdateService.h"
+#include "FeatureMenuBar/updates/UpdateWindow.h"
 
 #include <QObject>
 #include <QPointer>

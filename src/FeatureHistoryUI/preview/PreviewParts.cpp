@@ -1,4 +1,4 @@
-#include "FeatureHistoryUI/PreviewParts.h"
+#include "FeatureHistoryUI/preview/PreviewParts.h"
 
 #include "DesignSystem/Rgba.h"
 #include "DesignSystem/SymbolGlyphs.h"
@@ -40,9 +40,11 @@ QString thinScrollBarStyle(const QColor &handle)
 {
     return QStringLiteral(
                "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 2px 2px 0; }"
-               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: "
+               "24px; }"
                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: "
+               "transparent; }")
         .arg(handle.name(QColor::HexArgb));
 }
 

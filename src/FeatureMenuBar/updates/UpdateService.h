@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FeatureMenuBar/UpdateFeed.h"
+#include "FeatureMenuBar/updates/UpdateFeed.h"
 
 #include <QObject>
 #include <QUrl>
@@ -24,10 +24,10 @@ class UpdateService : public QObject
 public:
     struct Configuration
     {
-        QUrl feedURL;            // empty: updates are not available for this build
-        QByteArray publicKey;    // raw Ed25519 key
+        QUrl feedURL;         // empty: updates are not available for this build
+        QByteArray publicKey; // raw Ed25519 key
         QString currentVersion;
-        QString downloadFolder;  // created 0700 when needed
+        QString downloadFolder; // created 0700 when needed
         // The certificate authorities every request trusts (PEM): the system's when empty,
         // a test's own otherwise.
         QByteArray trustedCertificatesPem;
@@ -73,14 +73,14 @@ public:
     // The user-facing texts.
     static inline const QString notAvailableText =
         QStringLiteral("Updates are not available for this build.");
-    static inline const QString unreachableText =
-        QStringLiteral("Tolvi could not reach the update server. Check your connection and try again.");
+    static inline const QString unreachableText = QStringLiteral(
+        "Tolvi could not reach the update server. Check your connection and try again.");
     static inline const QString unverifiedText =
         QStringLiteral("The update information could not be verified, so it was ignored.");
     static inline const QString downloadFailedText =
         QStringLiteral("The update could not be downloaded. Try again later.");
-    static inline const QString downloadUnverifiedText =
-        QStringLiteral("The downloaded update did not match its signed description and was deleted.");
+    static inline const QString downloadUnverifiedText = QStringLiteral(
+        "The downloaded update did not match its signed description and was deleted.");
 
 private:
     using Body = std::function<void(std::optional<QByteArray> body, const QString &problem)>;

@@ -11,13 +11,13 @@ namespace tolvi {
 // A newer version of the program, as the signed update feed describes it.
 struct UpdateOffer
 {
-    QString version;      // "1.2.0": what the menu and the update window show
-    QString build;        // may be empty
-    QUrl downloadURL;     // HTTPS; may be empty when only a release page is offered
-    QByteArray sha256;    // the download's SHA-256, 32 bytes, when there is a download
-    qint64 size = 0;      // the download's exact size in bytes
-    QUrl releasePageURL;  // HTTPS; may be empty
-    QString notes;        // plain text
+    QString version;     // "1.2.0": what the menu and the update window show
+    QString build;       // may be empty
+    QUrl downloadURL;    // HTTPS; may be empty when only a release page is offered
+    QByteArray sha256;   // the download's SHA-256, 32 bytes, when there is a download
+    qint64 size = 0;     // the download's exact size in bytes
+    QUrl releasePageURL; // HTTPS; may be empty
+    QString notes;       // plain text
 
     bool operator==(const UpdateOffer &) const = default;
 };

@@ -1,4 +1,4 @@
-#include "FeatureHistoryUI/PreviewMetadata.h"
+#include "FeatureHistoryUI/preview/PreviewMetadata.h"
 
 #include "DesignSystem/Rgba.h"
 #include "models/ClipboardFormatting.h"

@@ -1,4 +1,4 @@
-#include "FeatureHistoryUI/PreviewTextView.h"
+#include "FeatureHistoryUI/preview/PreviewTextView.h"
 
 #include "FeatureHistoryUI/ShownText.h"
 
@@ -129,10 +129,9 @@ void PreviewTextView::dropText()
         std::vector<bool> measured;
         HeightIndex heights;
     };
-    auto dropped = std::make_unique<Dropped>(Dropped{std::exchange(m_text, QString()),
-                                                     std::exchange(m_rows, {}),
-                                                     std::exchange(m_measured, {}),
-                                                     std::exchange(m_heights, {})});
+    auto dropped = std::make_unique<Dropped>(
+        Dropped{std::exchange(m_text, QString()), std::exchange(m_rows, {}),
+                std::exchange(m_measured, {}), std::exchange(m_heights, {})});
     m_layouts.clear();
     if (dropped->text.size() >= backgroundDropLength || dropped->rows.size() >= 100'000)
         QThreadPool::globalInstance()->start([held = dropped.release()] { delete held; });
@@ -225,8 +224,8 @@ void PreviewTextView::indexSome()
 {
     const qsizetype size = m_text.size();
     const QStringView text(m_text);
-    const qsizetype sliceEnd = std::min(
-        size, m_indexedUpTo + (m_rows.empty() ? firstIndexSliceLength : indexSliceLength));
+    const qsizetype sliceEnd =
+        std::min(size, m_indexedUpTo + (m_rows.empty() ? firstIndexSliceLength : indexSliceLength));
 
     // Rows of [start, end) of one line: several when it is longer than maxRowLength.
     const auto addLine = [&](qsizetype start, qsizetype end) {

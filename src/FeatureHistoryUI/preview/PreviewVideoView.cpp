@@ -1,10 +1,10 @@
-#include "FeatureHistoryUI/PreviewVideoView.h"
+#include "FeatureHistoryUI/preview/PreviewVideoView.h"
 
 #include "DesignSystem/SymbolGlyphs.h"
 #include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
-#include "FeatureHistoryUI/PreviewParts.h"
+#include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "platform/linux/MediaPlaybackModule.h"
 #include "platform/linux/RegularFile.h"
 

@@ -1,4 +1,4 @@
-#include "FeatureHistoryUI/PreviewPaneView.h"
+#include "FeatureHistoryUI/preview/PreviewPaneView.h"
 
 #include "DesignSystem/Divider.h"
 #include "DesignSystem/SymbolView.h"
@@ -6,21 +6,21 @@
 #include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
-#include "FeatureHistoryUI/PreviewAudioView.h"
-#include "FeatureHistoryUI/PreviewImageLoader.h"
-#include "FeatureHistoryUI/PreviewParts.h"
-#include "FeatureHistoryUI/PreviewPictureView.h"
-#include "FeatureHistoryUI/PreviewTextView.h"
-#include "FeatureHistoryUI/PreviewVideoView.h"
-#include "FeatureHistoryUI/PreviewWorkers.h"
+#include "FeatureHistoryUI/preview/PreviewAudioView.h"
+#include "FeatureHistoryUI/preview/PreviewImageLoader.h"
+#include "FeatureHistoryUI/preview/PreviewParts.h"
+#include "FeatureHistoryUI/preview/PreviewPictureView.h"
+#include "FeatureHistoryUI/preview/PreviewTextView.h"
+#include "FeatureHistoryUI/preview/PreviewVideoView.h"
+#include "FeatureHistoryUI/preview/PreviewWorkers.h"
 #include "models/ClipboardFormatting.h"
 #include "models/DemoMode.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -198,10 +198,8 @@ void PreviewPaneView::applyTheme()
     setLabelColor(m_placeholderText, secondary);
     m_textView->setTextColor(primary);
     // The same thin scroll indicator as the list's.
-    m_textView->verticalScrollBar()->setStyleSheet(
-        thinScrollBarStyle(TolviTheme::TextColor::secondary.resolve(m_manager, dark)
-                               .withOpacity(0.35)
-                               .toQColor()));
+    m_textView->verticalScrollBar()->setStyleSheet(thinScrollBarStyle(
+        TolviTheme::TextColor::secondary.resolve(m_manager, dark).withOpacity(0.35).toQColor()));
     m_textView->setSelectionColor(
         TolviTheme::TextColor::accent.resolve(m_manager, dark).withOpacity(0.3).toQColor());
     m_colorCard->applyTheme();
@@ -298,8 +296,7 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
     switch (item.kind) {
     case ClipboardItemKind::text:
     case ClipboardItemKind::email:
-    case ClipboardItemKind::code:
-    {
+    case ClipboardItemKind::code: {
         const QString text = item.textContent.value_or(QString());
         prepareText(text);
         // Only the start of a long text is known yet: say that more follows.
@@ -366,7 +363,8 @@ void PreviewPaneView::prepareText(const QString &text)
     if (cached != m_factsByHash.constEnd()) {
         m_facts.text = *cached;
         code = cached->looksLikeCode;
-    } else if (text.size() <= (m_item && m_item->textIsCut ? syncStartCountLimit : syncCountLimit)) {
+    } else if (text.size() <=
+               (m_item && m_item->textIsCut ? syncStartCountLimit : syncCountLimit)) {
         m_facts.text = computePreviewTextFacts(text);
         code = m_facts.text->looksLikeCode;
     } else {

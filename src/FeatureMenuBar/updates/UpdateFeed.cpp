@@ -1,4 +1,4 @@
-#include "FeatureMenuBar/UpdateFeed.h"
+#include "FeatureMenuBar/updates/UpdateFeed.h"
 
 #include "system/BuildInfo.h"
 
@@ -14,7 +14,10 @@ namespace tolvi::UpdateFeed {
 
 namespace {
 
-Verdict invalid(const QString &problem) { return {Verdict::Status::invalid, std::nullopt, problem}; }
+Verdict invalid(const QString &problem)
+{
+    return {Verdict::Status::invalid, std::nullopt, problem};
+}
 
 bool sodiumReady()
 {
@@ -57,15 +60,14 @@ std::optional<QUrl> httpsURL(const QJsonValue &value, QString &problem, const ch
 bool verifySignature(const QByteArray &message, const QByteArray &signature,
                      const QByteArray &publicKey)
 {
-    if (!sodiumReady() || signature.size() != crypto_sign_BYTES
-        || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+    if (!sodiumReady() || signature.size() != crypto_sign_BYTES ||
+        publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
     return crypto_sign_verify_detached(
                reinterpret_cast<const unsigned char *>(signature.constData()),
                reinterpret_cast<const unsigned char *>(message.constData()),
                static_cast<unsigned long long>(message.size()),
-               reinterpret_cast<const unsigned char *>(publicKey.constData()))
-        == 0;
+               reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
 }
 
 std::optional<int> compareVersions(const QString &a, const QString &b)
@@ -132,8 +134,8 @@ Verdict evaluate(const QByteArray &feed, const QByteArray &signature, const QByt
             return invalid(QStringLiteral("the download has no SHA-256"));
         offer.sha256 = QByteArray::fromHex(digest.toLatin1());
         const QJsonValue size = object.value(QLatin1String("size"));
-        if (!size.isDouble() || size.toDouble() != double(size.toInteger()) || size.toInteger() <= 0
-            || size.toInteger() > maxDownloadBytes)
+        if (!size.isDouble() || size.toDouble() != double(size.toInteger()) ||
+            size.toInteger() <= 0 || size.toInteger() > maxDownloadBytes)
             return invalid(QStringLiteral("the download's size is missing or out of range"));
         offer.size = size.toInteger();
     }

@@ -1,4 +1,4 @@
-#include "FeatureHistoryUI/PreviewWorkers.h"
+#include "FeatureHistoryUI/preview/PreviewWorkers.h"
 
 namespace tolvi {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FeatureHistoryUI/PreviewTextFacts.h"
+#include "FeatureHistoryUI/preview/PreviewTextFacts.h"
 #include "models/ClipboardItem.h"
 
 #include <QDateTime>
