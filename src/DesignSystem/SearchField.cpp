@@ -33,6 +33,12 @@ SearchField::SearchField(const QString &placeholder, const Look &look, TolviThem
     m_lineEdit->setPlaceholderText(placeholder);
     m_lineEdit->setFrame(false);
     m_lineEdit->setFont(look.font);
+    if (!look.onCard) {
+        // Bare, the field keeps none of the application style's frame room either, so its
+        // row is only as tall as the text.
+        m_lineEdit->setStyleSheet(
+            QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    }
     recolour();
     connect(&manager, &TolviThemeManager::changed, this, &SearchField::recolour);
     tolviThemedCaret(m_lineEdit, manager);
