@@ -8,11 +8,11 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/HistoryItemRowDelegate.h"
 #include "FeatureHistoryUI/HistoryListRoles.h"
-#include "FeatureHistoryUI/PreviewImageLoader.h"
-#include "FeatureHistoryUI/PreviewPaneView.h"
-#include "FeatureHistoryUI/PreviewPictureView.h"
-#include "FeatureHistoryUI/PreviewTextView.h"
-#include "FeatureHistoryUI/PreviewWorkers.h"
+#include "FeatureHistoryUI/preview/PreviewImageLoader.h"
+#include "FeatureHistoryUI/preview/PreviewPaneView.h"
+#include "FeatureHistoryUI/preview/PreviewPictureView.h"
+#include "FeatureHistoryUI/preview/PreviewTextView.h"
+#include "FeatureHistoryUI/preview/PreviewWorkers.h"
 #include "support/RealisticHistory.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QTransform>
+#include <QtMath>
 
 #include <array>
 #include <string_view>
@@ -530,6 +531,98 @@ QPainterPath menuIcon()
     return outlined(board, 9).united(clip).united(stroked(lines, 8));
 }
 
+// The status menu's and the shell windows' symbols: outlined ones share a stroke of
+// `menuLine`, and their ring is a stroked circle rather than a cut-out disc.
+constexpr qreal menuLine = 8;
+
+QPainterPath roundedRect(const QRectF &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath strokedRing()
+{
+    return stroked(disc(QPointF(50, 50), 42), menuLine);
+}
+
+QPainterPath infoCircle()
+{
+    return strokedRing()
+        .united(disc(QPointF(50, 30), 6))
+        .united(roundedRect(QRectF(44.5, 42, 11, 32), 5.5));
+}
+
+QPainterPath questionmarkCircle()
+{
+    QPainterPath hook;
+    hook.moveTo(37, 39);
+    hook.cubicTo(37, 24, 63, 22, 63, 38);
+    hook.cubicTo(63, 49, 50, 49, 50, 60);
+    return strokedRing().united(stroked(hook, 9)).united(disc(QPointF(50, 73), 6));
+}
+
+QPainterPath arrowsCircle()
+{
+    QPainterPath arcs;
+    arcs.arcMoveTo(QRectF(14, 14, 72, 72), 160);
+    arcs.arcTo(QRectF(14, 14, 72, 72), 160, -130);
+    arcs.arcMoveTo(QRectF(14, 14, 72, 72), 340);
+    arcs.arcTo(QRectF(14, 14, 72, 72), 340, -130);
+    QPainterPath heads;
+    auto head = [&heads](qreal angle) {
+        const QPointF tip(50 + 36 * qCos(qDegreesToRadians(angle)),
+                          50 - 36 * qSin(qDegreesToRadians(angle)));
+        // Pointing along the clockwise direction of travel at that angle.
+        const qreal dir = qDegreesToRadians(angle - 90);
+        const QPointF forward(qCos(dir), -qSin(dir));
+        const QPointF side(-forward.y(), forward.x());
+        QPainterPath triangle;
+        triangle.moveTo(tip + forward * 14);
+        triangle.lineTo(tip + side * 13);
+        triangle.lineTo(tip - side * 13);
+        triangle.closeSubpath();
+        heads = heads.united(triangle);
+    };
+    head(30);
+    head(210);
+    return stroked(arcs, menuLine).united(heads);
+}
+
+QPainterPath arrowDownCircleFill()
+{
+    QPainterPath arrow;
+    arrow.moveTo(50, 26);
+    arrow.lineTo(50, 70);
+    arrow.moveTo(32, 53);
+    arrow.lineTo(50, 71);
+    arrow.lineTo(68, 53);
+    return disc(QPointF(50, 50), 46).subtracted(stroked(arrow, 10));
+}
+
+QPainterPath power()
+{
+    QPainterPath arc;
+    // Open at the top, where the stem stands.
+    arc.arcMoveTo(QRectF(16, 18, 68, 68), 122);
+    arc.arcTo(QRectF(16, 18, 68, 68), 122, 296);
+    QPainterPath stem;
+    stem.moveTo(50, 8);
+    stem.lineTo(50, 46);
+    return stroked(arc, 9).united(stroked(stem, 9));
+}
+
+QPainterPath lockFill()
+{
+    QPainterPath shackle;
+    shackle.moveTo(32, 46);
+    shackle.lineTo(32, 32);
+    shackle.arcTo(QRectF(32, 12, 36, 40), 180, -180);
+    shackle.lineTo(68, 46);
+    return roundedRect(QRectF(20, 44, 60, 46), 9).united(stroked(shackle, 9));
+}
+
 struct Glyph
 {
     std::u16string_view name;
@@ -574,6 +667,13 @@ constexpr std::array glyphs{
     Glyph{u"tray.full", &trayFull},
     Glyph{u"gearshape", &gearShape},
     Glyph{u"MenuIcon", &menuIcon},
+    // The status menu's and the shell windows' own.
+    Glyph{u"info.circle", &infoCircle},
+    Glyph{u"questionmark.circle", &questionmarkCircle},
+    Glyph{u"arrow.triangle.2.circlepath", &arrowsCircle},
+    Glyph{u"arrow.down.circle.fill", &arrowDownCircleFill},
+    Glyph{u"power", &power},
+    Glyph{u"lock.fill", &lockFill},
 };
 
 const Glyph *find(const QString &name)
@@ -636,6 +736,24 @@ QPixmap pixmap(const QString &name, int edge, const QColor &tint, qreal devicePi
         paint(painter, name, QRectF(0, 0, edge, edge), tint);
     }
     return KeptImage::pixmap(canvas);
+}
+
+QIcon menuEntryIcon(const QString &name, int edge, const QPalette &palette, qreal devicePixelRatio)
+{
+    if (!contains(name))
+        return {};
+    QIcon icon;
+    icon.addPixmap(
+        pixmap(name, edge, palette.color(QPalette::Active, QPalette::Text), devicePixelRatio),
+        QIcon::Normal);
+    // A menu draws its highlighted entry's icon in the active mode.
+    icon.addPixmap(pixmap(name, edge, palette.color(QPalette::Active, QPalette::HighlightedText),
+                          devicePixelRatio),
+                   QIcon::Active);
+    icon.addPixmap(
+        pixmap(name, edge, palette.color(QPalette::Disabled, QPalette::Text), devicePixelRatio),
+        QIcon::Disabled);
+    return icon;
 }
 
 } // namespace tolvi::SymbolGlyphs

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -27,6 +29,11 @@ QPainterPath path(const QString &name);
 // nothing.
 void paint(QPainter &painter, const QString &name, const QRectF &box, const QColor &tint);
 QPixmap pixmap(const QString &name, int edge, const QColor &tint, qreal devicePixelRatio = 1.0);
+// The glyph as a menu entry's icon in the palette's text colour, in its highlighted text
+// colour while the entry is highlighted, and in its disabled text colour; a null icon for an
+// unknown name, so the entry keeps no empty room for one.
+QIcon menuEntryIcon(const QString &name, int edge, const QPalette &palette,
+                    qreal devicePixelRatio = 1.0);
 
 } // namespace SymbolGlyphs
 

@@ -1,5 +1,11 @@
 #include "FeatureHistoryUI/HistoryPanelView.h"
 
+#include "DesignSystem/Divider.h"
+#include "DesignSystem/EmptyStateView.h"
+#include "DesignSystem/SearchField.h"
+#include "DesignSystem/SymbolButton.h"
+#include "DesignSystem/SymbolView.h"
+#include "DesignSystem/ThemedText.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviStyleModifiers.h"
 #include "DesignSystem/TolviThemeManager.h"
@@ -10,8 +16,8 @@
 #include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
-#include "FeatureHistoryUI/PreviewPaneView.h"
-#include "FeatureHistoryUI/PreviewParts.h"
+#include "FeatureHistoryUI/preview/PreviewPaneView.h"
+#include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "clipboard/PasteBackCoordinator.h"
 #include "models/DemoMode.h"
 #include "platform/Clock.h"
@@ -171,7 +177,7 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
     leftLayout->setSpacing(0);
     leftLayout->addWidget(buildSearchRow());
     leftLayout->addWidget(buildChipRow());
-    leftLayout->addWidget(new PanelDivider(Qt::Horizontal, manager, left));
+    leftLayout->addWidget(new Divider(Qt::Horizontal, Divider::hairline, manager, left));
 
     m_listStack = new QStackedWidget(left);
     m_list = new HistoryListView(m_listStack);
@@ -217,16 +223,12 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
             });
     m_listStack->addWidget(m_list);
 
-    m_emptyState = new QWidget(m_listStack);
-    auto *emptyLayout = new QVBoxLayout(m_emptyState);
-    emptyLayout->setSpacing(4);
-    emptyLayout->addStretch();
-    m_emptyIcon = new PanelGlyph(QStringLiteral("doc.on.clipboard"), 28,
-                                 TolviThemedColor{Token::textSecondary, 0.55}, manager, m_emptyState);
-    emptyLayout->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
-    m_emptyText = new PanelText(QString(), systemFont(13), TextColor::secondary, manager, m_emptyState);
-    emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
-    emptyLayout->addStretch();
+    m_emptyState =
+        new EmptyStateView(QStringLiteral("doc.on.clipboard"),
+                           {28, QSize(28, 28), TolviThemedColor{Token::textSecondary, 0.55},
+                            systemFont(13), TextColor::secondary},
+                           manager, m_listStack);
+    m_emptyState->centreVertically();
     m_listStack->addWidget(m_emptyState);
     leftLayout->addWidget(m_listStack, 1);
 
@@ -237,14 +239,14 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
     main->addWidget(left);
-    main->addWidget(new PanelDivider(Qt::Vertical, manager, this));
+    main->addWidget(new Divider(Qt::Vertical, Divider::hairline, manager, this));
     main->addWidget(m_preview, 1);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     root->addLayout(main, 1);
-    root->addWidget(new PanelDivider(Qt::Horizontal, manager, this));
+    root->addWidget(new Divider(Qt::Horizontal, Divider::hairline, manager, this));
     root->addWidget(buildFooter());
 
     connect(&m_viewModel, &ClipboardListViewModel::searchQueryChanged, this,
@@ -264,6 +266,16 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
     itemsDidChange();
 }
 
+QWidget *HistoryPanelView::emptyState() const
+{
+    return m_emptyState;
+}
+
+ThemedText *HistoryPanelView::emptyStateText() const
+{
+    return m_emptyState->textView();
+}
+
 HistoryPanelView::~HistoryPanelView()
 {
     // The dialog is the panel window's child; it goes with it, but must not answer after us.
@@ -274,42 +286,18 @@ HistoryPanelView::~HistoryPanelView()
 QWidget *HistoryPanelView::buildSearchRow()
 {
     TolviThemeManager &manager = m_services.themeManager;
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(12);
-    layout->addWidget(new PanelGlyph(QStringLiteral("magnifyingglass"), 15, TextColor::secondary,
-                                     manager, row));
-
-    m_searchField = new QLineEdit(row);
-    m_searchField->setPlaceholderText(QStringLiteral("Search clipboard history"));
-    m_searchField->setFrame(false);
-    m_searchField->setFont(systemFont(16));
-    m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    auto paintField = [this, &manager] {
-        const bool dark = manager.isDarkAppearance();
-        QPalette palette = m_searchField->palette();
-        palette.setColor(QPalette::Text, TextColor::primary.resolve(manager, dark).toQColor());
-        palette.setColor(QPalette::PlaceholderText,
-                         TextColor::secondary.resolve(manager, dark).withOpacity(0.8).toQColor());
-        m_searchField->setPalette(palette);
-    };
-    paintField();
-    connect(&manager, &TolviThemeManager::changed, m_searchField, paintField);
-    tolviThemedCaret(m_searchField, manager);
+    auto *row = new SearchField(
+        QStringLiteral("Search clipboard history"),
+        {QMargins(20, 16, 20, 16), 12, 15, QSize(15, 15), systemFont(16), 0.8, 14, QSize(), false},
+        manager, this);
+    m_searchField = row->lineEdit();
     connect(m_searchField, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_viewModel.setSearchQuery(text); });
-    layout->addWidget(m_searchField, 1);
-
-    m_clearButton = new PanelGlyphButton(QStringLiteral("xmark.circle.fill"), 14,
-                                         TextColor::secondary, manager, row);
-    connect(m_clearButton, &QAbstractButton::clicked, this, [this] {
-        m_viewModel.setSearchQuery(QString());
-    });
-    layout->addWidget(m_clearButton);
+    m_clearButton = row->clearButton();
+    connect(m_clearButton, &QAbstractButton::clicked, this,
+            [this] { m_viewModel.setSearchQuery(QString()); });
     m_shortcutBadge = new PanelKeycap(QString(), QMargins(6, 3, 6, 3), 0.15, manager, row);
-    layout->addWidget(m_shortcutBadge);
+    row->addTrailing(m_shortcutBadge);
     return row;
 }
 
@@ -341,11 +329,11 @@ QWidget *HistoryPanelView::buildFooter()
     auto *layout = new QHBoxLayout(footer);
     layout->setContentsMargins(20, 12, 20, 12);
     layout->setSpacing(4);
-    layout->addWidget(new PanelGlyph(QStringLiteral("MenuIcon"), 12,
+    layout->addWidget(new SymbolView(QStringLiteral("MenuIcon"), 12,
                                      TolviThemedColor{Token::textSecondary, 0.4}, manager, footer));
-    layout->addWidget(new PanelText(QStringLiteral("Tolvi"), systemFont(10, QFont::DemiBold),
-                                    TolviThemedColor{Token::textSecondary, 0.4}, manager, footer));
-    auto *divider = new PanelDivider(Qt::Vertical, manager, footer);
+    layout->addWidget(new ThemedText(QStringLiteral("Tolvi"), systemFont(10, QFont::DemiBold),
+                                     TolviThemedColor{Token::textSecondary, 0.4}, manager, footer));
+    auto *divider = new Divider(Qt::Vertical, Divider::hairline, manager, footer);
     divider->setFixedHeight(12);
     layout->addWidget(divider);
     auto *hints = new QHBoxLayout;
@@ -355,8 +343,9 @@ QWidget *HistoryPanelView::buildFooter()
         pair->setSpacing(4);
         pair->addWidget(new PanelKeycap(QString::fromUtf8(hint.keycap), QMargins(5, 2, 5, 2), 0.12,
                                         manager, footer));
-        pair->addWidget(new PanelText(QString::fromUtf8(hint.label), systemFont(11),
-                                      TolviThemedColor{Token::textSecondary, 0.7}, manager, footer));
+        pair->addWidget(new ThemedText(QString::fromUtf8(hint.label), systemFont(11),
+                                       TolviThemedColor{Token::textSecondary, 0.7}, manager,
+                                       footer));
         hints->addLayout(pair);
     }
     m_quickPasteHint = new QWidget(footer);
@@ -365,14 +354,15 @@ QWidget *HistoryPanelView::buildFooter()
     quickPaste->setSpacing(4);
     m_quickPasteKeycap = new PanelKeycap(QString(), QMargins(5, 2, 5, 2), 0.12, manager, footer);
     quickPaste->addWidget(m_quickPasteKeycap);
-    quickPaste->addWidget(new PanelText(QStringLiteral("quick paste"), systemFont(11),
-                                        TolviThemedColor{Token::textSecondary, 0.7}, manager,
-                                        footer));
+    quickPaste->addWidget(new ThemedText(QStringLiteral("quick paste"), systemFont(11),
+                                         TolviThemedColor{Token::textSecondary, 0.7}, manager,
+                                         footer));
     hints->addWidget(m_quickPasteHint);
     layout->addLayout(hints);
     layout->addStretch();
-    m_settingsButton = new PanelGlyphButton(QStringLiteral("gearshape"), 12,
-                                            TolviThemedColor{Token::textSecondary, 0.5}, manager, footer);
+    m_settingsButton =
+        new SymbolButton(QStringLiteral("gearshape"), 12,
+                         TolviThemedColor{Token::textSecondary, 0.5}, manager, footer);
     m_settingsButton->setToolTip(QStringLiteral("Open Settings"));
     connect(m_settingsButton, &QAbstractButton::clicked, this, [this] {
         if (m_onOpenSettings)
@@ -623,10 +613,10 @@ void HistoryPanelView::updateEmptyState()
 {
     const bool empty = m_viewModel.items().isEmpty();
     const bool filtering = !m_viewModel.searchQuery().isEmpty() || m_viewModel.selectedKindFilter();
-    m_emptyIcon->setSymbol(filtering ? QStringLiteral("magnifyingglass")
-                                     : QStringLiteral("doc.on.clipboard"));
-    m_emptyText->setText(filtering ? QStringLiteral("No matches")
-                                   : QStringLiteral("No clipboard history yet"));
+    m_emptyState->setSymbol(filtering ? QStringLiteral("magnifyingglass")
+                                      : QStringLiteral("doc.on.clipboard"));
+    m_emptyState->setText(filtering ? QStringLiteral("No matches")
+                                    : QStringLiteral("No clipboard history yet"));
     m_listStack->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget *>(m_list));
 }
 

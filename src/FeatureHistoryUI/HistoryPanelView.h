@@ -1,9 +1,11 @@
 #pragma once
 
+#include "DesignSystem/SymbolButton.h"
+#include "DesignSystem/ThemedText.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "models/ClipboardItem.h"
-#include "rowkit/DatabaseObservation.h"
 #include "platform/NotificationBus.h"
+#include "rowkit/DatabaseObservation.h"
 
 #include <QList>
 #include <QPointer>
@@ -28,9 +30,8 @@ class Scheduler;
 class HistoryItemRowDelegate;
 class HistoryListModel;
 class KindChip;
-class PanelGlyphButton;
 class PanelKeycap;
-class PanelText;
+class EmptyStateView;
 class PreviewPaneView;
 class TolviThemeManager;
 
@@ -92,13 +93,13 @@ public:
     HistoryListModel *listModel() const { return m_model; }
     HistoryItemRowDelegate *rowDelegate() const { return m_delegate; }
     PreviewPaneView *previewPane() const { return m_preview; }
-    QWidget *emptyState() const { return m_emptyState; }
-    PanelText *emptyStateText() const { return m_emptyText; }
-    PanelGlyphButton *clearButton() const { return m_clearButton; }
+    QWidget *emptyState() const;
+    ThemedText *emptyStateText() const;
+    SymbolButton *clearButton() const { return m_clearButton; }
     PanelKeycap *shortcutBadge() const { return m_shortcutBadge; }
     PanelKeycap *quickPasteKeycap() const { return m_quickPasteKeycap; }
     const std::vector<KindChip *> &chips() const { return m_chips; }
-    PanelGlyphButton *settingsButton() const { return m_settingsButton; }
+    SymbolButton *settingsButton() const { return m_settingsButton; }
     TolviConfirmationSheet *deleteConfirmation() const { return m_deleteConfirmation; }
     std::optional<ClipboardItem> pendingDeleteItem() const { return m_pendingDelete; }
 
@@ -137,7 +138,7 @@ private:
 
     QWidget *m_leftColumn = nullptr;
     QLineEdit *m_searchField = nullptr;
-    PanelGlyphButton *m_clearButton = nullptr;
+    SymbolButton *m_clearButton = nullptr;
     PanelKeycap *m_shortcutBadge = nullptr;
     PanelKeycap *m_quickPasteKeycap = nullptr;
     QWidget *m_quickPasteHint = nullptr;
@@ -146,11 +147,9 @@ private:
     QListView *m_list = nullptr;
     HistoryListModel *m_model = nullptr;
     HistoryItemRowDelegate *m_delegate = nullptr;
-    QWidget *m_emptyState = nullptr;
-    class PanelGlyph *m_emptyIcon = nullptr;
-    PanelText *m_emptyText = nullptr;
+    EmptyStateView *m_emptyState = nullptr;
     PreviewPaneView *m_preview = nullptr;
-    PanelGlyphButton *m_settingsButton = nullptr;
+    SymbolButton *m_settingsButton = nullptr;
     QPointer<TolviConfirmationSheet> m_deleteConfirmation;
     std::optional<ClipboardItem> m_pendingDelete;
     std::vector<NotificationBus::Subscription> m_subscriptions;

@@ -1,7 +1,6 @@
 #include "FeatureHistoryUI/PanelParts.h"
 
 #include "DesignSystem/SymbolGlyphs.h"
-#include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviThemeManager.h"
 
 #include <QPainter>
@@ -17,66 +16,9 @@ void followTheme(QWidget *widget, TolviThemeManager &manager)
     QObject::connect(&manager, &TolviThemeManager::changed, widget, [widget] { widget->update(); });
 }
 
-QColor resolved(const TolviThemedColor &color, TolviThemeManager &manager)
-{
-    return color.resolve(manager, manager.isDarkAppearance()).toQColor();
-}
-
 constexpr int keycapPixelSize = 11;
 
 } // namespace
-
-PanelGlyph::PanelGlyph(QString symbol, int edge, TolviThemedColor color, TolviThemeManager &manager,
-                       QWidget *parent)
-    : QWidget(parent), m_symbol(std::move(symbol)), m_edge(edge), m_color(color), m_manager(manager)
-{
-    setFixedSize(edge, edge);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    followTheme(this, manager);
-}
-
-void PanelGlyph::setSymbol(const QString &symbol)
-{
-    m_symbol = symbol;
-    update();
-}
-
-void PanelGlyph::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    SymbolGlyphs::paint(painter, m_symbol, rect(), resolved(m_color, m_manager));
-}
-
-PanelGlyphButton::PanelGlyphButton(QString symbol, int glyphEdge, TolviThemedColor color,
-                                   TolviThemeManager &manager, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_symbol(std::move(symbol))
-    , m_glyphEdge(glyphEdge)
-    , m_color(color)
-    , m_manager(manager)
-{
-    setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus); // the search field keeps the keyboard
-    followTheme(this, manager);
-}
-
-QSize PanelGlyphButton::sizeHint() const
-{
-    return QSize(m_glyphEdge + 4, m_glyphEdge + 4);
-}
-
-void PanelGlyphButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor tint = resolved(m_color, m_manager);
-    if (isDown())
-        tint.setAlphaF(tint.alphaF() * 0.6f);
-    const QRectF box(QPointF(0, 0), QSizeF(m_glyphEdge, m_glyphEdge));
-    SymbolGlyphs::paint(painter, m_symbol, box.translated(QRectF(rect()).center() - box.center()),
-                        tint);
-}
 
 PanelKeycap::PanelKeycap(QString text, QMargins insets, double fillOpacity,
                          TolviThemeManager &manager, QWidget *parent)
@@ -118,63 +60,6 @@ void PanelKeycap::paintEvent(QPaintEvent *)
     painter.fillPath(plate, secondary.withOpacity(m_fillOpacity).toQColor());
     painter.setPen(secondary.toQColor());
     painter.drawText(rect().marginsRemoved(m_insets), Qt::AlignCenter, m_text);
-}
-
-PanelText::PanelText(QString text, QFont font, TolviThemedColor color, TolviThemeManager &manager,
-                     QWidget *parent)
-    : QWidget(parent), m_text(std::move(text)), m_font(std::move(font)), m_color(color), m_manager(manager)
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    followTheme(this, manager);
-}
-
-void PanelText::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-QSize PanelText::sizeHint() const
-{
-    const QFontMetrics metrics(m_font);
-    return QSize(metrics.horizontalAdvance(m_text) + 1, metrics.height());
-}
-
-void PanelText::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(m_font);
-    painter.setPen(resolved(m_color, m_manager));
-    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, m_text);
-}
-
-PanelDivider::PanelDivider(Qt::Orientation orientation, TolviThemeManager &manager, QWidget *parent)
-    : QWidget(parent), m_orientation(orientation), m_manager(manager)
-{
-    if (orientation == Qt::Horizontal) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    } else {
-        setFixedWidth(1);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
-    followTheme(this, manager);
-}
-
-QColor PanelDivider::color(TolviThemeManager &, bool isDark)
-{
-    return TolviSystemColors::primaryLabel(isDark).withOpacity(0.12).toQColor();
-}
-
-void PanelDivider::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), color(m_manager, m_manager.isDarkAppearance()));
 }
 
 KindChip::KindChip(std::optional<ClipboardItemKind> filter, QString symbol, TolviThemedColor tint,

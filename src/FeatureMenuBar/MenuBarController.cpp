@@ -1,10 +1,10 @@
 #include "FeatureMenuBar/MenuBarController.h"
 
+#include "DesignSystem/SymbolGlyphs.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureMenuBar/AboutWindow.h"
-#include "FeatureMenuBar/MenuSymbols.h"
 #include "FeatureMenuBar/StatusIcon.h"
-#include "FeatureMenuBar/UpdaterController.h"
+#include "FeatureMenuBar/updates/UpdaterController.h"
 #include "chordkit/HotkeyRegistry.h"
 #include "platform/DesktopWindows.h"
 #include "system/NumberedPasteShortcut.h"
@@ -261,7 +261,8 @@ void MenuBarController::fillMenu(QMenu &menu, bool exported)
         if (entry.item) {
             action->setIcon(quickAccessIcon(menu, action, false));
         } else {
-            action->setIcon(MenuSymbols::menuIcon(entry.symbol, menuIconEdge, menu.palette(), ratio));
+            action->setIcon(
+                SymbolGlyphs::menuEntryIcon(entry.symbol, menuIconEdge, menu.palette(), ratio));
         }
         connect(action, &QAction::triggered, this, [this, action] { triggerEntry(action); });
     }
@@ -298,10 +299,10 @@ QIcon MenuBarController::quickAccessIcon(const QMenu &menu, const QAction *actio
         return {};
     const QColor colour =
         menu.palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text);
-    const auto pixmap = MenuSymbols::pixmap(
-        StatusMenuModel::quickAccessSymbol(m_entries.at(index).item->kind), menuIconEdge, colour,
-        menu.devicePixelRatioF());
-    return pixmap ? QIcon(*pixmap) : QIcon();
+    const QString symbol = StatusMenuModel::quickAccessSymbol(m_entries.at(index).item->kind);
+    if (!SymbolGlyphs::contains(symbol))
+        return {};
+    return QIcon(SymbolGlyphs::pixmap(symbol, menuIconEdge, colour, menu.devicePixelRatioF()));
 }
 
 void MenuBarController::menuWillHighlight(QAction *highlighted)

@@ -6,7 +6,6 @@
 #include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
-#include "FeatureMenuBar/MenuSymbols.h"
 #include "system/AccessibilityPermission.h"
 #include "system/AccessibilityPermissionMonitor.h"
 #include "system/ShortcutNames.h"
@@ -183,12 +182,11 @@ void OnboardingView::applyTheme()
 
     const QColor green = TolviSystemColors::named(TolviSystemColors::Named::green, isDark).toQColor();
     tint(m_granted, green);
-    if (const auto check = MenuSymbols::pixmap(QStringLiteral("checkmark.circle.fill"), 14, green,
-                                               devicePixelRatioF()))
-        m_grantedMark->setPixmap(*check);
-    if (const auto lock = MenuSymbols::pixmap(QStringLiteral("lock.fill"), 14,
-                                              palette.color(QPalette::ButtonText), devicePixelRatioF()))
-        m_grantAccess->setIcon(QIcon(*lock));
+    m_grantedMark->setPixmap(SymbolGlyphs::pixmap(QStringLiteral("checkmark.circle.fill"), 14,
+                                                  green, devicePixelRatioF()));
+    m_grantAccess->setIcon(
+        QIcon(SymbolGlyphs::pixmap(QStringLiteral("lock.fill"), 14,
+                                   palette.color(QPalette::ButtonText), devicePixelRatioF())));
 
     const QColor accent = TolviTheme::TextColor::accent.color();
     const QColor onAccent = Rgba::fromQColor(accent).tolviContrastingForeground().toQColor();

@@ -3,7 +3,7 @@
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
-#include "FeatureHistoryUI/PreviewImageLoader.h"
+#include "FeatureHistoryUI/preview/PreviewImageLoader.h"
 #include "FeatureMenuBar/TolviPanel.h"
 #include "clipboard/PasteBackCoordinator.h"
 #include "database/AllocatorTuning.h"

@@ -1,5 +1,6 @@
 #include "settings/SettingsRows.h"
 
+#include "DesignSystem/Divider.h"
 #include "DesignSystem/TolviStyleModifiers.h"
 #include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviThemeManager.h"
@@ -229,30 +230,12 @@ SettingsGroupBox::SettingsGroupBox(TolviThemeManager &manager, QWidget *parent)
     connect(&manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
 }
 
-QWidget *SettingsGroupBox::makeDivider()
-{
-    auto *divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAttribute(Qt::WA_StyledBackground, false);
-    divider->setAutoFillBackground(true);
-    auto recolour = [divider, this] {
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::Window,
-                         TolviTheme::Border::card.resolve(m_manager, m_manager.isDarkAppearance())
-                             .toQColor());
-        divider->setPalette(palette);
-    };
-    recolour();
-    connect(&m_manager, &TolviThemeManager::changed, divider, recolour);
-    return divider;
-}
-
 void SettingsGroupBox::addRow(QWidget *row)
 {
     if (m_layout->count() > 0) {
         auto *inset = new QHBoxLayout;
         inset->setContentsMargins(12, 0, 12, 0);
-        inset->addWidget(makeDivider());
+        inset->addWidget(new Divider(Qt::Horizontal, TolviTheme::Border::card, m_manager, this));
         m_layout->addLayout(inset);
     }
     m_layout->addWidget(row);

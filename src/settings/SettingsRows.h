@@ -119,8 +119,6 @@ public:
     explicit SettingsGroupBox(TolviThemeManager &manager, QWidget *parent = nullptr);
     // Adds a row at the end, after a divider when the box has rows already.
     void addRow(QWidget *row);
-    // A divider line, for callers that place their own rows.
-    QWidget *makeDivider();
     QVBoxLayout *rowLayout() const { return m_layout; }
 
 protected:

@@ -1,6 +1,9 @@
 #include "settings/ThemeSettingsView.h"
 
-#include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/EmptyStateView.h"
+#include "DesignSystem/SearchField.h"
+#include "DesignSystem/SymbolButton.h"
+#include "DesignSystem/ThemedText.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviCustomThemeImporter.h"
 #include "DesignSystem/TolviModalFooter.h"
@@ -48,90 +51,6 @@ struct GridMetrics
 };
 constexpr GridMetrics previewCardColumns{150, 200, 12};
 constexpr GridMetrics compactCardColumns{150, 210, 8};
-
-// A symbol in a fixed box, in a colour worked out at paint time.
-class SymbolView : public QWidget
-{
-public:
-    SymbolView(QString symbol, qreal edge, QSize box, std::function<QColor()> tint, QWidget *parent)
-        : QWidget(parent), m_symbol(std::move(symbol)), m_edge(edge), m_tint(std::move(tint))
-    {
-        setFixedSize(box);
-    }
-    void setSymbol(const QString &symbol)
-    {
-        m_symbol = symbol;
-        update();
-    }
-    const QString &symbol() const { return m_symbol; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRectF glyph(QRectF(rect()).center() - QPointF(m_edge, m_edge) / 2, QSizeF(m_edge, m_edge));
-        SymbolGlyphs::paint(painter, m_symbol, glyph, m_tint());
-    }
-
-private:
-    QString m_symbol;
-    qreal m_edge;
-    std::function<QColor()> m_tint;
-};
-
-// A borderless button that is only its symbol.
-class SymbolButton : public QAbstractButton
-{
-public:
-    SymbolButton(QString symbol, qreal edge, QSize box, std::function<QColor()> tint, QWidget *parent)
-        : QAbstractButton(parent), m_symbol(std::move(symbol)), m_edge(edge), m_tint(std::move(tint))
-    {
-        setFixedSize(box);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::ArrowCursor);
-    }
-    void setSymbol(const QString &symbol)
-    {
-        m_symbol = symbol;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        if (isDown())
-            painter.setOpacity(0.6);
-        const QRectF glyph(QRectF(rect()).center() - QPointF(m_edge, m_edge) / 2, QSizeF(m_edge, m_edge));
-        SymbolGlyphs::paint(painter, m_symbol, glyph, m_tint());
-    }
-
-private:
-    QString m_symbol;
-    qreal m_edge;
-    std::function<QColor()> m_tint;
-};
-
-// The filter field's rounded card background.
-class FilterBox : public QWidget
-{
-public:
-    FilterBox(TolviThemeManager &manager, QWidget *parent) : QWidget(parent), m_manager(manager) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), TolviTheme::CornerRadius::card, TolviTheme::CornerRadius::card);
-        painter.fillPath(box, TolviTheme::Background::card.resolve(m_manager, m_manager.isDarkAppearance())
-                                  .toQColor());
-    }
-
-private:
-    TolviThemeManager &m_manager;
-};
 
 bool isImported(const TolviThemeDefinition &theme)
 {
@@ -200,6 +119,16 @@ QList<TolviThemeDefinition> themesMatchingFilter(const QList<TolviThemeDefinitio
     return matching;
 }
 
+QWidget *ThemeSettingsView::emptyState() const
+{
+    return m_emptyState;
+}
+
+ThemedText *ThemeSettingsView::emptyStateText() const
+{
+    return m_emptyState->textView();
+}
+
 ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowController,
                                      QWidget *parent)
     : ThemeSettingsView(importWindowController, TolviThemeManager::shared(),
@@ -212,10 +141,6 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
                                      QWidget *parent)
     : QWidget(parent), m_importWindow(importWindowController), m_manager(manager), m_defaults(defaults)
 {
-    auto secondary = [&manager] {
-        return TolviTheme::TextColor::secondary.resolve(manager, manager.isDarkAppearance()).toQColor();
-    };
-
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scrollArea = new QScrollArea(this);
@@ -236,7 +161,9 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
     tolviSectionTitleStyle(title, manager);
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    auto *styleButton = new SymbolButton(QString(), 14, QSize(28, 24), secondary, m_page);
+    auto *styleButton =
+        new SymbolButton(QString(), 14, TolviTheme::TextColor::secondary, manager, m_page);
+    styleButton->setFixedSize(28, 24);
     m_viewStyleButton = styleButton;
     connect(styleButton, &QAbstractButton::clicked, this, &ThemeSettingsView::toggleViewStyle);
     header->addWidget(styleButton, 0, Qt::AlignVCenter);
@@ -248,31 +175,16 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
     page->addLayout(header);
 
     // Filter field.
-    m_filterBox = new FilterBox(manager, m_page);
-    auto *filter = new QHBoxLayout(m_filterBox);
-    filter->setContentsMargins(12, 4, 12, 4);
-    filter->setSpacing(4);
-    filter->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 13, QSize(15, 15), secondary,
-                                     m_filterBox));
-    m_filterField = new QLineEdit(m_filterBox);
-    m_filterField->setFrame(false);
-    m_filterField->setPlaceholderText(QStringLiteral("Filter themes…"));
-    m_filterField->setFont(TolviTheme::systemFont(TolviTheme::FontSize::body));
-    {
-        QPalette palette = m_filterField->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        m_filterField->setPalette(palette);
-    }
-    followThemedColor(m_filterField, QPalette::Text, TolviTheme::TextColor::primary, manager);
-    followThemedColor(m_filterField, QPalette::PlaceholderText, TolviTheme::TextColor::secondary,
-                      manager);
-    tolviThemedCaret(m_filterField, manager);
-    filter->addWidget(m_filterField, 1);
-    m_clearButton = new SymbolButton(QStringLiteral("xmark.circle.fill"), 13, QSize(16, 16), secondary,
-                                     m_filterBox);
+    auto *filterField = new SearchField(QStringLiteral("Filter themes…"),
+                                        {QMargins(12, 4, 12, 4), 4, 13, QSize(15, 15),
+                                         TolviTheme::systemFont(TolviTheme::FontSize::body), 1.0,
+                                         13, QSize(16, 16), true},
+                                        manager, m_page);
+    m_filterBox = filterField;
+    m_filterField = filterField->lineEdit();
+    m_clearButton = filterField->clearButton();
     m_clearButton->setVisible(false);
     connect(m_clearButton, &QAbstractButton::clicked, this, [this] { setSearchText(QString()); });
-    filter->addWidget(m_clearButton);
     connect(m_filterField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_clearButton->setVisible(!text.isEmpty());
         refresh();
@@ -280,23 +192,12 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
     page->addWidget(m_filterBox);
 
     // What the filter leaves: the empty state or the cards.
-    m_emptyState = new QWidget(m_page);
-    auto *empty = new QVBoxLayout(m_emptyState);
-    empty->setContentsMargins(0, 36, 0, 36);
-    empty->setSpacing(4);
-    empty->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 28, QSize(32, 32),
-                                    [&manager] {
-                                        return TolviSystemColors::primaryLabel(manager.isDarkAppearance())
-                                            .withOpacity(0.3)
-                                            .toQColor();
-                                    },
-                                    m_emptyState),
-                     0, Qt::AlignHCenter);
-    m_emptyText = new QLabel(m_emptyState);
-    m_emptyText->setFont(TolviTheme::systemFont(TolviTheme::FontSize::body));
-    m_emptyText->setAlignment(Qt::AlignHCenter);
-    followThemedColor(m_emptyText, QPalette::WindowText, TolviTheme::TextColor::secondary, manager);
-    empty->addWidget(m_emptyText, 0, Qt::AlignHCenter);
+    m_emptyState = new EmptyStateView(QStringLiteral("magnifyingglass"),
+                                      {28, QSize(32, 32), ThemedTint::primaryLabel(0.3),
+                                       TolviTheme::systemFont(TolviTheme::FontSize::body),
+                                       TolviTheme::TextColor::secondary},
+                                      manager, m_page);
+    m_emptyState->setMargins(QMargins(0, 36, 0, 36));
     m_emptyState->setVisible(false);
     page->addWidget(m_emptyState);
 
@@ -401,7 +302,7 @@ void ThemeSettingsView::refresh()
     updateViewStyleButton();
     m_shown = filteredThemes();
     m_emptyState->setVisible(m_shown.isEmpty());
-    m_emptyText->setText(QStringLiteral("No themes match “") + searchText() + QStringLiteral("”"));
+    m_emptyState->setText(QStringLiteral("No themes match “") + searchText() + QStringLiteral("”"));
     m_gridHost->setVisible(!m_shown.isEmpty());
 
     // Cards of the other layout all go; cards of themes still listed are kept and updated,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignSystem/ThemedText.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviThemeDefinition.h"
 
@@ -23,6 +24,7 @@ namespace tolvi {
 
 class AdaptiveGridLayout;
 class DefaultsStore;
+class EmptyStateView;
 class ImportThemeWindowController;
 class ThemeCard;
 class TolviProminentButton;
@@ -92,8 +94,8 @@ public:
     QLineEdit *filterField() const { return m_filterField; }
     QAbstractButton *clearFilterButton() const { return m_clearButton; }
     // Shown instead of the cards while the filter matches nothing.
-    QWidget *emptyState() const { return m_emptyState; }
-    QLabel *emptyStateText() const { return m_emptyText; }
+    QWidget *emptyState() const;
+    ThemedText *emptyStateText() const;
     QScrollArea *scrollArea() const { return m_scrollArea; }
 
 protected:
@@ -124,8 +126,7 @@ private:
     QWidget *m_filterBox = nullptr;
     QLineEdit *m_filterField = nullptr;
     QAbstractButton *m_clearButton = nullptr;
-    QWidget *m_emptyState = nullptr;
-    QLabel *m_emptyText = nullptr;
+    EmptyStateView *m_emptyState = nullptr;
     QWidget *m_gridHost = nullptr;
     AdaptiveGridLayout *m_grid = nullptr;
     bool m_gridShowsPreviewCards = true;

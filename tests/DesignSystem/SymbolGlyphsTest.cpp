@@ -1,7 +1,9 @@
 #include "DesignSystem/SymbolGlyphs.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,30 @@ TEST(SymbolGlyphs, AnUnknownNameDrawsNothing)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(image.pixelColor(x, y).alpha(), 0);
+}
+
+// A menu entry's icon follows the menu's highlight; a name without a glyph gives no icon,
+// so the entry keeps no empty room for one.
+TEST(SymbolGlyphs, AMenuEntryIconTakesTheHighlightedTextColourWhileHighlighted)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::Text, QColor(20, 20, 20));
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, QColor(250, 250, 250));
+    EXPECT_TRUE(SymbolGlyphs::menuEntryIcon(QStringLiteral("star.fill"), 16, palette).isNull());
+
+    const QIcon icon = SymbolGlyphs::menuEntryIcon(QStringLiteral("power"), 16, palette);
+    ASSERT_FALSE(icon.isNull());
+    auto inks = [&icon](QIcon::Mode mode, const QColor &colour) {
+        const QImage image = icon.pixmap(QSize(16, 16), 1.0, mode).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inks(QIcon::Normal, QColor(20, 20, 20)));
+    EXPECT_TRUE(inks(QIcon::Active, QColor(250, 250, 250)));
+    EXPECT_FALSE(inks(QIcon::Normal, QColor(250, 250, 250)));
 }
 
 } // namespace

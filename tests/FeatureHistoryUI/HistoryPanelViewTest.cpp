@@ -2,10 +2,10 @@
 #include "FeatureHistoryUI/HistoryListModel.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
-#include "FeatureHistoryUI/PreviewPaneView.h"
-#include "FeatureHistoryUI/PreviewTextView.h"
-#include "models/ClipboardFormatting.h"
+#include "FeatureHistoryUI/preview/PreviewPaneView.h"
+#include "FeatureHistoryUI/preview/PreviewTextView.h"
 #include "PanelFixture.h"
+#include "models/ClipboardFormatting.h"
 
 #include <QLineEdit>
 #include <QListView>

@@ -1,5 +1,5 @@
-#include "FeatureHistoryUI/PreviewMetadata.h"
-#include "FeatureHistoryUI/PreviewTextFacts.h"
+#include "FeatureHistoryUI/preview/PreviewMetadata.h"
+#include "FeatureHistoryUI/preview/PreviewTextFacts.h"
 #include "HistoryRowFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "FeatureHistoryUI/PreviewPaneView.h"
-#include "FeatureHistoryUI/PreviewParts.h"
-#include "FeatureHistoryUI/PreviewPictureView.h"
-#include "FeatureHistoryUI/PreviewTextView.h"
+#include "FeatureHistoryUI/preview/PreviewPaneView.h"
+#include "FeatureHistoryUI/preview/PreviewParts.h"
+#include "FeatureHistoryUI/preview/PreviewPictureView.h"
+#include "FeatureHistoryUI/preview/PreviewTextView.h"
 #include "HistoryRowFixture.h"
 #include "models/ClipboardFormatting.h"
 

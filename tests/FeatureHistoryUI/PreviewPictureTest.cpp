@@ -1,8 +1,8 @@
-#include "FeatureHistoryUI/PreviewImageLoader.h"
-#include "support/LargePng.h"
-#include "FeatureHistoryUI/PreviewPaneView.h"
-#include "FeatureHistoryUI/PreviewPictureView.h"
+#include "FeatureHistoryUI/preview/PreviewImageLoader.h"
+#include "FeatureHistoryUI/preview/PreviewPaneView.h"
+#include "FeatureHistoryUI/preview/PreviewPictureView.h"
 #include "HistoryRowFixture.h"
+#include "support/LargePng.h"
 
 #include <QBuffer>
 #include <QDir>

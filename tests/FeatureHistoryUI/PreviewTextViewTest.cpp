@@ -1,4 +1,4 @@
-#include "FeatureHistoryUI/PreviewTextView.h"
+#include "FeatureHistoryUI/preview/PreviewTextView.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,13 +3,13 @@
 // and a search without a result.
 
 #include "../FeatureHistoryUI/PanelFixture.h"
-#include "FeatureHistoryUI/HistoryListModel.h"
-#include "FeatureHistoryUI/PreviewPaneView.h"
-#include "FeatureHistoryUI/PreviewTextView.h"
-#include "FeatureHistoryUI/PreviewPictureView.h"
-#include "FeatureMenuBar/TolviPanel.h"
 #include "DesignSystem/TolviStyleModifiers.h"
 #include "DesignSystem/TolviVibrancyView.h"
+#include "FeatureHistoryUI/HistoryListModel.h"
+#include "FeatureHistoryUI/preview/PreviewPaneView.h"
+#include "FeatureHistoryUI/preview/PreviewPictureView.h"
+#include "FeatureHistoryUI/preview/PreviewTextView.h"
+#include "FeatureMenuBar/TolviPanel.h"
 
 #include <QLinearGradient>
 #include <QListView>

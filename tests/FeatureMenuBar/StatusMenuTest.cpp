@@ -5,7 +5,7 @@
 #include "DesignSystem/ThemedWidgetFixture.h"
 #include "FeatureMenuBar/MenuBarController.h"
 #include "FeatureMenuBar/StatusIcon.h"
-#include "FeatureMenuBar/UpdaterController.h"
+#include "FeatureMenuBar/updates/UpdaterController.h"
 #include "chordkit/ShortcutText.h"
 #include "platform/Clock.h"
 #include "platform/x11/UsKeyboardLayout.h"

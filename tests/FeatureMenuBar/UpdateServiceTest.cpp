@@ -2,9 +2,9 @@
 // for a newer version, served over HTTPS, becomes a pending update; a download counts only
 // when it matches the signed SHA-256; no address means no request at all.
 
-#include "FeatureMenuBar/UpdateFeed.h"
-#include "FeatureMenuBar/UpdateService.h"
-#include "FeatureMenuBar/UpdaterController.h"
+#include "FeatureMenuBar/updates/UpdateService.h"
+#include "FeatureMenuBar/updates/UpdateFeed.h"
+#include "FeatureMenuBar/updates/UpdaterController.h"
 #include "LocalHttpsServer.h"
 #include "platform/Clock.h"
 #include "platform/InMemoryDefaultsStore.h"

@@ -2,7 +2,7 @@
 // than the identifier, the signal, the version, the system and the time; dropped without an
 // address, over plain HTTP, or before start.
 
-#include "FeatureMenuBar/UsageSignalClient.h"
+#include "FeatureMenuBar/updates/UsageSignalClient.h"
 #include "LocalHttpsServer.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 
 #include "../../DesignSystem/ThemedWidgetFixture.h"
 #include "../PreviewAudioFixture.h"
-#include "FeatureHistoryUI/PreviewAudioView.h"
+#include "FeatureHistoryUI/preview/PreviewAudioView.h"
 
 #include <QAudioDevice>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureMenuBar/MenuBarController.h"
 #include "FeatureMenuBar/StatusIcon.h"
-#include "FeatureMenuBar/UpdaterController.h"
+#include "FeatureMenuBar/updates/UpdaterController.h"
 #include "platform/Clock.h"
 #include "platform/InMemoryDefaultsStore.h"
 #include "support/StatusNotifierHost.h"

@@ -1,0 +1,139 @@
+#include "FeatureHistoryUI/preview/PreviewAudioView.h"
+
+#include "DesignSystem/SymbolGlyphs.h"
+#include "DesignSystem/TolviTheme.h"
+#include "DesignSystem/TolviThemeManager.h"
+#include "platform/linux/files/RegularFile.h"
+#include "platform/linux/modules/mediaplayback/MediaPlaybackModule.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tolvi {
+
+namespace {
+
+constexpr double circleOpacity = 0.12;
+constexpr double disabledOpacity = 0.4;
+
+} // namespace
+
+PreviewAudioView::PreviewAudioView(TolviThemeManager &manager, QWidget *parent)
+    : QWidget(parent), m_manager(manager), m_playback(MediaPlaybackModule::standard().get())
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (m_playback)
+        m_playback->watchAudioOutputs(this, [this] { updateAvailability(); });
+    connect(&m_manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
+    updateAvailability();
+}
+
+PreviewAudioView::~PreviewAudioView()
+{
+    releasePlayer();
+}
+
+void PreviewAudioView::setPath(const std::optional<QString> &path)
+{
+    releasePlayer();
+    m_path = path;
+    m_fileIsPlayable = path && RegularFile::isRegularFile(*path);
+    update();
+}
+
+void PreviewAudioView::updateAvailability()
+{
+    m_hasOutput = m_playback && m_playback->hasAudioOutput();
+    if (!m_hasOutput)
+        releasePlayer();
+    update();
+}
+
+bool PreviewAudioView::isEnabledForPlayback() const
+{
+    return m_fileIsPlayable && m_hasOutput;
+}
+
+QRect PreviewAudioView::buttonRect() const
+{
+    return QRect(width() / 2 - buttonEdge / 2, height() / 2 - buttonEdge / 2, buttonEdge,
+                 buttonEdge);
+}
+
+void PreviewAudioView::setPlaying(bool playing)
+{
+    if (m_isPlaying == playing)
+        return;
+    m_isPlaying = playing;
+    update();
+    emit playingChanged(playing);
+}
+
+void PreviewAudioView::releasePlayer()
+{
+    // A player that is gone is silent.
+    m_player.reset();
+    setPlaying(false);
+}
+
+void PreviewAudioView::togglePlayback()
+{
+    if (!isEnabledForPlayback())
+        return;
+    if (!m_player) {
+        MediaPlayer::Callbacks callbacks;
+        callbacks.playingChanged = [this](bool playing) { setPlaying(playing); };
+        callbacks.failed = [this] {
+            // Unreadable or unsupported: the button goes back to its disabled look.
+            m_fileIsPlayable = false;
+            releasePlayer();
+        };
+        m_player = m_playback->makePlayer(*m_path, false, std::move(callbacks));
+    }
+    if (m_player->isPlaying()) {
+        m_player->pause();
+        setPlaying(false);
+    } else {
+        m_player->play();
+        setPlaying(true);
+    }
+}
+
+void PreviewAudioView::stopPlayback()
+{
+    if (m_player)
+        m_player->stop();
+    setPlaying(false);
+}
+
+void PreviewAudioView::paintEvent(QPaintEvent *)
+{
+    const Rgba tint = TolviTheme::Category::audio.resolve(m_manager, m_manager.isDarkAppearance());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabledForPlayback())
+        painter.setOpacity(disabledOpacity);
+    const QRectF button = buttonRect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint.withOpacity(circleOpacity).toQColor());
+    painter.drawEllipse(button);
+    const QRectF symbol(button.center().x() - symbolEdge / 2.0,
+                        button.center().y() - symbolEdge / 2.0, symbolEdge, symbolEdge);
+    SymbolGlyphs::paint(painter,
+                        m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
+                        symbol, tint.toQColor());
+}
+
+void PreviewAudioView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && buttonRect().contains(event->position().toPoint()))
+        togglePlayback();
+}
+
+void PreviewAudioView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    stopPlayback();
+}
+
+} // namespace tolvi
