@@ -618,6 +618,9 @@ ClipboardItem RowkitClipboardRepository::insertOrBumpDuplicate(const ClipboardIt
         ClipboardItem inserted = item;
         inserted.id = RowMapping::insert(db, ClipboardItem::databaseTableName,
                                          ClipboardItemRecord::columns(item));
+        // A long text's bytes have been stored: what is handed back holds its beginning only,
+        // as the lists do.
+        inserted.wholeTextUtf8.reset();
         return inserted;
     });
 }
