@@ -296,7 +296,10 @@ constexpr qint64 sortedSearchLimit = 1000;
 ClipboardItemList searchFromHistory(Connection &db, const std::string &pattern,
                                     const ClipboardItemList &history, qsizetype matchCount)
 {
-    ClipboardItemList items;
+    // The entries found in `history` are held as positions in it: four bytes each rather
+    // than a copy of the entry (the list shares `history`, which the history's observers
+    // hold anyway).
+    ClipboardItemList items = ClipboardItemList::referencing(history);
     items.reserve(matchCount);
     qsizetype cursor = 0;
     while (cursor < history.size() && history.isPinnedAt(cursor))
