@@ -73,7 +73,7 @@ MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterCon
                                      Keys keys, TrayForeground trayForeground, QObject *parent)
     : QObject(parent), m_history(std::move(history)), m_keys(std::move(keys)),
       m_trayForeground(std::move(trayForeground)), m_updater(std::move(updater)), m_menu(std::make_unique<QMenu>()),
-      m_popup(std::make_unique<QMenu>()), m_statusItem(new QSystemTrayIcon(this))
+      m_statusItem(new QSystemTrayIcon(this))
 {
     m_statusItem->setContextMenu(m_menu.get());
     m_statusItem->setToolTip(QString());
@@ -98,15 +98,7 @@ MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterCon
         if (!isMenuExported())
             menuDidClose();
     });
-    connect(m_popup.get(), &QMenu::aboutToShow, this, [this] {
-        menuWillOpen();
-        menuNeedsUpdate(true);
-    });
-    connect(m_popup.get(), &QMenu::aboutToHide, this, &MenuBarController::menuDidClose);
-    for (QMenu *menu : {m_menu.get(), m_popup.get()}) {
-        menu->installEventFilter(this);
-        connect(menu, &QMenu::hovered, this, &MenuBarController::menuWillHighlight);
-    }
+    watchMenu(*m_menu);
     connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this, [this] {
         updateStatusIcon();
         // The entries' symbols are drawn in the menu's colours.
@@ -149,16 +141,40 @@ void MenuBarController::showStatusItem()
     m_statusItem->show();
     // Now it is known whether a host or an XEmbed tray shows it, and in which colours.
     updateStatusIcon();
-    // A host may ask for the menu before any history arrives: it finds the fixed entries.
+    // A host may ask for the menu before any history arrives: it finds the fixed entries. Our
+    // own popup is filled as it opens; until then nothing of it is drawn.
     QTimer::singleShot(0, this, [this] {
-        if (!m_built && !m_isMenuOpen)
+        if (!m_built && !m_isMenuOpen && isMenuExported())
             menuNeedsUpdate();
     });
 }
 
-QMenu &MenuBarController::popupMenu() const
+QMenu *MenuBarController::ownPopup() const
 {
-    return isMenuExported() ? *m_popup : *m_menu;
+    return isMenuExported() ? m_popup.get() : m_menu.get();
+}
+
+void MenuBarController::watchMenu(QMenu &menu)
+{
+    menu.installEventFilter(this);
+    connect(&menu, &QMenu::hovered, this, &MenuBarController::menuWillHighlight);
+}
+
+QMenu &MenuBarController::popupMenu()
+{
+    if (!isMenuExported())
+        return *m_menu;
+    // Beside an exported menu, our own popup exists once a click first asks for it.
+    if (!m_popup) {
+        m_popup = std::make_unique<QMenu>();
+        connect(m_popup.get(), &QMenu::aboutToShow, this, [this] {
+            menuWillOpen();
+            menuNeedsUpdate(true);
+        });
+        connect(m_popup.get(), &QMenu::aboutToHide, this, &MenuBarController::menuDidClose);
+        watchMenu(*m_popup);
+    }
+    return *m_popup;
 }
 
 void MenuBarController::popUpMenu()
@@ -203,7 +219,9 @@ void MenuBarController::menuDidClose()
 
 void MenuBarController::historyDidChange()
 {
-    if (!m_isMenuOpen)
+    // An exported menu must be current before the host asks to show it; our own popup is
+    // rebuilt whole as it opens, and kept current only once it has been built.
+    if (!m_isMenuOpen && (m_built || isMenuExported()))
         menuNeedsUpdate();
 }
 
@@ -231,10 +249,12 @@ void MenuBarController::menuNeedsUpdate(bool force)
         // A host is sent a new layout only when there is something new to show.
         if (changed)
             fillMenu(*m_menu, true);
-        fillMenu(*m_popup, false);
+        if (m_popup)
+            fillMenu(*m_popup, false);
     } else {
         fillMenu(*m_menu, false);
-        m_popup->clear();
+        if (m_popup)
+            m_popup->clear();
     }
     emit menuRebuilt();
 }
@@ -307,14 +327,14 @@ void MenuBarController::menuWillHighlight(QAction *highlighted)
 {
     // Only our own popup: a host draws an exported menu's highlight itself, and new icons for
     // each hovered entry would only be sent over the bus.
-    QMenu &menu = popupMenu();
-    if (highlighted && highlighted->parent() != &menu)
+    QMenu *menu = ownPopup();
+    if (!menu || (highlighted && highlighted->parent() != menu))
         return;
-    for (QAction *action : menu.actions()) {
+    for (QAction *action : menu->actions()) {
         const QVariant index = action->property(entryIndexProperty);
         if (!index.isValid() || !m_entries.value(index.toInt()).item)
             continue;
-        action->setIcon(quickAccessIcon(menu, action, action == highlighted));
+        action->setIcon(quickAccessIcon(*menu, action, action == highlighted));
     }
 }
 
@@ -322,8 +342,9 @@ bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
 {
     // Our popup holds the keyboard while it is open: its keys are read here, since a
     // shortcut of an action in a popup that never has the focus would never fire.
-    if (event->type() == QEvent::KeyPress && watched == &popupMenu()
-        && handleMenuKey(popupMenu(), *static_cast<QKeyEvent *>(event)))
+    QMenu *menu = ownPopup();
+    if (event->type() == QEvent::KeyPress && menu && watched == menu
+        && handleMenuKey(*menu, *static_cast<QKeyEvent *>(event)))
         return true;
     return QObject::eventFilter(watched, event);
 }

@@ -104,7 +104,7 @@ public:
     QMenu &menu() const { return *m_menu; }
     // The menu a click on the icon opens as our own popup: the tray's menu, unless that one
     // is exported.
-    QMenu &popupMenu() const;
+    QMenu &popupMenu();
     UpdaterController &updaterController() const { return *m_updater; }
     AboutWindow *aboutWindow() const { return m_aboutWindow; }
     bool isMenuOpen() const { return m_isMenuOpen; }
@@ -137,6 +137,10 @@ protected:
 
 private:
     void popUpMenu();
+    // Our own popup as it is now: none while it has not been made.
+    QMenu *ownPopup() const;
+    // Our keys and highlight colours for a menu of ours.
+    void watchMenu(QMenu &menu);
     void captureFrontmostApp();
     void fillMenu(QMenu &menu, bool exported);
     QIcon quickAccessIcon(const QMenu &menu, const QAction *action, bool highlighted) const;
@@ -150,7 +154,7 @@ private:
     Panel m_panel;
     std::unique_ptr<UpdaterController> m_updater;
     std::unique_ptr<QMenu> m_menu;
-    // Our own popup beside an exported tray menu.
+    // Our own popup beside an exported tray menu; made on the first click that opens it.
     std::unique_ptr<QMenu> m_popup;
     QSystemTrayIcon *m_statusItem;
     QPointer<AboutWindow> m_aboutWindow;
