@@ -70,35 +70,25 @@ MenuBarController::Keys MenuBarController::Keys::fromRegistry()
 }
 
 MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterController> updater,
-                                     Keys keys, TrayForeground trayForeground, QObject *parent)
+                                     Keys keys, TrayForeground trayForeground,
+                                     HostShowsMenus hostShowsMenus, QObject *parent)
     : QObject(parent), m_history(std::move(history)), m_keys(std::move(keys)),
-      m_trayForeground(std::move(trayForeground)), m_updater(std::move(updater)), m_menu(std::make_unique<QMenu>()),
+      m_trayForeground(std::move(trayForeground)), m_updater(std::move(updater)),
       m_statusItem(new QSystemTrayIcon(this))
 {
-    m_statusItem->setContextMenu(m_menu.get());
     m_statusItem->setToolTip(QString());
     connect(m_statusItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-        // The context menu opens by itself (our popup in an XEmbed tray, the host's own
-        // where it is exported); any other click opens our popup of the same entries.
-        if (reason != QSystemTrayIcon::Context)
+        // The context menu opens by itself once it exists (our popup in an XEmbed tray, the
+        // host's own where it is exported); any other click, and the first right click before
+        // the menu was made, opens our popup of the same entries.
+        if (reason != QSystemTrayIcon::Context || !m_menu)
             popUpMenu();
     });
-    // The tray's menu: ours to track and rebuild only while it is our own popup. Exported, the
-    // host's request to show it must find it current already, and its "closed" may never come.
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
-        if (isMenuExported()) {
-            captureFrontmostApp();
-            return;
-        }
-        menuWillOpen();
-        menuNeedsUpdate(true);
-    });
-    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
-        if (!isMenuExported())
-            menuDidClose();
-    });
-    watchMenu(*m_menu);
+    // A host reads the menu as soon as the icon is registered; our own popup is made, and
+    // drawn, only when it first opens.
+    if (hostShowsMenus && hostShowsMenus())
+        makeMenu();
     connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this, [this] {
         updateStatusIcon();
         // The entries' symbols are drawn in the menu's colours.
@@ -149,6 +139,34 @@ void MenuBarController::showStatusItem()
     });
 }
 
+void MenuBarController::makeMenu()
+{
+    m_menu = std::make_unique<QMenu>();
+    // The tray's menu: ours to track and rebuild only while it is our own popup. Exported, the
+    // host's request to show it must find it current already, and its "closed" may never come.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        if (isMenuExported()) {
+            captureFrontmostApp();
+            return;
+        }
+        menuWillOpen();
+        menuNeedsUpdate(true);
+    });
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
+        if (!isMenuExported())
+            menuDidClose();
+    });
+    watchMenu(*m_menu);
+    m_statusItem->setContextMenu(m_menu.get());
+}
+
+QMenu &MenuBarController::menu()
+{
+    if (!m_menu)
+        makeMenu();
+    return *m_menu;
+}
+
 QMenu *MenuBarController::ownPopup() const
 {
     return isMenuExported() ? m_popup.get() : m_menu.get();
@@ -163,7 +181,7 @@ void MenuBarController::watchMenu(QMenu &menu)
 QMenu &MenuBarController::popupMenu()
 {
     if (!isMenuExported())
-        return *m_menu;
+        return menu();
     // Beside an exported menu, our own popup exists once a click first asks for it.
     if (!m_popup) {
         m_popup = std::make_unique<QMenu>();
@@ -248,11 +266,11 @@ void MenuBarController::menuNeedsUpdate(bool force)
     if (exported) {
         // A host is sent a new layout only when there is something new to show.
         if (changed)
-            fillMenu(*m_menu, true);
+            fillMenu(menu(), true);
         if (m_popup)
             fillMenu(*m_popup, false);
     } else {
-        fillMenu(*m_menu, false);
+        fillMenu(menu(), false);
         if (m_popup)
             m_popup->clear();
     }
@@ -290,7 +308,7 @@ bool MenuBarController::isMenuExported() const
 {
     // Shown through a StatusNotifierItem host, the menu is sent over D-Bus (dbusmenu) and
     // drawn by the panel; with an XEmbed tray it is our own popup.
-    return m_menu->platformMenu() != nullptr;
+    return m_menu && m_menu->platformMenu() != nullptr;
 }
 
 QString MenuBarController::menuText(const QString &title, bool exported)
