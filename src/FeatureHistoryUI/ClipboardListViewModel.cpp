@@ -415,6 +415,8 @@ bool ClipboardListViewModel::applyUpdate(bool sameQuery)
     const ClipboardItemList &list = *m_sourceList;
     ClipboardItemList items;
     if (filter) {
+        // Positions in the source list's entries, not copies of them.
+        items = ClipboardItemList::referencing(list);
         for (qsizetype i = 0; i < list.size(); ++i)
             if (list.kindAt(i) == *filter)
                 items.appendEntryOf(list, i);

@@ -20,7 +20,7 @@ struct DiffStep
     int from = 0; // remove, moveUp, moveDown: the row taken
     int to = 0;   // insert, moveUp, moveDown: the row it ends on
     qint64 key = 0;
-    std::vector<qint64> block; // insert: the keys of a run of rows inserted at once, when set
+    int count = 1;  // insert: how many rows are inserted at once
 };
 
 // The steps that turn `rows` into `target` (both lists of unique keys), at most `limit` of
@@ -41,9 +41,8 @@ std::optional<std::vector<DiffStep>> diffSteps(std::vector<qint64> rows,
     if (prefix == rows.size() && prefix < target.size()) {
         // Every row stays where it is and rows follow below them (the rest of a search
         // result under its first rows): one insertion, however many rows.
-        DiffStep step{DiffStep::insert, 0, int(prefix), 0, {}};
-        step.block.assign(target.begin() + qsizetype(prefix), target.end());
-        return std::vector<DiffStep>{std::move(step)};
+        return std::vector<DiffStep>{
+            {DiffStep::insert, 0, int(prefix), 0, int(target.size() - prefix)}};
     }
     // Only the window between the common prefix and suffix differs; a key of the old window
     // cannot be in the new prefix or suffix, since keys are unique in both lists.
@@ -113,7 +112,7 @@ int HistoryListModel::rowCount(const QModelIndex &parent) const
     if (parent.isValid())
         return 0;
     if (m_replaying)
-        return int(m_replayKeys.size());
+        return m_replayRowCount;
     return int(m_items.size()) + (m_pinnedHeader ? 1 : 0) + (m_recentHeader ? 1 : 0);
 }
 
@@ -294,41 +293,33 @@ bool HistoryListModel::applyDiff(const std::vector<qint64> &oldKeys,
         diffSteps(oldKeys, newKeys, maximumDiffOperations);
     if (!steps)
         return false;
-    m_replayKeys = oldKeys;
+    // Views ask only how many rows there are between the steps (data() answers nothing
+    // then): the count is all that is followed, not a copy of every key.
+    m_replayRowCount = int(oldKeys.size());
     m_replaying = true;
     for (const DiffStep &step : *steps) {
-        auto at = [&](int row) { return m_replayKeys.begin() + row; };
         switch (step.kind) {
         case DiffStep::remove:
             beginRemoveRows({}, step.from, step.from);
-            m_replayKeys.erase(at(step.from));
+            --m_replayRowCount;
             endRemoveRows();
             break;
         case DiffStep::insert:
-            if (step.block.empty()) {
-                beginInsertRows({}, step.to, step.to);
-                m_replayKeys.insert(at(step.to), step.key);
-            } else {
-                beginInsertRows({}, step.to, step.to + int(step.block.size()) - 1);
-                m_replayKeys.insert(at(step.to), step.block.begin(), step.block.end());
-            }
+            beginInsertRows({}, step.to, step.to + step.count - 1);
+            m_replayRowCount += step.count;
             endInsertRows();
             break;
         case DiffStep::moveUp:
             beginMoveRows({}, step.from, step.from, {}, step.to);
-            std::rotate(at(step.to), at(step.from), at(step.from) + 1);
             endMoveRows();
             break;
         case DiffStep::moveDown:
             beginMoveRows({}, step.from, step.from, {}, step.to + 1);
-            std::rotate(at(step.from), at(step.from) + 1, at(step.to) + 1);
             endMoveRows();
             break;
         }
     }
     m_replaying = false;
-    m_replayKeys.clear();
-    m_replayKeys.shrink_to_fit();
     return true;
 }
 

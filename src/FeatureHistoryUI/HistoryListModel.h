@@ -80,8 +80,8 @@ private:
     // The keys of the rows shown, once a refresh needed them.
     std::optional<std::vector<qint64>> m_keys;
     int m_resetCount = 0;
-    // While a diff is replayed: the keys of the rows as the view sees them at that step.
-    std::vector<qint64> m_replayKeys;
+    // While a diff is replayed: how many rows the view sees at that step.
+    int m_replayRowCount = 0;
     bool m_replaying = false;
 };
 

@@ -71,43 +71,25 @@ MenuBarController::Keys MenuBarController::Keys::fromRegistry()
 }
 
 MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterController> updater,
-                                     Keys keys, TrayForeground trayForeground, QObject *parent)
+                                     Keys keys, TrayForeground trayForeground,
+                                     HostShowsMenus hostShowsMenus, QObject *parent)
     : QObject(parent), m_history(std::move(history)), m_keys(std::move(keys)),
-      m_trayForeground(std::move(trayForeground)), m_updater(std::move(updater)), m_menu(std::make_unique<QMenu>()),
-      m_popup(std::make_unique<QMenu>()), m_statusItem(new QSystemTrayIcon(this))
+      m_trayForeground(std::move(trayForeground)), m_updater(std::move(updater)),
+      m_statusItem(new QSystemTrayIcon(this))
 {
-    m_statusItem->setContextMenu(m_menu.get());
     m_statusItem->setToolTip(QString());
     connect(m_statusItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-        // The context menu opens by itself (our popup in an XEmbed tray, the host's own
-        // where it is exported); any other click opens our popup of the same entries.
-        if (reason != QSystemTrayIcon::Context)
+        // The context menu opens by itself once it exists (our popup in an XEmbed tray, the
+        // host's own where it is exported); any other click, and the first right click before
+        // the menu was made, opens our popup of the same entries.
+        if (reason != QSystemTrayIcon::Context || !m_menu)
             popUpMenu();
     });
-    // The tray's menu: ours to track and rebuild only while it is our own popup. Exported, the
-    // host's request to show it must find it current already, and its "closed" may never come.
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
-        if (isMenuExported()) {
-            captureFrontmostApp();
-            return;
-        }
-        menuWillOpen();
-        menuNeedsUpdate(true);
-    });
-    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
-        if (!isMenuExported())
-            menuDidClose();
-    });
-    connect(m_popup.get(), &QMenu::aboutToShow, this, [this] {
-        menuWillOpen();
-        menuNeedsUpdate(true);
-    });
-    connect(m_popup.get(), &QMenu::aboutToHide, this, &MenuBarController::menuDidClose);
-    for (QMenu *menu : {m_menu.get(), m_popup.get()}) {
-        menu->installEventFilter(this);
-        connect(menu, &QMenu::hovered, this, &MenuBarController::menuWillHighlight);
-    }
+    // A host reads the menu as soon as the icon is registered; our own popup is made, and
+    // drawn, only when it first opens.
+    if (hostShowsMenus && hostShowsMenus())
+        makeMenu();
     connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this, [this] {
         updateStatusIcon();
         // The entries' symbols are drawn in the menu's colours.
@@ -150,16 +132,68 @@ void MenuBarController::showStatusItem()
     m_statusItem->show();
     // Now it is known whether a host or an XEmbed tray shows it, and in which colours.
     updateStatusIcon();
-    // A host may ask for the menu before any history arrives: it finds the fixed entries.
+    // A host may ask for the menu before any history arrives: it finds the fixed entries. Our
+    // own popup is filled as it opens; until then nothing of it is drawn.
     QTimer::singleShot(0, this, [this] {
-        if (!m_built && !m_isMenuOpen)
+        if (!m_built && !m_isMenuOpen && isMenuExported())
             menuNeedsUpdate();
     });
 }
 
-QMenu &MenuBarController::popupMenu() const
+void MenuBarController::makeMenu()
 {
-    return isMenuExported() ? *m_popup : *m_menu;
+    m_menu = std::make_unique<QMenu>();
+    // The tray's menu: ours to track and rebuild only while it is our own popup. Exported, the
+    // host's request to show it must find it current already, and its "closed" may never come.
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        if (isMenuExported()) {
+            captureFrontmostApp();
+            return;
+        }
+        menuWillOpen();
+        menuNeedsUpdate(true);
+    });
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
+        if (!isMenuExported())
+            menuDidClose();
+    });
+    watchMenu(*m_menu);
+    m_statusItem->setContextMenu(m_menu.get());
+}
+
+QMenu &MenuBarController::menu()
+{
+    if (!m_menu)
+        makeMenu();
+    return *m_menu;
+}
+
+QMenu *MenuBarController::ownPopup() const
+{
+    return isMenuExported() ? m_popup.get() : m_menu.get();
+}
+
+void MenuBarController::watchMenu(QMenu &menu)
+{
+    menu.installEventFilter(this);
+    connect(&menu, &QMenu::hovered, this, &MenuBarController::menuWillHighlight);
+}
+
+QMenu &MenuBarController::popupMenu()
+{
+    if (!isMenuExported())
+        return menu();
+    // Beside an exported menu, our own popup exists once a click first asks for it.
+    if (!m_popup) {
+        m_popup = std::make_unique<QMenu>();
+        connect(m_popup.get(), &QMenu::aboutToShow, this, [this] {
+            menuWillOpen();
+            menuNeedsUpdate(true);
+        });
+        connect(m_popup.get(), &QMenu::aboutToHide, this, &MenuBarController::menuDidClose);
+        watchMenu(*m_popup);
+    }
+    return *m_popup;
 }
 
 void MenuBarController::popUpMenu()
@@ -204,7 +238,9 @@ void MenuBarController::menuDidClose()
 
 void MenuBarController::historyDidChange()
 {
-    if (!m_isMenuOpen)
+    // An exported menu must be current before the host asks to show it; our own popup is
+    // rebuilt whole as it opens, and kept current only once it has been built.
+    if (!m_isMenuOpen && (m_built || isMenuExported()))
         menuNeedsUpdate();
 }
 
@@ -231,11 +267,13 @@ void MenuBarController::menuNeedsUpdate(bool force)
     if (exported) {
         // A host is sent a new layout only when there is something new to show.
         if (changed)
-            fillMenu(*m_menu, true);
-        fillMenu(*m_popup, false);
+            fillMenu(menu(), true);
+        if (m_popup)
+            fillMenu(*m_popup, false);
     } else {
-        fillMenu(*m_menu, false);
-        m_popup->clear();
+        fillMenu(menu(), false);
+        if (m_popup)
+            m_popup->clear();
     }
     emit menuRebuilt();
 }
@@ -272,7 +310,7 @@ bool MenuBarController::isMenuExported() const
 {
     // Shown through a StatusNotifierItem host, the menu is sent over D-Bus (dbusmenu) and
     // drawn by the panel; with an XEmbed tray it is our own popup.
-    return m_menu->platformMenu() != nullptr;
+    return m_menu && m_menu->platformMenu() != nullptr;
 }
 
 QString MenuBarController::menuText(const QString &title, bool exported)
@@ -309,14 +347,14 @@ void MenuBarController::menuWillHighlight(QAction *highlighted)
 {
     // Only our own popup: a host draws an exported menu's highlight itself, and new icons for
     // each hovered entry would only be sent over the bus.
-    QMenu &menu = popupMenu();
-    if (highlighted && highlighted->parent() != &menu)
+    QMenu *menu = ownPopup();
+    if (!menu || (highlighted && highlighted->parent() != menu))
         return;
-    for (QAction *action : menu.actions()) {
+    for (QAction *action : menu->actions()) {
         const QVariant index = action->property(entryIndexProperty);
         if (!index.isValid() || !m_entries.value(index.toInt()).item)
             continue;
-        action->setIcon(quickAccessIcon(menu, action, action == highlighted));
+        action->setIcon(quickAccessIcon(*menu, action, action == highlighted));
     }
 }
 
@@ -324,8 +362,9 @@ bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
 {
     // Our popup holds the keyboard while it is open: its keys are read here, since a
     // shortcut of an action in a popup that never has the focus would never fire.
-    if (event->type() == QEvent::KeyPress && watched == &popupMenu()
-        && handleMenuKey(popupMenu(), *static_cast<QKeyEvent *>(event)))
+    QMenu *menu = ownPopup();
+    if (event->type() == QEvent::KeyPress && menu && watched == menu
+        && handleMenuKey(*menu, *static_cast<QKeyEvent *>(event)))
         return true;
     return QObject::eventFilter(watched, event);
 }

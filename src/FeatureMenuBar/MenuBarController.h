@@ -4,6 +4,7 @@
 #include "FeatureMenuBar/StatusIcon.h"
 #include "FeatureMenuBar/StatusMenuModel.h"
 #include "platform/TrayColors.h"
+#include "platform/TrayMenuHost.h"
 #include "platform/WindowSystem.h"
 
 #include <QIcon>
@@ -70,10 +71,14 @@ public:
 
     // The colour an XEmbed tray asks its icons to be drawn in; none when unknown.
     using TrayForeground = std::function<std::optional<QColor>()>;
+    // Whether a StatusNotifierItem host will show the menu: it is then made (and kept
+    // current) from the start, since the host reads it without asking first.
+    using HostShowsMenus = std::function<bool()>;
 
     MenuBarController(History history, std::unique_ptr<UpdaterController> updater,
                       Keys keys = Keys::fromRegistry(),
                       TrayForeground trayForeground = TrayColors::foreground,
+                      HostShowsMenus hostShowsMenus = TrayMenuHost::showsMenus,
                       QObject *parent = nullptr);
     ~MenuBarController() override;
 
@@ -100,11 +105,11 @@ public:
 
     QSystemTrayIcon &statusItem() const { return *m_statusItem; }
     // The tray's menu: exported to a StatusNotifierItem host, or our own popup in an XEmbed
-    // tray.
-    QMenu &menu() const { return *m_menu; }
+    // tray, where it is made when it first opens.
+    QMenu &menu();
     // The menu a click on the icon opens as our own popup: the tray's menu, unless that one
     // is exported.
-    QMenu &popupMenu() const;
+    QMenu &popupMenu();
     UpdaterController &updaterController() const { return *m_updater; }
     AboutWindow *aboutWindow() const { return m_aboutWindow; }
     bool isMenuOpen() const { return m_isMenuOpen; }
@@ -137,6 +142,12 @@ protected:
 
 private:
     void popUpMenu();
+    // Our own popup as it is now: none while it has not been made.
+    QMenu *ownPopup() const;
+    // Makes the tray's menu and hands it to the status item.
+    void makeMenu();
+    // Our keys and highlight colours for a menu of ours.
+    void watchMenu(QMenu &menu);
     void captureFrontmostApp();
     void fillMenu(QMenu &menu, bool exported);
     QIcon quickAccessIcon(const QMenu &menu, const QAction *action, bool highlighted) const;
@@ -149,8 +160,9 @@ private:
     TrayForeground m_trayForeground;
     Panel m_panel;
     std::unique_ptr<UpdaterController> m_updater;
+    // Made at start-up for a StatusNotifierItem host, else on the first click.
     std::unique_ptr<QMenu> m_menu;
-    // Our own popup beside an exported tray menu.
+    // Our own popup beside an exported tray menu; made on the first click that opens it.
     std::unique_ptr<QMenu> m_popup;
     QSystemTrayIcon *m_statusItem;
     QPointer<AboutWindow> m_aboutWindow;

@@ -34,10 +34,21 @@ ToastWindowController::ToastWindowController(ToastManager &toasts, TolviThemeMan
                                              CompositorStatus &compositor,
                                              std::function<std::optional<QRect>()> screenAt,
                                              QObject *parent)
-    : QObject(parent), m_toasts(toasts), m_compositor(compositor), m_screenAt(std::move(screenAt))
+    : QObject(parent), m_toasts(toasts), m_theme(theme), m_compositor(compositor),
+      m_screenAt(std::move(screenAt))
+{
+    // The window is made when the first toast is presented: most runs show none, and an idle
+    // program in the tray need not hold a window and its drawing.
+    connect(&m_toasts, &ToastManager::isPresentedChanged, this, &ToastWindowController::onPresentedChanged);
+    connect(&m_toasts, &ToastManager::currentChanged, this, &ToastWindowController::onCurrentChanged);
+    m_hadToast = m_toasts.current().has_value();
+    m_wasPresented = m_toasts.isPresented();
+}
+
+void ToastWindowController::makeWindow()
 {
     // Without a screen there is nowhere to show toasts; the manager still works.
-    if (!m_screenAt || !m_screenAt())
+    if (m_window || !m_screenAt || !m_screenAt())
         return;
     // An override-redirect window: the window manager neither focuses, decorates nor lists it.
     auto *window = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint
@@ -55,15 +66,11 @@ ToastWindowController::ToastWindowController(ToastManager &toasts, TolviThemeMan
     }
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new ToastView(toasts, theme, compositor, window);
+    // The view takes up a toast already under way as it is made.
+    m_view = new ToastView(m_toasts, m_theme, m_compositor, window);
     layout->addWidget(m_view);
     m_window = window;
-
-    connect(&m_toasts, &ToastManager::isPresentedChanged, this, &ToastWindowController::onPresentedChanged);
-    connect(&m_toasts, &ToastManager::currentChanged, this, &ToastWindowController::onCurrentChanged);
     connect(m_view, &ToastView::bubbleGeometryChanged, this, &ToastWindowController::fitToBubble);
-    m_hadToast = m_toasts.current().has_value();
-    m_wasPresented = m_toasts.isPresented();
 }
 
 ToastWindowController::~ToastWindowController() { delete m_window; }
@@ -102,7 +109,10 @@ void ToastWindowController::onPresentedChanged(bool presented)
     // The manager reports every presentation; only a change of the value counts.
     const bool changed = presented != m_wasPresented;
     m_wasPresented = presented;
-    if (!presented || !changed || !m_window)
+    if (!presented || !changed)
+        return;
+    makeWindow();
+    if (!m_window)
         return;
     // Each presentation goes to the screen under the mouse; a toast that replaces one on
     // screen keeps `isPresented` true and so leaves the window where it is.

@@ -35,6 +35,7 @@ public:
     // Moves the window to the top centre of the screen under the mouse.
     void repositionToMouseScreen();
 
+    // The window and its view; none until a toast was first presented, or without a screen.
     QWidget *window() const { return m_window; }
     ToastView *view() const { return m_view; }
 
@@ -42,11 +43,13 @@ public:
     static std::optional<QRect> screenUnderMouse();
 
 private:
+    void makeWindow();
     void onPresentedChanged(bool presented);
     void onCurrentChanged();
     void fitToBubble();
 
     ToastManager &m_toasts;
+    TolviThemeManager &m_theme;
     CompositorStatus &m_compositor;
     std::function<std::optional<QRect>()> m_screenAt;
     QPointer<QWidget> m_window;

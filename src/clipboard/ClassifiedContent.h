@@ -26,12 +26,15 @@ struct FrontmostApp
 //   link from the URL type: text = url = the string as read
 //   link from text:         text = as copied, url = the parsed URL's absolute form
 //   color, email, code, text: text = as copied, untrimmed
+//   a long code or text:    wholeTextUtf8 = the text as copied, in UTF-8; text = only its
+//                           beginning (see ClipboardContentClassifier::longTextBytes)
 // The source fields are always those of the frontmost application passed in.
 struct ClassifiedContent
 {
     ClipboardItemKind kind = ClipboardItemKind::text;
     std::optional<QString> text;
     std::optional<QString> url;
+    std::optional<QByteArray> wholeTextUtf8;
     std::optional<QByteArray> imageData;
     QList<QUrl> fileURLs;
     std::optional<QString> sourceBundleID;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cstring>
+
 namespace tolvi {
 
 const QSet<QString> &ClipboardContentClassifier::imageFileExtensions()
@@ -120,6 +122,60 @@ std::optional<ClassifiedContent> classifyFile(const QUrl &url)
     return file;
 }
 
+// Blank to QChar::isSpace among ASCII: what trimming takes off.
+constexpr bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A long text as copied, and the beginning of it that the classifier looks at.
+struct LongText
+{
+    QByteArray utf8;
+    QString beginning;
+};
+
+// A text of more than longTextBytes whose kind can be judged on its beginning: its trimmed
+// form reaches past the beginning (so it is no colour or e-mail address, which are short),
+// the beginning's own trimmed form is half a megabyte at least (far more than a title
+// needs), and it holds a space or line feed between two visible ASCII characters (so it
+// is no link). Non-ASCII white space around it is left for trimming to find, in the
+// beginning as in the whole.
+std::optional<LongText> longText(const QByteArray &utf8)
+{
+    const qsizetype limit = ClipboardContentClassifier::longTextBytes;
+    if (utf8.size() <= limit)
+        return std::nullopt;
+    const char *const bytes = utf8.constData();
+    const qsizetype size = utf8.size();
+    qsizetype start = 0;
+    while (start < size && isAsciiBlank(bytes[start]))
+        ++start;
+    const auto visible = [](char c) { return c > ' ' && c < 0x7f; };
+    qsizetype lastVisible = size - 1;
+    while (lastVisible >= 0 && !visible(bytes[lastVisible]))
+        --lastVisible;
+    if (start >= size || lastVisible < start + limit)
+        return std::nullopt;
+    qsizetype firstVisible = start;
+    while (!visible(bytes[firstVisible]))
+        ++firstVisible;
+    const char *const inner = bytes + firstVisible;
+    const size_t innerSize = size_t(lastVisible - firstVisible);
+    if (!std::memchr(inner, ' ', innerSize) && !std::memchr(inner, '\n', innerSize))
+        return std::nullopt;
+    // Cut before a character that would not fit; the bytes are valid UTF-8.
+    qsizetype end = start + limit;
+    while (end > start && (uchar(bytes[end]) & 0xc0) == 0x80)
+        --end;
+    qsizetype lastInBeginning = end - 1;
+    while (lastInBeginning > start + limit / 2 && !visible(bytes[lastInBeginning]))
+        --lastInBeginning;
+    if (!visible(bytes[lastInBeginning]))
+        return std::nullopt;
+    return LongText{utf8, QString::fromUtf8(bytes, end)};
+}
+
 } // namespace
 
 std::optional<QUrl> ClipboardContentClassifier::linkURL(const QString &text)
@@ -180,7 +236,21 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
     }
 
     // 4. Plain text, kept exactly as copied.
-    const std::optional<QString> text = pasteboard.string(PasteboardType::string);
+    const std::optional<QByteArray> utf8 = pasteboard.heldUtf8Text();
+    if (utf8) {
+        if (std::optional<LongText> text = longText(*utf8)) {
+            const ClipboardItemKind kind = ClipboardFormatting::looksLikeCode(text->beginning)
+                                               ? ClipboardItemKind::code
+                                               : ClipboardItemKind::text;
+            return withSource(ClassifiedContent{.kind = kind,
+                                                .text = std::move(text->beginning),
+                                                .wholeTextUtf8 = std::move(text->utf8)},
+                              frontmostApp);
+        }
+    }
+    const std::optional<QString> text =
+        utf8 ? std::optional<QString>(QString::fromUtf8(*utf8))
+             : pasteboard.string(PasteboardType::string);
     if (!text || QStringView(*text).trimmed().isEmpty())
         return std::nullopt;
     // A link is stored as it was copied, only trimmed: QUrl's normal form lower-cases the

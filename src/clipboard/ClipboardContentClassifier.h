@@ -19,6 +19,11 @@ public:
     // The largest image file that is read: an uncompressed 8K screenshot fits. A larger file
     // named like an image becomes a file item.
     static constexpr qint64 maximumImageFileSize = 160 * 1024 * 1024;
+    // A text of more UTF-8 bytes than this, held by the pasteboard in UTF-8, is kept in that
+    // form (ClassifiedContent::wholeTextUtf8): only its beginning, up to this many bytes
+    // after its leading white space, is decoded, and its kind is judged on that. A text
+    // whose trimmed form fits in the beginning, or that could be a link, is read whole.
+    static constexpr qsizetype longTextBytes = 1024 * 1024;
 
     static const QSet<QString> &imageFileExtensions();
     static const QSet<QString> &videoFileExtensions();

@@ -312,7 +312,15 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content,
     case ClipboardItemKind::code:
         item.textContent = text;
         item.previewTitle = ClipboardFormatting::truncatedPreview(text, previewTitleMaxLength);
-        setTextHash(item, text);
+        if (content.wholeTextUtf8) {
+            // A long text: `text` is its beginning, which is all a title needs.
+            item.textIsCut = true;
+            item.wholeTextUtf8 = content.wholeTextUtf8;
+            item.contentHash = ContentHasher::sha256(*content.wholeTextUtf8);
+            item.byteSize = content.wholeTextUtf8->size();
+        } else {
+            setTextHash(item, text);
+        }
         break;
     case ClipboardItemKind::color:
     case ClipboardItemKind::email:

@@ -81,7 +81,8 @@ std::vector<ColumnValue> columns(const ClipboardItem &item)
     return {
         {"id", item.id},
         {"kind", rawValue(item.kind)},
-        {"textContent", item.textContent},
+        {"textContent", item.wholeTextUtf8 ? DatabaseValue::utf8Text(*item.wholeTextUtf8)
+                                           : DatabaseValue(item.textContent)},
         {"url", item.url},
         {"imageRelativePath", item.imageRelativePath},
         {"thumbnailRelativePath", item.thumbnailRelativePath},

@@ -296,7 +296,10 @@ constexpr qint64 sortedSearchLimit = 1000;
 ClipboardItemList searchFromHistory(Connection &db, const std::string &pattern,
                                     const ClipboardItemList &history, qsizetype matchCount)
 {
-    ClipboardItemList items;
+    // The entries found in `history` are held as positions in it: four bytes each rather
+    // than a copy of the entry (the list shares `history`, which the history's observers
+    // hold anyway).
+    ClipboardItemList items = ClipboardItemList::referencing(history);
     items.reserve(matchCount);
     qsizetype cursor = 0;
     while (cursor < history.size() && history.isPinnedAt(cursor))
@@ -618,6 +621,9 @@ ClipboardItem RowkitClipboardRepository::insertOrBumpDuplicate(const ClipboardIt
         ClipboardItem inserted = item;
         inserted.id = RowMapping::insert(db, ClipboardItem::databaseTableName,
                                          ClipboardItemRecord::columns(item));
+        // A long text's bytes have been stored: what is handed back holds its beginning only,
+        // as the lists do.
+        inserted.wholeTextUtf8.reset();
         return inserted;
     });
 }

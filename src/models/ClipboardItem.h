@@ -2,6 +2,7 @@
 
 #include "models/ClipboardItemKind.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
@@ -54,6 +55,10 @@ struct ClipboardItem
     // Not a column. Set in the lists shown to the user, which keep only the first characters
     // of a long text (ClipboardRepository::observeAllSummaries): the stored item has it whole.
     bool textIsCut = false;
+    // Not a column. A long copied text on its way to the history: the whole of it in UTF-8,
+    // as it came, while textContent holds only its beginning (textIsCut). Saving the item
+    // stores these bytes, so that the text is never held whole in UTF-16 (twice its size).
+    std::optional<QByteArray> wholeTextUtf8{};
 
     // Field by field, `id` included: two items that differ only in their row id differ.
     // Dates compare as instants.

@@ -85,7 +85,7 @@ ClipboardItemList::~ClipboardItemList() = default;
 
 ClipboardItem ClipboardItemList::at(qsizetype index) const
 {
-    const Row &row = m_rows.at(index);
+    const Row &row = rowAt(index);
     ClipboardItem item;
     if (row.flags & hasId)
         item.id = row.id;
@@ -121,7 +121,7 @@ ClipboardItem ClipboardItemList::at(qsizetype index) const
 
 std::optional<qint64> ClipboardItemList::idAt(qsizetype index) const
 {
-    const Row &row = m_rows.at(index);
+    const Row &row = rowAt(index);
     if (row.flags & hasId)
         return row.id;
     return std::nullopt;
@@ -129,17 +129,17 @@ std::optional<qint64> ClipboardItemList::idAt(qsizetype index) const
 
 ClipboardItemKind ClipboardItemList::kindAt(qsizetype index) const
 {
-    return m_rows.at(index).kind;
+    return rowAt(index).kind;
 }
 
 QString ClipboardItemList::previewTitleAt(qsizetype index) const
 {
-    return unpacked(m_rows.at(index).previewTitle);
+    return unpacked(rowAt(index).previewTitle);
 }
 
 bool ClipboardItemList::entryHasState(qsizetype index, const StoredState &state) const
 {
-    const Row &row = m_rows.at(index);
+    const Row &row = rowAt(index);
     const auto sameText = [](const std::optional<QString> &held,
                              const std::optional<std::string_view> &read) {
         if (!held || !read)
@@ -182,42 +182,110 @@ bool ClipboardItemList::entryHasState(qsizetype index, const StoredState &state)
 
 bool ClipboardItemList::isPinnedAt(qsizetype index) const
 {
-    return m_rows.at(index).flags & isPinned;
+    return rowAt(index).flags & isPinned;
 }
 
 QDateTime ClipboardItemList::lastCopiedAtAt(qsizetype index) const
 {
-    return m_rows.at(index).lastCopiedAt;
+    return rowAt(index).lastCopiedAt;
+}
+
+ClipboardItemList ClipboardItemList::referencing(const ClipboardItemList &base)
+{
+    ClipboardItemList list;
+    list.m_referencing = true;
+    list.m_base = base.m_referencing ? base.m_base : base.m_rows;
+    return list;
+}
+
+const ClipboardItemList::Row &ClipboardItemList::rowAt(qsizetype index) const
+{
+    const auto [rows, at] = entryAt(index);
+    return rows->at(at);
+}
+
+std::pair<const QList<ClipboardItemList::Row> *, qsizetype>
+ClipboardItemList::entryAt(qsizetype index) const
+{
+    if (!m_referencing)
+        return {&m_rows, index};
+    const qint32 pick = m_picks.at(index);
+    if (pick >= 0)
+        return {&m_base, pick};
+    return {&m_rows, -1 - qsizetype(pick)};
+}
+
+bool ClipboardItemList::isDetached() const
+{
+    if (!m_referencing)
+        return m_rows.isDetached();
+    // The referenced entries cost nothing to let go of while their own list still has them.
+    return m_picks.isDetached() && (m_base.isDetached() || m_rows.isDetached());
+}
+
+void ClipboardItemList::appendRow(Row &&row)
+{
+    if (m_referencing)
+        m_picks.append(qint32(-1 - m_rows.size()));
+    m_rows.append(std::move(row));
 }
 
 void ClipboardItemList::reserve(qsizetype count)
 {
-    m_rows.reserve(count);
+    if (m_referencing)
+        m_picks.reserve(count);
+    else
+        m_rows.reserve(count);
 }
 
 void ClipboardItemList::append(const ClipboardItem &item)
 {
-    m_rows.append(rowOf(ClipboardItem(item)));
+    appendRow(rowOf(ClipboardItem(item)));
 }
 
 void ClipboardItemList::append(ClipboardItem &&item)
 {
-    m_rows.append(rowOf(std::move(item)));
+    appendRow(rowOf(std::move(item)));
+}
+
+void ClipboardItemList::append(const ClipboardItemList &other)
+{
+    if (!m_referencing && !other.m_referencing) {
+        m_rows.append(other.m_rows);
+        return;
+    }
+    reserve(size() + other.size());
+    for (qsizetype i = 0; i < other.size(); ++i)
+        appendEntryOf(other, i);
 }
 
 void ClipboardItemList::appendEntryOf(const ClipboardItemList &other, qsizetype index)
 {
-    m_rows.append(other.m_rows.at(index));
+    const auto [rows, at] = other.entryAt(index);
+    if (m_referencing && rows->constData() == m_base.constData() && rows->size() == m_base.size() &&
+        !m_base.isEmpty()) {
+        m_picks.append(qint32(at));
+        return;
+    }
+    appendRow(Row(rows->at(at)));
 }
 
 void ClipboardItemList::prepend(const ClipboardItem &item)
 {
+    if (m_referencing) {
+        m_rows.append(rowOf(ClipboardItem(item)));
+        m_picks.prepend(qint32(-m_rows.size()));
+        return;
+    }
     m_rows.prepend(rowOf(ClipboardItem(item)));
 }
 
 void ClipboardItemList::removeAt(qsizetype index)
 {
-    m_rows.removeAt(index);
+    if (m_referencing)
+        m_picks.removeAt(index); // an entry of its own stays held until the list goes
+    else
+        m_rows.removeAt(index);
 }
 
 void ClipboardItemList::resize(qsizetype count)
@@ -226,19 +294,28 @@ void ClipboardItemList::resize(qsizetype count)
         truncate(count);
         return;
     }
-    m_rows.reserve(count);
+    reserve(count);
     while (size() < count)
         append(ClipboardItem{});
 }
 
 void ClipboardItemList::truncate(qsizetype count)
 {
-    m_rows.resize(std::max<qsizetype>(0, std::min(count, size())));
+    const qsizetype kept = std::max<qsizetype>(0, std::min(count, size()));
+    if (m_referencing)
+        m_picks.resize(kept);
+    else
+        m_rows.resize(kept);
 }
 
 ClipboardItemList ClipboardItemList::mid(qsizetype position, qsizetype length) const
 {
     ClipboardItemList part;
+    if (m_referencing) {
+        part = *this;
+        part.m_picks = m_picks.mid(position, length);
+        return part;
+    }
     part.m_rows = m_rows.mid(position, length);
     return part;
 }

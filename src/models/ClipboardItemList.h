@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace tolvi {
@@ -28,7 +29,10 @@ namespace tolvi {
 // ClipboardItem values (built on each read: the list cannot be changed through them); the
 // walks over a whole list read single fields with the `...At` accessors instead.
 //
-// Copies share their entries until one of them changes, as QList's do.
+// Copies share their entries until one of them changes, as QList's do. A list made with
+// `referencing` holds the entries it takes from another list as positions in that list's
+// entries (four bytes each) instead of copies of them: a search result of tens of thousands
+// of items taken from the whole history costs little more than those positions.
 class ClipboardItemList
 {
     struct Row;
@@ -135,11 +139,16 @@ public:
     ClipboardItemList &operator=(ClipboardItemList &&) noexcept = default;
     ~ClipboardItemList();
 
-    qsizetype size() const { return m_rows.size(); }
-    qsizetype count() const { return m_rows.size(); }
-    qsizetype length() const { return m_rows.size(); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
-    bool empty() const { return m_rows.isEmpty(); }
+    // An empty list whose entries taken from `base` (with appendEntryOf, or from any list
+    // that references the same entries) are held as positions in base's entries, which it
+    // keeps alive for as long as it lives; other entries it holds itself.
+    static ClipboardItemList referencing(const ClipboardItemList &base);
+
+    qsizetype size() const { return m_referencing ? m_picks.size() : m_rows.size(); }
+    qsizetype count() const { return size(); }
+    qsizetype length() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool empty() const { return size() == 0; }
 
     ClipboardItem at(qsizetype index) const;
     ClipboardItem operator[](qsizetype index) const { return at(index); }
@@ -184,8 +193,9 @@ public:
     void append(ClipboardItem &&item);
     void push_back(const ClipboardItem &item) { append(item); }
     void push_back(ClipboardItem &&item) { append(std::move(item)); }
-    void append(const ClipboardItemList &other) { m_rows.append(other.m_rows); }
-    // Appends the entry at `index` of `other` as it is held there.
+    void append(const ClipboardItemList &other);
+    // Appends the entry at `index` of `other` as it is held there (as a position, when this
+    // list references the entries that one comes from).
     void appendEntryOf(const ClipboardItemList &other, qsizetype index);
     void prepend(const ClipboardItem &item);
     void removeAt(qsizetype index);
@@ -194,10 +204,11 @@ public:
     // Shortens the list, or lengthens it with default items.
     void resize(qsizetype count);
     void truncate(qsizetype count);
-    void clear() { m_rows.clear(); }
+    void clear() { *this = ClipboardItemList(); }
     ClipboardItemList mid(qsizetype position, qsizetype length = -1) const;
     ClipboardItemList first(qsizetype count) const { return mid(0, count); }
-    bool isDetached() const { return m_rows.isDetached(); }
+    // True when no other list shares what freeing this one would free.
+    bool isDetached() const;
     QList<ClipboardItem> toList() const;
 
     friend bool operator==(const ClipboardItemList &a, const ClipboardItemList &b);
@@ -248,10 +259,21 @@ private:
     };
 
     Row rowOf(ClipboardItem &&item);
+    const Row &rowAt(qsizetype index) const;
+    // Where the entry at `index` is held: a list of rows and a position in it.
+    std::pair<const QList<Row> *, qsizetype> entryAt(qsizetype index) const;
+    void appendRow(Row &&row);
     QExplicitlySharedDataPointer<Source> sharedSource(std::optional<QString> &&bundleID,
                                                       std::optional<QString> &&appName);
 
+    // The entries this list holds itself: all of them, or, when it references another list's
+    // entries, those it did not take from there.
     QList<Row> m_rows;
+    // When referencing: the entries referenced, and for each entry of this list its position
+    // there (from 0) or, below 0, in m_rows (-1 for the first).
+    bool m_referencing = false;
+    QList<Row> m_base;
+    QList<qint32> m_picks;
     // The sources of the entries added last, newest first: a history comes from a few
     // applications, and their entries share one copy of each.
     QList<QExplicitlySharedDataPointer<Source>> m_recentSources;

@@ -35,6 +35,10 @@ public:
     virtual QStringList types() const = 0;
     virtual std::optional<QString> string(const QString &type) const = 0;
     virtual std::optional<QByteArray> data(const QString &type) const = 0;
+    // The plain text (what string(PasteboardType::string) gives) as valid UTF-8, when the
+    // pasteboard holds it so already and hands those very bytes over, without a copy: a
+    // copied text can be hundreds of megabytes. None otherwise, string() has it then.
+    virtual std::optional<QByteArray> heldUtf8Text() const { return std::nullopt; }
     // Only file URLs, never web links.
     virtual QList<QUrl> fileURLs() const = 0;
 };

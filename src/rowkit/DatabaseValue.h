@@ -45,6 +45,13 @@ public:
     {
     }
     DatabaseValue(Blob blob) : m_storage(std::move(blob)) {}
+    // Text in UTF-8 already: bound as it is, shared rather than copied.
+    static DatabaseValue utf8Text(QByteArray utf8)
+    {
+        DatabaseValue value;
+        value.m_storage = std::move(utf8);
+        return value;
+    }
     template <typename T> DatabaseValue(const std::optional<T> &value)
     {
         if (value)

@@ -106,8 +106,11 @@ void FullTextMerger::run()
                 break;
         }
         m_merging = false;
-        if (m_due.empty())
+        if (m_due.empty()) {
+            // Merges come in bursts minutes apart: the pages this one read go back meanwhile.
+            sqlite3_db_release_memory(m_connection->handle());
             m_idle.notify_all();
+        }
     }
     m_idle.notify_all();
 }

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace tolvi {
 
@@ -98,6 +100,20 @@ Statement::Statement(Statement &&other) noexcept
 {
 }
 
+int Statement::bindText(int index, const QByteArray &utf8)
+{
+    // The bytes live in m_arguments until the run ends: no copy needed. Bound with their
+    // length, SQLite takes them for unterminated and copies them whole the first time
+    // something reads them as a C string (the full-text index does, for every indexed text);
+    // a QByteArray always ends in a NUL, so a text without NULs of its own is bound as
+    // terminated and stays where it is.
+    if (utf8.size() < std::numeric_limits<int>::max() &&
+        std::memchr(utf8.constData(), 0, size_t(utf8.size())) == nullptr)
+        return sqlite3_bind_text(m_handle, index, utf8.constData(), -1, SQLITE_STATIC);
+    return sqlite3_bind_text64(m_handle, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                               SQLITE_STATIC, SQLITE_UTF8);
+}
+
 void Statement::bind(StatementArguments arguments)
 {
     reset();
@@ -124,10 +140,7 @@ void Statement::bind(StatementArguments arguments)
                 else if constexpr (std::is_same_v<T, double>)
                     code = sqlite3_bind_double(m_handle, index, value);
                 else if constexpr (std::is_same_v<T, QByteArray>)
-                    // The bytes live in m_arguments until the run ends: no copy needed.
-                    code = sqlite3_bind_text64(m_handle, index, value.constData(),
-                                               sqlite3_uint64(value.size()), SQLITE_STATIC,
-                                               SQLITE_UTF8);
+                    code = bindText(index, value);
                 else
                     code = sqlite3_bind_blob64(m_handle, index, value.bytes.constData(),
                                                sqlite3_uint64(value.bytes.size()), SQLITE_STATIC);

@@ -78,6 +78,7 @@ public:
     int requireColumn(std::string_view name) const;
 
 private:
+    int bindText(int index, const QByteArray &utf8);
     Connection *m_connection;
     sqlite3_stmt *m_handle = nullptr;
     std::string m_sql;

@@ -13,17 +13,30 @@ WalCheckpointer::WalCheckpointer(const QString &path, std::chrono::milliseconds 
     : m_connection(std::make_unique<Connection>(path, Connection::Mode::readWrite, busyTimeout))
     , m_framesPerCheckpoint(framesPerCheckpoint)
 {
-    // A connection learns that the file is in WAL mode from its first read; until then a
-    // checkpoint through it quietly does nothing.
-    m_connection->execute("SELECT count(*) FROM sqlite_master");
-    // As the writer: the log is synced when it is copied, not at every commit.
-    m_connection->execute("PRAGMA synchronous = NORMAL");
     // Replaces this connection's own checkpointing after its commits too.
     sqlite3_wal_hook(m_connection->handle(), &WalCheckpointer::ownCommitDone, this);
     m_thread = std::thread([this] {
         pthread_setname_np(pthread_self(), "tolvi-ckpt");
         run();
     });
+}
+
+bool WalCheckpointer::prepareConnection()
+{
+    if (m_prepared)
+        return true;
+    try {
+        // A connection learns that the file is in WAL mode from its first read; until then a
+        // checkpoint through it quietly does nothing. Read at the first checkpoint, not at
+        // start: the schema and the page it reads are then held only by a program that writes.
+        m_connection->execute("SELECT count(*) FROM sqlite_master");
+        // As the writer: the log is synced when it is copied, not at every commit.
+        m_connection->execute("PRAGMA synchronous = NORMAL");
+    } catch (const DatabaseError &) {
+        return false; // tried again at the next request; the writer copies the log meanwhile
+    }
+    m_prepared = true;
+    return true;
 }
 
 WalCheckpointer::~WalCheckpointer()
@@ -74,6 +87,10 @@ void WalCheckpointer::run()
             return;
         m_requested = false;
         lock.unlock();
+        if (!prepareConnection()) {
+            lock.lock();
+            continue;
+        }
         bool copiedAll = copyLog();
         // Readers still reading from the log keep it from starting over; they are done
         // soon after a commit (the re-fetches of observed lists), so a few tries are made.

@@ -47,6 +47,9 @@ private:
     static int logDidGrow(void *self, sqlite3 *db, const char *database, int frames);
     static int ownCommitDone(void *self, sqlite3 *db, const char *database, int frames);
     void run();
+    // Reads through the connection once, so that it knows the file is in WAL mode; whether
+    // it is ready to copy the log.
+    bool prepareConnection();
     // Copies what it can of the log into the database file; whether that was all of it.
     bool copyLog();
     // Commits a change of nothing through the checkpointer's connection; whether the log
@@ -57,6 +60,7 @@ private:
     const int m_framesPerCheckpoint;
     sqlite3 *m_writer = nullptr;
     int m_framesAfterOwnCommit = 0; // only touched by the thread
+    bool m_prepared = false;        // only touched by the thread
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;

@@ -227,16 +227,16 @@ protected:
 
 TEST_F(ToastWindowTest, ToastSizedWindowAtTheTopCentreThatNeverTakesFocusOrClicks)
 {
+    // No window before the first toast.
+    EXPECT_FALSE(controller->window());
+    toasts->success("Copied", 2.5);
     QWidget *window = controller->window();
     ASSERT_TRUE(window);
-    EXPECT_FALSE(window->isVisible());
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
     EXPECT_EQ(window->windowType(), Qt::ToolTip); // unmanaged: no task bar, no window switcher
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
-
-    toasts->success("Copied", 2.5);
     QTest::qWait(50);
     ASSERT_TRUE(window->isVisible());
     const QRect frame = window->geometry();
@@ -286,8 +286,8 @@ TEST(ToastWindowNoScreenTest, WithoutAScreenThereIsNoWindowAndNothingBreaks)
     FixedCompositorStatus compositor(false);
     ToastWindowController controller(toasts, TolviThemeManager::shared(), compositor,
                                       [] { return std::nullopt; });
-    EXPECT_FALSE(controller.window());
     toasts.success("Copied", 1);
+    EXPECT_FALSE(controller.window());
     controller.repositionToMouseScreen();
 }
 

@@ -271,6 +271,11 @@ TEST_F(MenuBarControllerTest, OpeningRebuildsFromTheFirstNineItemsAndPastesIntoT
 {
     history_ = {item("alpha one", ClipboardItemKind::text, 1), item("beta two", ClipboardItemKind::code, 2)};
     frontmost = RunningApp{42, 7, "org.example.Editor", "Editor"};
+    // Our own popup is not built before it first opens.
+    controller->showStatusItem();
+    controller->historyDidChange();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->menu().actions().isEmpty());
     open();
     EXPECT_EQ(fetchedLimits.last(), 9);
     EXPECT_EQ(menuTexts().mid(0, 4), (QStringList{"alpha one", "beta two", "---", "Clipboard History"}));

@@ -321,6 +321,57 @@ TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
     }
 }
 
+// A long text held in UTF-8 keeps those bytes, and only its beginning is decoded and judged;
+// one that could be a link, colour or address, or whose beginning is mostly blank, is read
+// whole as any other text.
+TEST(LongTextClassifierTest, KeepsTheBytesOfLongTextsAndJudgesTheirBeginning)
+{
+    const qsizetype limit = ClipboardContentClassifier::longTextBytes;
+    const QByteArray prose = QByteArray("Żółw idzie przez łąkę, a potem odpoczywa.\n").repeated(50000);
+    const QByteArray code = QByteArray("int twice(int x)\n{\n    return 2 * x;\n}\n").repeated(50000);
+    const QByteArray blanks(2 * limit, ' ');
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        ClipboardItemKind kind;
+        bool keptInUtf8;
+    };
+    const Case cases[] = {
+        {"prose", prose, ClipboardItemKind::text, true},
+        {"prose after blank lines", " \n\t\n" + prose, ClipboardItemKind::text, true},
+        {"code", code, ClipboardItemKind::code, true},
+        {"a text just short enough", prose.left(limit), ClipboardItemKind::text, false},
+        {"a link without blanks", "https://example.com/?q=" + QByteArray(2 * limit, 'q'),
+         ClipboardItemKind::link, false},
+        {"a colour padded with blanks", "rgb(1, 2, 3)" + blanks, ClipboardItemKind::color, false},
+        {"words far apart", "one" + blanks + "two", ClipboardItemKind::text, false},
+        {"prose with a broken character", prose + "\xff", ClipboardItemKind::text, false},
+    };
+    const ClipboardContentClassifier classifier;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard pasteboard;
+        pasteboard.copy({{PasteboardType::string, c.bytes}});
+        const std::optional<ClassifiedContent> result = classifier.classify(pasteboard, editor);
+        ASSERT_TRUE(result && result->text);
+        EXPECT_EQ(result->kind, c.kind);
+        EXPECT_EQ(result->wholeTextUtf8.has_value(), c.keptInUtf8);
+        if (!c.keptInUtf8) {
+            EXPECT_TRUE(*result->text == QString::fromUtf8(c.bytes));
+            continue;
+        }
+        EXPECT_EQ(static_cast<const void *>(result->wholeTextUtf8->constData()),
+                  static_cast<const void *>(c.bytes.constData()))
+            << "the bytes were copied";
+        // Whole characters, from the first, up to the limit past the leading blanks.
+        const QByteArray beginning = result->text->toUtf8();
+        EXPECT_TRUE(c.bytes.startsWith(beginning));
+        EXPECT_GT(beginning.size(), limit - 4);
+        EXPECT_LE(beginning.size(), limit + 4);
+    }
+}
+
 TEST(PrivacyPolicyTest, ExclusionIsExactAndNeedsAKnownApplication)
 {
     const PrivacyPolicy privacy;

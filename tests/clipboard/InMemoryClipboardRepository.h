@@ -55,7 +55,14 @@ public:
             return *duplicate;
         ClipboardItem stored = item;
         stored.id = ++m_lastId;
-        m_rows.append(stored);
+        stored.wholeTextUtf8.reset();
+        ClipboardItem row = stored;
+        if (item.wholeTextUtf8) {
+            // Kept whole, as the database keeps it; handed back as given, beginning only.
+            row.textContent = QString::fromUtf8(*item.wholeTextUtf8);
+            row.textIsCut = false;
+        }
+        m_rows.append(row);
         return stored;
     }
 

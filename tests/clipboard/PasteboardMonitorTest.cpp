@@ -2,6 +2,7 @@
 #include "InMemoryClipboardRepository.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/ContentHasher.h"
+#include "models/ClipboardFormatting.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeTime.h"
 #include "support/MediaFixtures.h"
@@ -185,6 +186,33 @@ TEST_F(PasteboardMonitorTest, BuildsEachKindWithItsTitleHashAndSize)
         EXPECT_EQ(captured.last(), *item);
     }
     EXPECT_EQ(repository.fetchAll().size(), std::size(cases));
+}
+
+// A long text goes to the repository as the bytes that were copied; the item differs in
+// nothing stored from the one its decoded whole would give.
+TEST_F(PasteboardMonitorTest, ALongTextIsStoredWholeFromItsBytes)
+{
+    monitor();
+    const QString whole = QStringLiteral("  \n") +
+                          QStringLiteral("Grüße aus der Ferne, sagt der Fuchs.\n").repeated(40000) +
+                          QStringLiteral("last line");
+    pasteboard.copyText(whole);
+    const std::optional<ClipboardItem> stored = monitor().pollOnce();
+    ASSERT_TRUE(stored && stored->textContent);
+    EXPECT_EQ(stored->kind, ClipboardItemKind::text);
+    EXPECT_TRUE(stored->textIsCut);
+    EXPECT_FALSE(stored->wholeTextUtf8);
+    EXPECT_TRUE(whole.startsWith(*stored->textContent));
+    EXPECT_EQ(stored->previewTitle,
+              ClipboardFormatting::truncatedPreview(whole, PasteboardMonitor::previewTitleMaxLength));
+    EXPECT_EQ(stored->contentHash, ContentHasher::sha256(whole));
+    EXPECT_EQ(stored->byteSize, whole.toUtf8().size());
+    ASSERT_EQ(repository.fetchAll().size(), 1);
+    EXPECT_TRUE(repository.fetchAll()[0].textContent == whole);
+
+    pasteboard.copyText(whole); // the same text again refreshes its row
+    monitor().pollOnce();
+    EXPECT_EQ(repository.fetchAll().size(), 1);
 }
 
 TEST_F(PasteboardMonitorTest, ARepeatedCopyRefreshesTheRowAndWritesNoMediaAgain)

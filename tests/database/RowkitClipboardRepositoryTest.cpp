@@ -775,6 +775,30 @@ TEST_F(RepositoryTest, deletingKeepsTheIndexInStepAndNeverReusesIds)
     EXPECT_EQ(rawCount("SELECT count(*) FROM clipboard_item_fts_docsize"), 0);
 }
 
+// A long copied text arrives as its UTF-8 bytes beside its beginning: the row holds the
+// bytes, the index their words, and the item handed back only the beginning.
+TEST_F(RepositoryTest, aTextGivenAsItsBytesIsStoredWholeAndIndexed)
+{
+    const QString withoutNul = QStringLiteral("Grüße words ").repeated(3000) + QStringLiteral("needle");
+    // A NUL of its own changes how the bytes are bound, not what is stored.
+    const QString withNul = QStringLiteral("nul") + QChar(0) + withoutNul;
+    for (const QString &whole : {withoutNul, withNul}) {
+        SCOPED_TRACE(whole.startsWith(u"nul") ? "with a NUL" : "without a NUL");
+        ClipboardItem item = textItem(whole.left(40), 0, whole);
+        item.textIsCut = true;
+        item.wholeTextUtf8 = whole.toUtf8();
+        item.byteSize = item.wholeTextUtf8->size();
+        const ClipboardItem stored = repository.insertOrBumpDuplicate(item);
+        ASSERT_TRUE(stored.id);
+        EXPECT_FALSE(stored.wholeTextUtf8);
+        EXPECT_EQ(stored.textContent, whole.left(40));
+        EXPECT_TRUE(repository.fetchItem(*stored.id)->textContent == whole);
+        EXPECT_EQ(searchOnce(QStringLiteral("grüße needle")), QStringList{whole.left(40)});
+        repository.deleteItem(*stored.id);
+        EXPECT_TRUE(searchOnce(QStringLiteral("needle")).isEmpty());
+    }
+}
+
 TEST_F(RepositoryTest, aFiftyMegabyteTextStoresSearchesAndDeletes)
 {
     QString huge;

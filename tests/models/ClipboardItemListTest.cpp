@@ -142,5 +142,49 @@ TEST(ClipboardItemListTest, PartsAndEntriesCopiedFromAnotherListKeepTheirItems)
     EXPECT_EQ(list.size(), items.size()); // the copy changed alone
 }
 
+TEST(ClipboardItemListTest, ListsReferencingAnotherListsEntriesKeepTheirItems)
+{
+    const QList<ClipboardItem> items = variedItems();
+    ClipboardItemList history(items);
+    const ClipboardItem outside{.id = 40, .previewTitle = QStringLiteral("elsewhere"),
+                                .createdAt = at, .lastCopiedAt = at};
+
+    // Entries of the history, one read elsewhere, and entries of the history taken through
+    // a list that references it too (a filter of a search result).
+    ClipboardItemList result = ClipboardItemList::referencing(history);
+    result.appendEntryOf(history, 6);
+    result.append(outside);
+    result.appendEntryOf(history, 1);
+    result.appendEntryOf(history, 0);
+    const QList<ClipboardItem> expected = {items.at(6), outside, items.at(1), items.at(0)};
+    EXPECT_EQ(result.toList(), expected);
+    EXPECT_EQ(result.idAt(1), 40);
+    EXPECT_TRUE(result.isPinnedAt(2));
+
+    ClipboardItemList filtered = ClipboardItemList::referencing(result);
+    for (qsizetype i = 0; i < result.size(); ++i)
+        if (result.kindAt(i) == ClipboardItemKind::text)
+            filtered.appendEntryOf(result, i);
+    EXPECT_EQ(filtered.toList(), QList<ClipboardItem>({items.at(6), outside, items.at(0)}));
+
+    // The history changing afterwards leaves the lists that reference it as they were.
+    history.removeAt(0);
+    history.prepend(outside);
+    EXPECT_EQ(result.toList(), expected);
+    EXPECT_EQ(filtered.toList(), QList<ClipboardItem>({items.at(6), outside, items.at(0)}));
+
+    // Edits and parts of a referencing list, and a plain list built from it.
+    ClipboardItemList edited = result;
+    edited.removeAt(1);
+    edited.prepend(items.at(3));
+    edited.truncate(3);
+    EXPECT_EQ(edited.toList(), QList<ClipboardItem>({items.at(3), items.at(6), items.at(1)}));
+    EXPECT_EQ(result.mid(1, 2).toList(), expected.mid(1, 2));
+    ClipboardItemList plain;
+    plain.append(result);
+    EXPECT_EQ(plain, result);
+    EXPECT_EQ(result.toList(), expected); // the copy changed alone
+}
+
 } // namespace
 } // namespace tolvi

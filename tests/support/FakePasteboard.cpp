@@ -37,6 +37,15 @@ std::optional<QByteArray> FakePasteboard::data(const QString &type) const
     return std::nullopt;
 }
 
+std::optional<QByteArray> FakePasteboard::heldUtf8Text() const
+{
+    ++m_contentReads;
+    for (const Item &item : m_items)
+        if (item.type == PasteboardType::string)
+            return item.bytes.isValidUtf8() ? std::optional<QByteArray>(item.bytes) : std::nullopt;
+    return std::nullopt;
+}
+
 qint64 FakePasteboard::clearContents()
 {
     m_items.clear();

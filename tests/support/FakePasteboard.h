@@ -17,6 +17,7 @@ public:
     QStringList types() const override;
     std::optional<QString> string(const QString &type) const override;
     std::optional<QByteArray> data(const QString &type) const override;
+    std::optional<QByteArray> heldUtf8Text() const override;
     QList<QUrl> fileURLs() const override { return m_files; }
 
     qint64 clearContents() override;

@@ -50,6 +50,13 @@ std::optional<QByteArray> snapshotData(const ClipboardSnapshot &s, const QString
     return std::nullopt;
 }
 
+std::optional<QByteArray> snapshotUtf8Text(const ClipboardSnapshot &s)
+{
+    if (!s.text || s.text->latin1 || !s.text->bytes.isValidUtf8())
+        return std::nullopt;
+    return s.text->bytes;
+}
+
 std::optional<RunningApp> appThatCopied(bool sourceKnown, const std::optional<WindowFacts> &source,
                                         const X11WindowSystem &windows)
 {
@@ -143,6 +150,11 @@ std::optional<QByteArray> X11Pasteboard::data(const QString &type) const
     return snapshotData(current(), type);
 }
 
+std::optional<QByteArray> X11Pasteboard::heldUtf8Text() const
+{
+    return snapshotUtf8Text(current());
+}
+
 QList<QUrl> X11Pasteboard::fileURLs() const
 {
     return current().files;
@@ -219,6 +231,11 @@ std::optional<QString> X11ClipboardChanges::string(const QString &type) const
 std::optional<QByteArray> X11ClipboardChanges::data(const QString &type) const
 {
     return snapshotData(*m_pinned, type);
+}
+
+std::optional<QByteArray> X11ClipboardChanges::heldUtf8Text() const
+{
+    return snapshotUtf8Text(*m_pinned);
 }
 
 QList<QUrl> X11ClipboardChanges::fileURLs() const

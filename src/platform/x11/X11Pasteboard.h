@@ -38,6 +38,7 @@ public:
     QStringList types() const override;
     std::optional<QString> string(const QString &type) const override;
     std::optional<QByteArray> data(const QString &type) const override;
+    std::optional<QByteArray> heldUtf8Text() const override;
     QList<QUrl> fileURLs() const override;
 
     qint64 clearContents() override;
@@ -89,6 +90,7 @@ public:
     QStringList types() const override;
     std::optional<QString> string(const QString &type) const override;
     std::optional<QByteArray> data(const QString &type) const override;
+    std::optional<QByteArray> heldUtf8Text() const override;
     QList<QUrl> fileURLs() const override;
 
     bool isSourceKnown() const { return m_pinned->sourceKnown; }

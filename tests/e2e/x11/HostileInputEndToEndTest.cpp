@@ -638,9 +638,9 @@ TEST_F(HostileInputEndToEndTest, CopiesMadeWhileALargeOneIsStoredAreAllRecordedI
 }
 
 // A huge text under the transfer limit, and an owner that never stops sending. The reader
-// holds what an endless owner sent only up to the limit, once; the huge text's peak (its
-// bytes, their UTF-16 form and the database write of both the row and its full-text index)
-// is measured.
+// holds what an endless owner sent only up to the limit, once. The huge text stays in UTF-8
+// from the reader to the row: its peak is its bytes, SQLite's record of the row (one more
+// copy) and the full-text index's pending terms, within twice its size and 100 MB.
 TEST_F(HostileInputEndToEndTest, HugeTextsAndEndlessOwnersTakeBoundedMemory)
 {
     ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
@@ -657,7 +657,10 @@ TEST_F(HostileInputEndToEndTest, HugeTextsAndEndlessOwnersTakeBoundedMemory)
          {"--mode", "endless-incr", "--chunk", "65536", "UTF8_STRING=#65536"},
          false,
          transferLimitMB + 100},
-        {"250 MB text", {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#250000000"}, true, 0},
+        {"250 MB text",
+         {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#250000000"},
+         true,
+         2 * 250 + 100},
     };
     int rows = 0;
     for (const Case &c : cases) {
