@@ -8,7 +8,6 @@
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
 #include "clipboard/PasteBackCoordinator.h"
-#include "database/AllocatorTuning.h"
 #include "database/AppDatabase.h"
 #include "database/ClipboardItemRecord.h"
 #include "database/RowkitClipboardRepository.h"
@@ -16,8 +15,9 @@
 #include "platform/Pasteboard.h"
 #include "platform/SyntheticInput.h"
 #include "platform/Trash.h"
-#include "platform/linux/QtImageCodec.h"
+#include "platform/linux/AllocatorTuning.h"
 #include "platform/linux/FfmpegVideoFrameExtractor.h"
+#include "platform/linux/QtImageCodec.h"
 #include "support/RealisticHistory.h"
 
 #include <QApplication>

@@ -8,9 +8,9 @@
 
 #include "clipboard/ImageStorage.h"
 #include "database/AppDatabase.h"
-#include "models/FileTree.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/QtImageCodec.h"
+#include "platform/linux/files/FileTree.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "FeatureHistoryUI/PreviewPaneView.h"
 #include "FeatureHistoryUI/PreviewParts.h"
 #include "clipboard/PasteBackCoordinator.h"
-#include "models/DemoMode.h"
+#include "database/DataFolder.h"
 #include "platform/Clock.h"
 #include "system/NumberedPasteShortcut.h"
 #include "system/PanelToggleShortcut.h"
@@ -139,7 +139,7 @@ HistoryPanelView::Services HistoryPanelView::Services::standard()
             else
                 ToastManager::shared().info(text, seconds);
         },
-        DemoMode::supportDirectory(),
+        DataFolder::path(),
         [] { return NumberedPasteShortcut::rangeText(); },
         &Scheduler::mainThread(),
     };

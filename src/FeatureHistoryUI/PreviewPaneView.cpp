@@ -12,8 +12,8 @@
 #include "FeatureHistoryUI/PreviewTextView.h"
 #include "FeatureHistoryUI/PreviewVideoView.h"
 #include "FeatureHistoryUI/PreviewWorkers.h"
+#include "database/DataFolder.h"
 #include "models/ClipboardFormatting.h"
-#include "models/DemoMode.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -144,7 +144,7 @@ public:
 };
 
 PreviewPaneView::PreviewPaneView(QWidget *parent)
-    : PreviewPaneView(TolviThemeManager::shared(), DemoMode::supportDirectory(), parent)
+    : PreviewPaneView(TolviThemeManager::shared(), DataFolder::path(), parent)
 {
 }
 

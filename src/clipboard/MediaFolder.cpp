@@ -1,8 +1,8 @@
 #include "clipboard/MediaFolder.h"
 
-#include "models/FileTree.h"
 #include "platform/Trash.h"
 #include "platform/linux/RegularFile.h"
+#include "platform/linux/files/FileTree.h"
 #include "system/TolviLog.h"
 
 #include <QDir>

@@ -4,27 +4,27 @@
 // the old one no longer does); clearing the history from the General pane keeps the pinned
 // items and moves the other items' media to the Trash.
 
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviModalFooter.h"
+#include "DesignSystem/TolviShortcutRecorder.h"
 #include "app/AppDelegate.h"
 #include "chordkit/HotkeyRegistry.h"
 #include "clipboard/ContentHasher.h"
 #include "clipboard/DemoData.h"
 #include "clipboard/ImageStorage.h"
 #include "database/AppDatabase.h"
+#include "database/DataFolder.h"
 #include "database/RowkitClipboardRepository.h"
-#include "models/DemoMode.h"
 #include "platform/DefaultsStore.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/QtImageCodec.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShortcutSettingsView.h"
-#include "DesignSystem/TolviConfirmationSheet.h"
-#include "DesignSystem/TolviModalFooter.h"
-#include "DesignSystem/TolviShortcutRecorder.h"
+#include "support/XTestKeyboard.h"
 #include "system/PanelToggleShortcut.h"
 #include "system/ShortcutNames.h"
 #include "toaster/ToastManager.h"
-#include "support/XTestKeyboard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,7 +63,7 @@ SeededMedia seedHistory()
     RowkitClipboardRepository repository(*database);
     QtImageCodec codec;
     FreedesktopTrash trash;
-    const ImageStorage images(DemoMode::supportDirectory(), codec, trash);
+    const ImageStorage images(DataFolder::path(), codec, trash);
     SeededMedia media;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     int n = 0;
@@ -206,7 +206,7 @@ TEST_F(SettingsInProgramTest, ARecordedPanelShortcutWorksAtOnceAndTheOldOneNoLon
 
 TEST_F(SettingsInProgramTest, ClearingTheHistoryKeepsPinnedItemsAndTrashesTheOthersMedia)
 {
-    const QString data = DemoMode::supportDirectory();
+    const QString data = DataFolder::path();
     ASSERT_TRUE(QFileInfo::exists(data + QLatin1Char('/') + media->unpinned.relativePath));
     QWidget *window = openSettings();
     ASSERT_TRUE(window);
