@@ -14,12 +14,12 @@
 #include "platform/linux/media/FfmpegVideoFrameExtractor.h"
 #include "platform/linux/media/QtImageCodec.h"
 
-#include "database/AllocatorTuning.h"
 #include "database/AppDatabase.h"
 #include "database/ClipboardItemRecord.h"
+#include "database/DatabaseDate.h"
 #include "database/RowkitClipboardRepository.h"
 #include "models/ClipboardFormatting.h"
-#include "models/DatabaseDate.h"
+#include "platform/linux/AllocatorTuning.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

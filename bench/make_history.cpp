@@ -8,7 +8,7 @@
 
 #include "clipboard/ImageStorage.h"
 #include "database/AppDatabase.h"
-#include "models/FileTree.h"
+#include "platform/linux/files/FileTree.h"
 #include "platform/linux/files/FreedesktopTrash.h"
 #include "platform/linux/media/QtImageCodec.h"
 

@@ -1,11 +1,51 @@
-# tolvi_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
-# One static library per source folder; headers are included as "folder/Header.h".
+# tolvi_library(<name> SOURCES ... [FOLDER <folder>] [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per source folder (FOLDER, by default the folder of the CMakeLists.txt
+# that calls this); headers are included as "folder/Header.h". The library's include path
+# holds its own folder and, through its PUBLIC links, the folders of the libraries it links,
+# nothing else of src/, so an include of a folder it does not link fails with "No such
+# file". Our own libraries in DEPS must belong to folders below this one in TOLVI_LAYERS
+# (cmake/TolviLayers.cmake); since the folders are added from the bottom up, they exist
+# already.
+#
+# DEPS names every folder library whose headers this folder includes itself, and no other of
+# ours: a folder that includes only database headers lists tolvi_database alone, although
+# rowkit comes along with it; one that includes rowkit headers too lists both. So a DEPS
+# list reads as what the folder uses, and dropping a use from one folder cannot break
+# another.
 function(tolvi_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_FOLDER)
+    get_filename_component(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  endif()
+  foreach(dep IN LISTS ARG_DEPS ARG_PRIVATE_DEPS)
+    if(dep MATCHES "^tolvi_" AND NOT TARGET ${dep})
+      message(FATAL_ERROR "${ARG_FOLDER} may not use ${dep}: a folder uses only the folders "
+                          "below it in TOLVI_LAYERS (cmake/TolviLayers.cmake)")
+    endif()
+  endforeach()
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  tolvi_expose_folder(${name} ${ARG_FOLDER} PUBLIC)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# tolvi_expose_folder(<target> <folder> <PUBLIC|PRIVATE>)
+# Puts src/<folder> alone on the include path of <target>: a folder of the build tree that
+# holds one link, named after the folder, to src/<folder>, so "folder/Header.h" resolves and
+# no other folder of src/ does.
+function(tolvi_expose_folder target folder scope)
+  set(root ${CMAKE_BINARY_DIR}/include/${folder})
+  set(source ${PROJECT_SOURCE_DIR}/src/${folder})
+  set(linked "")
+  if(IS_SYMLINK ${root}/${folder})
+    file(READ_SYMLINK ${root}/${folder} linked)
+  endif()
+  if(NOT linked STREQUAL source) # first configure, or the source tree has moved
+    file(REMOVE ${root}/${folder})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${source} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
 endfunction()
 
 # tolvi_test(<name> SOURCES ... DEPS ... [X11])
@@ -41,24 +81,13 @@ function(tolvi_test name)
     PROPERTIES LABELS gallery ${properties})
 endfunction()
 
-# tolvi_folder_library(<name> [DEPS ...] [OPTIONAL_DEPS ...] [PRIVATE_DEPS ...])
-# The library of one source folder: every .h and .cpp below it. A folder with no sources
-# yet makes no library. OPTIONAL_DEPS are our own libraries of folders that may not have
-# sources yet; each is linked when it exists.
+# tolvi_folder_library(<name> [DEPS ...] [PRIVATE_DEPS ...])
+# The library of one source folder: every .h and .cpp below it.
 function(tolvi_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;OPTIONAL_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    return()
-  endif()
-  set(deps ${ARG_DEPS})
-  foreach(dep IN LISTS ARG_OPTIONAL_DEPS)
-    if(TARGET ${dep})
-      list(APPEND deps ${dep})
-    endif()
-  endforeach()
-  tolvi_library(${name} SOURCES ${sources} DEPS ${deps} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  tolvi_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # tolvi_test_folder(<prefix> DEPS ...)

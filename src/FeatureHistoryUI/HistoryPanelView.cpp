@@ -19,7 +19,7 @@
 #include "FeatureHistoryUI/preview/PreviewPaneView.h"
 #include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "clipboard/PasteBackCoordinator.h"
-#include "models/DemoMode.h"
+#include "database/DataFolder.h"
 #include "platform/Clock.h"
 #include "system/NumberedPasteShortcut.h"
 #include "system/PanelToggleShortcut.h"
@@ -145,7 +145,7 @@ HistoryPanelView::Services HistoryPanelView::Services::standard()
             else
                 ToastManager::shared().info(text, seconds);
         },
-        DemoMode::supportDirectory(),
+        DataFolder::path(),
         [] { return NumberedPasteShortcut::rangeText(); },
         &Scheduler::mainThread(),
     };

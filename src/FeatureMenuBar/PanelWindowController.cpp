@@ -6,10 +6,10 @@
 #include "FeatureHistoryUI/preview/PreviewImageLoader.h"
 #include "FeatureMenuBar/TolviPanel.h"
 #include "clipboard/PasteBackCoordinator.h"
-#include "database/AllocatorTuning.h"
 #include "platform/CompositorStatus.h"
 #include "platform/UserEventTime.h"
 #include "platform/WindowSystem.h"
+#include "platform/linux/AllocatorTuning.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -19,10 +19,11 @@
 #include "clipboard/PasteBackCoordinator.h"
 #include "clipboard/PasteboardMonitor.h"
 #include "database/AppDatabase.h"
+#include "database/DataFolder.h"
+#include "database/DemoMode.h"
 #include "database/HistoryCheck.h"
 #include "database/HistoryGuard.h"
 #include "database/RowkitClipboardRepository.h"
-#include "models/DemoMode.h"
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "platform/linux/TerminationSignals.h"
@@ -267,7 +268,7 @@ void AppDelegate::showFirstRunSurface()
 void AppDelegate::startClipboardEngine()
 {
     m_ownWriteTracker = std::make_shared<OwnWriteTracker>();
-    const QString dataFolder = DemoMode::supportDirectory();
+    const QString dataFolder = DataFolder::path();
     m_imageCodec = std::make_unique<QtImageCodec>();
     m_trash = std::make_unique<FreedesktopTrash>();
     m_videoFrames = std::make_unique<FfmpegVideoFrameExtractor>();

@@ -1,9 +1,10 @@
 #include "app/ProgramLaunch.h"
 
 #include "chordkit/HotkeyRegistry.h"
-#include "models/DemoMode.h"
-#include "models/FileTree.h"
+#include "database/DataFolder.h"
+#include "database/DemoMode.h"
 #include "platform/linux/SessionBus.h"
+#include "platform/linux/files/FileTree.h"
 #include "platform/x11/UsKeyboardLayout.h"
 #include "system/MasterKeyModifiers.h"
 #include "system/ShortcutNames.h"
@@ -165,7 +166,7 @@ std::optional<int> ProgramLaunch::afterApplication()
     // The history's lock lives in its data folder, made here (private) on the first start.
     // The demonstration folder is removed at every launch, so its lock lies beside it.
     const bool demo = DemoMode::isOn();
-    const QString dataFolder = DemoMode::supportDirectory(demo);
+    const QString dataFolder = DataFolder::path(demo);
     if (!demo && !dataFolder.isEmpty())
         FileTree::makePrivateDirectory(dataFolder);
     m_lock =

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ProgramLaunch.h"
-#include "database/AllocatorTuning.h"
+#include "platform/linux/AllocatorTuning.h"
 #include "platform/linux/TerminationSignals.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "clipboard/AudioStorage.h"
 
-#include "models/DemoMode.h"
+#include "database/DataFolder.h"
 
 #include <QFileInfo>
 
@@ -13,7 +13,7 @@ AudioStorage::AudioStorage(const QString &baseDirectory, Trash &trash)
 
 AudioStorage AudioStorage::defaultForApplicationSupport(Trash &trash)
 {
-    return AudioStorage(DemoMode::supportDirectory(), trash);
+    return AudioStorage(DataFolder::path(), trash);
 }
 
 AudioStorage::StoredAudio AudioStorage::store(const QString &sourcePath) const

@@ -23,7 +23,7 @@ public:
     static inline const QString folderName = QStringLiteral("Audio");
 
     AudioStorage(const QString &baseDirectory, Trash &trash);
-    // On the data folder of this process (DemoMode::supportDirectory()).
+    // On the data folder of this process (DataFolder::path()).
     static AudioStorage defaultForApplicationSupport(Trash &trash);
 
     const QString &baseDirectory() const { return m_folder.baseDirectory(); }

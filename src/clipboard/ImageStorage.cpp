@@ -1,6 +1,6 @@
 #include "clipboard/ImageStorage.h"
 
-#include "models/DemoMode.h"
+#include "database/DataFolder.h"
 
 #include "platform/ImageCodec.h"
 
@@ -16,7 +16,7 @@ ImageStorage::ImageStorage(const QString &baseDirectory, const ImageCodec &codec
 
 ImageStorage ImageStorage::defaultForApplicationSupport(const ImageCodec &codec, Trash &trash)
 {
-    return ImageStorage(DemoMode::supportDirectory(), codec, trash);
+    return ImageStorage(DataFolder::path(), codec, trash);
 }
 
 namespace {

@@ -28,7 +28,7 @@ public:
 
     // Creates the folder when missing; a failure shows at the first store.
     ImageStorage(const QString &baseDirectory, const ImageCodec &codec, Trash &trash);
-    // On the data folder of this process (DemoMode::supportDirectory()).
+    // On the data folder of this process (DataFolder::path()).
     static ImageStorage defaultForApplicationSupport(const ImageCodec &codec, Trash &trash);
 
     const QString &baseDirectory() const { return m_folder.baseDirectory(); }

@@ -1,7 +1,7 @@
 #include "clipboard/MediaFolder.h"
 
-#include "models/FileTree.h"
 #include "platform/Trash.h"
+#include "platform/linux/files/FileTree.h"
 #include "platform/linux/files/RegularFile.h"
 #include "system/TolviLog.h"
 

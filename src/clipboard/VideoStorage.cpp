@@ -1,6 +1,6 @@
 #include "clipboard/VideoStorage.h"
 
-#include "models/DemoMode.h"
+#include "database/DataFolder.h"
 
 #include "platform/ImageCodec.h"
 #include "platform/VideoFrameExtractor.h"
@@ -23,7 +23,7 @@ VideoStorage::VideoStorage(const QString &baseDirectory, const VideoFrameExtract
 VideoStorage VideoStorage::defaultForApplicationSupport(const VideoFrameExtractor &frames,
                                                         const ImageCodec &codec, Trash &trash)
 {
-    return VideoStorage(DemoMode::supportDirectory(), frames, codec, trash);
+    return VideoStorage(DataFolder::path(), frames, codec, trash);
 }
 
 VideoStorage::StoredVideo VideoStorage::store(const QString &sourcePath) const

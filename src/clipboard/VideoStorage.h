@@ -30,7 +30,7 @@ public:
 
     VideoStorage(const QString &baseDirectory, const VideoFrameExtractor &frames,
                  const ImageCodec &codec, Trash &trash);
-    // On the data folder of this process (DemoMode::supportDirectory()).
+    // On the data folder of this process (DataFolder::path()).
     static VideoStorage defaultForApplicationSupport(const VideoFrameExtractor &frames,
                                                      const ImageCodec &codec, Trash &trash);
 

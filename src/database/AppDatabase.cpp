@@ -1,10 +1,10 @@
 #include "database/AppDatabase.h"
 
-#include "database/AllocatorTuning.h"
+#include "database/DataFolder.h"
 #include "database/HistoryFile.h"
 #include "models/ClipboardFormatting.h"
-#include "models/DemoMode.h"
-#include "models/FileTree.h"
+#include "platform/linux/AllocatorTuning.h"
+#include "platform/linux/files/FileTree.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -173,7 +173,7 @@ std::shared_ptr<DatabasePool> openPool(const QString &path)
 
 QString AppDatabase::defaultDatabaseURL()
 {
-    const QString folder = DemoMode::supportDirectory();
+    const QString folder = DataFolder::path();
     if (folder.isEmpty())
         return {}; // no data folder at all: opening refuses the empty path
     // The history is private: the folder is the owner's alone. A failure is left to the

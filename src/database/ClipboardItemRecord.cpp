@@ -1,6 +1,6 @@
 #include "database/ClipboardItemRecord.h"
 
-#include "models/DatabaseDate.h"
+#include "database/DatabaseDate.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
 #include "database/RowkitClipboardRepository.h"
 
 #include "database/ClipboardItemRecord.h"
+#include "database/DatabaseDate.h"
 #include "database/HistoryFile.h"
 #include "database/HistoryIndexes.h"
-#include "models/DatabaseDate.h"
 #include "platform/Clock.h"
 #include "rowkit/FtsPattern.h"
 #include "rowkit/ScopedCacheSize.h"

@@ -26,7 +26,7 @@ namespace tolvi {
 //   image: imageRelativePath (Images/<UUID>.png) and thumbnailRelativePath
 //   video: thumbnailRelativePath (JPEG) and videoRelativePath
 //   audio: audioRelativePath
-// Media paths are relative to the data folder (DemoMode::supportDirectory()).
+// Media paths are relative to the data folder (DataFolder::path()).
 //
 // Dates are UTC instants; the database keeps them as text with milliseconds (see
 // DatabaseDate), and QDateTime itself holds nothing finer, so an item reads back equal.

@@ -1,6 +1,6 @@
 #include "database/AppDatabase.h"
+#include "database/DataFolder.h"
 #include "database/RowkitClipboardRepository.h"
-#include "models/DemoMode.h"
 #include "support/OldSchemas.h"
 
 #include <QDir>
@@ -156,7 +156,7 @@ TEST_F(AppDatabaseTest, aFreshFileGetsExactlyTheHistorySchema)
 
 TEST_F(AppDatabaseTest, defaultDatabaseURLMakesThePrivateDataFolder)
 {
-    const QString dataFolder = DemoMode::supportDirectory(false);
+    const QString dataFolder = DataFolder::path(false);
     ASSERT_FALSE(QDir(dataFolder).exists());
     const QString url = AppDatabase::defaultDatabaseURL();
     EXPECT_EQ(url, dataFolder + QStringLiteral("/tolvi.sqlite"));

@@ -13,8 +13,8 @@
 #include "FeatureHistoryUI/preview/PreviewTextView.h"
 #include "FeatureHistoryUI/preview/PreviewVideoView.h"
 #include "FeatureHistoryUI/preview/PreviewWorkers.h"
+#include "database/DataFolder.h"
 #include "models/ClipboardFormatting.h"
-#include "models/DemoMode.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -98,7 +98,7 @@ public:
 };
 
 PreviewPaneView::PreviewPaneView(QWidget *parent)
-    : PreviewPaneView(TolviThemeManager::shared(), DemoMode::supportDirectory(), parent)
+    : PreviewPaneView(TolviThemeManager::shared(), DataFolder::path(), parent)
 {
 }
 

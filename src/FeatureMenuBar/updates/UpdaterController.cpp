@@ -1,7 +1,7 @@
 #include "FeatureMenuBar/updates/UpdaterController.h"
 
 #include "FeatureMenuBar/updates/UpdateWindow.h"
-#include "models/DemoMode.h"
+#include "database/DemoMode.h"
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "system/TolviLog.h"

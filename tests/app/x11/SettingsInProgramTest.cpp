@@ -13,8 +13,8 @@
 #include "clipboard/DemoData.h"
 #include "clipboard/ImageStorage.h"
 #include "database/AppDatabase.h"
+#include "database/DataFolder.h"
 #include "database/RowkitClipboardRepository.h"
-#include "models/DemoMode.h"
 #include "platform/DefaultsStore.h"
 #include "platform/linux/files/FreedesktopTrash.h"
 #include "platform/linux/media/QtImageCodec.h"
@@ -63,7 +63,7 @@ SeededMedia seedHistory()
     RowkitClipboardRepository repository(*database);
     QtImageCodec codec;
     FreedesktopTrash trash;
-    const ImageStorage images(DemoMode::supportDirectory(), codec, trash);
+    const ImageStorage images(DataFolder::path(), codec, trash);
     SeededMedia media;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     int n = 0;
@@ -206,7 +206,7 @@ TEST_F(SettingsInProgramTest, ARecordedPanelShortcutWorksAtOnceAndTheOldOneNoLon
 
 TEST_F(SettingsInProgramTest, ClearingTheHistoryKeepsPinnedItemsAndTrashesTheOthersMedia)
 {
-    const QString data = DemoMode::supportDirectory();
+    const QString data = DataFolder::path();
     ASSERT_TRUE(QFileInfo::exists(data + QLatin1Char('/') + media->unpinned.relativePath));
     QWidget *window = openSettings();
     ASSERT_TRUE(window);

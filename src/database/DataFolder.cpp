@@ -1,6 +1,7 @@
-#include "models/DemoMode.h"
+#include "database/DataFolder.h"
 
-#include "models/FileTree.h"
+#include "database/DemoMode.h"
+#include "platform/linux/files/FileTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +19,8 @@ namespace {
 const QString dataFolderName = QStringLiteral("Tolvi");
 const QString demoFolderName = QStringLiteral("tolvi-demo");
 
-// Before the application object exists Qt has no arguments to give, and reset() runs first
-// thing at launch, so the kernel's copy of the command line is read instead.
+// Before the application object exists Qt has no arguments to give, and DemoMode::reset() runs
+// first thing at launch, so the kernel's copy of the command line is read instead.
 QStringList processArguments()
 {
     if (QCoreApplication::instance())
@@ -96,30 +97,20 @@ DataFolderEnvironment DataFolderEnvironment::current()
     };
 }
 
-namespace DemoMode {
+namespace DataFolder {
 
-bool isOn()
-{
-    return isOn(processArguments());
-}
-
-bool isOn(const QStringList &arguments)
-{
-    return arguments.contains(QLatin1String(argument), Qt::CaseSensitive);
-}
-
-QString supportDirectory()
+QString path()
 {
     const DataFolderEnvironment environment = DataFolderEnvironment::current();
-    return supportDirectory(isOn(environment.arguments), environment);
+    return path(DemoMode::isOn(environment.arguments), environment);
 }
 
-QString supportDirectory(bool demo)
+QString path(bool demo)
 {
-    return supportDirectory(demo, DataFolderEnvironment::current());
+    return path(demo, DataFolderEnvironment::current());
 }
 
-QString supportDirectory(bool demo, const DataFolderEnvironment &environment)
+QString path(bool demo, const DataFolderEnvironment &environment)
 {
     if (!demo) {
         if (environment.dataHome.isEmpty())
@@ -134,19 +125,5 @@ QString supportDirectory(bool demo, const DataFolderEnvironment &environment)
     return base + u'/' + demoFolderName;
 }
 
-void reset()
-{
-    reset(DataFolderEnvironment::current());
-}
-
-void reset(const DataFolderEnvironment &environment)
-{
-    if (!isOn(environment.arguments))
-        return;
-    const QString folder = supportDirectory(true, environment);
-    if (!folder.isEmpty())
-        FileTree::removeWithoutFollowingLinks(folder); // nothing there is the usual case
-}
-
-} // namespace DemoMode
+} // namespace DataFolder
 } // namespace tolvi

@@ -1,4 +1,4 @@
-#include "database/AllocatorTuning.h"
+#include "platform/linux/AllocatorTuning.h"
 
 #include <QThreadPool>
 

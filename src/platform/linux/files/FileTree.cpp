@@ -1,4 +1,4 @@
-#include "models/FileTree.h"
+#include "platform/linux/files/FileTree.h"
 
 #include <QFile>
 

@@ -16,23 +16,16 @@ struct DataFolderEnvironment
     static DataFolderEnvironment current();
 };
 
-// Where the history lives, and whether this process runs on throw-away sample data.
+// Where the history lives.
 //
 // The data folder holds tolvi.sqlite (with its companion files) and the media folders
-// Images, Videos and Audio; every stored media path is relative to it. Launched with
-// "--demo-data", the process works on a folder "tolvi-demo" in the per-user runtime folder
-// instead, which reset() removes at every launch.
-namespace DemoMode {
+// Images, Videos and Audio; every stored media path is relative to it. In demonstration
+// mode (DemoMode) the process works on a folder "tolvi-demo" in the per-user runtime folder
+// instead.
+namespace DataFolder {
 
-inline constexpr char argument[] = "--demo-data";
-
-// True when one launch argument is exactly "--demo-data" (any position, case-sensitive).
-// The mode is fixed for the life of the process.
-bool isOn();
-bool isOn(const QStringList &arguments);
-
-// The data folder of this process: supportDirectory(isOn()).
-QString supportDirectory();
+// The data folder of this process: path(DemoMode::isOn()).
+QString path();
 
 // The data folder for a mode, as an absolute path without a trailing slash:
 //   normal: $XDG_DATA_HOME/Tolvi
@@ -43,15 +36,8 @@ QString supportDirectory();
 //           cannot be made, the result is empty.
 // It creates nothing else: users create the data folder (FileTree::makePrivateDirectory)
 // and their subfolders themselves.
-QString supportDirectory(bool demo);
-QString supportDirectory(bool demo, const DataFolderEnvironment &environment);
+QString path(bool demo);
+QString path(bool demo, const DataFolderEnvironment &environment);
 
-// In demonstration mode, removes the demonstration folder with everything in it, outright
-// and without following any symbolic link; errors (usually: there is nothing to remove) are
-// ignored. Outside demonstration mode it does nothing. Called first thing at launch, before
-// anything opens the database.
-void reset();
-void reset(const DataFolderEnvironment &environment);
-
-} // namespace DemoMode
+} // namespace DataFolder
 } // namespace tolvi

@@ -1,4 +1,4 @@
-#include "models/DatabaseDate.h"
+#include "database/DatabaseDate.h"
 
 #include <QDate>
 #include <QTime>

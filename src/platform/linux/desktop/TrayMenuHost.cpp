@@ -1,6 +1,6 @@
 #include "platform/TrayMenuHost.h"
 
-#include "platform/linux/DesktopPortal.h"
+#include "platform/linux/appearance/DesktopPortal.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>

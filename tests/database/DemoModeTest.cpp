@@ -1,5 +1,6 @@
-#include "models/DemoMode.h"
-#include "models/FileTree.h"
+#include "database/DemoMode.h"
+#include "database/DataFolder.h"
+#include "platform/linux/files/FileTree.h"
 
 #include <gtest/gtest.h>
 
@@ -82,26 +83,25 @@ TEST_F(DemoModeTest, OnlyTheExactArgumentTurnsTheModeOn)
         EXPECT_EQ(DemoMode::isOn(arguments), expected) << qPrintable(arguments.join(u' '));
 }
 
-TEST_F(DemoModeTest, SupportDirectoryIsComputedNotCreated)
+TEST_F(DemoModeTest, DataFolderIsComputedNotCreated)
 {
     const DataFolderEnvironment env = environment();
-    EXPECT_EQ(DemoMode::supportDirectory(false, env), path(QStringLiteral("data/Tolvi")));
-    EXPECT_EQ(DemoMode::supportDirectory(true, env), demoFolder());
+    EXPECT_EQ(DataFolder::path(false, env), path(QStringLiteral("data/Tolvi")));
+    EXPECT_EQ(DataFolder::path(true, env), demoFolder());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("data/Tolvi"))));
     EXPECT_FALSE(QFileInfo::exists(demoFolder()));
 
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("data/Tolvi"))));
-    EXPECT_EQ(DemoMode::supportDirectory(false, env), path(QStringLiteral("data/Tolvi")));
+    EXPECT_EQ(DataFolder::path(false, env), path(QStringLiteral("data/Tolvi")));
 }
 
 TEST_F(DemoModeTest, ProcessWideFolderFollowsTheXdgVariables)
 {
     // The test main points XDG_DATA_HOME and XDG_RUNTIME_DIR at private folders.
-    EXPECT_EQ(DemoMode::supportDirectory(false),
+    EXPECT_EQ(DataFolder::path(false),
               QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Tolvi")));
-    EXPECT_EQ(DemoMode::supportDirectory(true),
-              QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")) +
-                  QStringLiteral("/tolvi-demo"));
+    EXPECT_EQ(DataFolder::path(true), QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")) +
+                                          QStringLiteral("/tolvi-demo"));
     EXPECT_FALSE(DemoMode::isOn()); // the test binary is not launched with the argument
 }
 
@@ -115,14 +115,14 @@ TEST_F(DemoModeTest, UnfitRuntimeFolderFallsBackToAPrivateTemporaryFolder)
         SCOPED_TRACE(qPrintable(runtimeDir));
         DataFolderEnvironment env = environment();
         env.runtimeDir = runtimeDir;
-        const QString demo = DemoMode::supportDirectory(true, env);
+        const QString demo = DataFolder::path(true, env);
         const QFileInfo parent(QFileInfo(demo).path());
         EXPECT_EQ(QFileInfo(demo).fileName(), QStringLiteral("tolvi-demo"));
         EXPECT_EQ(parent.path(), path(QStringLiteral("tmp")));
         EXPECT_TRUE(parent.fileName().startsWith(QStringLiteral("tolvi-")));
         EXPECT_EQ(modeOf(parent.filePath()), mode_t(0700));
         // Stable for the process, so reset() and the database agree on the folder.
-        EXPECT_EQ(DemoMode::supportDirectory(true, env), demo);
+        EXPECT_EQ(DataFolder::path(true, env), demo);
     }
 }
 
