@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FeatureHistoryUI/HistoryItemActions.h"
+#include "FeatureHistoryUI/HistorySearch.h"
 #include "clipboard/AudioStorage.h"
 #include "clipboard/ImageStorage.h"
 #include "clipboard/VideoStorage.h"
@@ -24,6 +26,8 @@ class Scheduler;
 //
 // It follows the store live, narrows the history by a debounced full-text search and an
 // optional kind filter, keeps a selection by position, and pastes, deletes or clears items.
+// The list as shown, the selection and the filter are its own; the store's lists come from
+// a HistorySearch, and what is done to an item goes through HistoryItemActions.
 // Everything happens on the GUI thread; the store's reads run in the background and their
 // newest results arrive through the event loop, so typing and copying never wait for a read.
 class ClipboardListViewModel : public QObject
@@ -133,27 +137,15 @@ signals:
     void selectedKindFilterChanged();
 
 private:
-    enum class Source { none, all, search };
-    void debouncedQuery();
-    void observeAllHistory();
-    void followQuery(const QString &query);
-    void sourceDidDeliver(const ClipboardItemList &list, bool isWhole = true);
-    void sourceDidFail();
-    // False when nothing was applied: a first part with no row for the filter waits for
-    // the whole list.
+    // Takes the search's newest list; false when nothing was applied: a first part with no
+    // row for the filter waits for the whole list.
     bool applyUpdate(bool sameQuery);
     void assignSelectedIndex(int index);
-    void restartAfterFailure();
-    // The item as stored, its whole text included; none when it cannot be read.
-    std::optional<ClipboardItem> storedItem(const ClipboardItem &item) const;
 
     ClipboardRepository &m_repository;
     PasteBackCoordinator &m_pasteBackCoordinator;
-    Pasteboard &m_pasteboard;
-    ImageStorage m_imageStorage;
-    VideoStorage m_videoStorage;
-    AudioStorage m_audioStorage;
     Scheduler &m_scheduler;
+    HistoryItemActions m_actions;
 
     ClipboardItemList m_items;
     ItemsChange m_lastItemsChange = ItemsChange::newList;
@@ -161,29 +153,12 @@ private:
     QString m_searchQuery;
     std::optional<ClipboardItemKind> m_selectedKindFilter;
     std::optional<RunningApp> m_frontmostAppBeforeShow;
-
-    // The pipeline. The whole history is observed for as long as the view model lives, so
-    // that clearing a search shows the history at once; a search is observed while it is
-    // the debounced query.
-    std::unique_ptr<ScheduledCall> m_debounce;
     std::unique_ptr<ScheduledCall> m_filterHop;
-    std::optional<QString> m_passedQuery;  // the last debounced query passed on
-    Source m_source = Source::none;        // what the passed query follows
-    DatabaseObservation m_allObservation;
-    std::optional<ClipboardItemList> m_allItems; // the newest whole history, once read
-    bool m_allFailed = false;
-    DatabaseObservation m_searchObservation;
-    quint64 m_searchGeneration = 0;
-    bool m_searchFailed = false;
-    std::optional<ClipboardItemList> m_sourceList; // the newest list of the source
-    bool m_sourceIsWhole = true;                   // false for the first part of a search
-    QString m_sourceQuery;                         // the search the source list answers
     // The search whose first part `items` shows, until its whole list arrives.
     std::optional<QString> m_itemsArePartOf;
     // The selection as it was before a first part moved it up to that part's last row:
     // the whole list decides from this one, as if the part had never been shown.
     std::optional<int> m_selectionBeforePart;
-    bool m_sourceChangedSinceUpdate = true;
     std::optional<ClipboardItemKind> m_lastFilterSeen;
     // The text of the item last selected whose list entry was cut, by id and content.
     struct SelectedText
@@ -194,6 +169,8 @@ private:
         bool isCut = false;
     };
     mutable std::optional<SelectedText> m_selectedText;
+    // Last: it delivers into the members above, so it goes before them.
+    HistorySearch m_search;
 };
 
 } // namespace tolvi

@@ -1,9 +1,7 @@
 #include "clipboard/BackgroundRetentionSweep.h"
 
-#include "clipboard/AudioStorage.h"
+#include "clipboard/HistoryMedia.h"
 #include "clipboard/HistoryRetention.h"
-#include "clipboard/ImageStorage.h"
-#include "clipboard/VideoStorage.h"
 #include "database/AppDatabase.h"
 #include "database/RowkitClipboardRepository.h"
 #include "system/TolviLog.h"
@@ -30,15 +28,15 @@ BackgroundRetentionSweep::Sweep
 BackgroundRetentionSweep::onOwnConnection(QString databasePath, const ImageStorage &images,
                                           const VideoStorage &videos, const AudioStorage &audio)
 {
-    return [databasePath, &images, &videos, &audio](const Limits &limits,
-                                                    const QDateTime &requestedAt) {
+    return [databasePath, media = HistoryMedia(images, videos, audio)](
+               const Limits &limits, const QDateTime &requestedAt) {
         try {
             // Opened for this sweep: the file at the path now, even after the program set a
             // damaged one aside.
             AppDatabase database(databasePath);
             RowkitClipboardRepository repository(database);
-            HistoryRetention::sweep(limits.maxCount, limits.maxAge, repository, images, videos,
-                                    audio, requestedAt.addSecs(-captureAllowance.count()));
+            HistoryRetention::sweep(limits.maxCount, limits.maxAge, repository, media,
+                                    requestedAt.addSecs(-captureAllowance.count()));
             while (database.mergeFullTextIndexStep(mergePagesPerStep)) {
             }
             // The deleted items' old pages leave the write-ahead log too.

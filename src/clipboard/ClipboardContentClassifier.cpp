@@ -196,56 +196,77 @@ std::optional<ClassifiedContent>
 ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
                                      const FrontmostApp &frontmostApp) const
 {
-    // 1. Files: once any is offered, this reading decides alone.
-    const QList<QUrl> files = pasteboard.fileURLs();
-    if (!files.isEmpty()) {
-        if (files.size() != 1)
+    // In the order readers fetch the types: the first step that finds content decides, and
+    // so does a final step whose type is there without any.
+    for (const PasteboardReadStep &step : pasteboardReadOrder) {
+        Look look = lookAt(step.type, pasteboard);
+        if (look.content)
+            return withSource(std::move(*look.content), frontmostApp);
+        if (look.isThere && step.isFinal)
             return std::nullopt;
-        std::optional<ClassifiedContent> content = classifyFile(files.front());
-        if (!content)
-            return std::nullopt;
-        return withSource(std::move(*content), frontmostApp);
+    }
+    return std::nullopt;
+}
+
+ClipboardContentClassifier::Look
+ClipboardContentClassifier::lookAt(const QString &type, const PasteboardReading &pasteboard)
+{
+    // Files: once any is offered, this reading decides alone; several give none.
+    if (type == PasteboardType::fileUrl) {
+        const QList<QUrl> files = pasteboard.fileURLs();
+        if (files.size() == 1)
+            return {true, classifyFile(files.front())};
+        return {!files.isEmpty(), std::nullopt};
     }
 
-    // 2. Image data: PNG, else TIFF. JPEG and HEIC bytes are never read here.
-    const QStringList types = pasteboard.types();
-    const bool offersImage = std::any_of(types.begin(), types.end(), [](const QString &type) {
-        return imagePasteboardTypes().contains(type);
-    });
-    if (offersImage) {
-        std::optional<QByteArray> data = pasteboard.data(PasteboardType::png);
+    // Image data: PNG, else TIFF. JPEG and HEIC bytes are never read here.
+    if (type == PasteboardType::png || type == PasteboardType::tiff) {
+        const QStringList types = pasteboard.types();
+        const bool offersImage = std::any_of(types.begin(), types.end(), [](const QString &t) {
+            return imagePasteboardTypes().contains(t);
+        });
+        std::optional<QByteArray> data = offersImage ? pasteboard.data(type) : std::nullopt;
         if (!data)
-            data = pasteboard.data(PasteboardType::tiff);
-        if (data)
-            return withSource(
-                ClassifiedContent{.kind = ClipboardItemKind::image, .imageData = *data},
-                frontmostApp);
+            return {};
+        return {true,
+                ClassifiedContent{.kind = ClipboardItemKind::image, .imageData = std::move(*data)}};
     }
 
-    // 3. The URL type, taken as it is (not trimmed), when its scheme is one of a web page or
-    // a mail address. A list of URIs may name anything (javascript:, data:, a local
-    // program's scheme), and a link is what the user opens from the history with one click.
-    if (std::optional<QString> urlString = pasteboard.string(PasteboardType::url)) {
+    // The URL type, taken as it is (not trimmed), when its scheme is one of a web page or a
+    // mail address. A list of URIs may name anything (javascript:, data:, a local program's
+    // scheme), and a link is what the user opens from the history with one click.
+    if (type == PasteboardType::url) {
+        const std::optional<QString> urlString = pasteboard.string(PasteboardType::url);
+        if (!urlString)
+            return {};
         const QUrl url(*urlString, QUrl::TolerantMode);
-        if (!urlString->isEmpty() && url.isValid() &&
-            urlTypeLinkSchemes().contains(url.scheme().toLower()))
-            return withSource(ClassifiedContent{.kind = ClipboardItemKind::link,
-                                                .text = *urlString,
-                                                .url = *urlString},
-                              frontmostApp);
+        if (urlString->isEmpty() || !url.isValid() ||
+            !urlTypeLinkSchemes().contains(url.scheme().toLower()))
+            return {true, std::nullopt};
+        return {true, ClassifiedContent{
+                          .kind = ClipboardItemKind::link, .text = *urlString, .url = *urlString}};
     }
 
-    // 4. Plain text, kept exactly as copied.
+    if (type == PasteboardType::string) {
+        std::optional<ClassifiedContent> text = classifyText(pasteboard);
+        return {text.has_value(), std::move(text)};
+    }
+    return {};
+}
+
+std::optional<ClassifiedContent>
+ClipboardContentClassifier::classifyText(const PasteboardReading &pasteboard)
+{
+    // Plain text, kept exactly as copied.
     const std::optional<QByteArray> utf8 = pasteboard.heldUtf8Text();
     if (utf8) {
         if (std::optional<LongText> text = longText(*utf8)) {
             const ClipboardItemKind kind = ClipboardFormatting::looksLikeCode(text->beginning)
                                                ? ClipboardItemKind::code
                                                : ClipboardItemKind::text;
-            return withSource(ClassifiedContent{.kind = kind,
-                                                .text = std::move(text->beginning),
-                                                .wholeTextUtf8 = std::move(text->utf8)},
-                              frontmostApp);
+            return ClassifiedContent{.kind = kind,
+                                     .text = std::move(text->beginning),
+                                     .wholeTextUtf8 = std::move(text->utf8)};
         }
     }
     const std::optional<QString> text =
@@ -257,10 +278,8 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
     // scheme and host and turns a non-ASCII host into punycode, which would change the stored
     // link, its title and its hash, and merge links that differ in the host's case.
     if (linkURL(*text))
-        return withSource(ClassifiedContent{.kind = ClipboardItemKind::link,
-                                            .text = *text,
-                                            .url = text->trimmed()},
-                          frontmostApp);
+        return ClassifiedContent{
+            .kind = ClipboardItemKind::link, .text = *text, .url = text->trimmed()};
     ClipboardItemKind kind = ClipboardItemKind::text;
     if (ClipboardFormatting::looksLikeColor(*text))
         kind = ClipboardItemKind::color;
@@ -268,7 +287,7 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
         kind = ClipboardItemKind::email;
     else if (ClipboardFormatting::looksLikeCode(*text))
         kind = ClipboardItemKind::code;
-    return withSource(ClassifiedContent{.kind = kind, .text = *text}, frontmostApp);
+    return ClassifiedContent{.kind = kind, .text = *text};
 }
 
 } // namespace tolvi

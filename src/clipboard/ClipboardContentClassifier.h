@@ -12,7 +12,8 @@ class PasteboardReading;
 
 // Decides what a pasteboard holds: one file (image, video, audio or other file), else
 // image data, else a URL, else text (link, colour, e-mail address, code or plain text).
-// Stateless; reads only through PasteboardReading.
+// Stateless; reads only through PasteboardReading, in the order pasteboardReadOrder
+// publishes (src/platform/Pasteboard.h), which the display's reader follows too.
 class ClipboardContentClassifier
 {
 public:
@@ -42,6 +43,17 @@ public:
     // The URL that a copied text stands for, when it is a link: trimmed, without a space
     // or line feed, parsed with a scheme among linkSchemes (any case).
     static std::optional<QUrl> linkURL(const QString &text);
+
+private:
+    // What one step of the read order found: whether its type is there, and the content it
+    // makes of it, if any.
+    struct Look
+    {
+        bool isThere = false;
+        std::optional<ClassifiedContent> content;
+    };
+    static Look lookAt(const QString &type, const PasteboardReading &pasteboard);
+    static std::optional<ClassifiedContent> classifyText(const PasteboardReading &pasteboard);
 };
 
 } // namespace tolvi

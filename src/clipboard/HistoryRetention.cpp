@@ -1,8 +1,6 @@
 #include "clipboard/HistoryRetention.h"
 
-#include "clipboard/AudioStorage.h"
-#include "clipboard/ImageStorage.h"
-#include "clipboard/VideoStorage.h"
+#include "clipboard/HistoryMedia.h"
 #include "database/ClipboardRepository.h"
 #include "system/TolviLog.h"
 
@@ -45,6 +43,14 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            const VideoStorage &videoStorage, const AudioStorage &audioStorage,
            const QDateTime &sparingFilesChangedSince)
 {
+    sweep(configuredMaxCount, configuredMaxAge, repository,
+          HistoryMedia(imageStorage, videoStorage, audioStorage), sparingFilesChangedSince);
+}
+
+void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
+           ClipboardRepository &repository, const HistoryMedia &media,
+           const QDateTime &sparingFilesChangedSince)
+{
     try {
         repository.runRetentionSweep(configuredMaxCount, configuredMaxAge);
     } catch (const std::exception &error) {
@@ -80,9 +86,7 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
         },
         service, LogCategories::retention);
 
-    imageStorage.deleteOrphans(kept.images, sparingFilesChangedSince);
-    videoStorage.deleteOrphans(kept.videos, sparingFilesChangedSince);
-    audioStorage.deleteOrphans(kept.audio, sparingFilesChangedSince);
+    media.trashOrphans(kept, sparingFilesChangedSince);
 }
 
 } // namespace tolvi::HistoryRetention

@@ -9,6 +9,7 @@ namespace tolvi {
 
 class AudioStorage;
 class ClipboardRepository;
+class HistoryMedia;
 class ImageStorage;
 class VideoStorage;
 
@@ -26,6 +27,9 @@ namespace HistoryRetention {
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const ImageStorage &imageStorage,
            const VideoStorage &videoStorage, const AudioStorage &audioStorage,
+           const QDateTime &sparingFilesChangedSince = {});
+void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
+           ClipboardRepository &repository, const HistoryMedia &media,
            const QDateTime &sparingFilesChangedSince = {});
 
 } // namespace HistoryRetention

@@ -53,9 +53,7 @@ PasteboardMonitor::PasteboardMonitor(
     : m_pasteboard(pasteboard)
     , m_classifier(classifier)
     , m_repository(repository)
-    , m_imageStorage(std::move(imageStorage))
-    , m_videoStorage(std::move(videoStorage))
-    , m_audioStorage(std::move(audioStorage))
+    , m_media(std::move(imageStorage), std::move(videoStorage), std::move(audioStorage))
     , m_ownWriteTracker(ownWriteTracker ? std::move(ownWriteTracker)
                                         : std::make_shared<OwnWriteTracker>())
     , m_privacyPolicy(privacyPolicy)
@@ -203,8 +201,8 @@ std::optional<QString> PasteboardMonitor::mediaContentHash(const ClassifiedConte
             return std::nullopt;
         const QString path = content.fileURLs.front().toLocalFile();
         const bool copied = content.kind == ClipboardItemKind::video
-                                ? m_videoStorage.admitsCopyOf(path)
-                                : m_audioStorage.admitsCopyOf(path);
+                                ? m_media.videos().admitsCopyOf(path)
+                                : m_media.audio().admitsCopyOf(path);
         if (!copied)
             return std::nullopt; // kept as a file item, which writes no file
         return fileMediaHash(path, QFileInfo(path).size());
@@ -249,7 +247,7 @@ ClipboardItem PasteboardMonitor::save(const ClipboardItem &built)
 {
     const ClipboardItem stored = m_repository.insertOrBumpDuplicate(built);
     storeSucceeded();
-    discardDuplicateMedia(built, stored);
+    m_media.discardDuplicateOf(built, stored);
     if (m_onItemCaptured)
         m_onItemCaptured(stored);
     return stored;
@@ -345,7 +343,7 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content,
         if (!content.imageData)
             throw ClassificationError::missingImageData;
         const ImageStorage::StoredImage stored =
-            m_imageStorage.store(*content.imageData, thumbnailMaxDimension);
+            m_media.images().store(*content.imageData, thumbnailMaxDimension);
         item.imageRelativePath = stored.relativePath;
         item.thumbnailRelativePath = stored.thumbnailRelativePath;
         item.previewTitle = content.imageSourceFileName.value_or(QStringLiteral("Image"));
@@ -358,9 +356,9 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content,
         if (content.fileURLs.isEmpty())
             throw ClassificationError::missingVideoFile;
         const QString path = content.fileURLs.front().toLocalFile();
-        if (!m_videoStorage.admitsCopyOf(path))
+        if (!m_media.videos().admitsCopyOf(path))
             return buildFileItem(std::move(item), path); // too large or not a plain file
-        const VideoStorage::StoredVideo stored = m_videoStorage.store(path);
+        const VideoStorage::StoredVideo stored = m_media.videos().store(path);
         item.videoRelativePath = stored.relativePath;
         item.thumbnailRelativePath = stored.thumbnailRelativePath;
         item.previewTitle = lastPathComponent(path);
@@ -372,9 +370,9 @@ ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content,
         if (content.fileURLs.isEmpty())
             throw ClassificationError::missingAudioFile;
         const QString path = content.fileURLs.front().toLocalFile();
-        if (!m_audioStorage.admitsCopyOf(path))
+        if (!m_media.audio().admitsCopyOf(path))
             return buildFileItem(std::move(item), path); // too large or not a plain file
-        const AudioStorage::StoredAudio stored = m_audioStorage.store(path);
+        const AudioStorage::StoredAudio stored = m_media.audio().store(path);
         item.audioRelativePath = stored.relativePath;
         item.previewTitle = lastPathComponent(path);
         item.contentHash = fileMediaHash(path, stored.byteSize);
@@ -392,36 +390,6 @@ ClipboardItem PasteboardMonitor::buildFileItem(ClipboardItem item, const QString
     item.previewTitle = lastPathComponent(path);
     setTextHash(item, path);
     return item;
-}
-
-void PasteboardMonitor::discardDuplicateMedia(const ClipboardItem &built,
-                                              const ClipboardItem &stored) const
-{
-    // When the repository kept an older row, the files just written for this copy belong
-    // to no item and are only a second copy of the older row's: they are removed, and the
-    // older row's files stay.
-    switch (built.kind) {
-    case ClipboardItemKind::image:
-        if (built.imageRelativePath && built.imageRelativePath != stored.imageRelativePath) {
-            m_imageStorage.discardOwnFile(*built.imageRelativePath);
-            if (built.thumbnailRelativePath)
-                m_imageStorage.discardOwnFile(*built.thumbnailRelativePath);
-        }
-        break;
-    case ClipboardItemKind::video:
-        if (built.videoRelativePath && built.videoRelativePath != stored.videoRelativePath) {
-            m_videoStorage.discardOwnFile(*built.videoRelativePath);
-            if (built.thumbnailRelativePath)
-                m_videoStorage.discardOwnFile(*built.thumbnailRelativePath);
-        }
-        break;
-    case ClipboardItemKind::audio:
-        if (built.audioRelativePath && built.audioRelativePath != stored.audioRelativePath)
-            m_audioStorage.discardOwnFile(*built.audioRelativePath);
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace tolvi

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "clipboard/AudioStorage.h"
 #include "clipboard/CaptureThread.h"
 #include "clipboard/ClassifiedContent.h"
 #include "clipboard/ClipboardContentClassifier.h"
-#include "clipboard/ImageStorage.h"
+#include "clipboard/HistoryMedia.h"
 #include "clipboard/OwnWriteTracker.h"
 #include "clipboard/PrivacyPolicy.h"
-#include "clipboard/VideoStorage.h"
 #include "models/ClipboardItem.h"
 
 #include <QSet>
@@ -115,14 +113,11 @@ private:
     ClipboardItem buildItem(const ClassifiedContent &content, const QDateTime &now) const; // throws
     // A file item: the path of the file, for kinds whose file is not copied.
     static ClipboardItem buildFileItem(ClipboardItem item, const QString &path);
-    void discardDuplicateMedia(const ClipboardItem &built, const ClipboardItem &stored) const;
 
     PasteboardReading &m_pasteboard;
     ClipboardContentClassifier m_classifier;
     ClipboardRepository &m_repository;
-    ImageStorage m_imageStorage;
-    VideoStorage m_videoStorage;
-    AudioStorage m_audioStorage;
+    HistoryMedia m_media;
     std::shared_ptr<OwnWriteTracker> m_ownWriteTracker;
     PrivacyPolicy m_privacyPolicy;
     FrontmostAppProvider m_frontmostAppProvider;
@@ -136,7 +131,7 @@ private:
     std::optional<ClipboardItem> m_lostToDamage;
     int m_failuresInARow = 0;
     bool m_userTold = false;
-    // Last: its work uses the storages above, so it stops before they go.
+    // Last: its work uses the media above, so it stops before they go.
     std::unique_ptr<CaptureThread> m_captureThread;
 };
 

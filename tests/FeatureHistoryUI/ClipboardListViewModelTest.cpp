@@ -1,5 +1,8 @@
 #include "HistoryStoreFixture.h"
 
+#include "logbook/Logbook.h"
+#include "platform/DefaultsStore.h"
+
 #include <QSignalSpy>
 
 namespace tolvi {
@@ -419,6 +422,60 @@ TEST_F(MediaCleanupTest, clearKeepsPinnedItemsAndTheirMediaAndTrashesTheRest)
     EXPECT_TRUE(mediaExists("Images/P_thumb.png"));
     EXPECT_EQ(trash.trashedNames(),
               (QStringList{"A.wav", "U.png", "U_thumb.png", "W.mp4", "W_thumb.jpg", "stray.png"}));
+}
+
+// A failure of the store is never silent: each leaves a warning naming what failed, from
+// the part of the view model that met it.
+TEST_F(MediaCleanupTest, everyFailureIsLoggedWithItsOperation)
+{
+    DefaultsStore::standard().setBool(QStringLiteral("Logbook.isEnabled"), true);
+    const ClipboardItem image = storeMedia(Kind::image, "I");
+    const struct
+    {
+        const char *service;
+        const char *operation;
+        std::function<void()> fail;
+    } cases[] = {
+        {"HistoryItemActions", "deleteItem",
+         [&] {
+             repository.failDeletes = true;
+             model->deleteItem(image);
+         }},
+        {"HistoryItemActions", "deleteAll",
+         [&] {
+             repository.failDeletes = true;
+             model->clearHistory();
+         }},
+        {"HistoryItemActions", "fetchFirstSummaries",
+         [&] {
+             repository.failFetches = true;
+             model->fetchQuickAccessItems(3);
+         }},
+        {"HistorySearch", "searchSummariesInParts",
+         [&] {
+             repository.failObservations = true;
+             model->setSearchQuery(QStringLiteral("apple"));
+             settle();
+         }},
+        {"HistoryItemActions", "fetchMediaReferences",
+         [&] {
+             repository.failFetches = true;
+             model->clearHistory();
+         }},
+    };
+    for (const auto &failure : cases) {
+        repository.failDeletes = repository.failFetches = repository.failObservations = false;
+        const QString expected = QString::fromLatin1(failure.operation) + QStringLiteral(" failed");
+        const auto logged = [&] {
+            return Logbook::shared().recentLogs(LogLevel::warning, std::nullopt,
+                                                QString::fromLatin1(failure.service), expected,
+                                                100);
+        };
+        const qsizetype before = logged().size();
+        failure.fail();
+        EXPECT_EQ(logged().size(), before + 1) << failure.operation;
+    }
+    DefaultsStore::standard().removeObject(QStringLiteral("Logbook.isEnabled"));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <future>
 #include <poll.h>
+#include <pthread.h>
 #include <set>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -177,6 +178,10 @@ private:
     bool isLateAnswer(const xcb_selection_notify_event_t *event);
     void askNext();
     std::optional<xcb_atom_t> nextTarget() const;
+    // Whether the content read so far holds the engine type.
+    bool holds(const QString &type) const;
+    // The offered targets that carry the engine type, in the order they are asked for.
+    std::vector<xcb_atom_t> targetsFor(const QString &type) const;
     bool offers(xcb_atom_t target) const;
     void received(QByteArray bytes);
     void finishFetch();
@@ -514,46 +519,72 @@ bool X11ClipboardConnection::Worker::offers(xcb_atom_t target) const
            m_fetch->offered.end();
 }
 
-// The targets are read one after another, each only when the ones before it left the
-// classifier something to look for: file lists first (a copy of files is final), then an
-// image (PNG, else TIFF), then the text.
+// The targets are read one after another in pasteboardReadOrder, the order in which the
+// classifier looks at the types, each step only while the ones before it decided nothing:
+// file lists first (a copy of files is final), then an image (PNG, else TIFF), then the
+// text. The URL type comes with the file lists, from the same targets.
 std::optional<xcb_atom_t> X11ClipboardConnection::Worker::nextTarget() const
 {
-    const Fetch &f = *m_fetch;
-    if (f.concealed)
+    if (m_fetch->concealed)
         return std::nullopt;
-    const auto askable = [&](xcb_atom_t target) {
-        return offers(target) && std::find(f.asked.begin(), f.asked.end(), target) == f.asked.end();
-    };
-    const bool haveFiles = !f.snapshot.files.isEmpty();
-    if (askable(atom(UriList)))
-        return atom(UriList);
-    if (!haveFiles && askable(atom(GnomeCopiedFiles)))
-        return atom(GnomeCopiedFiles);
-    if (!haveFiles && !offers(atom(UriList)) && askable(atom(MozUrl)))
-        return atom(MozUrl);
-    if (haveFiles)
-        return std::nullopt;
-    const auto have = [&](const QString &type) {
-        return std::any_of(f.snapshot.data.begin(), f.snapshot.data.end(),
-                           [&](const auto &part) { return part.first == type; });
-    };
-    if (have(PasteboardType::png) || have(PasteboardType::tiff))
-        return std::nullopt; // an image: its text is not looked at
-    if (askable(atom(ImagePng)))
-        return atom(ImagePng);
-    if (askable(atom(ImageTiff)))
-        return atom(ImageTiff); // no PNG, or the owner could not give it
-    if (f.snapshot.text)
-        return std::nullopt;
-    for (const xcb_atom_t text :
-         {atom(Utf8String), atom(TextPlainUtf8), atom(TextPlain), xcb_atom_t(XCB_ATOM_STRING)}) {
-        if (offers(text)) {
-            // Only the best text target is read; the others carry the same text.
-            return askable(text) ? std::optional<xcb_atom_t>(text) : std::nullopt;
+    for (const PasteboardReadStep &step : pasteboardReadOrder) {
+        if (holds(step.type)) {
+            if (step.isFinal)
+                return std::nullopt;
+            continue;
+        }
+        for (const xcb_atom_t target : targetsFor(step.type)) {
+            if (std::find(m_fetch->asked.begin(), m_fetch->asked.end(), target) ==
+                m_fetch->asked.end())
+                return target;
         }
     }
     return std::nullopt;
+}
+
+bool X11ClipboardConnection::Worker::holds(const QString &type) const
+{
+    const ClipboardSnapshot &snapshot = m_fetch->snapshot;
+    if (type == PasteboardType::fileUrl)
+        return !snapshot.files.isEmpty();
+    if (type == PasteboardType::url)
+        return !m_fetch->listedLinks.isEmpty();
+    if (type == PasteboardType::string)
+        return snapshot.text.has_value();
+    return std::any_of(snapshot.data.begin(), snapshot.data.end(),
+                       [&](const auto &part) { return part.first == type; });
+}
+
+std::vector<xcb_atom_t> X11ClipboardConnection::Worker::targetsFor(const QString &type) const
+{
+    std::vector<xcb_atom_t> targets;
+    const auto addIfOffered = [&](xcb_atom_t target) {
+        if (offers(target))
+            targets.push_back(target);
+    };
+    if (type == PasteboardType::fileUrl || type == PasteboardType::url) {
+        // A URI list holds files and web addresses alike; a browser's own URL target is
+        // read only when it offers no URI list.
+        addIfOffered(atom(UriList));
+        if (type == PasteboardType::fileUrl)
+            addIfOffered(atom(GnomeCopiedFiles));
+        if (!offers(atom(UriList)))
+            addIfOffered(atom(MozUrl));
+    } else if (type == PasteboardType::png) {
+        addIfOffered(atom(ImagePng));
+    } else if (type == PasteboardType::tiff) {
+        addIfOffered(atom(ImageTiff));
+    } else if (type == PasteboardType::string) {
+        // Only the best text target is read; the others carry the same text.
+        for (const xcb_atom_t text : {atom(Utf8String), atom(TextPlainUtf8), atom(TextPlain),
+                                      xcb_atom_t(XCB_ATOM_STRING)}) {
+            if (offers(text)) {
+                targets.push_back(text);
+                break;
+            }
+        }
+    }
+    return targets;
 }
 
 void X11ClipboardConnection::Worker::askNext()
@@ -1034,7 +1065,11 @@ X11ClipboardConnection::X11ClipboardConnection(bool connectToDisplay, Limits lim
     }
     m_connection = connection;
     m_worker = std::move(worker);
-    m_thread = std::thread([this] { m_worker->run(); });
+    m_thread = std::thread([this] {
+        // Named so that top -H and a debugger tell the clipboard reader from the others.
+        pthread_setname_np(pthread_self(), "tolvi-xclip");
+        m_worker->run();
+    });
     // Qt ends the process with exit() when the display goes away: no thread of ours may
     // still run while the program's statics are destroyed.
     static std::once_flag atExit;

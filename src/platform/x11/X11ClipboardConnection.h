@@ -33,6 +33,12 @@ struct OfferedTarget
 // Another client never makes this thread wait longer than the stall limit, and never makes
 // the caller's thread wait at all: reading the newest snapshot takes a lock for a pointer
 // copy, and the change count is one atomic load.
+//
+// Threads: the reader thread, "tolvi-xclip", is started by the constructor and joined by the
+// destructor; it owns the connection's window and every exchange with other clients, and
+// calls the listeners. Own writes come from one other thread (the GUI thread) as commands
+// through a queue and a wake-up file descriptor; the snapshot, the change count and the
+// kept changes may be read from any thread.
 class X11ClipboardConnection
 {
 public:

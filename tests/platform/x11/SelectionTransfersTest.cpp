@@ -7,7 +7,9 @@
 #include "X11ClientProcess.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -284,4 +286,18 @@ TEST_F(SelectionTransfersTest, MultipleAndTimestampAreAnswered)
     quint32 value = 0;
     std::memcpy(&value, stamp.constData(), 4);
     EXPECT_NE(value, 0u);
+}
+
+// The connection's reader thread carries its name, so that top -H and a debugger show it.
+TEST_F(SelectionTransfersTest, ReaderThreadIsNamed)
+{
+    reader();
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("tolvi-xclip"))) << names.join(u' ').toStdString();
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "clipboard/AudioStorage.h"
+#include "clipboard/ImageStorage.h"
+#include "clipboard/VideoStorage.h"
+
+#include <QDateTime>
+
+namespace tolvi {
+
+struct ClipboardItem;
+struct StoredMediaReferences;
+
+// The media files of the history's items, and how they leave the data folder. The one place
+// that knows which files belong to an item: an image its picture and thumbnail in "Images",
+// a video its copy and thumbnail in "Videos", an audio item its copy in "Audio"; other kinds
+// have none. Used by the capture, the panel's delete and clear, and the retention sweep.
+// A plain value over the three storages; copies work on the same folders.
+class HistoryMedia
+{
+public:
+    HistoryMedia(ImageStorage images, VideoStorage videos, AudioStorage audio);
+
+    const ImageStorage &images() const { return m_images; }
+    const VideoStorage &videos() const { return m_videos; }
+    const AudioStorage &audio() const { return m_audio; }
+
+    // Moves the item's media files to the Trash; for after its row is gone.
+    void trashFilesOf(const ClipboardItem &item) const;
+    // The capture wrote files for `built`, but the history kept `stored`, an older row of the
+    // same content: unless they are that row's own, the files are a second copy no item
+    // names, and are removed without going to the Trash.
+    void discardDuplicateOf(const ClipboardItem &built, const ClipboardItem &stored) const;
+    // Moves every file of the three folders that no stored row names to the Trash, sparing
+    // the files that came (or changed) at `sparingChangedSince` or later.
+    void trashOrphans(const StoredMediaReferences &kept,
+                      const QDateTime &sparingChangedSince = {}) const;
+
+private:
+    // Calls visit(storage, path) for each media file the item names.
+    template <typename Visit> void forEachFile(const ClipboardItem &item, Visit &&visit) const;
+
+    ImageStorage m_images;
+    VideoStorage m_videos;
+    AudioStorage m_audio;
+};
+
+} // namespace tolvi
