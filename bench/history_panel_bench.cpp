@@ -7,6 +7,8 @@
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
+#include "FeatureHistoryUI/PreviewPaneView.h"
+#include "FeatureHistoryUI/PreviewTextView.h"
 #include "clipboard/PasteBackCoordinator.h"
 #include "database/AppDatabase.h"
 #include "database/ClipboardItemRecord.h"
@@ -398,6 +400,54 @@ void BM_ArrowOntoLargeItems(benchmark::State &state)
     report(state, longest, "longest_turn");
 }
 
+// Selecting a long text stored in the history (2 and 5 MB of prose, a little of it outside
+// ASCII): from the selection to the painted start of the text in the preview, and to the
+// whole text held by the preview once a worker has read it from the store.
+void BM_ShowLongTextWhole(benchmark::State &state)
+{
+    OpenPanel open(10000);
+    std::mt19937 random(17);
+    const bench::Vocabulary words(random);
+    QString text;
+    const qsizetype size = state.range(0) * 1000 * 1000;
+    text.reserve(size + 4096);
+    while (text.size() < size) {
+        text += words.sentence(random, 40);
+        text += random() % 8 == 0 ? QStringLiteral(" Grüße, naïve café — 東京.\n") : QStringLiteral("\n");
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    open.repository->insertOrBumpDuplicate(ClipboardItem{
+        .kind = ClipboardItemKind::text,
+        .textContent = text,
+        .previewTitle = text.left(100),
+        .contentHash = QStringLiteral("long-text-%1").arg(state.range(0)),
+        .byteSize = text.toUtf8().size(),
+        .createdAt = now,
+        .lastCopiedAt = now,
+    });
+    open.settle([&] { return open.viewModel->items().size() > 10000; });
+    PreviewTextView &shown = *open.panel->previewPane()->textView();
+    std::vector<double> painted, whole;
+    for (auto _ : state) {
+        state.PauseTiming();
+        open.viewModel->setSelectedIndex(1);
+        open.settle([] { return false; }, 300);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        open.viewModel->setSelectedIndex(0);
+        QCoreApplication::processEvents();
+        open.panel->repaint();
+        painted.push_back(msSince(start));
+        while (shown.text().size() != text.size() && msSince(start) < 10000) {
+            open.database->dbWriter()->waitForObservations();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        whole.push_back(msSince(start));
+    }
+    report(state, painted, "start_painted");
+    report(state, whole, "whole_shown");
+}
+
 // Typing a search: from the end of the 150 ms debounce to the panel painted with the result
 // (the search in the background, the delivery with the list model reset, the repaint).
 void BM_SearchResultArrives(benchmark::State &state)
@@ -535,6 +585,7 @@ BENCHMARK(BM_CopyWhilePanelOpen)->Arg(10000)->Arg(100000)->Iterations(15)->Unit(
 BENCHMARK(BM_StoreCommitWhilePanelOpen)->Arg(100000)->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrowThroughList)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrowOntoLargeItems)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLongTextWhole)->Arg(2)->Arg(5)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchResultArrives)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFirstRows)->Arg(10000)->Arg(100000)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchByFrequency)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Iterations(12)->Unit(benchmark::kMillisecond);

@@ -154,8 +154,10 @@ ClipboardItem Decoder::operator()(const Row &row) const
     else
         item.textContent = optionalText(row, column(textContent));
     QByteArray storedStart;
-    if (m_keptLengthColumn >= 0 && m_textIsLongColumn >= 0 && item.id &&
-        row.boolean(m_textIsLongColumn)) {
+    const bool textIsLong = m_textIsLongColumn >= 0 && item.id && row.boolean(m_textIsLongColumn);
+    if (textIsLong && m_keptLengthColumn < 0)
+        item.textContent = row.storedText(ClipboardItem::databaseTableName, "textContent", *item.id);
+    if (textIsLong && m_keptLengthColumn >= 0) {
         // A character takes at most four bytes: the characters kept, and the one after them
         // that tells whether there are more, are within these.
         storedStart = row.storedValueStart(ClipboardItem::databaseTableName, "textContent",

@@ -31,7 +31,9 @@ public:
     // that is cut to them and `textIsCut` set: the statement need only read one character
     // more than it keeps, never count a long text's characters. With that, a true column
     // named "textIsLong" says the text was left out of the row (NULL there): its start is
-    // read from the stored value instead, so a long text is never loaded whole.
+    // read from the stored value instead, so a long text is never loaded whole. Without a
+    // "textKeptLength", a true "textIsLong" has the whole text read from the stored value, a
+    // piece at a time.
     explicit Decoder(const Statement &statement);
     // Throws a DatabaseError (SQLITE_MISMATCH) for a value that is no valid field value:
     // an unknown kind, a date that does not read as one, NULL in a required column.

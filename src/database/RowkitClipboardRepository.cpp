@@ -67,7 +67,16 @@ constexpr const char *searchSummariesSQL = "SELECT " SUMMARY_COLUMNS "\n"
                                            "ORDER BY " HISTORY_ORDER;
 // One item, as a summary: the start of a long text is read from its stored bytes.
 constexpr const char *itemSQL = "SELECT " SUMMARY_COLUMNS " FROM clipboard_item WHERE id = ?2";
-constexpr const char *wholeItemSQL = "SELECT * FROM clipboard_item WHERE id = ?";
+// One item whole. A text of more than a page is left out of the row here too, and the decoder
+// reads it from its stored bytes a piece at a time: in the row it would be one copy of its
+// UTF-8 bytes, whole, beside the UTF-16 text made from it.
+constexpr const char *wholeItemSQL =
+    "SELECT id, kind, "
+    "CASE WHEN byteSize > 16384 AND typeof(textContent) = 'text' THEN NULL ELSE textContent "
+    "END AS textContent, byteSize > 16384 AND typeof(textContent) = 'text' AS textIsLong, "
+    "url, imageRelativePath, thumbnailRelativePath, videoRelativePath, audioRelativePath, "
+    "previewTitle, sourceBundleID, sourceAppName, contentHash, byteSize, isPinned, pinnedAt, "
+    "createdAt, lastCopiedAt FROM clipboard_item WHERE id = ?";
 // The first ?3 matches in the history order, of kind ?4 unless that is null. The `+` keeps
 // SQLite from looking the matches up by id and sorting them all: it walks the history
 // order's index instead and stops after ?3 matches.
@@ -150,6 +159,11 @@ constexpr int mediaScanCacheKiB = 1024;
 // cache those pages (the size of every long text together) would stay in memory until the
 // pool goes quiet, only to be thrown away by the next commit.
 constexpr int summaryScanCacheKiB = 1024;
+// What a read of one item, whole or its start, may keep cached: a long text's pages are read
+// once (the columns after the text are stored at its end, so even the start of a text walks
+// its whole chain), and in a cache of the reader's size they would stay in memory beside the
+// text made of them.
+constexpr int oneItemCacheKiB = 256;
 // Below this many removed rows the full-text index is kept in step row by row.
 constexpr qint64 bulkSweepRows = 1000;
 
@@ -519,19 +533,29 @@ RowkitClipboardRepository::searchFirstSummaries(const QString &query, int count,
     });
 }
 
+namespace {
+
+std::optional<ClipboardItem> fetchWholeItem(Connection &db, qint64 id)
+{
+    const ScopedCacheSize bounded(db, oneItemCacheKiB);
+    const ClipboardItemList items = fetchItems(db, wholeItemSQL, {id}, 1);
+    if (items.isEmpty())
+        return std::nullopt;
+    return items.first();
+}
+
+} // namespace
+
 std::optional<ClipboardItem> RowkitClipboardRepository::fetchItem(qint64 id, int textLength)
 {
-    if (textLength <= 0) {
-        const ClipboardItemList items = m_dbWriter->read(
-            [&](Connection &db) { return fetchItems(db, wholeItemSQL, {id}, 1); });
-        if (items.isEmpty())
-            return std::nullopt;
-        return items.first();
-    }
+    if (textLength <= 0)
+        return m_dbWriter->read([&](Connection &db) { return fetchWholeItem(db, id); });
     // The start of a long text is read from its stored bytes, so the start of a 50 MB text
     // costs what the start costs.
-    const ClipboardItemList items = m_dbWriter->read(
-        [&](Connection &db) { return fetchItems(db, itemSQL, {textLength, id}, 1); });
+    const ClipboardItemList items = m_dbWriter->read([&](Connection &db) {
+        const ScopedCacheSize bounded(db, oneItemCacheKiB);
+        return fetchItems(db, itemSQL, {textLength, id}, 1);
+    });
     if (items.isEmpty())
         return std::nullopt;
     return items.first();
@@ -542,12 +566,7 @@ DatabaseObservation RowkitClipboardRepository::fetchItemLater(qint64 id, QObject
 {
     return m_dbWriter->observe<std::optional<ClipboardItem>>(
         {},
-        [id](Connection &db) -> std::optional<ClipboardItem> {
-            const ClipboardItemList items = fetchItems(db, wholeItemSQL, {id}, 1);
-            if (items.isEmpty())
-                return std::nullopt;
-            return items.first();
-        },
+        [id](Connection &db) { return fetchWholeItem(db, id); },
         context, onItem, [onItem](const DatabaseError &) { onItem(std::nullopt); },
         FirstValue::later);
 }

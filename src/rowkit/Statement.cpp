@@ -3,6 +3,8 @@
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseError.h"
 
+#include <QStringDecoder>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -47,23 +49,99 @@ std::string_view Row::utf8(int column) const
     return {bytes, std::size_t(sqlite3_column_bytes(m_statement, column))};
 }
 
+namespace {
+
+// A stored TEXT or BLOB value opened for reading in place, closed when the scope ends.
+class StoredValue
+{
+public:
+    StoredValue(sqlite3_stmt *statement, const char *table, const char *column,
+                std::int64_t rowid)
+        : m_db(sqlite3_db_handle(statement))
+    {
+        if (sqlite3_blob_open(m_db, "main", table, column, rowid, 0, &m_value) != SQLITE_OK)
+            fail();
+    }
+    ~StoredValue() { sqlite3_blob_close(m_value); }
+    StoredValue(const StoredValue &) = delete;
+    StoredValue &operator=(const StoredValue &) = delete;
+
+    int size() const { return sqlite3_blob_bytes(m_value); }
+    void read(char *into, int bytes, int offset) const
+    {
+        if (sqlite3_blob_read(m_value, into, bytes, offset) != SQLITE_OK)
+            fail();
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw DatabaseError(sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db));
+    }
+
+    sqlite3 *m_db;
+    sqlite3_blob *m_value = nullptr;
+};
+
+// How many of the `size` bytes at `bytes` end with whole UTF-8 sequences: a sequence whose
+// lead byte is among the last three and whose other bytes are not all there is left out.
+int wholeSequencesLength(const char *bytes, int size)
+{
+    for (int lead = size - 1; lead >= std::max(0, size - 3); --lead) {
+        const auto byte = static_cast<unsigned char>(bytes[lead]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        const int needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return size - lead < needed ? lead : size;
+    }
+    return size;
+}
+
+} // namespace
+
 QByteArray Row::storedValueStart(const char *table, const char *column, std::int64_t rowid,
                                  int bytes) const
 {
-    sqlite3 *db = sqlite3_db_handle(m_statement);
-    sqlite3_blob *value = nullptr;
-    const int opened = sqlite3_blob_open(db, "main", table, column, rowid, 0, &value);
-    struct Close
-    {
-        sqlite3_blob *&value;
-        ~Close() { sqlite3_blob_close(value); }
-    } close{value};
-    if (opened != SQLITE_OK)
-        throw DatabaseError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-    QByteArray start(std::min(bytes, sqlite3_blob_bytes(value)), Qt::Uninitialized);
-    if (sqlite3_blob_read(value, start.data(), int(start.size()), 0) != SQLITE_OK)
-        throw DatabaseError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    const StoredValue value(m_statement, table, column, rowid);
+    QByteArray start(std::min(bytes, value.size()), Qt::Uninitialized);
+    value.read(start.data(), int(start.size()), 0);
     return start;
+}
+
+QString Row::storedText(const char *table, const char *column, std::int64_t rowid,
+                        int pieceBytes) const
+{
+    const StoredValue value(m_statement, table, column, rowid);
+    const int size = value.size();
+    // A byte of UTF-8 never makes more than one UTF-16 unit (four bytes make two): the text
+    // is decoded straight into its place, and only one piece of its bytes is held at a time.
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    // Every piece ends with whole sequences (the rest starts the next one), so each is
+    // decoded on its own exactly as the whole bytes would be, a cut sequence at the very end
+    // included. As with fromUtf8, a byte order mark is dropped at the start of the text
+    // only: the pieces after the first keep one as a character.
+    QStringDecoder first(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder rest(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                  QStringDecoder::Flag::ConvertInitialBom);
+    QByteArray piece(std::min(std::max(pieceBytes, 4), size), Qt::Uninitialized);
+    int carried = 0; // bytes of a cut sequence moved to the front of the piece
+    for (int offset = 0; offset < size;) {
+        const int bytes = std::min(int(piece.size()) - carried, size - offset);
+        value.read(piece.data() + carried, bytes, offset);
+        offset += bytes;
+        const int filled = carried + bytes;
+        const int whole = offset < size ? wholeSequencesLength(piece.constData(), filled) : filled;
+        QStringDecoder &decoder = offset == bytes ? first : rest; // the first piece read
+        out = decoder.appendToBuffer(out, QByteArrayView(piece.constData(), whole));
+        carried = filled - whole;
+        std::memmove(piece.data(), piece.constData() + whole, size_t(carried));
+    }
+    text.truncate(out - text.constData());
+    // Text mostly outside ASCII leaves much of the room unused: given back (in place).
+    if (text.capacity() - text.size() > text.size() / 4)
+        text.squeeze();
+    return text;
 }
 
 QByteArray Row::blob(int column) const

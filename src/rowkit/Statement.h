@@ -36,6 +36,11 @@ public:
     // loading the rest of the value. Throws DatabaseError when the value cannot be opened.
     QByteArray storedValueStart(const char *table, const char *column, std::int64_t rowid,
                                 int bytes) const;
+    // The whole TEXT or BLOB value stored there, decoded from UTF-8 as text() decodes it,
+    // read `pieceBytes` bytes at a time: a long text never has its UTF-8 bytes and its
+    // UTF-16 copy in memory whole at once. Throws DatabaseError like storedValueStart.
+    QString storedText(const char *table, const char *column, std::int64_t rowid,
+                       int pieceBytes = 256 * 1024) const;
 
 private:
     sqlite3_stmt *m_statement;

@@ -299,8 +299,18 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
     case ClipboardItemKind::code: {
         const QString text = item.textContent.value_or(QString());
         prepareText(text);
-        // Only the start of a long text is known yet: say that more follows.
-        m_textView->setText(item.textIsCut ? text + QStringLiteral("\n…") : text);
+        // Only the start of a long text is known yet: say that more follows. The start may be
+        // hundreds of kilobytes, and the whole text is read while it is shown: the copy with
+        // the mark takes no more room than it needs.
+        if (item.textIsCut) {
+            const QStringView more = u"\n…";
+            QString shown;
+            shown.reserve(text.size() + more.size());
+            shown.append(text).append(more);
+            m_textView->setText(shown);
+        } else {
+            m_textView->setText(text);
+        }
         showContent(m_textView, Content::text);
         break;
     }
