@@ -143,9 +143,9 @@ struct OpenPanel
         repository = std::make_unique<RowkitClipboardRepository>(*database);
         const QString base = scratch().path();
         coordinator = std::make_unique<PasteBackCoordinator>(
-            ClipboardPasteboardWriter(ImageStorage(base, codec, trash),
-                                      VideoStorage(base, frames, codec, trash),
-                                      AudioStorage(base, trash), std::make_shared<OwnWriteTracker>()),
+            ClipboardPasteboardWriter(
+                ImageStorage(base, codec, trash), VideoStorage(base, frames, codec, trash),
+                AudioStorage(base, trash), std::make_shared<OwnWriteTracker>()),
             pasteboard, windows, input,
             PasteBackCoordinator::Permission{[] { return false; }, [](const QString &) {}},
             Scheduler::mainThread());
@@ -156,7 +156,8 @@ struct OpenPanel
         settle([&] { return viewModel->items().size() >= count; });
         HistoryPanelView::Services services = HistoryPanelView::Services::standard();
         services.dataFolder = base; // where the items' media are
-        panel = std::make_unique<HistoryPanelView>(*viewModel, [] {}, std::move(services));
+        panel = std::make_unique<HistoryPanelView>(
+            *viewModel, [] {}, std::move(services));
         panel->show();
         settle([] { return false; }, 300);
     }
@@ -195,7 +196,8 @@ void reportTail(benchmark::State &state, std::vector<double> ms, const char *nam
 {
     report(state, ms, name);
     std::sort(ms.begin(), ms.end());
-    state.counters[std::string(name) + "_p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters[std::string(name) + "_p99_ms"] =
+        ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
 // This thread's CPU time: unlike the wall time, it leaves out what the thread waited for.
@@ -384,7 +386,8 @@ void BM_ArrowOntoLargeItems(benchmark::State &state)
     open.settle([] { return false; }, 500);
     std::vector<double> painted, longest;
     for (auto _ : state) {
-        for (const QString &command : {PanelNotification::navigateDown, PanelNotification::navigateUp}) {
+        for (const QString &command :
+             {PanelNotification::navigateDown, PanelNotification::navigateUp}) {
             timingApp().takeLongest();
             const auto start = Clock::now();
             PanelNotification::post(command);
@@ -413,7 +416,8 @@ void BM_ShowLongTextWhole(benchmark::State &state)
     text.reserve(size + 4096);
     while (text.size() < size) {
         text += words.sentence(random, 40);
-        text += random() % 8 == 0 ? QStringLiteral(" Grüße, naïve café — 東京.\n") : QStringLiteral("\n");
+        text += random() % 8 == 0 ? QStringLiteral(" Grüße, naïve café — 東京.\n")
+                                  : QStringLiteral("\n");
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     open.repository->insertOrBumpDuplicate(ClipboardItem{
@@ -453,8 +457,9 @@ void BM_ShowLongTextWhole(benchmark::State &state)
 void BM_SearchResultArrives(benchmark::State &state)
 {
     OpenPanel open(int(state.range(0)));
-    const QStringList queries = {QStringLiteral("gosne"), QStringLiteral("ka"), QStringLiteral("lo mi"),
-                                 QStringLiteral("https"), QStringLiteral("return")};
+    const QStringList queries = {QStringLiteral("gosne"), QStringLiteral("ka"),
+                                 QStringLiteral("lo mi"), QStringLiteral("https"),
+                                 QStringLiteral("return")};
     int run = 0;
     std::vector<double> shown;
     for (auto _ : state) {
@@ -514,10 +519,12 @@ void BM_SearchByFrequency(benchmark::State &state)
     AllocatorTuning::returnFreeHeap();
     state.counters["steady_rss_mib"] = statusMiB("VmRSS");
     resetPeakMemory();
-    const QStringList queries = state.range(1) == 0
-        ? QStringList{QStringLiteral("zenwinto"), QStringLiteral("tomilo"), QStringLiteral("kawin")}
-        : QStringList{QStringLiteral("gosne"), QStringLiteral("https"), QStringLiteral("ka"),
-                      QStringLiteral("zenwinto tomilo marix")};
+    const QStringList queries =
+        state.range(1) == 0
+            ? QStringList{QStringLiteral("zenwinto"), QStringLiteral("tomilo"),
+                          QStringLiteral("kawin")}
+            : QStringList{QStringLiteral("gosne"), QStringLiteral("https"), QStringLiteral("ka"),
+                          QStringLiteral("zenwinto tomilo marix")};
     int run = 0;
     std::vector<double> shown, whole, deliveries, longestTurn;
     for (auto _ : state) {
@@ -564,8 +571,8 @@ void BM_SearchFirstRows(benchmark::State &state)
 {
     OpenPanel open(int(state.range(0)));
     const QStringList words = {QStringLiteral("zenwinto"), QStringLiteral("tomilo"),
-                               QStringLiteral("kawin"), QStringLiteral("gosne"),
-                               QStringLiteral("https"), QStringLiteral("ka")};
+                               QStringLiteral("kawin"),    QStringLiteral("gosne"),
+                               QStringLiteral("https"),    QStringLiteral("ka")};
     std::map<QString, std::vector<double>> times;
     int run = 0;
     for (auto _ : state) {
@@ -581,14 +588,39 @@ void BM_SearchFirstRows(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CopyWhilePanelOpen)->Arg(10000)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreCommitWhilePanelOpen)->Arg(100000)->Iterations(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrowThroughList)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWhilePanelOpen)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCommitWhilePanelOpen)
+    ->Arg(100000)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrowThroughList)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrowOntoLargeItems)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowLongTextWhole)->Arg(2)->Arg(5)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchResultArrives)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFirstRows)->Arg(10000)->Arg(100000)->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchByFrequency)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchResultArrives)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFirstRows)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchByFrequency)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -294,8 +294,8 @@ void BM_RetentionSweepInBackground(benchmark::State &state)
             BackgroundRetentionSweep::onOwnConnection(path, images, videos, audio));
         bool seen = false;
         int values = 0;
-        const DatabaseObservation observation = repository.observeAllSummaries().subscribe(
-            &sweeper, [&](const ClipboardItemList &) {
+        const DatabaseObservation observation =
+            repository.observeAllSummaries().subscribe(&sweeper, [&](const ClipboardItemList &) {
                 if (++values > 1)
                     seen = true;
             });

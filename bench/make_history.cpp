@@ -33,8 +33,8 @@ int main(int argc, char **argv)
     const QCommandLineOption items(QStringLiteral("items"), QStringLiteral("Items in all."),
                                    QStringLiteral("N"), QStringLiteral("10000"));
     const QCommandLineOption images(QStringLiteral("images"),
-                                    QStringLiteral("Screenshots among them."),
-                                    QStringLiteral("N"), QStringLiteral("0"));
+                                    QStringLiteral("Screenshots among them."), QStringLiteral("N"),
+                                    QStringLiteral("0"));
     const QCommandLineOption imageSize(QStringLiteral("image-size"),
                                        QStringLiteral("Size of the screenshots."),
                                        QStringLiteral("WxH"), QStringLiteral("1920x1080"));

@@ -21,26 +21,25 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <utility>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 // PANEL_PROBE_SETTLE_MS: how long the pixels must stay the same (300 ms unless set).
-const std::chrono::milliseconds settle{std::getenv("PANEL_PROBE_SETTLE_MS")
-                                           ? std::atoi(std::getenv("PANEL_PROBE_SETTLE_MS"))
-                                           : 300};
+const std::chrono::milliseconds settle{
+    std::getenv("PANEL_PROBE_SETTLE_MS") ? std::atoi(std::getenv("PANEL_PROBE_SETTLE_MS")) : 300};
 constexpr auto giveUp = std::chrono::seconds(10);
 
 xcb_connection_t *c = nullptr;
@@ -156,11 +155,11 @@ Hashes frameHashes(Area area)
     // scroll bar, whose handle follows the layout of rows far out of view).
     if (const char *width = std::getenv("PANEL_PROBE_WIDTH"))
         area.width = uint16_t(std::min<int>(std::atoi(width), area.width));
-    xcb_get_image_reply_t *image = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, area.x, area.y, area.width, area.height,
-                      ~0u),
-        nullptr);
+    xcb_get_image_reply_t *image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, area.x, area.y,
+                                          area.width, area.height, ~0u),
+                            nullptr);
     if (!image)
         return {};
     uint8_t *data = xcb_get_image_data(image);
@@ -211,8 +210,8 @@ std::optional<double> settledAfter(Clock::time_point start, const Area &area, si
 
 // settledAfter for both hashes: the times of the last change of the whole area and of the
 // area outside the skipped columns, once the whole area has stayed the same for `settle`.
-std::optional<std::pair<double, double>> bothSettledAfter(Clock::time_point start,
-                                                          const Area &area, Hashes before)
+std::optional<std::pair<double, double>> bothSettledAfter(Clock::time_point start, const Area &area,
+                                                          Hashes before)
 {
     Hashes last = before;
     Clock::time_point lastChange = start, lastOutsideChange = start;
@@ -328,8 +327,8 @@ xcb_keysym_t keysymNamed(std::string_view name)
         const char *name;
         xcb_keysym_t keysym;
     };
-    static const Named table[] = {{"Down", 0xff54}, {"Up", 0xff52}, {"Left", 0xff51},
-                                  {"Right", 0xff53}, {"Return", 0xff0d}, {"Escape", 0xff1b},
+    static const Named table[] = {{"Down", 0xff54},     {"Up", 0xff52},     {"Left", 0xff51},
+                                  {"Right", 0xff53},    {"Return", 0xff0d}, {"Escape", 0xff1b},
                                   {"BackSpace", 0xff08}};
     for (const Named &entry : table)
         if (name == entry.name)

@@ -19,11 +19,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QStandardItemModel>
-#include <QImageReader>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -181,8 +181,8 @@ void BM_Decode8KScreenshotWholeThenScaled(benchmark::State &state)
     for (auto _ : state) {
         QImageReader reader(path);
         reader.setAllocationLimit(0);
-        benchmark::DoNotOptimize(reader.read().scaled(QSize(367, 300), Qt::KeepAspectRatio,
-                                                      Qt::SmoothTransformation));
+        benchmark::DoNotOptimize(
+            reader.read().scaled(QSize(367, 300), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 }
 BENCHMARK(BM_Decode8KScreenshotWholeThenScaled)->Unit(benchmark::kMillisecond);

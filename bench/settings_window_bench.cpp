@@ -72,20 +72,23 @@ void installApplications(const QString &dataHome, DefaultsStore &defaults)
 {
     const QString folder = dataHome + QStringLiteral("/applications");
     QDir().mkpath(folder);
-    static const char *words[] = {"Photo", "Note", "Mail", "Chess", "Music", "Map", "Code",
-                                  "Draw", "Chat", "Files", "Clock", "Paint", "Scan", "Disk"};
+    static const char *words[] = {"Photo", "Note", "Mail",  "Chess", "Music", "Map",  "Code",
+                                  "Draw",  "Chat", "Files", "Clock", "Paint", "Scan", "Disk"};
     QStringList excluded{QStringLiteral("gone.one"), QStringLiteral("org.gone.Two"),
                          QStringLiteral("gone-three")};
     for (int i = 0; i < 200; ++i) {
-        const QString id = QStringLiteral("org.example.%1%2").arg(QLatin1String(words[i % 14])).arg(i);
+        const QString id =
+            QStringLiteral("org.example.%1%2").arg(QLatin1String(words[i % 14])).arg(i);
         QFile file(folder + QLatin1Char('/') + id + QStringLiteral(".desktop"));
         if (!file.open(QIODevice::WriteOnly))
             continue;
-        QByteArray entry = "[Desktop Entry]\nType=Application\nName=" + QByteArray(words[i % 14]) +
-                           " " + QByteArray::number(i) + "\nName[de]=" + QByteArray(words[(i + 3) % 14]) +
-                           "\nComment=An application of the benchmark\nExec=/usr/bin/true %U\nIcon=" +
-                           id.toUtf8() + "\nCategories=Utility;Office;\nStartupWMClass=" +
-                           QByteArray(words[i % 14]) + QByteArray::number(i) + "\n";
+        QByteArray entry =
+            "[Desktop Entry]\nType=Application\nName=" + QByteArray(words[i % 14]) + " " +
+            QByteArray::number(i) + "\nName[de]=" + QByteArray(words[(i + 3) % 14]) +
+            "\nComment=An application of the benchmark\nExec=/usr/bin/true %U\nIcon=" +
+            id.toUtf8() +
+            "\nCategories=Utility;Office;\nStartupWMClass=" + QByteArray(words[i % 14]) +
+            QByteArray::number(i) + "\n";
         if (i % 5 == 0)
             entry += "Actions=new;\n\n[Desktop Action new]\nName=New\nExec=/usr/bin/true\n";
         file.write(entry);
@@ -154,7 +157,10 @@ void BM_SettingsWindowFirstShow(benchmark::State &state)
         closeAndSettle(controller->window());
     }
 }
-BENCHMARK(BM_SettingsWindowFirstShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SettingsWindowFirstShow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A new controller each time, after the process has shown one before.
 void BM_SettingsWindowBuildAndShow(benchmark::State &state)
@@ -167,7 +173,10 @@ void BM_SettingsWindowBuildAndShow(benchmark::State &state)
         closeAndSettle(controller->window());
     }
 }
-BENCHMARK(BM_SettingsWindowBuildAndShow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SettingsWindowBuildAndShow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Showing the kept window again after it was closed.
 void BM_SettingsWindowShowAgain(benchmark::State &state)
@@ -182,14 +191,18 @@ void BM_SettingsWindowShowAgain(benchmark::State &state)
         closeAndSettle(controller->window());
     }
 }
-BENCHMARK(BM_SettingsWindowShowAgain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SettingsWindowShowAgain)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // Choosing a tab: the pane is built afresh and painted (transitions finished at once, so
 // the figure is the work, not the animation).
 void BM_SettingsPane(benchmark::State &state)
 {
     const auto tab = SettingsTab(state.range(0));
-    const SettingsTab other = tab == SettingsTab::general ? SettingsTab::shortcuts : SettingsTab::general;
+    const SettingsTab other =
+        tab == SettingsTab::general ? SettingsTab::shortcuts : SettingsTab::general;
     auto controller = program->makeController();
     std::unique_ptr<PaintWatcher> watcher;
     showAndPaint(*controller, watcher);
@@ -233,7 +246,8 @@ void BM_SettingsWindowManyExcluded(benchmark::State &state)
     for (auto _ : state) {
         auto controller = std::make_unique<SettingsWindowController>(
             store, *program->numbered, [] {},
-            SettingsServices::system(*program->windows, program->applications, program->pasteboard));
+            SettingsServices::system(*program->windows, program->applications,
+                                     program->pasteboard));
         std::unique_ptr<PaintWatcher> watcher;
         state.SetIterationTime(showAndPaint(*controller, watcher));
         watcher.reset();
@@ -261,9 +275,10 @@ PrivateDisplay startPrivateDisplay()
     PrivateDisplay display;
     display.xvfb = std::make_unique<QProcess>();
     display.xvfb->start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
     if (!display.xvfb->waitForStarted(10000) || !display.xvfb->waitForReadyRead(20000))
         return {};
     const QByteArray number = display.xvfb->readLine().trimmed();
@@ -293,7 +308,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         display = startPrivateDisplay();
         if (!display.xvfb) {
-            std::fprintf(stderr, "settings_window_bench: no X display, and Xvfb could not be started\n");
+            std::fprintf(stderr,
+                         "settings_window_bench: no X display, and Xvfb could not be started\n");
             return 1;
         }
     }

@@ -56,11 +56,10 @@ public:
     bool writeFileURLs(const QList<QUrl> &) override { return true; }
 };
 
-const char *const fieldNames[] = {"backgroundWindow", "backgroundCard", "borderCard", "borderPanel",
-                                  "textPrimary",      "textSecondary",  "accent",     "categoryLink",
-                                  "categoryImage",    "categoryFile",   "categoryVideo",
-                                  "categoryColor",    "categoryAudio",  "categoryEmail",
-                                  "categoryCode"};
+const char *const fieldNames[] = {
+    "backgroundWindow", "backgroundCard", "borderCard",    "borderPanel",   "textPrimary",
+    "textSecondary",    "accent",         "categoryLink",  "categoryImage", "categoryFile",
+    "categoryVideo",    "categoryColor",  "categoryAudio", "categoryEmail", "categoryCode"};
 
 QString randomHex(QRandomGenerator &random)
 {
@@ -98,7 +97,8 @@ QString themeText(qsizetype bytes, bool compact)
         QJsonObject swatch;
         swatch.insert(QStringLiteral("name"), QStringLiteral("swatch %1").arg(swatches.size()));
         swatch.insert(QStringLiteral("hex"), randomHex(random));
-        swatch.insert(QStringLiteral("usage"), QStringLiteral("borders, separators and quiet text"));
+        swatch.insert(QStringLiteral("usage"),
+                      QStringLiteral("borders, separators and quiet text"));
         swatches.append(swatch);
         theme.insert(QStringLiteral("palette"), swatches);
         document = QJsonDocument(theme);
@@ -147,7 +147,8 @@ struct ManyThemes
         defaults.setString(TolviThemeManager::customThemesKey,
                            QString::fromUtf8(TolviThemeDefinition::encodeList(themes)));
         manager = std::make_unique<TolviThemeManager>(defaults, appearance);
-        importWindow = std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
+        importWindow =
+            std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
     }
     InMemoryDefaultsStore defaults;
     FixedAppearance appearance;
@@ -291,8 +292,8 @@ BENCHMARK(BM_ImportWindowKeystroke)
     ->Args({4, 0})
     ->Args({16, 0})
     ->Args({64, 0})
-    ->Args({64, 1})   // minified JSON: one long line
-    ->Args({250, 0})  // the largest text still previewed (and still taken by a paste)
+    ->Args({64, 1})  // minified JSON: one long line
+    ->Args({250, 0}) // the largest text still previewed (and still taken by a paste)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);

@@ -25,7 +25,8 @@ using Clock = std::chrono::system_clock;
 
 long long nowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 std::string wmClass(xcb_connection_t *c, xcb_window_t window)
@@ -57,8 +58,8 @@ bool isMapped(xcb_connection_t *c, xcb_window_t window)
 }
 
 // Windows of class "tolvi" below `parent`; `depth` counts the levels walked.
-void collect(xcb_connection_t *c, xcb_window_t parent, int depth, bool insideTray, std::vector<Found> &out,
-             bool wantTray)
+void collect(xcb_connection_t *c, xcb_window_t parent, int depth, bool insideTray,
+             std::vector<Found> &out, bool wantTray)
 {
     xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
     if (!tree)
@@ -67,12 +68,15 @@ void collect(xcb_connection_t *c, xcb_window_t parent, int depth, bool insideTra
     const int count = xcb_query_tree_children_length(tree);
     for (int i = 0; i < count; ++i) {
         const std::string cls = wmClass(c, children[i]);
-        const bool tray = insideTray || cls.find("trayer") != std::string::npos
-            || cls.find("stalonetray") != std::string::npos;
+        const bool tray = insideTray || cls.find("trayer") != std::string::npos ||
+                          cls.find("stalonetray") != std::string::npos;
         if (cls.rfind("tolvi", 0) == 0 && (!wantTray || insideTray) && isMapped(c, children[i])) {
-            xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+            xcb_get_geometry_reply_t *g =
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
             xcb_translate_coordinates_reply_t *t = xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, children[i], xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0),
+                c,
+                xcb_translate_coordinates(
+                    c, children[i], xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0),
                 nullptr);
             if (g && t)
                 out.push_back({children[i], t->dst_x, t->dst_y, g->width, g->height});
@@ -141,7 +145,8 @@ int main(int argc, char **argv)
         // Watch the root's children for the menu's window being mapped and exposed.
         const int x = icon->x + icon->width / 2;
         const int y = icon->y + icon->height / 2;
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y),
+                            0);
         xcb_flush(c);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         const long long start = nowMs();

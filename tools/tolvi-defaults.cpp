@@ -114,13 +114,15 @@ int main(int argc, char *argv[])
         if (!value)
             return usage();
         store.setObject(arguments.at(1), *value);
-        return store.flush(300000) ? 0 : fail(QStringLiteral("could not write %1").arg(store.path()));
+        return store.flush(300000) ? 0
+                                   : fail(QStringLiteral("could not write %1").arg(store.path()));
     }
     if (command == QLatin1String("delete")) {
         if (arguments.size() != 2)
             return usage();
         store.removeObject(arguments.at(1));
-        return store.flush(300000) ? 0 : fail(QStringLiteral("could not write %1").arg(store.path()));
+        return store.flush(300000) ? 0
+                                   : fail(QStringLiteral("could not write %1").arg(store.path()));
     }
     return usage();
 }

@@ -18,10 +18,9 @@ namespace tolvi::bench {
 
 Vocabulary::Vocabulary(std::mt19937 &random)
 {
-    static const char *syllables[] = {"ka",  "lo",  "mi", "ren", "to",  "sa", "vel",
-                                      "qui", "dor", "ne", "pra", "ul",  "fi", "gos",
-                                      "ber", "tan", "ix", "cho", "mar", "lu", "zen",
-                                      "pe",  "ro",  "ad", "win", "sol"};
+    static const char *syllables[] = {"ka",  "lo",  "mi",  "ren", "to",  "sa",  "vel", "qui", "dor",
+                                      "ne",  "pra", "ul",  "fi",  "gos", "ber", "tan", "ix",  "cho",
+                                      "mar", "lu",  "zen", "pe",  "ro",  "ad",  "win", "sol"};
     std::uniform_int_distribution<int> count(2, 4);
     std::uniform_int_distribution<int> pick(0, int(std::size(syllables)) - 1);
     for (int i = 0; i < 5000; ++i) {
@@ -152,8 +151,8 @@ ClipboardItem imageItem(const ImageStorage &storage, const QByteArray &png, int 
     item.previewTitle = QStringLiteral("Screenshot %1").arg(index);
     item.sourceBundleID = QStringLiteral("org.gnome.Screenshot");
     item.sourceAppName = QStringLiteral("Screenshot");
-    item.contentHash = QString::fromLatin1(
-        QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
+    item.contentHash =
+        QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
     item.byteSize = stored.byteSize;
     item.createdAt = at;
     item.lastCopiedAt = at;
@@ -174,11 +173,11 @@ void fill(const AppDatabase &database, const HistoryShape &shape, const QDateTim
         for (int i = 0; i < shape.items; ++i) {
             const QDateTime at = now.addSecs(-50LL * i);
             // Images sit between the texts; item 0 stays the first huge text.
-            const bool image = imageEvery && i % imageEvery == imageEvery / 2 &&
-                               imagesMade < shape.images;
+            const bool image =
+                imageEvery && i % imageEvery == imageEvery / 2 && imagesMade < shape.images;
             const ClipboardItem item =
-                image ? imageItem(*imageStorage,
-                                  screenshot(shape.imageWidth, shape.imageHeight, i), i, at)
+                image ? imageItem(*imageStorage, screenshot(shape.imageWidth, shape.imageHeight, i),
+                                  i, at)
                       : makeItem(i, random, words, at, shape.hugeTexts);
             imagesMade += image ? 1 : 0;
             RowMapping::insert(db, ClipboardItem::databaseTableName,

@@ -12,7 +12,7 @@
 namespace tolvi {
 class AppDatabase;
 class ImageStorage;
-}
+} // namespace tolvi
 
 // A history like a real one, for benchmarks and the measured runs of the program: half short
 // texts, long texts, links, code and e-mail addresses in the proportions people copy them,

@@ -40,9 +40,15 @@ QPainterPath pill(QRectF rect)
     return path;
 }
 
-QPainterPath fullCircle() { return disc(QPointF(50, 50), 46); }
+QPainterPath fullCircle()
+{
+    return disc(QPointF(50, 50), 46);
+}
 
-QPainterPath ring() { return fullCircle().subtracted(disc(QPointF(50, 50), 38)); }
+QPainterPath ring()
+{
+    return fullCircle().subtracted(disc(QPointF(50, 50), 38));
+}
 
 // The "i": a dot over a stem.
 QPainterPath infoMark()
@@ -51,14 +57,17 @@ QPainterPath infoMark()
 }
 
 // The "!": a stem over a dot, sized for a circle of radius 46 around (50, 50).
-QPainterPath exclamationMark(qreal top = 23, qreal stemLength = 36, qreal dotY = 72, qreal width = 13)
+QPainterPath exclamationMark(qreal top = 23, qreal stemLength = 36, qreal dotY = 72,
+                             qreal width = 13)
 {
     QPainterPath stem;
     // Slightly narrower at the bottom, like a written exclamation mark.
     stem.moveTo(50 - width / 2, top + width / 2);
     stem.arcTo(QRectF(50 - width / 2, top, width, width), 180, -180);
     stem.lineTo(50 + width * 0.32, top + stemLength);
-    stem.arcTo(QRectF(50 - width * 0.32, top + stemLength - width * 0.32, width * 0.64, width * 0.64), 0, -180);
+    stem.arcTo(
+        QRectF(50 - width * 0.32, top + stemLength - width * 0.32, width * 0.64, width * 0.64), 0,
+        -180);
     stem.closeSubpath();
     return stem.united(disc(QPointF(50, dotY), width * 0.55));
 }
@@ -72,13 +81,25 @@ QPainterPath checkMark(qreal width)
     return stroked(line, width);
 }
 
-QPainterPath infoCircleFill() { return fullCircle().subtracted(infoMark()); }
+QPainterPath infoCircleFill()
+{
+    return fullCircle().subtracted(infoMark());
+}
 
-QPainterPath checkmarkCircleFill() { return fullCircle().subtracted(checkMark(11)); }
+QPainterPath checkmarkCircleFill()
+{
+    return fullCircle().subtracted(checkMark(11));
+}
 
-QPainterPath checkmarkCircle() { return ring().united(checkMark(8)); }
+QPainterPath checkmarkCircle()
+{
+    return ring().united(checkMark(8));
+}
 
-QPainterPath exclamationmarkCircle() { return ring().united(exclamationMark(25, 32, 70, 11)); }
+QPainterPath exclamationmarkCircle()
+{
+    return ring().united(exclamationMark(25, 32, 70, 11));
+}
 
 QPainterPath exclamationmarkTriangleFill()
 {
@@ -116,7 +137,6 @@ QPainterPath xmark()
     return stroked(cross, 14);
 }
 
-
 QPainterPath outlined(const QPainterPath &shape, qreal width)
 {
     QPainterPathStroker stroker;
@@ -152,7 +172,10 @@ QPainterPath paper(QRectF sheet, qreal fold, qreal width)
     return outlined(paperOutline(sheet, fold), width).united(stroked(corner, width));
 }
 
-QPainterPath doc() { return paper(QRectF(22, 8, 56, 84), 18, 8); }
+QPainterPath doc()
+{
+    return paper(QRectF(22, 8, 56, 84), 18, 8);
+}
 
 QPainterPath docText()
 {
@@ -322,9 +345,15 @@ QPainterPath pinNeedle()
     return stroked(pinTilt().map(needle), 6);
 }
 
-QPainterPath pinFill() { return pinBody().united(pinNeedle()); }
+QPainterPath pinFill()
+{
+    return pinBody().united(pinNeedle());
+}
 
-QPainterPath pinOutline() { return outlined(pinBody(), 7).united(pinNeedle()); }
+QPainterPath pinOutline()
+{
+    return outlined(pinBody(), 7).united(pinNeedle());
+}
 
 QPainterPath slashed(const QPainterPath &glyph)
 {
@@ -335,7 +364,10 @@ QPainterPath slashed(const QPainterPath &glyph)
     return glyph.subtracted(stroked(slash, 20)).united(stroked(slash, 8));
 }
 
-QPainterPath pinSlash() { return slashed(pinOutline()); }
+QPainterPath pinSlash()
+{
+    return slashed(pinOutline());
+}
 
 QPainterPath trash()
 {
@@ -357,7 +389,10 @@ QPainterPath trash()
         ribs.moveTo(x, 42);
         ribs.lineTo(x, 78);
     }
-    return stroked(lid, 8).united(stroked(handle, 7)).united(stroked(can, 8)).united(stroked(ribs, 6));
+    return stroked(lid, 8)
+        .united(stroked(handle, 7))
+        .united(stroked(can, 8))
+        .united(stroked(ribs, 6));
 }
 
 QPainterPath eye()
@@ -370,7 +405,10 @@ QPainterPath eye()
     return outlined(lens, 8).united(disc(QPointF(50, 50), 14));
 }
 
-QPainterPath eyeSlash() { return slashed(eye()); }
+QPainterPath eyeSlash()
+{
+    return slashed(eye());
+}
 
 QPainterPath playFill()
 {
@@ -687,7 +725,10 @@ const Glyph *find(const QString &name)
 
 } // namespace
 
-bool contains(const QString &name) { return find(name) != nullptr; }
+bool contains(const QString &name)
+{
+    return find(name) != nullptr;
+}
 
 QStringList names()
 {

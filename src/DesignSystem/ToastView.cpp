@@ -141,7 +141,8 @@ QMargins ToastView::shadowMargins()
 QSize ToastView::sizeHint() const
 {
     const QSize size = bubbleSize();
-    return {size.width() + 2 * outerMargin, int(restingOffset) + size.height() + shadowMargins().bottom()};
+    return {size.width() + 2 * outerMargin,
+            int(restingOffset) + size.height() + shadowMargins().bottom()};
 }
 
 void ToastView::onCurrentChanged()
@@ -207,8 +208,8 @@ void ToastView::setPresentation(qreal value)
 
 void ToastView::updateSpinner()
 {
-    const bool spinning = m_toasts.current() && m_toasts.current()->style == ToastStyle::loading
-        && isVisible();
+    const bool spinning =
+        m_toasts.current() && m_toasts.current()->style == ToastStyle::loading && isVisible();
     if (!spinning) {
         if (m_spinner)
             m_spinner->stop();
@@ -310,15 +311,18 @@ void ToastView::paintEvent(QPaintEvent *)
 
     QPainterPath shape;
     shape.addRoundedRect(bubble, cornerRadius, cornerRadius);
-    painter.fillPath(shape, tolviVibrancyFill(m_theme, isDark, tolviCanShowThrough(this, m_compositor),
-                                             tolviIsBlurredBehind(this, m_compositor)));
+    painter.fillPath(shape,
+                     tolviVibrancyFill(m_theme, isDark, tolviCanShowThrough(this, m_compositor),
+                                       tolviIsBlurredBehind(this, m_compositor)));
     painter.setPen(QPen(TolviTheme::Border::panel.resolve(m_theme, isDark).toQColor(), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(bubble.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.drawRoundedRect(bubble.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
+                            cornerRadius - 0.5);
 
-    const QRectF content = bubble.adjusted(horizontalPadding, verticalPadding, -horizontalPadding,
-                                           -verticalPadding);
-    const QRectF slot(content.left(), content.center().y() - symbolSlot / 2.0, symbolSlot, symbolSlot);
+    const QRectF content =
+        bubble.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
+    const QRectF slot(content.left(), content.center().y() - symbolSlot / 2.0, symbolSlot,
+                      symbolSlot);
     paintSymbol(painter, slot, isDark);
 
     painter.setFont(messageFont());

@@ -41,7 +41,11 @@ TolviAppIconView::TolviAppIconView(std::optional<QString> bundleID, qreal size, 
 TolviAppIconView::TolviAppIconView(std::optional<QString> bundleID, qreal size,
                                    ApplicationIconSource &source, AppIconCache &cache,
                                    QWidget *parent)
-    : QWidget(parent), m_bundleID(std::move(bundleID)), m_size(size), m_source(source), m_cache(cache)
+    : QWidget(parent)
+    , m_bundleID(std::move(bundleID))
+    , m_size(size)
+    , m_source(source)
+    , m_cache(cache)
 {
     const int edge = int(std::ceil(size));
     setFixedSize(edge, edge);
@@ -97,8 +101,8 @@ void TolviAppIconView::startLookup()
             cache->insert(id, *icon);
         else
             icon.reset();
-        QMetaObject::invokeMethod(QCoreApplication::instance(),
-                                  [deliver, icon] { deliver(icon); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [deliver, icon] { deliver(icon); }, Qt::QueuedConnection);
     });
 }
 

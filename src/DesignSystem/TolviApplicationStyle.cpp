@@ -58,7 +58,8 @@ QPalette TolviApplicationStyle::paletteFor(TolviThemeManager &manager, bool isDa
     const QColor base = isDark ? card : mix(window, Qt::white, 0.75);
 
     QPalette palette;
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
         const QColor foreground = disabled ? mix(window, text, 0.45) : text;
         palette.setColor(group, QPalette::Window, window);
@@ -89,7 +90,8 @@ void TolviApplicationStyle::apply()
 {
     const QPalette palette = paletteFor(m_manager, m_manager.isDarkAppearance());
     // Setting it repolishes every widget: only when something changed.
-    if (QApplication::palette() == palette && QApplication::palette().resolveMask() == palette.resolveMask())
+    if (QApplication::palette() == palette &&
+        QApplication::palette().resolveMask() == palette.resolveMask())
         return;
     QApplication::setPalette(palette);
 }

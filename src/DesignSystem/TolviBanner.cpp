@@ -36,13 +36,19 @@ struct BannerRow
 const std::array<BannerRow, 5> bannerRows{{
     {TolviBannerStyle::info, "info.circle.fill", Named::blue, 13, 1, Named::blue, 0.07, 0.25, 12},
     {TolviBannerStyle::tip, "lightbulb.fill", std::nullopt, 13, 1, Named::yellow, 0.08, 0.4, 12},
-    {TolviBannerStyle::warning, "exclamationmark.triangle.fill", Named::orange, 16, 0, Named::orange, 0.08, 0.4, 15},
-    {TolviBannerStyle::error, "exclamationmark.circle", Named::red, 13, 1, Named::red, 0.07, 0.4, 12},
-    {TolviBannerStyle::success, "checkmark.circle", Named::green, 13, 1, Named::green, 0.07, 0.4, 12},
+    {TolviBannerStyle::warning, "exclamationmark.triangle.fill", Named::orange, 16, 0,
+     Named::orange, 0.08, 0.4, 15},
+    {TolviBannerStyle::error, "exclamationmark.circle", Named::red, 13, 1, Named::red, 0.07, 0.4,
+     12},
+    {TolviBannerStyle::success, "checkmark.circle", Named::green, 13, 1, Named::green, 0.07, 0.4,
+     12},
 }};
 
 // The tip's darker yellow: hue 0.13, saturation 0.9, brightness 0.72.
-QColor tipSymbolColor() { return QColor::fromHsvF(0.13f, 0.9f, 0.72f, 1.0f); }
+QColor tipSymbolColor()
+{
+    return QColor::fromHsvF(0.13f, 0.9f, 0.72f, 1.0f);
+}
 
 constexpr qreal bannerCornerRadius = 8;
 constexpr int stackSpacing = 8;
@@ -130,13 +136,15 @@ void TolviBannerCloseButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(TolviSystemColors::primaryLabel(isDark).withOpacity(m_hovering ? 0.13 : 0.07).toQColor());
+    painter.setBrush(
+        TolviSystemColors::primaryLabel(isDark).withOpacity(m_hovering ? 0.13 : 0.07).toQColor());
     painter.drawEllipse(QRectF(rect()));
     // The cross is drawn bold: slightly larger than the regular glyph box.
     const QColor foreground =
         TolviSystemColors::secondaryLabel(isDark).withOpacity(m_hovering ? 0.9 : 0.55).toQColor();
     SymbolGlyphs::paint(painter, QStringLiteral("xmark"),
-                        QRectF(closePadding, closePadding, closeSymbolSize, closeSymbolSize), foreground);
+                        QRectF(closePadding, closePadding, closeSymbolSize, closeSymbolSize),
+                        foreground);
 }
 
 TolviBanner::TolviBanner(TolviBannerStyle style, std::optional<QString> dismissKey,

@@ -90,8 +90,8 @@ TolviConfirmationSheet::TolviConfirmationSheet(QWidget *host, const Content &con
     buttons->addStretch(1);
     m_cancel = new TolviThemedButton(TolviThemedButton::Style::regular, QStringLiteral("Cancel"),
                                      manager, m_card);
-    m_action = new TolviThemedButton(TolviThemedButton::Style::destructive, content.action,
-                                     manager, m_card);
+    m_action = new TolviThemedButton(TolviThemedButton::Style::destructive, content.action, manager,
+                                     m_card);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_action);
     column->addLayout(buttons);
@@ -110,7 +110,10 @@ TolviConfirmationSheet::TolviConfirmationSheet(QWidget *host, const Content &con
     setFocus(Qt::OtherFocusReason);
 }
 
-QString TolviConfirmationSheet::title() const { return m_title->text(); }
+QString TolviConfirmationSheet::title() const
+{
+    return m_title->text();
+}
 
 void TolviConfirmationSheet::setTitle(const QString &title)
 {
@@ -118,11 +121,20 @@ void TolviConfirmationSheet::setTitle(const QString &title)
     placeCard();
 }
 
-QString TolviConfirmationSheet::message() const { return m_message->text(); }
+QString TolviConfirmationSheet::message() const
+{
+    return m_message->text();
+}
 
-void TolviConfirmationSheet::confirm() { finish(true); }
+void TolviConfirmationSheet::confirm()
+{
+    finish(true);
+}
 
-void TolviConfirmationSheet::cancel() { finish(false); }
+void TolviConfirmationSheet::cancel()
+{
+    finish(false);
+}
 
 void TolviConfirmationSheet::finish(bool confirmed)
 {
@@ -171,7 +183,8 @@ void TolviConfirmationSheet::placeCard()
     QLayout *layout = m_card->layout();
     const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth)
                                                    : layout->totalSizeHint().height();
-    m_card->setGeometry((width() - cardWidth) / 2, (this->height() - height) / 2, cardWidth, height);
+    m_card->setGeometry((width() - cardWidth) / 2, (this->height() - height) / 2, cardWidth,
+                        height);
 }
 
 void TolviConfirmationSheet::keyPressEvent(QKeyEvent *event)

@@ -32,7 +32,8 @@ std::optional<TolviCustomThemeImport> TolviCustomThemeImport::fromJson(const QBy
         return std::nullopt;
     TolviCustomThemeImport import;
     import.name = name.toString();
-    if (!TolviThemeAppearanceColors::decodeOptional(object, QStringLiteral("light"), import.light) ||
+    if (!TolviThemeAppearanceColors::decodeOptional(object, QStringLiteral("light"),
+                                                    import.light) ||
         !TolviThemeAppearanceColors::decodeOptional(object, QStringLiteral("dark"), import.dark))
         return std::nullopt;
     return import;

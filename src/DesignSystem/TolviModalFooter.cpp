@@ -48,8 +48,8 @@ private:
 
 } // namespace
 
-TolviThemedButton::TolviThemedButton(Style style, const QString &title,
-                                     TolviThemeManager &manager, QWidget *parent)
+TolviThemedButton::TolviThemedButton(Style style, const QString &title, TolviThemeManager &manager,
+                                     QWidget *parent)
     : QPushButton(title, parent), m_style(style), m_manager(manager)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -67,10 +67,12 @@ QColor TolviThemedButton::fillColor() const
     // The card's colour, lifted a little towards the text so the button stands off a card
     // or window of that same colour.
     const bool isDark = m_manager.isDarkAppearance();
-    const QColor card =
-        TolviThemedColor{TolviThemedColor::Token::backgroundCard}.resolve(m_manager, isDark).toQColor();
-    const QColor text =
-        TolviThemedColor{TolviThemedColor::Token::textPrimary}.resolve(m_manager, isDark).toQColor();
+    const QColor card = TolviThemedColor{TolviThemedColor::Token::backgroundCard}
+                            .resolve(m_manager, isDark)
+                            .toQColor();
+    const QColor text = TolviThemedColor{TolviThemedColor::Token::textPrimary}
+                            .resolve(m_manager, isDark)
+                            .toQColor();
     const float lift = isDark ? 0.14f : 0.04f;
     return QColor::fromRgbF(card.redF() + (text.redF() - card.redF()) * lift,
                             card.greenF() + (text.greenF() - card.greenF()) * lift,
@@ -155,8 +157,8 @@ TolviModalFooter::TolviModalFooter(const QString &saveTitle, bool saveDisabled,
     row->setSpacing(rowSpacing);
     row->addStretch(1);
 
-    m_cancel = new TolviThemedButton(TolviThemedButton::Style::regular, tr("Cancel"), manager,
-                                     rowWidget);
+    m_cancel =
+        new TolviThemedButton(TolviThemedButton::Style::regular, tr("Cancel"), manager, rowWidget);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
 
     m_save = new TolviProminentButton(saveTitle, manager, rowWidget);
@@ -177,9 +179,15 @@ TolviModalFooter::TolviModalFooter(const QString &saveTitle, bool saveDisabled,
     }
 }
 
-void TolviModalFooter::setSaveDisabled(bool disabled) { m_save->setEnabled(!disabled); }
+void TolviModalFooter::setSaveDisabled(bool disabled)
+{
+    m_save->setEnabled(!disabled);
+}
 
-bool TolviModalFooter::isSaveDisabled() const { return !m_save->isEnabled(); }
+bool TolviModalFooter::isSaveDisabled() const
+{
+    return !m_save->isEnabled();
+}
 
 void TolviModalFooter::setSaveTitle(const QString &title)
 {

@@ -44,7 +44,8 @@ class TolviProminentButton : public TolviThemedButton
 {
     Q_OBJECT
 public:
-    TolviProminentButton(const QString &title, TolviThemeManager &manager, QWidget *parent = nullptr)
+    TolviProminentButton(const QString &title, TolviThemeManager &manager,
+                         QWidget *parent = nullptr)
         : TolviThemedButton(Style::prominent, title, manager, parent)
     {
     }

@@ -9,7 +9,9 @@ namespace tolvi {
 
 ShortcutRecorderStyle tolviShortcutRecorderStyle(TolviThemeManager &manager, bool isDark)
 {
-    auto colour = [&](const TolviThemedColor &token) { return token.resolve(manager, isDark).toQColor(); };
+    auto colour = [&](const TolviThemedColor &token) {
+        return token.resolve(manager, isDark).toQColor();
+    };
     ShortcutRecorderStyle style = ShortcutRecorderStyle::defaultStyle();
     style.accent = colour(TolviTheme::TextColor::accent);
     style.background = colour(TolviTheme::Background::card);
@@ -28,7 +30,8 @@ ShortcutRecorderStyle tolviShortcutRecorderStyle()
 }
 
 TolviShortcutRecorder::TolviShortcutRecorder(const ShortcutName &name, QWidget *parent)
-    : TolviShortcutRecorder(name, ShortcutRecorderServices::shared(), TolviThemeManager::shared(), parent)
+    : TolviShortcutRecorder(name, ShortcutRecorderServices::shared(), TolviThemeManager::shared(),
+                            parent)
 {
 }
 
@@ -39,7 +42,8 @@ TolviShortcutRecorder::TolviShortcutRecorder(const ShortcutName &name,
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_recorder = new ShortcutRecorderView(name, tr("Record Shortcut"), nullptr, std::move(services), this);
+    m_recorder =
+        new ShortcutRecorderView(name, tr("Record Shortcut"), nullptr, std::move(services), this);
     layout->addWidget(m_recorder);
     applyStyle();
     // The style holds resolved colours, so it is rebuilt whenever they may have changed.
@@ -48,7 +52,8 @@ TolviShortcutRecorder::TolviShortcutRecorder(const ShortcutName &name,
 
 void TolviShortcutRecorder::applyStyle()
 {
-    setShortcutRecorderStyle(this, tolviShortcutRecorderStyle(m_manager, m_manager.isDarkAppearance()));
+    setShortcutRecorderStyle(this,
+                             tolviShortcutRecorderStyle(m_manager, m_manager.isDarkAppearance()));
 }
 
 } // namespace tolvi

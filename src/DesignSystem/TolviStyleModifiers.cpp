@@ -36,12 +36,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal width = TolviTheme::BorderWidth::normal;
-        painter.setPen(QPen(TolviTheme::Border::panel.resolve(m_manager, m_manager.isDarkAppearance()).toQColor(),
-                            width));
+        painter.setPen(QPen(
+            TolviTheme::Border::panel.resolve(m_manager, m_manager.isDarkAppearance()).toQColor(),
+            width));
         painter.setBrush(Qt::NoBrush);
         const qreal half = width / 2;
         painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half),
-                                TolviPanelFrame::cornerRadius - half, TolviPanelFrame::cornerRadius - half);
+                                TolviPanelFrame::cornerRadius - half,
+                                TolviPanelFrame::cornerRadius - half);
     }
 
 private:
@@ -51,7 +53,8 @@ private:
 } // namespace
 
 TolviPanelFrame::TolviPanelFrame(QWidget *content, QWidget *parent)
-    : TolviPanelFrame(content, TolviThemeManager::shared(), CompositorStatus::forApplication(), parent)
+    : TolviPanelFrame(content, TolviThemeManager::shared(), CompositorStatus::forApplication(),
+                      parent)
 {
 }
 
@@ -105,12 +108,14 @@ void tolviSectionTitleStyle(QLabel *title, TolviThemeManager &manager)
 {
     if (!title)
         return;
-    title->setFont(TolviTheme::systemFont(TolviTheme::FontSize::heading, TolviTheme::FontWeight::heading));
+    title->setFont(
+        TolviTheme::systemFont(TolviTheme::FontSize::heading, TolviTheme::FontWeight::heading));
     title->setContentsMargins(0, int(TolviTheme::Padding::vertical), 0, 0);
     auto recolour = [title, &manager] {
         QPalette palette = title->palette();
-        palette.setColor(QPalette::WindowText,
-                         TolviTheme::TextColor::primary.resolve(manager, manager.isDarkAppearance()).toQColor());
+        palette.setColor(
+            QPalette::WindowText,
+            TolviTheme::TextColor::primary.resolve(manager, manager.isDarkAppearance()).toQColor());
         title->setPalette(palette);
     };
     recolour();
@@ -126,10 +131,13 @@ void tolviRowStyle(QWidget *row)
     row->setContentsMargins(horizontal, vertical, horizontal, vertical);
 }
 
-QColor tolviPaletteRowFill(bool isSelected, bool isHovering, TolviThemeManager &manager, bool isDark)
+QColor tolviPaletteRowFill(bool isSelected, bool isHovering, TolviThemeManager &manager,
+                           bool isDark)
 {
     if (isSelected)
-        return TolviTheme::TextColor::accent.resolve(manager, isDark).withOpacity(selectedRowOpacity).toQColor();
+        return TolviTheme::TextColor::accent.resolve(manager, isDark)
+            .withOpacity(selectedRowOpacity)
+            .toQColor();
     if (isHovering)
         return TolviSystemColors::primaryLabel(isDark).withOpacity(hoveredRowOpacity).toQColor();
     return Qt::transparent;

@@ -54,7 +54,8 @@ void tolviRowStyle(QWidget *row);
 // The highlight behind a row of the history list: the themed accent at 0.85 when selected
 // (whether hovered or not), else the label colour at 0.06 when hovered, else none
 // (transparent).
-QColor tolviPaletteRowFill(bool isSelected, bool isHovering, TolviThemeManager &manager, bool isDark);
+QColor tolviPaletteRowFill(bool isSelected, bool isHovering, TolviThemeManager &manager,
+                           bool isDark);
 // Paints that highlight behind a row occupying `row`: a rounded rectangle of radius 7, 6 px
 // inside the row on the left and right. Paint it before the row's content.
 void paintTolviPaletteRow(QPainter &painter, const QRectF &row, bool isSelected, bool isHovering,

@@ -36,7 +36,8 @@ const char tinterName[] = "tolviCaretTinter";
 class HiddenCaretStyle final : public QProxyStyle
 {
 public:
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
     {
         if (metric == PM_TextCursorWidth)
             return 0;
@@ -160,8 +161,8 @@ private:
 
 bool isTextEditor(QWidget *widget)
 {
-    return qobject_cast<QLineEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
-        || qobject_cast<QPlainTextEdit *>(widget);
+    return qobject_cast<QLineEdit *>(widget) || qobject_cast<QTextEdit *>(widget) ||
+           qobject_cast<QPlainTextEdit *>(widget);
 }
 
 QWidget *textAreaOf(QWidget *editor)
@@ -193,10 +194,12 @@ void tintCaretOf(QWidget *editor, TolviThemeManager &manager)
 class CaretTinter final : public QObject
 {
 public:
-    CaretTinter(QWidget *field, TolviThemeManager &manager) : QObject(field), m_field(field), m_manager(manager)
+    CaretTinter(QWidget *field, TolviThemeManager &manager)
+        : QObject(field), m_field(field), m_manager(manager)
     {
         setObjectName(QLatin1String(tinterName));
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { take(now); });
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget *, QWidget *now) { take(now); });
         take(QApplication::focusWidget());
     }
 
@@ -223,14 +226,19 @@ void applyTint(QWidget *field, TolviThemeManager &manager)
 
 } // namespace
 
-void tolviThemedCaret(QWidget *field) { tolviThemedCaret(field, TolviThemeManager::shared()); }
+void tolviThemedCaret(QWidget *field)
+{
+    tolviThemedCaret(field, TolviThemeManager::shared());
+}
 
 void tolviThemedCaret(QWidget *field, TolviThemeManager &manager)
 {
-    if (!field || field->findChild<QObject *>(QLatin1String(tinterName), Qt::FindDirectChildrenOnly))
+    if (!field ||
+        field->findChild<QObject *>(QLatin1String(tinterName), Qt::FindDirectChildrenOnly))
         return;
     applyTint(field, manager);
-    QObject::connect(&manager, &TolviThemeManager::changed, field, [field, &manager] { applyTint(field, manager); });
+    QObject::connect(&manager, &TolviThemeManager::changed, field,
+                     [field, &manager] { applyTint(field, manager); });
     new CaretTinter(field, manager);
 }
 

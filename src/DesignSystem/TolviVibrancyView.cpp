@@ -58,14 +58,14 @@ void tolviAskForBlurBehind(QWidget *window, CompositorStatus &compositor)
 
 bool tolviIsBlurredBehind(const QWidget *widget, CompositorStatus &compositor)
 {
-    return widget && widget->window()->property(blurBehindProperty).toBool()
-        && compositor.offersBlurBehind();
+    return widget && widget->window()->property(blurBehindProperty).toBool() &&
+           compositor.offersBlurBehind();
 }
 
 bool tolviCanShowThrough(const QWidget *widget, CompositorStatus &compositor)
 {
-    return widget && widget->window()->testAttribute(Qt::WA_TranslucentBackground)
-        && compositor.isCompositing();
+    return widget && widget->window()->testAttribute(Qt::WA_TranslucentBackground) &&
+           compositor.isCompositing();
 }
 
 QColor TolviVibrancyView::fillColor() const
@@ -110,9 +110,9 @@ void TolviVibrancyView::paintEvent(QPaintEvent *)
     QPainterPath surfaces;
     for (const QPointer<QWidget> &surface : m_readingSurfaces) {
         if (surface && surface->isVisible())
-            surfaces.addRect(QRectF(QRect(surface->mapTo(window(), QPoint(0, 0))
-                                              - mapTo(window(), QPoint(0, 0)),
-                                          surface->size())));
+            surfaces.addRect(
+                QRectF(QRect(surface->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0)),
+                             surface->size())));
     }
     surfaces = surfaces.intersected(shape);
     painter.fillPath(shape.subtracted(surfaces), fill);

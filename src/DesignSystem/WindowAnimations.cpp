@@ -15,7 +15,8 @@ namespace tolvi {
 
 WindowMotionContext WindowMotionContext::system()
 {
-    return {MotionPreference::system(), Scheduler::mainThread(), CompositorStatus::forApplication()};
+    return {MotionPreference::system(), Scheduler::mainThread(),
+            CompositorStatus::forApplication()};
 }
 
 bool WindowMotionContext::fadesAreVisible() const
@@ -79,7 +80,10 @@ private:
 class FadeLink final : public QObject
 {
 public:
-    explicit FadeLink(QWidget *window) : QObject(window) { setObjectName(QLatin1String(fadeLinkName)); }
+    explicit FadeLink(QWidget *window) : QObject(window)
+    {
+        setObjectName(QLatin1String(fadeLinkName));
+    }
     QPointer<WindowFade> fade;
 };
 
@@ -131,7 +135,8 @@ void tolviFadeIn(QWidget *window, bool makeKey, WindowMotionContext context)
     orderFront(window, makeKey);
     auto *fade = new WindowFade(window, false, nullptr);
     linkOf(window)->fade = fade;
-    fade->start(TolviTheme::Motion::Panel::enterDuration, TolviTheme::Motion::Panel::enterTiming(), 1.0, context.scheduler);
+    fade->start(TolviTheme::Motion::Panel::enterDuration, TolviTheme::Motion::Panel::enterTiming(),
+                1.0, context.scheduler);
 }
 
 void tolviFadeOut(QWidget *window, std::function<void()> completion, WindowMotionContext context)
@@ -147,7 +152,8 @@ void tolviFadeOut(QWidget *window, std::function<void()> completion, WindowMotio
     }
     auto *fade = new WindowFade(window, true, std::move(completion));
     linkOf(window)->fade = fade;
-    fade->start(TolviTheme::Motion::Panel::exitDuration, TolviTheme::Motion::Panel::exitTiming(), 0.0, context.scheduler);
+    fade->start(TolviTheme::Motion::Panel::exitDuration, TolviTheme::Motion::Panel::exitTiming(),
+                0.0, context.scheduler);
 }
 
 } // namespace tolvi

@@ -77,8 +77,8 @@ std::optional<ClipboardItem> ClipboardListViewModel::selectedItem() const
         const std::optional<ClipboardItem> stored = m_actions.read(*item.id, previewTextLength);
         if (!stored)
             return item; // the start of the text is better than nothing
-        m_selectedText = SelectedText{*item.id, item.contentHash, stored->textContent,
-                                      stored->textIsCut};
+        m_selectedText =
+            SelectedText{*item.id, item.contentHash, stored->textContent, stored->textIsCut};
     }
     item.textContent = m_selectedText->text;
     item.textIsCut = m_selectedText->isCut;

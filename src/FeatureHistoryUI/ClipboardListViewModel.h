@@ -61,10 +61,11 @@ public:
     // Starts following the store at once; `items` stays empty until the first list arrives,
     // after the search debounce. `scheduler` runs the debounce and the hops to a later turn
     // of the event loop.
-    ClipboardListViewModel(ClipboardRepository &repository, PasteBackCoordinator &pasteBackCoordinator,
-                           Pasteboard &pasteboard, ImageStorage imageStorage,
-                           VideoStorage videoStorage, AudioStorage audioStorage,
-                           Scheduler &scheduler, QObject *parent = nullptr);
+    ClipboardListViewModel(ClipboardRepository &repository,
+                           PasteBackCoordinator &pasteBackCoordinator, Pasteboard &pasteboard,
+                           ImageStorage imageStorage, VideoStorage videoStorage,
+                           AudioStorage audioStorage, Scheduler &scheduler,
+                           QObject *parent = nullptr);
     ~ClipboardListViewModel() override;
 
     // The list as shown: the live history or the search result, narrowed to the selected
@@ -81,7 +82,10 @@ public:
     void setSearchQuery(const QString &query);
     std::optional<ClipboardItemKind> selectedKindFilter() const { return m_selectedKindFilter; }
     void setSelectedKindFilter(std::optional<ClipboardItemKind> kind);
-    const std::optional<RunningApp> &frontmostAppBeforeShow() const { return m_frontmostAppBeforeShow; }
+    const std::optional<RunningApp> &frontmostAppBeforeShow() const
+    {
+        return m_frontmostAppBeforeShow;
+    }
 
     ClipboardRepository &repository() const { return m_repository; }
     PasteBackCoordinator &pasteBackCoordinator() const { return m_pasteBackCoordinator; }

@@ -247,9 +247,9 @@ QString HistoryItemRowDelegate::elidedTitle(const QString &previewTitle, qreal w
     auto cached = m_elidedTitles.constFind(previewTitle);
     if (cached == m_elidedTitles.constEnd()) {
         cached = m_elidedTitles.insert(
-            previewTitle, historyItemRowTitle(previewTitle,
-                                              QFontMetricsF(HistoryItemRowFonts::standard().title),
-                                              width));
+            previewTitle,
+            historyItemRowTitle(previewTitle, QFontMetricsF(HistoryItemRowFonts::standard().title),
+                                width));
     }
     return *cached;
 }

@@ -20,7 +20,7 @@ struct DiffStep
     int from = 0; // remove, moveUp, moveDown: the row taken
     int to = 0;   // insert, moveUp, moveDown: the row it ends on
     qint64 key = 0;
-    int count = 1;  // insert: how many rows are inserted at once
+    int count = 1; // insert: how many rows are inserted at once
 };
 
 // The steps that turn `rows` into `target` (both lists of unique keys), at most `limit` of

@@ -32,7 +32,8 @@ public:
     static inline const QString recentHeader = QStringLiteral("Recent");
 
     // Shows the view model's current items at once, and follows them.
-    HistoryListModel(ClipboardListViewModel &viewModel, const Clock &clock, QObject *parent = nullptr);
+    HistoryListModel(ClipboardListViewModel &viewModel, const Clock &clock,
+                     QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -207,10 +207,11 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
     m_list->setModel(m_model);
     m_delegate = new HistoryItemRowDelegate(this);
     m_delegate->attachTo(*m_list);
-    connect(m_delegate, &HistoryItemRowDelegate::rowActivated, this, [this](const QModelIndex &index) {
-        if (const std::optional<ClipboardItem> item = itemAtRow(index.row()))
-            activateItem(*item);
-    });
+    connect(m_delegate, &HistoryItemRowDelegate::rowActivated, this,
+            [this](const QModelIndex &index) {
+                if (const std::optional<ClipboardItem> item = itemAtRow(index.row()))
+                    activateItem(*item);
+            });
     connect(m_delegate, &HistoryItemRowDelegate::pinToggleRequested, this,
             [this](const QModelIndex &index) {
                 if (const std::optional<ClipboardItem> item = itemAtRow(index.row()))
@@ -378,9 +379,12 @@ void HistoryPanelView::observePanelCommands()
     auto on = [&](const QString &name, std::function<void(const Notification &)> handler) {
         m_subscriptions.push_back(bus.observe(name, std::move(handler), this));
     };
-    on(PanelNotification::navigateDown, [this](const Notification &) { m_viewModel.moveSelectionDown(); });
-    on(PanelNotification::navigateUp, [this](const Notification &) { m_viewModel.moveSelectionUp(); });
-    on(PanelNotification::filterNext, [this](const Notification &) { m_viewModel.selectNextFilter(); });
+    on(PanelNotification::navigateDown,
+       [this](const Notification &) { m_viewModel.moveSelectionDown(); });
+    on(PanelNotification::navigateUp,
+       [this](const Notification &) { m_viewModel.moveSelectionUp(); });
+    on(PanelNotification::filterNext,
+       [this](const Notification &) { m_viewModel.selectNextFilter(); });
     on(PanelNotification::filterPrevious,
        [this](const Notification &) { m_viewModel.selectPreviousFilter(); });
     on(PanelNotification::confirm, [this](const Notification &) { handleConfirm(); });
@@ -439,7 +443,8 @@ void HistoryPanelView::togglePin(const ClipboardItem &item)
         return;
     }
     if (m_services.toast)
-        m_services.toast(true, item.isPinned ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"),
+        m_services.toast(true,
+                         item.isPinned ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"),
                          toastSeconds);
 }
 
@@ -454,8 +459,7 @@ void HistoryPanelView::requestDelete(const ClipboardItem &item)
         this,
         {QStringLiteral("Delete “%1”?").arg(item.previewTitle),
          QStringLiteral("This can't be undone."), QStringLiteral("Delete")},
-        m_services.themeManager,
-        TolviPanelFrame::cornerRadius);
+        m_services.themeManager, TolviPanelFrame::cornerRadius);
     connect(sheet, &TolviConfirmationSheet::finished, this, [this, sheet](bool confirmed) {
         if (confirmed)
             confirmDelete();

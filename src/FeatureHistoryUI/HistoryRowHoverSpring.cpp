@@ -10,8 +10,7 @@
 
 namespace tolvi {
 
-HistoryRowHoverSpring::HistoryRowHoverSpring(QAbstractItemView &view)
-    : QObject(&view), m_view(view)
+HistoryRowHoverSpring::HistoryRowHoverSpring(QAbstractItemView &view) : QObject(&view), m_view(view)
 {
     connect(&view, &QAbstractItemView::entered, this, &HistoryRowHoverSpring::hover);
     connect(&view, &QAbstractItemView::viewportEntered, this, [this] { hover({}); });
@@ -77,9 +76,9 @@ void HistoryRowHoverSpring::hover(const QModelIndex &index)
     m_hovered = next;
     // Rows that finished springing back, or whose item is gone, are let go of.
     std::erase_if(m_rows, [&](const Row &row) {
-        const bool done = !row.index.isValid()
-                          || (row.index != previous && row.index != next
-                              && row.animation->state() != QAbstractAnimation::Running);
+        const bool done =
+            !row.index.isValid() || (row.index != previous && row.index != next &&
+                                     row.animation->state() != QAbstractAnimation::Running);
         if (done)
             row.animation->deleteLater();
         return done;

@@ -67,7 +67,8 @@ AboutView::AboutView(QString version, std::optional<QString> build, QWidget *par
     layout->addSpacing(20);
 
     m_name = new QLabel(QStringLiteral("Tolvi"), this);
-    m_name->setFont(TolviTheme::systemFont(TolviTheme::FontSize::title, TolviTheme::FontWeight::title));
+    m_name->setFont(
+        TolviTheme::systemFont(TolviTheme::FontSize::title, TolviTheme::FontWeight::title));
     m_name->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_name);
     layout->addSpacing(6);
@@ -94,7 +95,8 @@ AboutView::AboutView(QString version, std::optional<QString> build, QWidget *par
     layout->addSpacing(16);
     layout->addStretch();
 
-    connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this, &AboutView::applyTheme);
+    connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this,
+            &AboutView::applyTheme);
     applyTheme();
 }
 

@@ -57,7 +57,8 @@ MenuBarController::Keys MenuBarController::Keys::fromRegistry()
                                   ShortcutNames::digitKeyCodes[size_t(slot - 1)], *flags)};
     };
     keys.panelKey = []() -> std::optional<MenuKey> {
-        const std::optional<MenuKeyEquivalent> equivalent = PanelToggleShortcut::menuKeyEquivalent();
+        const std::optional<MenuKeyEquivalent> equivalent =
+            PanelToggleShortcut::menuKeyEquivalent();
         const std::optional<QString> text = PanelToggleShortcut::currentDisplayString();
         if (!equivalent || !text)
             return std::nullopt;
@@ -73,19 +74,22 @@ MenuBarController::Keys MenuBarController::Keys::fromRegistry()
 MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterController> updater,
                                      Keys keys, TrayForeground trayForeground,
                                      HostShowsMenus hostShowsMenus, QObject *parent)
-    : QObject(parent), m_history(std::move(history)), m_keys(std::move(keys)),
-      m_trayForeground(std::move(trayForeground)), m_updater(std::move(updater)),
-      m_statusItem(new QSystemTrayIcon(this))
+    : QObject(parent)
+    , m_history(std::move(history))
+    , m_keys(std::move(keys))
+    , m_trayForeground(std::move(trayForeground))
+    , m_updater(std::move(updater))
+    , m_statusItem(new QSystemTrayIcon(this))
 {
     m_statusItem->setToolTip(QString());
     connect(m_statusItem, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-        // The context menu opens by itself once it exists (our popup in an XEmbed tray, the
-        // host's own where it is exported); any other click, and the first right click before
-        // the menu was made, opens our popup of the same entries.
-        if (reason != QSystemTrayIcon::Context || !m_menu)
-            popUpMenu();
-    });
+                // The context menu opens by itself once it exists (our popup in an XEmbed tray, the
+                // host's own where it is exported); any other click, and the first right click
+                // before the menu was made, opens our popup of the same entries.
+                if (reason != QSystemTrayIcon::Context || !m_menu)
+                    popUpMenu();
+            });
     // A host reads the menu as soon as the icon is registered; our own popup is made, and
     // drawn, only when it first opens.
     if (hostShowsMenus && hostShowsMenus())
@@ -363,8 +367,8 @@ bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
     // Our popup holds the keyboard while it is open: its keys are read here, since a
     // shortcut of an action in a popup that never has the focus would never fire.
     QMenu *menu = ownPopup();
-    if (event->type() == QEvent::KeyPress && menu && watched == menu
-        && handleMenuKey(*menu, *static_cast<QKeyEvent *>(event)))
+    if (event->type() == QEvent::KeyPress && menu && watched == menu &&
+        handleMenuKey(*menu, *static_cast<QKeyEvent *>(event)))
         return true;
     return QObject::eventFilter(watched, event);
 }
@@ -397,14 +401,29 @@ void MenuBarController::triggerEntry(QAction *action)
     if (!index.isValid() || index.toInt() >= m_entries.size())
         return;
     switch (m_entries.at(index.toInt()).action) {
-    case StatusMenuEntry::Action::pasteQuickAccessItem: pasteQuickAccessItem(action); break;
-    case StatusMenuEntry::Action::toggle: toggle(); break;
-    case StatusMenuEntry::Action::showAbout: showAbout(); break;
-    case StatusMenuEntry::Action::openSettings: openSettings(); break;
-    case StatusMenuEntry::Action::openHelp: openHelp(); break;
-    case StatusMenuEntry::Action::checkForUpdates: checkForUpdates(); break;
-    case StatusMenuEntry::Action::quit: quit(); break;
-    case StatusMenuEntry::Action::none: break;
+    case StatusMenuEntry::Action::pasteQuickAccessItem:
+        pasteQuickAccessItem(action);
+        break;
+    case StatusMenuEntry::Action::toggle:
+        toggle();
+        break;
+    case StatusMenuEntry::Action::showAbout:
+        showAbout();
+        break;
+    case StatusMenuEntry::Action::openSettings:
+        openSettings();
+        break;
+    case StatusMenuEntry::Action::openHelp:
+        openHelp();
+        break;
+    case StatusMenuEntry::Action::checkForUpdates:
+        checkForUpdates();
+        break;
+    case StatusMenuEntry::Action::quit:
+        quit();
+        break;
+    case StatusMenuEntry::Action::none:
+        break;
     }
 }
 
@@ -413,8 +432,8 @@ void MenuBarController::toggle()
     const bool visible = m_panel.isVisible && m_panel.isVisible();
     TolviLog::debug(
         [&] {
-            return QStringLiteral("toggle(): panelController.isVisible=")
-                + (visible ? QStringLiteral("true") : QStringLiteral("false"));
+            return QStringLiteral("toggle(): panelController.isVisible=") +
+                   (visible ? QStringLiteral("true") : QStringLiteral("false"));
         },
         service, LogCategories::menuBar);
     if (m_panel.toggle)
@@ -450,9 +469,15 @@ void MenuBarController::openSettings()
         onOpenSettings();
 }
 
-void MenuBarController::openHelp() { TolviWebsiteConfiguration::openHelp(); }
+void MenuBarController::openHelp()
+{
+    TolviWebsiteConfiguration::openHelp();
+}
 
-void MenuBarController::checkForUpdates() { m_updater->checkForUpdates(); }
+void MenuBarController::checkForUpdates()
+{
+    m_updater->checkForUpdates();
+}
 
 void MenuBarController::quit()
 {
@@ -477,11 +502,11 @@ void MenuBarController::updateStatusIcon()
     m_iconLook = trayColour ? StatusIcon::Look::inTrayColor(*trayColour)
                             : StatusIcon::Look::forUnknownPanel();
     const QString themedName = exported && !m_iconIsBadged && StatusIcon::isSymbolicIconInstalled()
-        ? StatusIcon::symbolicIconName
-        : QString();
+                                   ? StatusIcon::symbolicIconName
+                                   : QString();
     m_statusItem->setIcon(StatusIcon::icon(m_iconLook, m_iconIsBadged, themedName));
-    m_statusItem->setToolTip(pending ? QStringLiteral("Tolvi ") + pending->version
-                                           + QStringLiteral(" is ready to install")
+    m_statusItem->setToolTip(pending ? QStringLiteral("Tolvi ") + pending->version +
+                                           QStringLiteral(" is ready to install")
                                      : QString());
 }
 

@@ -132,7 +132,8 @@ OnboardingView::OnboardingView(AccessibilityPermissionMonitor &monitor,
     });
     layout->addWidget(m_getStarted);
 
-    connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this, &OnboardingView::applyTheme);
+    connect(&TolviThemeManager::shared(), &TolviThemeManager::changed, this,
+            &OnboardingView::applyTheme);
     m_monitor.subscribeIsGranted(this, [this](bool granted) { showPermission(granted); });
     applyTheme();
 }
@@ -180,7 +181,8 @@ void OnboardingView::applyTheme()
         tint(label, secondary);
     tint(m_divider, TolviTheme::Border::card.color(), QPalette::Window);
 
-    const QColor green = TolviSystemColors::named(TolviSystemColors::Named::green, isDark).toQColor();
+    const QColor green =
+        TolviSystemColors::named(TolviSystemColors::Named::green, isDark).toQColor();
     tint(m_granted, green);
     m_grantedMark->setPixmap(SymbolGlyphs::pixmap(QStringLiteral("checkmark.circle.fill"), 14,
                                                   green, devicePixelRatioF()));
@@ -197,11 +199,14 @@ void OnboardingView::applyTheme()
                        "QPushButton:disabled { background: %4; color: %5; }")
             .arg(accent.name(), onAccent.name(), accent.darker(115).name(),
                  QColor(accent.red(), accent.green(), accent.blue(), 90).name(QColor::HexArgb),
-                 QColor(onAccent.red(), onAccent.green(), onAccent.blue(), 150).name(QColor::HexArgb)));
+                 QColor(onAccent.red(), onAccent.green(), onAccent.blue(), 150)
+                     .name(QColor::HexArgb)));
 }
 
-OnboardingWindowController::OnboardingWindowController(std::function<void()> onFinish, QObject *parent)
-    : OnboardingWindowController(std::move(onFinish), AccessibilityPermissionMonitor::shared(), parent)
+OnboardingWindowController::OnboardingWindowController(std::function<void()> onFinish,
+                                                       QObject *parent)
+    : OnboardingWindowController(std::move(onFinish), AccessibilityPermissionMonitor::shared(),
+                                 parent)
 {
 }
 
@@ -212,7 +217,10 @@ OnboardingWindowController::OnboardingWindowController(std::function<void()> onF
 {
 }
 
-OnboardingWindowController::~OnboardingWindowController() { delete m_window; }
+OnboardingWindowController::~OnboardingWindowController()
+{
+    delete m_window;
+}
 
 void OnboardingWindowController::show()
 {
@@ -221,15 +229,18 @@ void OnboardingWindowController::show()
         auto *layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 0, 0, 0);
         const QPointer<OnboardingWindowController> self(this);
-        m_view = new OnboardingView(*m_monitor, [self] {
-            if (!self)
-                return;
-            // Closed first, then recorded: the window is gone before anything else runs.
-            if (self->m_window)
-                self->m_window->close();
-            if (self->m_onFinish)
-                self->m_onFinish();
-        }, m_window);
+        m_view = new OnboardingView(
+            *m_monitor,
+            [self] {
+                if (!self)
+                    return;
+                // Closed first, then recorded: the window is gone before anything else runs.
+                if (self->m_window)
+                    self->m_window->close();
+                if (self->m_onFinish)
+                    self->m_onFinish();
+            },
+            m_window);
         layout->addWidget(m_view);
     }
     bringToFront(m_window);

@@ -189,9 +189,9 @@ void PanelWindowController::postDidHide(bool resetState)
                             {{PanelNotification::didHideShouldResetStateKey, resetState}});
 }
 
-std::optional<QPoint> PanelWindowController::originFor(
-    QPoint mouse, const std::vector<std::pair<QRect, QRect>> &screens,
-    std::optional<QRect> primaryAvailableGeometry)
+std::optional<QPoint>
+PanelWindowController::originFor(QPoint mouse, const std::vector<std::pair<QRect, QRect>> &screens,
+                                 std::optional<QRect> primaryAvailableGeometry)
 {
     std::optional<QRect> area;
     for (const auto &[frame, available] : screens) {
@@ -213,9 +213,8 @@ void PanelWindowController::positionPanel()
 {
     if (!m_panel)
         return;
-    const std::optional<QPoint> origin =
-        originFor(m_services.cursorPosition(), m_services.screens(),
-                  m_services.primaryAvailableGeometry());
+    const std::optional<QPoint> origin = originFor(
+        m_services.cursorPosition(), m_services.screens(), m_services.primaryAvailableGeometry());
     if (origin)
         m_panel->move(*origin);
 }
@@ -237,20 +236,20 @@ void PanelWindowController::activatePanel()
         return;
     // The window manager hands over the focus a little later: once it has, make sure the
     // panel is the active window, unless it was hidden meanwhile.
-    m_pendingActivation = connect(
-        qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive)
-                return;
-            disconnect(m_pendingActivation);
-            if (m_isVisibleIntent && m_panel) {
-                m_panel->raise();
-                m_panel->activateWindow();
-            }
-        });
+    m_pendingActivation = connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                                  [this](Qt::ApplicationState state) {
+                                      if (state != Qt::ApplicationActive)
+                                          return;
+                                      disconnect(m_pendingActivation);
+                                      if (m_isVisibleIntent && m_panel) {
+                                          m_panel->raise();
+                                          m_panel->activateWindow();
+                                      }
+                                  });
 }
 
 PanelWindowController::KeyCommand PanelWindowController::commandForKey(int key,
-                                                                        const QString &searchQuery)
+                                                                       const QString &searchQuery)
 {
     switch (key) {
     case Qt::Key_Return:

@@ -15,7 +15,10 @@
 #include <optional>
 
 // The resources of a static library are registered by hand, outside any namespace.
-static void initMenuBarResources() { Q_INIT_RESOURCE(menubar); }
+static void initMenuBarResources()
+{
+    Q_INIT_RESOURCE(menubar);
+}
 
 namespace tolvi {
 
@@ -123,8 +126,8 @@ bool ShellWindow::eventFilter(QObject *watched, QEvent *event)
     // focus: like a key monitor of the window, it is taken before the child sees it.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isActiveWindow()) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
-            && static_cast<QWidget *>(watched)->window() == this) {
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            static_cast<QWidget *>(watched)->window() == this) {
             close();
             return true;
         }

@@ -68,13 +68,16 @@ Look Look::inTrayColor(const QColor &foreground)
     return {opaque, std::nullopt};
 }
 
-QColor badgeColor() { return QColor(0xFF, 0x95, 0x00); }
+QColor badgeColor()
+{
+    return QColor(0xFF, 0x95, 0x00);
+}
 
 bool isSymbolicIconInstalled()
 {
     return !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                   QStringLiteral("icons/hicolor/scalable/apps/") + symbolicIconName
-                                       + QStringLiteral(".svg"))
+                                   QStringLiteral("icons/hicolor/scalable/apps/") +
+                                       symbolicIconName + QStringLiteral(".svg"))
                 .isEmpty();
 }
 
@@ -84,8 +87,8 @@ double contrastRatio(const QColor &a, const QColor &b)
         const auto channel = [](double value) {
             return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
-            + 0.0722 * channel(colour.blueF());
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+               0.0722 * channel(colour.blueF());
     };
     const double la = luminance(a);
     const double lb = luminance(b);
@@ -133,7 +136,8 @@ public:
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
         const int edge = std::min(rect.width(), rect.height());
-        painter->drawImage(QRect(rect.topLeft(), QSize(edge, edge)), render(edge, m_look, m_badged));
+        painter->drawImage(QRect(rect.topLeft(), QSize(edge, edge)),
+                           render(edge, m_look, m_badged));
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -151,9 +155,13 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
-        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24),
+                QSize(32, 32), QSize(48, 48), QSize(64, 64)};
     }
-    QIconEngine *clone() const override { return new StatusIconEngine(m_look, m_badged, m_themedName); }
+    QIconEngine *clone() const override
+    {
+        return new StatusIconEngine(m_look, m_badged, m_themedName);
+    }
     QString key() const override { return QStringLiteral("tolvi-status"); }
     // What QIcon::name() answers: a StatusNotifierItem host is sent it as the icon's name.
     QString iconName() override { return m_themedName; }

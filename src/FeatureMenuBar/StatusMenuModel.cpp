@@ -8,7 +8,10 @@ namespace {
 
 using Action = StatusMenuEntry::Action;
 
-StatusMenuEntry separator() { return {}; }
+StatusMenuEntry separator()
+{
+    return {};
+}
 
 StatusMenuEntry command(Action action, const QString &title, const QString &symbol,
                         std::optional<MenuKey> key = std::nullopt)
@@ -36,28 +39,36 @@ QString menuTitle(const QString &previewTitle)
 QString quickAccessSymbol(ClipboardItemKind kind)
 {
     switch (kind) {
-    case ClipboardItemKind::text: return QStringLiteral("doc.text");
-    case ClipboardItemKind::link: return QStringLiteral("link");
-    case ClipboardItemKind::image: return QStringLiteral("photo");
-    case ClipboardItemKind::file: return QStringLiteral("doc");
-    case ClipboardItemKind::video: return QStringLiteral("video");
-    case ClipboardItemKind::audio: return QStringLiteral("waveform");
-    case ClipboardItemKind::color: return QStringLiteral("eyedropper");
-    case ClipboardItemKind::email: return QStringLiteral("at");
-    case ClipboardItemKind::code: return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    case ClipboardItemKind::text:
+        return QStringLiteral("doc.text");
+    case ClipboardItemKind::link:
+        return QStringLiteral("link");
+    case ClipboardItemKind::image:
+        return QStringLiteral("photo");
+    case ClipboardItemKind::file:
+        return QStringLiteral("doc");
+    case ClipboardItemKind::video:
+        return QStringLiteral("video");
+    case ClipboardItemKind::audio:
+        return QStringLiteral("waveform");
+    case ClipboardItemKind::color:
+        return QStringLiteral("eyedropper");
+    case ClipboardItemKind::email:
+        return QStringLiteral("at");
+    case ClipboardItemKind::code:
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
     }
     return {};
 }
 
-StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion,
-                            bool canBeInstalled)
+StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion, bool canBeInstalled)
 {
     if (!pendingUpdateVersion)
         return command(Action::checkForUpdates, QStringLiteral("Check for Updates…"),
                        QStringLiteral("arrow.triangle.2.circlepath"));
-    const QString title = (canBeInstalled ? QStringLiteral("Install Update ")
-                                          : QStringLiteral("View Update "))
-        + *pendingUpdateVersion + QChar(0x2026);
+    const QString title =
+        (canBeInstalled ? QStringLiteral("Install Update ") : QStringLiteral("View Update ")) +
+        *pendingUpdateVersion + QChar(0x2026);
     return command(Action::checkForUpdates, title, QStringLiteral("arrow.down.circle.fill"));
 }
 
@@ -83,12 +94,12 @@ QList<StatusMenuEntry> build(const StatusMenuInputs &inputs)
     entries.append(command(Action::toggle, QStringLiteral("Clipboard History"),
                            QStringLiteral("doc.on.clipboard"), inputs.panelKey));
     entries.append(separator());
-    entries.append(command(Action::showAbout, QStringLiteral("About Tolvi"),
-                           QStringLiteral("info.circle")));
+    entries.append(
+        command(Action::showAbout, QStringLiteral("About Tolvi"), QStringLiteral("info.circle")));
     entries.append(command(Action::openSettings, QStringLiteral("Settings…"),
                            QStringLiteral("gearshape"), fixedKey(settingsChord)));
-    entries.append(command(Action::openHelp, QStringLiteral("Help"),
-                           QStringLiteral("questionmark.circle")));
+    entries.append(
+        command(Action::openHelp, QStringLiteral("Help"), QStringLiteral("questionmark.circle")));
     entries.append(updateEntry(inputs.pendingUpdateVersion, inputs.pendingUpdateCanBeInstalled));
     entries.append(separator());
     entries.append(command(Action::quit, QStringLiteral("Quit Tolvi"), QStringLiteral("power"),

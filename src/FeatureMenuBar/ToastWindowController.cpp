@@ -34,13 +34,18 @@ ToastWindowController::ToastWindowController(ToastManager &toasts, TolviThemeMan
                                              CompositorStatus &compositor,
                                              std::function<std::optional<QRect>()> screenAt,
                                              QObject *parent)
-    : QObject(parent), m_toasts(toasts), m_theme(theme), m_compositor(compositor),
-      m_screenAt(std::move(screenAt))
+    : QObject(parent)
+    , m_toasts(toasts)
+    , m_theme(theme)
+    , m_compositor(compositor)
+    , m_screenAt(std::move(screenAt))
 {
     // The window is made when the first toast is presented: most runs show none, and an idle
     // program in the tray need not hold a window and its drawing.
-    connect(&m_toasts, &ToastManager::isPresentedChanged, this, &ToastWindowController::onPresentedChanged);
-    connect(&m_toasts, &ToastManager::currentChanged, this, &ToastWindowController::onCurrentChanged);
+    connect(&m_toasts, &ToastManager::isPresentedChanged, this,
+            &ToastWindowController::onPresentedChanged);
+    connect(&m_toasts, &ToastManager::currentChanged, this,
+            &ToastWindowController::onCurrentChanged);
     m_hadToast = m_toasts.current().has_value();
     m_wasPresented = m_toasts.isPresented();
 }
@@ -51,9 +56,9 @@ void ToastWindowController::makeWindow()
     if (m_window || !m_screenAt || !m_screenAt())
         return;
     // An override-redirect window: the window manager neither focuses, decorates nor lists it.
-    auto *window = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint
-                                            | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                                            | Qt::WindowTransparentForInput);
+    auto *window =
+        new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                 Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
     window->setWindowTitle(QStringLiteral("Tolvi Toast"));
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -73,7 +78,10 @@ void ToastWindowController::makeWindow()
     connect(m_view, &ToastView::bubbleGeometryChanged, this, &ToastWindowController::fitToBubble);
 }
 
-ToastWindowController::~ToastWindowController() { delete m_window; }
+ToastWindowController::~ToastWindowController()
+{
+    delete m_window;
+}
 
 void ToastWindowController::repositionToMouseScreen()
 {

@@ -29,7 +29,8 @@ public:
     // `screenAt` answers the geometry of the screen under the mouse (none without a screen).
     ToastWindowController(ToastManager &toasts, TolviThemeManager &theme,
                           CompositorStatus &compositor,
-                          std::function<std::optional<QRect>()> screenAt, QObject *parent = nullptr);
+                          std::function<std::optional<QRect>()> screenAt,
+                          QObject *parent = nullptr);
     ~ToastWindowController() override;
 
     // Moves the window to the top centre of the screen under the mouse.

@@ -1,8 +1,8 @@
 #include "FeatureMenuBar/TolviPanel.h"
 
 #include "DesignSystem/TolviStyleModifiers.h"
-#include "DesignSystem/TolviVibrancyView.h"
 #include "DesignSystem/TolviThemeManager.h"
+#include "DesignSystem/TolviVibrancyView.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "platform/CompositorStatus.h"
 #include "platform/WindowManagerQuirks.h"
@@ -28,8 +28,7 @@ Qt::WindowFlags panelWindowFlags()
 } // namespace
 
 TolviPanel::TolviPanel(HistoryPanelView *view, CompositorStatus &compositor, QWidget *parent)
-    : QWidget(parent, panelWindowFlags())
-    , m_view(view)
+    : QWidget(parent, panelWindowFlags()), m_view(view)
 {
     setWindowTitle(windowTitleText);
     setObjectName(QStringLiteral("TolviHistoryPanel"));

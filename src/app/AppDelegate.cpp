@@ -83,8 +83,7 @@ void reportStartupFailure(const std::exception &error)
 }
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent)
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
 }
 
@@ -177,9 +176,9 @@ void AppDelegate::runStartup()
     });
 
     m_monitor->start(pasteboardPollInterval);
-    m_retentionSweep = std::make_unique<BackgroundRetentionSweep>(
-        BackgroundRetentionSweep::onOwnConnection(m_database->dbWriter()->path(), *m_imageStorage,
-                                                  *m_videoStorage, *m_audioStorage));
+    m_retentionSweep =
+        std::make_unique<BackgroundRetentionSweep>(BackgroundRetentionSweep::onOwnConnection(
+            m_database->dbWriter()->path(), *m_imageStorage, *m_videoStorage, *m_audioStorage));
     // The sweep commits through a connection of its own: the history's observers are told
     // once it is done, and read its result once.
     connect(m_retentionSweep.get(), &BackgroundRetentionSweep::swept, this, [this] {
@@ -213,7 +212,8 @@ void AppDelegate::startShell()
     history.fetchQuickAccessItems = [viewModel](int limit) {
         return viewModel->fetchQuickAccessItems(limit).toList();
     };
-    history.pasteBack = [viewModel](const ClipboardItem &item, const std::optional<RunningApp> &app) {
+    history.pasteBack = [viewModel](const ClipboardItem &item,
+                                    const std::optional<RunningApp> &app) {
         viewModel->pasteBack(item, app);
     };
     history.captureFrontmostApp = [coordinator] { return coordinator->captureFrontmostApp(); };
@@ -221,14 +221,12 @@ void AppDelegate::startShell()
         std::move(history), std::make_unique<UpdaterController>());
     m_shortcutController = std::make_unique<NumberedShortcutsController>();
     const QPointer<AppDelegate> self(this);
-    m_menuBarController->setPanel({[self] {
-                                       if (self && self->m_togglePanel)
-                                           self->m_togglePanel();
-                                   },
-                                   [self] {
-                                       return self && self->m_panelWindow &&
-                                              self->m_panelWindow->isVisible();
-                                   }});
+    m_menuBarController->setPanel(
+        {[self] {
+             if (self && self->m_togglePanel)
+                 self->m_togglePanel();
+         },
+         [self] { return self && self->m_panelWindow && self->m_panelWindow->isVisible(); }});
     // Trays that read the menu before showing it get the current history.
     connect(viewModel, &ClipboardListViewModel::itemsChanged, m_menuBarController.get(),
             &MenuBarController::historyDidChange);

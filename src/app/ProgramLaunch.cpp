@@ -36,13 +36,27 @@ struct QtOption
     bool takesValue;
 };
 constexpr QtOption qtOptions[] = {
-    {"platform", true},      {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},        {"qwindowgeometry", true},    {"geometry", true},
-    {"qwindowtitle", true},  {"title", true},              {"qwindowicon", true},
-    {"icon", true},          {"session", true},            {"display", true},
-    {"name", true},          {"style", true},              {"stylesheet", true},
-    {"qmljsdebugger", true}, {"reverse", false},           {"testability", false},
-    {"widgetcount", false},  {"nograb", false},            {"dograb", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"session", true},
+    {"display", true},
+    {"name", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"testability", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
     {"sync", false},
 };
 
@@ -87,19 +101,22 @@ QString ProgramLaunch::helpText()
             Shortcut::fromEventFlags(ShortcutNames::digitKeyCodes[index], quickPaste), layout);
     };
     return QStringLiteral(
-        "Usage: tolvi [--demo-data]\n"
-        "\n"
-        "Keeps a history of what you copy and pastes it back. Tolvi lives in the system tray;\n"
-        "%1 opens the history and %2 to %3 paste the latest items.\n"
-        "\n"
-        "Options:\n"
-        "  --demo-data   run on a fresh sample history in the runtime folder, leaving your\n"
-        "                own history untouched\n"
-        "  -h, --help    show this help and exit\n"
-        "  --version     show the version and exit\n"
-        "\n"
-        "The history lives in $XDG_DATA_HOME/Tolvi (~/.local/share/Tolvi), the preferences in\n"
-        "$XDG_CONFIG_HOME/Tolvi/defaults.json, which the tolvi-defaults tool reads and edits.\n")
+               "Usage: tolvi [--demo-data]\n"
+               "\n"
+               "Keeps a history of what you copy and pastes it back. Tolvi lives in the system "
+               "tray;\n"
+               "%1 opens the history and %2 to %3 paste the latest items.\n"
+               "\n"
+               "Options:\n"
+               "  --demo-data   run on a fresh sample history in the runtime folder, leaving your\n"
+               "                own history untouched\n"
+               "  -h, --help    show this help and exit\n"
+               "  --version     show the version and exit\n"
+               "\n"
+               "The history lives in $XDG_DATA_HOME/Tolvi (~/.local/share/Tolvi), the preferences "
+               "in\n"
+               "$XDG_CONFIG_HOME/Tolvi/defaults.json, which the tolvi-defaults tool reads and "
+               "edits.\n")
         .arg(ShortcutText::displayText(*ShortcutNames::togglePanel.defaultShortcut, layout),
              slotText(0), slotText(8));
 }
@@ -132,7 +149,7 @@ std::optional<int> ProgramLaunch::answerArguments(const QStringList &arguments)
         // Anything else is a mistake: starting on the real history in its stead could do
         // what the user meant to avoid (a misspelt --demo-data).
         const QString what = argument.startsWith(u'-') ? QStringLiteral("unknown option")
-                                                        : QStringLiteral("unexpected argument");
+                                                       : QStringLiteral("unexpected argument");
         printTo(stderr, QStringLiteral("tolvi: %1 '%2'\n\n").arg(what, argument) + helpText());
         return usageErrorStatus;
     }

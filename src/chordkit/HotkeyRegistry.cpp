@@ -157,11 +157,11 @@ bool HotkeyRegistry::isReservedBySystem(const Shortcut &shortcut)
 
 bool HotkeyRegistry::isRefused(const ShortcutName &name)
 {
-    if (m_paused ||
-        std::find(m_registeredNames.begin(), m_registeredNames.end(), name) ==
-            m_registeredNames.end())
+    if (m_paused || std::find(m_registeredNames.begin(), m_registeredNames.end(), name) ==
+                        m_registeredNames.end())
         return false;
-    const auto stored = StoredShortcut::decode(m_defaults.object(StoredShortcut::key(name.rawValue)));
+    const auto stored =
+        StoredShortcut::decode(m_defaults.object(StoredShortcut::key(name.rawValue)));
     if (!stored)
         return false;
     const auto grab = m_grabs.find(chordOf(*stored));

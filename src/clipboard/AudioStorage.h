@@ -35,8 +35,12 @@ public:
     // Only a regular file within the size cap, and only while the disk stays free enough.
     bool admitsCopyOf(const QString &sourcePath) const { return m_folder.admitsCopyOf(sourcePath); }
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
-    void discardOwnFile(const QString &relativePath) const { m_folder.discardOwnFile(relativePath); }
-    void deleteOrphans(const QSet<QString> &keeping, const QDateTime &sparingChangedSince = {}) const
+    void discardOwnFile(const QString &relativePath) const
+    {
+        m_folder.discardOwnFile(relativePath);
+    }
+    void deleteOrphans(const QSet<QString> &keeping,
+                       const QDateTime &sparingChangedSince = {}) const
     {
         m_folder.deleteOrphans(keeping, {}, sparingChangedSince);
     }

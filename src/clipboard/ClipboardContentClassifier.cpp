@@ -269,9 +269,8 @@ ClipboardContentClassifier::classifyText(const PasteboardReading &pasteboard)
                                      .wholeTextUtf8 = std::move(text->utf8)};
         }
     }
-    const std::optional<QString> text =
-        utf8 ? std::optional<QString>(QString::fromUtf8(*utf8))
-             : pasteboard.string(PasteboardType::string);
+    const std::optional<QString> text = utf8 ? std::optional<QString>(QString::fromUtf8(*utf8))
+                                             : pasteboard.string(PasteboardType::string);
     if (!text || QStringView(*text).trimmed().isEmpty())
         return std::nullopt;
     // A link is stored as it was copied, only trimmed: QUrl's normal form lower-cases the

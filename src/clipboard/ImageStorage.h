@@ -42,8 +42,12 @@ public:
     StoredImage store(const QByteArray &data, double thumbnailMaxDimension) const;
 
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
-    void discardOwnFile(const QString &relativePath) const { m_folder.discardOwnFile(relativePath); }
-    void deleteOrphans(const QSet<QString> &keeping, const QDateTime &sparingChangedSince = {}) const;
+    void discardOwnFile(const QString &relativePath) const
+    {
+        m_folder.discardOwnFile(relativePath);
+    }
+    void deleteOrphans(const QSet<QString> &keeping,
+                       const QDateTime &sparingChangedSince = {}) const;
 
 private:
     MediaFolder m_folder;

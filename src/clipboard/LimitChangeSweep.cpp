@@ -9,8 +9,7 @@ namespace tolvi {
 
 LimitChangeSweep::LimitChangeSweep(SettingsStore &settings, Scheduler &scheduler,
                                    std::function<void()> sweep)
-    : m_scheduler(scheduler)
-    , m_sweep(std::move(sweep))
+    : m_scheduler(scheduler), m_sweep(std::move(sweep))
 {
     // The signals come before the store holds the new value; the sweep runs later and reads
     // the limits then.

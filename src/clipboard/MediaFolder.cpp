@@ -139,10 +139,10 @@ void copyMediaFile(const QString &source, const QString &destination)
     for (;;) {
         const qint64 read = input.read(buffer.data(), buffer.size());
         if (read < 0 || (read > 0 && output.write(buffer.constData(), read) != read)) {
-            const QString reason = read < 0 ? QStringLiteral("cannot read the copied file: ") +
-                                                  input.errorString()
-                                            : QStringLiteral("cannot write %1: %2")
-                                                  .arg(destination, output.errorString());
+            const QString reason =
+                read < 0
+                    ? QStringLiteral("cannot read the copied file: ") + input.errorString()
+                    : QStringLiteral("cannot write %1: %2").arg(destination, output.errorString());
             output.remove();
             throw StorageError(reason.toStdString());
         }

@@ -56,21 +56,19 @@ void PasteBackCoordinator::pasteBack(const ClipboardItem &item,
         frontmostApp ? std::optional<PasteChord>(frontmostApp->pasteChord) : std::nullopt;
     Pasteboard *pasteboard = &m_pasteboard;
     m_pending.push_back(PendingKeystroke{
-        done, m_scheduler.after(Scheduler::fromSeconds(keystrokeDelaySeconds), [input, windows,
-                                                                                pasteboard,
-                                                                                recordedChord,
-                                                                                done] {
-            *done = true;
-            PasteChord chord = PasteChord::controlV;
-            if (recordedChord) {
-                chord = *recordedChord;
-            } else if (const auto front = windows->frontmostApp()) {
-                chord = front->pasteChord;
-            }
-            if (pastesFromMouseSelection(chord))
-                pasteboard->offerOnMouseSelection();
-            input->postPasteChord(chord);
-        })});
+        done, m_scheduler.after(Scheduler::fromSeconds(keystrokeDelaySeconds),
+                                [input, windows, pasteboard, recordedChord, done] {
+                                    *done = true;
+                                    PasteChord chord = PasteChord::controlV;
+                                    if (recordedChord) {
+                                        chord = *recordedChord;
+                                    } else if (const auto front = windows->frontmostApp()) {
+                                        chord = front->pasteChord;
+                                    }
+                                    if (pastesFromMouseSelection(chord))
+                                        pasteboard->offerOnMouseSelection();
+                                    input->postPasteChord(chord);
+                                })});
 }
 
 } // namespace tolvi

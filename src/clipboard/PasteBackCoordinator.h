@@ -24,7 +24,8 @@ class PasteBackCoordinator
 {
 public:
     // The check that synthetic paste is possible and the alert shown when it is not (see the
-    // system services' AccessibilityPermission), handed in so that this engine piece needs no window of its own.
+    // system services' AccessibilityPermission), handed in so that this engine piece needs no
+    // window of its own.
     struct Permission
     {
         std::function<bool()> isTrusted;

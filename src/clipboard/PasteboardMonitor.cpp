@@ -263,16 +263,18 @@ void PasteboardMonitor::storeCopyLostToDamage()
         TolviLog::info([] { return QStringLiteral("Saved the copy that met the damaged history"); },
                        QStringLiteral("PasteboardMonitor"), LogCategories::clipboardStorage);
     } catch (const std::exception &error) {
-        storeFailed(QStringLiteral("saving a copied %1 in the new history").arg(rawValue(built.kind)),
-                    QString::fromUtf8(error.what()));
+        storeFailed(
+            QStringLiteral("saving a copied %1 in the new history").arg(rawValue(built.kind)),
+            QString::fromUtf8(error.what()));
     }
 }
 
 void PasteboardMonitor::storeFailed(const QString &operation, const QString &error)
 {
     ++m_failuresInARow;
-    TolviLog::error([&] { return QStringLiteral("Could not store a copy (%1): %2").arg(operation, error); },
-                    QStringLiteral("PasteboardMonitor"), LogCategories::clipboardStorage);
+    TolviLog::error(
+        [&] { return QStringLiteral("Could not store a copy (%1): %2").arg(operation, error); },
+        QStringLiteral("PasteboardMonitor"), LogCategories::clipboardStorage);
     if (m_failuresInARow < failuresBeforeTellingUser || m_userTold)
         return;
     m_userTold = true;
@@ -295,7 +297,7 @@ void PasteboardMonitor::storeSucceeded()
 }
 
 ClipboardItem PasteboardMonitor::buildItem(const ClassifiedContent &content,
-                                          const QDateTime &now) const
+                                           const QDateTime &now) const
 {
     ClipboardItem item{.kind = content.kind,
                        .sourceBundleID = content.sourceBundleID,

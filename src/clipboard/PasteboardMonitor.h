@@ -78,7 +78,10 @@ public:
     // is told once, with a message for the user; a stored copy ends the run of failures.
     static constexpr int failuresBeforeTellingUser = 3;
     using StoreFailureHandler = std::function<void(const QString &message)>;
-    void setStoreFailureHandler(StoreFailureHandler handler) { m_onStoreFailing = std::move(handler); }
+    void setStoreFailureHandler(StoreFailureHandler handler)
+    {
+        m_onStoreFailing = std::move(handler);
+    }
 
     // A copy whose saving met a damaged history is kept (the last one only) until the history
     // has been set aside and started afresh; this saves it there, once, and forgets it. A

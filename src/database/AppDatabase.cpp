@@ -14,8 +14,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -251,7 +251,8 @@ HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
 {
     const QString path = m_dbWriter->path();
     QString aside;
-    m_dbWriter->replaceFile([&] { aside = HistoryFile::setAside(path, QDateTime::currentDateTime()); });
+    m_dbWriter->replaceFile(
+        [&] { aside = HistoryFile::setAside(path, QDateTime::currentDateTime()); });
     migrator().migrate(*m_dbWriter);
     createHistoryOrderIndex();
     mergeFullTextInBackground();
@@ -300,7 +301,8 @@ void AppDatabase::restoreVanishedFile()
         // A log left at the path belongs to the removed file, not to the copy.
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
-        if (::rename(QFile::encodeName(restoring).constData(), QFile::encodeName(path).constData()) != 0)
+        if (::rename(QFile::encodeName(restoring).constData(),
+                     QFile::encodeName(path).constData()) != 0)
             throw std::runtime_error("could not put the history back at " + path.toStdString());
     });
     mergeFullTextInBackground();

@@ -156,23 +156,23 @@ ClipboardItem Decoder::operator()(const Row &row) const
     QByteArray storedStart;
     const bool textIsLong = m_textIsLongColumn >= 0 && item.id && row.boolean(m_textIsLongColumn);
     if (textIsLong && m_keptLengthColumn < 0)
-        item.textContent = row.storedText(ClipboardItem::databaseTableName, "textContent", *item.id);
+        item.textContent =
+            row.storedText(ClipboardItem::databaseTableName, "textContent", *item.id);
     if (textIsLong && m_keptLengthColumn >= 0) {
         // A character takes at most four bytes: the characters kept, and the one after them
         // that tells whether there are more, are within these.
         storedStart = row.storedValueStart(ClipboardItem::databaseTableName, "textContent",
-                                           *item.id,
-                                           int((row.int64(m_keptLengthColumn) + 1) * 4));
+                                           *item.id, int((row.int64(m_keptLengthColumn) + 1) * 4));
         dropCutCharacter(storedStart);
         item.textContent = QString::fromUtf8(storedStart);
     }
     if (m_keptLengthColumn >= 0 && item.textContent) {
         // Characters as SQLite counts them: every byte that does not continue a UTF-8
         // sequence starts one.
-        const std::string_view utf8 = storedStart.isNull()
-                                          ? row.utf8(column(textContent))
-                                          : std::string_view(storedStart.constData(),
-                                                             std::size_t(storedStart.size()));
+        const std::string_view utf8 =
+            storedStart.isNull()
+                ? row.utf8(column(textContent))
+                : std::string_view(storedStart.constData(), std::size_t(storedStart.size()));
         const qint64 kept = row.int64(m_keptLengthColumn);
         qint64 characters = 0;
         std::size_t end = qint64(utf8.size()) <= kept ? utf8.size() : 0;

@@ -48,7 +48,7 @@ std::optional<ClipboardItem> ClipboardRepository::fetchItem(qint64 id, int textL
 }
 
 DatabaseObservation ClipboardRepository::fetchItemLater(qint64 id, QObject *context,
-                                                       OnFetchedItem onItem)
+                                                        OnFetchedItem onItem)
 {
     auto registration = std::make_shared<ObserverRegistration>();
     std::weak_ptr<ObserverRegistration> weak = registration;
@@ -72,10 +72,12 @@ SearchResultPublisher ClipboardRepository::searchSummariesInParts(const QString 
 {
     const ClipboardItemListPublisher whole = searchSummaries(query);
     return SearchResultPublisher([whole](QObject *context, SearchResultPublisher::OnValue onValue,
-                                         SearchResultPublisher::OnError onError,
-                                         FirstValue first) {
+                                         SearchResultPublisher::OnError onError, FirstValue first) {
         return whole.subscribe(
-            context, [onValue](const ClipboardItemList &items) { onValue({items, true}); },
+            context,
+            [onValue](const ClipboardItemList &items) {
+                onValue({items, true});
+            },
             std::move(onError), first);
     });
 }

@@ -16,10 +16,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <limits>
-#include <memory>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,12 +45,23 @@ bool ownedBySelfOrRoot(const struct stat &info)
 // The columns a history row may carry, in any schema version.
 const std::vector<std::string> &historyColumns()
 {
-    static const std::vector<std::string> columns{
-        "id",           "kind",          "textContent",           "url",
-        "imageRelativePath", "thumbnailRelativePath", "previewTitle", "sourceBundleID",
-        "sourceAppName", "contentHash",  "byteSize",              "isPinned",
-        "createdAt",    "lastCopiedAt",  "videoRelativePath",     "audioRelativePath",
-        "pinnedAt"};
+    static const std::vector<std::string> columns{"id",
+                                                  "kind",
+                                                  "textContent",
+                                                  "url",
+                                                  "imageRelativePath",
+                                                  "thumbnailRelativePath",
+                                                  "previewTitle",
+                                                  "sourceBundleID",
+                                                  "sourceAppName",
+                                                  "contentHash",
+                                                  "byteSize",
+                                                  "isPinned",
+                                                  "createdAt",
+                                                  "lastCopiedAt",
+                                                  "videoRelativePath",
+                                                  "audioRelativePath",
+                                                  "pinnedAt"};
     return columns;
 }
 
@@ -112,12 +123,12 @@ QByteArray databaseHeader(int pageSize, qint64 fileSize, bool writeAheadLog)
     header[21] = 64; // payload fractions, fixed by the file format
     header[22] = 32;
     header[23] = 32;
-    putBigEndian32(header, 24, 1);                          // change counter
+    putBigEndian32(header, 24, 1);                            // change counter
     putBigEndian32(header, 28, quint32(fileSize / pageSize)); // pages, valid for that counter
-    putBigEndian32(header, 40, 1);                          // schema cookie
-    putBigEndian32(header, 44, 4);                          // schema format
-    putBigEndian32(header, 56, 1);                          // UTF-8
-    putBigEndian32(header, 92, 1);                          // the counter the page count is for
+    putBigEndian32(header, 40, 1);                            // schema cookie
+    putBigEndian32(header, 44, 4);                            // schema format
+    putBigEndian32(header, 56, 1);                            // UTF-8
+    putBigEndian32(header, 92, 1);                            // the counter the page count is for
     putBigEndian32(header, 96, SQLITE_VERSION_NUMBER);
     return header;
 }
@@ -189,8 +200,8 @@ void ensurePrivate(const QString &folder, const QString &databasePath)
     const QString parent = QFileInfo(real).absolutePath();
     struct stat above;
     if (!real.isEmpty() && ::stat(QFile::encodeName(parent).constData(), &above) == 0) {
-        const bool othersMayReplace = (above.st_mode & (S_IWGRP | S_IWOTH)) &&
-                                      !(above.st_mode & S_ISVTX);
+        const bool othersMayReplace =
+            (above.st_mode & (S_IWGRP | S_IWOTH)) && !(above.st_mode & S_ISVTX);
         if (!ownedBySelfOrRoot(above) || othersMayReplace)
             refuse(QStringLiteral("The data folder %1 is inside %2, which other users can "
                                   "change; Tolvi keeps its history only in a folder of your "
@@ -293,10 +304,10 @@ QString setAside(const QString &path, const QDateTime &now)
         const QByteArray from = QFile::encodeName(path + suffix);
         const QByteArray to = QFile::encodeName(target + suffix);
         if (::rename(from.constData(), to.constData()) != 0 && errno != ENOENT)
-            throw std::runtime_error(text(QStringLiteral("could not move the damaged history "
-                                                         "%1 aside: %2")
-                                              .arg(path + suffix,
-                                                   QString::fromLocal8Bit(std::strerror(errno)))));
+            throw std::runtime_error(
+                text(QStringLiteral("could not move the damaged history "
+                                    "%1 aside: %2")
+                         .arg(path + suffix, QString::fromLocal8Bit(std::strerror(errno)))));
     }
     return target;
 }
@@ -305,7 +316,8 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
 {
     // The damaged file stays untouched: reading it may rebuild its shared-memory index or
     // replay its log, so a scratch copy beside it is read instead.
-    QTemporaryDir scratch(QFileInfo(damagedPath).absolutePath() + QStringLiteral("/.salvage-XXXXXX"));
+    QTemporaryDir scratch(QFileInfo(damagedPath).absolutePath() +
+                          QStringLiteral("/.salvage-XXXXXX"));
     if (!scratch.isValid())
         return 0;
     const QString copy = scratch.filePath(QStringLiteral("history.sqlite"));
@@ -369,9 +381,10 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
                         sqlite3_reset(out);
                         sqlite3_clear_bindings(out);
                         for (int i = 0; i < int(columns.size()); ++i)
-                            sqlite3_bind_value(out, i + 1,
-                                               sqlite3_column_value(
-                                                   select.handle(), select.columnIndex(columns[i])));
+                            sqlite3_bind_value(
+                                out, i + 1,
+                                sqlite3_column_value(select.handle(),
+                                                     select.columnIndex(columns[i])));
                         // A row that breaks the schema's rules is left behind.
                         if (sqlite3_step(out) == SQLITE_DONE)
                             ++saved;

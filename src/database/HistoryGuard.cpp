@@ -17,9 +17,7 @@ const QString logService = QStringLiteral("AppDatabase");
 } // namespace
 
 HistoryGuard::HistoryGuard(AppDatabase &database, Scheduler &scheduler, Notice notice)
-    : m_database(database)
-    , m_scheduler(scheduler)
-    , m_notice(std::move(notice))
+    : m_database(database), m_scheduler(scheduler), m_notice(std::move(notice))
 {
     const QPointer<HistoryGuard> self(this);
     m_database.dbWriter()->setDamageHandler([self](const DatabaseError &error) {
@@ -30,8 +28,8 @@ HistoryGuard::HistoryGuard(AppDatabase &database, Scheduler &scheduler, Notice n
             &HistoryGuard::fileMayHaveChanged);
     watchFile();
     m_seenDeletes = m_database.deletedItemCount();
-    m_itemCommits = m_database.dbWriter()->observeCommits(
-        {ClipboardItem::databaseTableName}, [this] { itemsCommitted(); });
+    m_itemCommits = m_database.dbWriter()->observeCommits({ClipboardItem::databaseTableName},
+                                                          [this] { itemsCommitted(); });
 }
 
 void HistoryGuard::watchFile()
@@ -139,7 +137,8 @@ void HistoryGuard::tell(const QString &message)
 void HistoryGuard::recover(const DatabaseError &error)
 {
     try {
-        tell(recoveryMessage(m_database.recoverFromDamage(QString::fromStdString(error.message()))));
+        tell(
+            recoveryMessage(m_database.recoverFromDamage(QString::fromStdString(error.message()))));
     } catch (const std::exception &failure) {
         tell(QStringLiteral("Tolvi found its history %1 damaged and could not set it aside: %2")
                  .arg(m_database.dbWriter()->path(), QString::fromUtf8(failure.what())));

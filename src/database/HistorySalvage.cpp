@@ -223,7 +223,8 @@ RowShape shapeOf(Connection &target)
     shape.created = indexOf("createdAt");
     shape.copied = indexOf("lastCopiedAt");
     bool complete = true;
-    for (const int index : {shape.id, shape.kind, shape.title, shape.hash, shape.created, shape.copied}) {
+    for (const int index :
+         {shape.id, shape.kind, shape.title, shape.hash, shape.created, shape.copied}) {
         if (index < 0)
             complete = false;
         else
@@ -382,7 +383,8 @@ int copyRowsFromLeafPages(const QString &path, int pageSize, DatabasePool &pool)
         file.seek(0);
         const QByteArray header = file.read(100);
         if (header.size() == 100 && header.startsWith(QByteArrayView("SQLite format 3\0", 16))) {
-            const quint32 stored = bigEndian16(reinterpret_cast<const uchar *>(header.constData()) + 16);
+            const quint32 stored =
+                bigEndian16(reinterpret_cast<const uchar *>(header.constData()) + 16);
             const int named = stored == 1 ? 65536 : int(stored);
             if (named >= 512 && named <= 65536 && (named & (named - 1)) == 0 &&
                 named != pageSizes.front())
@@ -403,7 +405,8 @@ int copyRowsFromLeafPages(const QString &path, int pageSize, DatabasePool &pool)
                 if (saved > 0)
                     break;
             }
-            target.execute("INSERT INTO \"clipboard_item_fts\"(\"clipboard_item_fts\") VALUES ('rebuild')");
+            target.execute(
+                "INSERT INTO \"clipboard_item_fts\"(\"clipboard_item_fts\") VALUES ('rebuild')");
             rowByRowIndexing.restore();
         });
     } catch (const std::exception &) {

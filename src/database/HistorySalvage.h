@@ -18,7 +18,8 @@ class DatabasePool;
 namespace HistorySalvage {
 
 // Reads the file at `path` (a scratch copy: it is only read) in pages of `pageSize` bytes, or,
-// with 0, of the size its tree pages show (else the size its header names). Returns how many rows were saved; never throws.
+// with 0, of the size its tree pages show (else the size its header names). Returns how many rows
+// were saved; never throws.
 int copyRowsFromLeafPages(const QString &path, int pageSize, DatabasePool &pool);
 
 } // namespace HistorySalvage

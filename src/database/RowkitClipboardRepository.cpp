@@ -9,8 +9,8 @@
 #include "rowkit/ScopedCacheSize.h"
 #include "rowkit/SuspendedTrigger.h"
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <sqlite3.h>
@@ -335,14 +335,13 @@ ClipboardItemList searchFromHistory(Connection &db, const std::string &pattern,
         const Row row = order.row();
         const qint64 id = row.int64(0);
         const std::optional<QDateTime> lastCopiedAt = ClipboardItemRecord::storedDate(row.utf8(2));
-        const qsizetype place = !row.boolean(1) && lastCopiedAt
-                                    ? placeInHistory(id, *lastCopiedAt)
-                                    : qsizetype(-1);
+        const qsizetype place =
+            !row.boolean(1) && lastCopiedAt ? placeInHistory(id, *lastCopiedAt) : qsizetype(-1);
         if (place >= 0 && !history.isPinnedAt(place))
             items.appendEntryOf(history, place);
         else
-            items.append(fetchItems(db, summaryByIdSQL,
-                                    {ClipboardRepository::summaryTextLength, id}, 1));
+            items.append(
+                fetchItems(db, summaryByIdSQL, {ClipboardRepository::summaryTextLength, id}, 1));
     }
     return items;
 }
@@ -388,7 +387,8 @@ RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database
 
 RowkitClipboardRepository::RowkitClipboardRepository(const AppDatabase &database,
                                                      const Clock &clock)
-    : m_dbWriter(database.dbWriter()), m_clock(clock)
+    : m_dbWriter(database.dbWriter())
+    , m_clock(clock)
     , m_newestSummaries(std::make_shared<NewestSummaries>())
 {
 }
@@ -399,49 +399,50 @@ ClipboardItemListPublisher RowkitClipboardRepository::observe(std::string sql,
                                                               std::shared_ptr<NewestSummaries> keep)
 {
     std::weak_ptr<DatabasePool> weakPool = m_dbWriter;
-    return ClipboardItemListPublisher(
-        [weakPool, sql = std::move(sql), arguments = std::move(arguments), cacheKiB,
-         searchesFullText, keep](QObject *context, ClipboardItemListPublisher::OnValue onValue,
-                                 ClipboardItemListPublisher::OnError onError,
-                                 FirstValue first) -> DatabaseObservation {
-            const auto pool = weakPool.lock();
-            if (!pool)
-                return {};
-            // The first fetch is sized by counting the rows (the history-order index answers
-            // that without touching a text), so a list of thousands of items is not grown
-            // copy by copy; each re-fetch is sized like the one before it, since a commit
-            // rarely changes the count by much. (The fetches of one observation never
-            // overlap.)
-            // The list read last is kept (shared with the one posted, so it costs nothing
-            // while the observer holds that) for the next read to take its entries over.
-            struct State
-            {
-                bool firstFetch = true;
-                ClipboardItemList last;
-            };
-            auto state = std::make_shared<State>();
-            return pool->observe<ClipboardItemList>(
-                {ClipboardItem::databaseTableName},
-                [sql, arguments, state, cacheKiB, weakPool, searchesFullText, keep](Connection &db) {
-                    std::optional<ScopedCacheSize> bounded;
-                    if (cacheKiB > 0)
-                        bounded.emplace(db, cacheKiB);
-                    const qsizetype lastCount = state->last.size();
-                    const qsizetype expected = std::exchange(state->firstFetch, false)
-                                                   ? qsizetype(db.integerValue(countAllSQL))
-                                                   : lastCount + lastCount / 16 + 8;
-                    const auto fetch = [&] {
-                        return fetchItems(db, sql.c_str(), arguments, expected, &state->last);
-                    };
-                    ClipboardItemList items =
-                        searchesFullText ? readMendingFullText(db, weakPool, fetch) : fetch();
-                    state->last = items;
-                    if (keep)
-                        keep->set(items);
-                    return items;
-                },
-                context, std::move(onValue), std::move(onError), first);
-        });
+    return ClipboardItemListPublisher([weakPool, sql = std::move(sql),
+                                       arguments = std::move(arguments), cacheKiB, searchesFullText,
+                                       keep](QObject *context,
+                                             ClipboardItemListPublisher::OnValue onValue,
+                                             ClipboardItemListPublisher::OnError onError,
+                                             FirstValue first) -> DatabaseObservation {
+        const auto pool = weakPool.lock();
+        if (!pool)
+            return {};
+        // The first fetch is sized by counting the rows (the history-order index answers
+        // that without touching a text), so a list of thousands of items is not grown
+        // copy by copy; each re-fetch is sized like the one before it, since a commit
+        // rarely changes the count by much. (The fetches of one observation never
+        // overlap.)
+        // The list read last is kept (shared with the one posted, so it costs nothing
+        // while the observer holds that) for the next read to take its entries over.
+        struct State
+        {
+            bool firstFetch = true;
+            ClipboardItemList last;
+        };
+        auto state = std::make_shared<State>();
+        return pool->observe<ClipboardItemList>(
+            {ClipboardItem::databaseTableName},
+            [sql, arguments, state, cacheKiB, weakPool, searchesFullText, keep](Connection &db) {
+                std::optional<ScopedCacheSize> bounded;
+                if (cacheKiB > 0)
+                    bounded.emplace(db, cacheKiB);
+                const qsizetype lastCount = state->last.size();
+                const qsizetype expected = std::exchange(state->firstFetch, false)
+                                               ? qsizetype(db.integerValue(countAllSQL))
+                                               : lastCount + lastCount / 16 + 8;
+                const auto fetch = [&] {
+                    return fetchItems(db, sql.c_str(), arguments, expected, &state->last);
+                };
+                ClipboardItemList items =
+                    searchesFullText ? readMendingFullText(db, weakPool, fetch) : fetch();
+                state->last = items;
+                if (keep)
+                    keep->set(items);
+                return items;
+            },
+            context, std::move(onValue), std::move(onError), first);
+    });
 }
 
 ClipboardItemListPublisher RowkitClipboardRepository::observeAll()
@@ -451,7 +452,8 @@ ClipboardItemListPublisher RowkitClipboardRepository::observeAll()
 
 ClipboardItemListPublisher RowkitClipboardRepository::observeAllSummaries()
 {
-    return observe(summariesSQL, {summaryTextLength}, summaryScanCacheKiB, false, m_newestSummaries);
+    return observe(summariesSQL, {summaryTextLength}, summaryScanCacheKiB, false,
+                   m_newestSummaries);
 }
 
 ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query)
@@ -565,10 +567,8 @@ DatabaseObservation RowkitClipboardRepository::fetchItemLater(qint64 id, QObject
                                                               OnFetchedItem onItem)
 {
     return m_dbWriter->observe<std::optional<ClipboardItem>>(
-        {},
-        [id](Connection &db) { return fetchWholeItem(db, id); },
-        context, onItem, [onItem](const DatabaseError &) { onItem(std::nullopt); },
-        FirstValue::later);
+        {}, [id](Connection &db) { return fetchWholeItem(db, id); }, context, onItem,
+        [onItem](const DatabaseError &) { onItem(std::nullopt); }, FirstValue::later);
 }
 
 ClipboardItemList RowkitClipboardRepository::fetchFirstSummaries(int count)
@@ -581,27 +581,25 @@ ClipboardItemList RowkitClipboardRepository::fetchFirstSummaries(int count)
     });
 }
 
-ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query,
-                                                             const char *sql,
+ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &query, const char *sql,
                                                              StatementArguments arguments)
 {
     const std::optional<std::string> pattern = FtsPattern::matchingAllTokens(query);
     if (!pattern) {
         // Nothing to look for: one empty list, and since nothing was read, no change can
         // make it different.
-        return ClipboardItemListPublisher([](QObject *context,
-                                             ClipboardItemListPublisher::OnValue onValue,
-                                             ClipboardItemListPublisher::OnError,
-                                             FirstValue first) {
-            if (first == FirstValue::duringSubscribe) {
-                onValue({});
-            } else {
-                QMetaObject::invokeMethod(
-                    context ? context : QCoreApplication::instance(),
-                    [onValue] { onValue({}); }, Qt::QueuedConnection);
-            }
-            return DatabaseObservation();
-        });
+        return ClipboardItemListPublisher(
+            [](QObject *context, ClipboardItemListPublisher::OnValue onValue,
+               ClipboardItemListPublisher::OnError, FirstValue first) {
+                if (first == FirstValue::duringSubscribe) {
+                    onValue({});
+                } else {
+                    QMetaObject::invokeMethod(
+                        context ? context : QCoreApplication::instance(),
+                        [onValue] { onValue({}); }, Qt::QueuedConnection);
+                }
+                return DatabaseObservation();
+            });
     }
     arguments.push_back(*pattern);
     return observe(sql, std::move(arguments), 0, true);

@@ -28,10 +28,7 @@ struct LogCategory
     QString rawValue;
 
     LogCategory() = default;
-    explicit LogCategory(QString raw)
-        : rawValue(std::move(raw))
-    {
-    }
+    explicit LogCategory(QString raw) : rawValue(std::move(raw)) {}
     bool operator==(const LogCategory &other) const = default;
 
     static const LogCategory general;

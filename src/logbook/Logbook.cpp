@@ -27,8 +27,8 @@ void printToStandardOutput(const QString &line)
 QString formatLogLine(LogLevel level, const QString &timeText, const QString &service,
                       const LogCategory &category, const QString &message)
 {
-    return logLevelPrefix(level) + QStringLiteral(" [") + timeText + QStringLiteral("] [")
-           + service + QStringLiteral("] [") + category.rawValue + QStringLiteral("] ") + message;
+    return logLevelPrefix(level) + QStringLiteral(" [") + timeText + QStringLiteral("] [") +
+           service + QStringLiteral("] [") + category.rawValue + QStringLiteral("] ") + message;
 }
 
 Logbook::Logbook(DefaultsStore &defaults, QString subsystem, int maxRecentEntries,
@@ -133,8 +133,8 @@ void Logbook::record(LogLevel level, const QString &service, const LogCategory &
     if (message.size() > maxMessageLength)
         message = message.left(maxMessageLength) + QStringLiteral("\u2026");
     const QDateTime timestamp = QDateTime::currentDateTimeUtc();
-    m_sink(formatLogLine(level, MediumTimeFormatter::shared().format(timestamp), service,
-                         category, message));
+    m_sink(formatLogLine(level, MediumTimeFormatter::shared().format(timestamp), service, category,
+                         message));
 
     std::lock_guard lock(m_stateMutex);
     m_recentEntries.push_back(Entry{timestamp, level, service, category, std::move(message)});
@@ -166,8 +166,7 @@ QStringList Logbook::recentLogs(LogLevel minimumLevel,
     QStringList lines;
     for (size_t i = first; i < matching.size(); ++i) {
         const Entry &entry = *matching[i];
-        lines.append(formatLogLine(entry.level,
-                                   entry.timestamp.toUTC().toString(Qt::ISODateWithMs),
+        lines.append(formatLogLine(entry.level, entry.timestamp.toUTC().toString(Qt::ISODateWithMs),
                                    entry.service, entry.category, entry.message));
     }
     return lines;

@@ -58,8 +58,7 @@ public:
     // The message is a QString or a callable returning one; a callable runs only when the
     // call passes the filter.
     template <typename Message>
-    void log(Message &&message, LogLevel level, const QString &service,
-             const LogCategory &category)
+    void log(Message &&message, LogLevel level, const QString &service, const LogCategory &category)
     {
         if (!willLog(level, category))
             return;

@@ -14,8 +14,7 @@ struct MediumTimeFormatter::Impl
     }
 };
 
-MediumTimeFormatter::MediumTimeFormatter()
-    : m_impl(std::make_unique<Impl>())
+MediumTimeFormatter::MediumTimeFormatter() : m_impl(std::make_unique<Impl>())
 {
     UErrorCode status = U_ZERO_ERROR;
     m_impl->format = udat_open(UDAT_MEDIUM, UDAT_NONE, nullptr, nullptr, -1, nullptr, -1, &status);

@@ -280,8 +280,8 @@ const RegexPointer &compiledPattern(PatternId id)
         const PatternSource &s = patternSources[id];
         UParseError parseError;
         UErrorCode status = U_ZERO_ERROR;
-        patterns[id].reset(uregex_open(reinterpret_cast<const UChar *>(s.text), s.length,
-                                       s.flags, &parseError, &status));
+        patterns[id].reset(uregex_open(reinterpret_cast<const UChar *>(s.text), s.length, s.flags,
+                                       &parseError, &status));
         if (U_FAILURE(status))
             patterns[id].reset(); // an absent pattern never matches
     });

@@ -31,8 +31,8 @@ bool DefaultsStore::booleanReading(const QJsonValue &value)
         return value.toDouble() != 0.0;
     case QJsonValue::String: {
         const QString text = value.toString().trimmed();
-        if (text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0
-            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        if (text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ||
+            text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
         bool ok = false;
         const qlonglong number = text.toLongLong(&ok);

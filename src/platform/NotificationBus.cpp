@@ -5,18 +5,17 @@
 namespace tolvi {
 
 NotificationBus::Subscription::Subscription(std::weak_ptr<NotificationBus *> bus, quint64 token)
-    : m_bus(std::move(bus))
-    , m_token(token)
+    : m_bus(std::move(bus)), m_token(token)
 {
 }
 
 NotificationBus::Subscription::Subscription(Subscription &&other) noexcept
-    : m_bus(std::move(other.m_bus))
-    , m_token(std::exchange(other.m_token, 0))
+    : m_bus(std::move(other.m_bus)), m_token(std::exchange(other.m_token, 0))
 {
 }
 
-NotificationBus::Subscription &NotificationBus::Subscription::operator=(Subscription &&other) noexcept
+NotificationBus::Subscription &
+NotificationBus::Subscription::operator=(Subscription &&other) noexcept
 {
     if (this != &other) {
         reset();
@@ -40,8 +39,7 @@ void NotificationBus::Subscription::reset()
     m_token = 0;
 }
 
-NotificationBus::NotificationBus()
-    : m_self(std::make_shared<NotificationBus *>(this))
+NotificationBus::NotificationBus() : m_self(std::make_shared<NotificationBus *>(this))
 {
 }
 

@@ -72,7 +72,8 @@ std::unique_ptr<Connection> BackgroundReader::takeConnection()
             return connection;
         }
     }
-    auto connection = std::make_unique<Connection>(m_path, Connection::Mode::readOnly, m_busyTimeout);
+    auto connection =
+        std::make_unique<Connection>(m_path, Connection::Mode::readOnly, m_busyTimeout);
     connection->execute("PRAGMA foreign_keys = ON");
     // A negative size counts KiB rather than pages.
     connection->execute("PRAGMA cache_size = " + std::to_string(-m_cacheSizeKiB));

@@ -42,9 +42,9 @@ struct ObserverRegistration
     std::function<void(Connection &, std::uint64_t generation)> refetch;
     std::function<void(const DatabaseError &)> fail;
 
-    std::mutex mutex;             // guards the two fields below
-    std::uint64_t requested = 0;  // commits (and the first fetch) asked for so far
-    bool fetching = false;        // a background job is running for this observation
+    std::mutex mutex;                           // guards the two fields below
+    std::uint64_t requested = 0;                // commits (and the first fetch) asked for so far
+    bool fetching = false;                      // a background job is running for this observation
     std::atomic<std::uint64_t> latestPosted{0}; // generation of the newest value posted
 };
 
@@ -97,9 +97,9 @@ public:
 
     explicit ObservationPublisher(Start start) : m_start(std::move(start)) {}
 
-    [[nodiscard]] DatabaseObservation subscribe(QObject *context, OnValue onValue,
-                                                OnError onError = {},
-                                                FirstValue first = FirstValue::duringSubscribe) const
+    [[nodiscard]] DatabaseObservation
+    subscribe(QObject *context, OnValue onValue, OnError onError = {},
+              FirstValue first = FirstValue::duringSubscribe) const
     {
         return m_start(context, std::move(onValue), std::move(onError), first);
     }

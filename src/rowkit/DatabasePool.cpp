@@ -90,7 +90,7 @@ void DatabasePool::replaceFile(const std::function<void()> &between)
     if (m_writerBusy || m_idleReaders.size() != m_readers.size())
         throw DatabaseError(SQLITE_MISUSE, "the database is in use", {}, m_path.toStdString());
     m_quietPeriod.reset();
-    m_merger.reset(); // after the step in progress
+    m_merger.reset();     // after the step in progress
     m_background.reset(); // waits for the re-fetches that are running
     m_checkpointer.reset();
     m_idleReaders.clear();
@@ -123,8 +123,8 @@ void DatabasePool::mergeFullTextInBackground(const std::string &table)
     const std::string name = "\"" + table + "\"";
     write([&](Connection &db) {
         // An FTS5 table keeps its settings in its shadow table "<name>_config".
-        const std::int64_t automerge = db.integerValue(
-            "SELECT coalesce((SELECT v FROM \"" + table + "_config\" WHERE k = 'automerge'), -1)");
+        const std::int64_t automerge = db.integerValue("SELECT coalesce((SELECT v FROM \"" + table +
+                                                       "_config\" WHERE k = 'automerge'), -1)");
         if (automerge != 0)
             db.execute("INSERT INTO " + name + "(" + name + ", rank) VALUES('automerge', 0)");
     });

@@ -142,8 +142,7 @@ public:
     // reaches `onValue` before the fetch's own value and is dropped like any value that a
     // newer one has overtaken. Values handed over while the first value is read during
     // subscribe() are dropped: the caller gets the whole value at once.
-    template <typename Value>
-    using EarlyValue = std::function<void(Value)>;
+    template <typename Value> using EarlyValue = std::function<void(Value)>;
     template <typename Value>
     [[nodiscard]] DatabaseObservation
     observeWithEarlyValues(std::vector<std::string> tables,
@@ -183,11 +182,11 @@ private:
     std::vector<Connection *> m_idleReaders;
     std::shared_ptr<ObserverRegistry> m_observers;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // after m_writer: detaches before it closes
-    std::unique_ptr<FullTextMerger> m_merger;         // made by the first table to merge
+    std::unique_ptr<FullTextMerger> m_merger;        // made by the first table to merge
     std::unique_ptr<QuietPeriod> m_quietPeriod;
     std::function<void(const DatabaseError &)> m_damageHandler;
     bool m_damageReported = false;
-    std::unique_ptr<BackgroundReader> m_background;  // last: its threads stop first
+    std::unique_ptr<BackgroundReader> m_background; // last: its threads stop first
 };
 
 // Marks the writer busy for the scope: the writer is not re-entrant, since a nested
@@ -349,15 +348,15 @@ DatabaseObservation DatabasePool::observeWithEarlyValues(
         auto post = [&](Value value) {
             if (auto live = weakRegistration.lock())
                 live->latestPosted = generation;
-            postToMainThread([weakRegistration, target, onValue, generation,
-                              value = std::move(value)] {
-                const auto live = weakRegistration.lock();
-                if (!live || !live->active || !target)
-                    return;
-                if (generation < live->latestPosted)
-                    return; // stale: a newer value is already queued behind this one
-                onValue(value);
-            });
+            postToMainThread(
+                [weakRegistration, target, onValue, generation, value = std::move(value)] {
+                    const auto live = weakRegistration.lock();
+                    if (!live || !live->active || !target)
+                        return;
+                    if (generation < live->latestPosted)
+                        return; // stale: a newer value is already queued behind this one
+                    onValue(value);
+                });
         };
         try {
             const EarlyValue<Value> early = post;

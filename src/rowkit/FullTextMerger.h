@@ -33,10 +33,10 @@ class FullTextMerger
 public:
     struct Pacing
     {
-        int pagesPerStep = 64;                   // a few milliseconds of merging
-        std::chrono::milliseconds pause{20};     // between the steps of one merge
-        std::chrono::milliseconds quiet{2000};   // without a commit before merging
-        int commitsBeforeMerge = 8;              // merge anyway after this many
+        int pagesPerStep = 64;                 // a few milliseconds of merging
+        std::chrono::milliseconds pause{20};   // between the steps of one merge
+        std::chrono::milliseconds quiet{2000}; // without a commit before merging
+        int commitsBeforeMerge = 8;            // merge anyway after this many
     };
     // `connection` is the merger's own read-write connection to the database, set up like
     // the writer's (its freed pages are zeroed too).

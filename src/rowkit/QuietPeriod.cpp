@@ -17,7 +17,8 @@ void QuietPeriod::note()
     m_activity.fetch_add(1, std::memory_order_relaxed);
     if (m_armed.exchange(true))
         return; // a quiet period is awaited already; it looks at the count when it ends
-    QMetaObject::invokeMethod(this, [this] { arm(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { arm(); }, Qt::QueuedConnection);
 }
 
 void QuietPeriod::arm()

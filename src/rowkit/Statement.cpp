@@ -55,8 +55,7 @@ namespace {
 class StoredValue
 {
 public:
-    StoredValue(sqlite3_stmt *statement, const char *table, const char *column,
-                std::int64_t rowid)
+    StoredValue(sqlite3_stmt *statement, const char *table, const char *column, std::int64_t rowid)
         : m_db(sqlite3_db_handle(statement))
     {
         if (sqlite3_blob_open(m_db, "main", table, column, rowid, 0, &m_value) != SQLITE_OK)
@@ -122,8 +121,8 @@ QString Row::storedText(const char *table, const char *column, std::int64_t rowi
     // included. As with fromUtf8, a byte order mark is dropped at the start of the text
     // only: the pieces after the first keep one as a character.
     QStringDecoder first(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QStringDecoder rest(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                  QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder rest(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QByteArray piece(std::min(std::max(pieceBytes, 4), size), Qt::Uninitialized);
     int carried = 0; // bytes of a cut sequence moved to the front of the piece
     for (int offset = 0; offset < size;) {

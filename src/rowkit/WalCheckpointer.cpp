@@ -115,8 +115,8 @@ bool WalCheckpointer::copyLog()
     // the writer when it closes; a failure here loses nothing.
     int logFrames = 0;
     int copiedFrames = 0;
-    const int code = sqlite3_wal_checkpoint_v2(m_connection->handle(), "main",
-                                               SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+    const int code = sqlite3_wal_checkpoint_v2(
+        m_connection->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
     return code == SQLITE_OK && logFrames > 0 && copiedFrames == logFrames;
 }
 

@@ -9,11 +9,11 @@ namespace tolvi {
 
 AdaptiveGridLayout::AdaptiveGridLayout(int minimum, int maximum, int columnSpacing, int rowSpacing,
                                        QWidget *parent)
-    : QLayout(parent),
-      m_minimum(minimum),
-      m_maximum(maximum),
-      m_columnSpacing(columnSpacing),
-      m_rowSpacing(rowSpacing)
+    : QLayout(parent)
+    , m_minimum(minimum)
+    , m_maximum(maximum)
+    , m_columnSpacing(columnSpacing)
+    , m_rowSpacing(rowSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -43,7 +43,10 @@ AdaptiveGridLayout::Columns AdaptiveGridLayout::columnsFor(int width) const
     return {count, columnWidth, std::max<qreal>(0, (width - used) / 2)};
 }
 
-void AdaptiveGridLayout::addItem(QLayoutItem *item) { m_items.append(item); }
+void AdaptiveGridLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
 
 QLayoutItem *AdaptiveGridLayout::itemAt(int index) const
 {
@@ -99,14 +102,14 @@ int AdaptiveGridLayout::place(const QRect &rect, bool apply) const
         int rowHeight = 0;
         for (qsizetype i = start; i < end; ++i) {
             QLayoutItem *item = m_items.at(i);
-            rowHeight = std::max(rowHeight, item->hasHeightForWidth()
-                                                ? item->heightForWidth(itemWidth)
-                                                : item->sizeHint().height());
+            rowHeight =
+                std::max(rowHeight, item->hasHeightForWidth() ? item->heightForWidth(itemWidth)
+                                                              : item->sizeHint().height());
         }
         if (apply) {
             for (qsizetype i = start; i < end; ++i) {
-                const qreal x = rect.left() + columns.left
-                    + (i - start) * (columns.width + m_columnSpacing);
+                const qreal x =
+                    rect.left() + columns.left + (i - start) * (columns.width + m_columnSpacing);
                 m_items.at(i)->setGeometry(QRect(int(std::round(x)), int(y), itemWidth, rowHeight));
             }
         }

@@ -31,10 +31,10 @@ constexpr int iconToName = 12;
 
 ExcludedAppsModel::ExcludedAppsModel(ApplicationIconSource &icons, AppIconCache &iconCache,
                                      Toggle toggle, QObject *parent)
-    : QAbstractListModel(parent),
-      m_iconSource(icons),
-      m_iconCache(iconCache),
-      m_toggle(std::move(toggle))
+    : QAbstractListModel(parent)
+    , m_iconSource(icons)
+    , m_iconCache(iconCache)
+    , m_toggle(std::move(toggle))
 {
 }
 
@@ -153,9 +153,8 @@ void ExcludedAppsModel::iconFound(const QString &bundleID, int row, const QImage
 {
     m_icons.insert(bundleID, icon);
     // Usually still where it was asked for; after a change of the list, looked up.
-    const int now = row < m_entries.size() && m_entries.at(row).bundleID == bundleID
-                        ? row
-                        : rowOf(bundleID);
+    const int now =
+        row < m_entries.size() && m_entries.at(row).bundleID == bundleID ? row : rowOf(bundleID);
     if (now < 0)
         return;
     const QModelIndex changed = index(now);
@@ -183,9 +182,9 @@ void ExcludedAppDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const bool dark = m_manager.isDarkAppearance();
     const QRect rect = option.rect;
     painter->save();
-    painter->fillRect(QRect(rect.left() + dividerInset, rect.top(),
-                            rect.width() - 2 * dividerInset, 1),
-                      TolviTheme::Border::card.resolve(m_manager, dark).toQColor());
+    painter->fillRect(
+        QRect(rect.left() + dividerInset, rect.top(), rect.width() - 2 * dividerInset, 1),
+        TolviTheme::Border::card.resolve(m_manager, dark).toQColor());
 
     const QRect row = rect.adjusted(horizontalPadding, 1, -horizontalPadding, 0);
     const QImage icon = index.data(Qt::DecorationRole).value<QImage>();

@@ -9,8 +9,8 @@
 #include "settings/ExcludedAppsSection.h"
 #include "settings/SettingsOptions.h"
 #include "settings/SettingsRows.h"
-#include "settings/ThemedColorRole.h"
 #include "settings/SupportMail.h"
+#include "settings/ThemedColorRole.h"
 #include "system/AccessibilityPermission.h"
 #include "system/AccessibilityPermissionMonitor.h"
 #include "system/LaunchAtLoginService.h"
@@ -89,8 +89,11 @@ GeneralSettingsView::GeneralSettingsView(SettingsStore &settingsStore,
                                          std::function<void()> onClearHistory,
                                          const SettingsServices &services,
                                          ApplicationNameCache &names, QWidget *parent)
-    : QScrollArea(parent), m_settingsStore(settingsStore),
-      m_onClearHistory(std::move(onClearHistory)), m_services(services), m_names(names)
+    : QScrollArea(parent)
+    , m_settingsStore(settingsStore)
+    , m_onClearHistory(std::move(onClearHistory))
+    , m_services(services)
+    , m_names(names)
 {
     setObjectName(QStringLiteral("GeneralSettingsView"));
     setWidgetResizable(true);
@@ -143,8 +146,9 @@ QWidget *GeneralSettingsView::buildApplicationGroup()
         QStringLiteral("Show brief messages for actions like copying, pinning, and deleting."),
         [toasts] { return toasts->isEnabled(); }, [toasts](bool on) { toasts->setEnabled(on); },
         false, themes);
-    connect(toasts, &ToastManager::isEnabledChanged, m_notifications,
-            [row = m_notifications] { row->refresh(); }, Qt::QueuedConnection);
+    connect(
+        toasts, &ToastManager::isEnabledChanged, m_notifications,
+        [row = m_notifications] { row->refresh(); }, Qt::QueuedConnection);
     box->addRow(m_notifications);
     return box;
 }
@@ -293,9 +297,9 @@ QWidget *GeneralSettingsView::buildHistoryGroup()
         QStringLiteral("History Limit"),
         QStringLiteral("The most items Tolvi keeps. Pinned items don't count."), m_historyLimit,
         themes));
-    box->addRow(new TolviSettingsRow(QStringLiteral("Retention"),
-                                     QStringLiteral("How long items stay before Tolvi removes them."),
-                                     m_retention, themes));
+    box->addRow(new TolviSettingsRow(
+        QStringLiteral("Retention"),
+        QStringLiteral("How long items stay before Tolvi removes them."), m_retention, themes));
     m_clear = new QPushButton(QStringLiteral("Clear\u2026"));
     // Clearing is destructive: its button is red like every destructive action.
     followDestructiveTitle(m_clear, themes);
@@ -335,12 +339,12 @@ void GeneralSettingsView::requestClearHistory()
 {
     if (m_confirmation)
         return;
-    auto *sheet = new TolviConfirmationSheet(
-        this,
-        {QStringLiteral("Clear clipboard history?"),
-         QStringLiteral("Pinned items are kept. This can't be undone."),
-         QStringLiteral("Clear History")},
-        *m_services.themes);
+    auto *sheet =
+        new TolviConfirmationSheet(this,
+                                   {QStringLiteral("Clear clipboard history?"),
+                                    QStringLiteral("Pinned items are kept. This can't be undone."),
+                                    QStringLiteral("Clear History")},
+                                   *m_services.themes);
     m_confirmation = sheet;
     connect(sheet, &TolviConfirmationSheet::finished, this, [this](bool confirmed) {
         m_confirmation = nullptr;
@@ -357,8 +361,7 @@ QWidget *GeneralSettingsView::buildSupportGroup()
     connect(m_contact, &QPushButton::clicked, this, &GeneralSettingsView::composeSupportMail);
     auto *row = new TolviSettingsRow(
         QStringLiteral("Send Feedback"),
-        QStringLiteral("Open your mail app with a prefilled support message."), m_contact,
-        themes);
+        QStringLiteral("Open your mail app with a prefilled support message."), m_contact, themes);
     m_mailFailure = makeErrorLabel();
     row->layout()->addWidget(m_mailFailure);
     box->addRow(row);

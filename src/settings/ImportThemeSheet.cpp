@@ -53,7 +53,8 @@ QFont monospaced(int pixelSize)
 QLabel *heading(const QString &text, TolviThemeManager &manager, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(TolviTheme::systemFont(TolviTheme::FontSize::body, TolviTheme::FontWeight::heading));
+    label->setFont(
+        TolviTheme::systemFont(TolviTheme::FontSize::body, TolviTheme::FontWeight::heading));
     followThemedColor(label, QPalette::WindowText, TolviTheme::TextColor::primary, manager);
     return label;
 }
@@ -73,9 +74,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(TolviTheme::Border::card.resolve(m_manager, m_manager.isDarkAppearance())
-                                .toQColor(),
-                            1));
+        painter.setPen(QPen(
+            TolviTheme::Border::card.resolve(m_manager, m_manager.isDarkAppearance()).toQColor(),
+            1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), boxRadius - 0.5,
                                 boxRadius - 0.5);
@@ -182,8 +183,10 @@ void ImportThemePreview::paintEvent(QPaintEvent *)
         ThemeMockupPreview::paint(painter, area, palette);
         painter.setClipping(false);
         painter.setPen(QPen(
-            TolviTheme::Border::card.resolve(m_manager, m_manager.isDarkAppearance()).toQColor(), 1));
-        painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), boxRadius - 0.5, boxRadius - 0.5);
+            TolviTheme::Border::card.resolve(m_manager, m_manager.isDarkAppearance()).toQColor(),
+            1));
+        painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), boxRadius - 0.5,
+                                boxRadius - 0.5);
     }
     QPainter painter(this);
     if (!m_theme) {
@@ -207,12 +210,12 @@ ImportThemeSheet::ImportThemeSheet(std::optional<TolviThemeDefinition> editingTh
                                    std::function<void()> onDismiss, Pasteboard &pasteboard,
                                    TolviThemeManager &manager, DefaultsStore &defaults,
                                    QWidget *parent)
-    : QWidget(parent),
-      m_editingTheme(std::move(editingTheme)),
-      m_onDismiss(std::move(onDismiss)),
-      m_pasteboard(pasteboard),
-      m_manager(manager),
-      m_defaults(defaults)
+    : QWidget(parent)
+    , m_editingTheme(std::move(editingTheme))
+    , m_onDismiss(std::move(onDismiss))
+    , m_pasteboard(pasteboard)
+    , m_manager(manager)
+    , m_defaults(defaults)
 {
     setFixedSize(size);
     setAutoFillBackground(true);
@@ -252,7 +255,8 @@ ImportThemeSheet::ImportThemeSheet(std::optional<TolviThemeDefinition> editingTh
         m_editor->setPalette(palette);
     }
     followThemedColor(m_editor, QPalette::Text, TolviTheme::TextColor::primary, manager);
-    followThemedColor(m_editor, QPalette::PlaceholderText, TolviTheme::TextColor::secondary, manager);
+    followThemedColor(m_editor, QPalette::PlaceholderText, TolviTheme::TextColor::secondary,
+                      manager);
     editorLayout->addWidget(m_editor);
     editorColumn->addWidget(editorBox, 1);
     work->addLayout(editorColumn, 1);
@@ -294,16 +298,21 @@ ImportThemeSheet::ImportThemeSheet(std::optional<TolviThemeDefinition> editingTh
     connect(m_editor, &ThemeJsonEditor::pasteAccepted, this, &ImportThemeSheet::pasteAccepted);
     textEdited();
     // The caption names the appearance a theme lacks: it follows the desktop's.
-    connect(&manager, &TolviThemeManager::changed, this, [this] {
-        m_caption->setText(previewCaption());
-    });
+    connect(&manager, &TolviThemeManager::changed, this,
+            [this] { m_caption->setText(previewCaption()); });
 }
 
 ImportThemeSheet::~ImportThemeSheet() = default;
 
-QString ImportThemeSheet::jsonText() const { return m_editor->toPlainText(); }
+QString ImportThemeSheet::jsonText() const
+{
+    return m_editor->toPlainText();
+}
 
-void ImportThemeSheet::setJsonText(const QString &text) { m_editor->setPlainText(text); }
+void ImportThemeSheet::setJsonText(const QString &text)
+{
+    m_editor->setPlainText(text);
+}
 
 void ImportThemeSheet::textEdited()
 {
@@ -320,8 +329,8 @@ void ImportThemeSheet::textEdited()
         if (!blank) {
             const auto decoded = TolviCustomThemeImport::fromJson(trimmed.toUtf8());
             if (decoded && (decoded->light || decoded->dark))
-                m_previewTheme = TolviThemeDefinition{QStringLiteral("preview"), decoded->name, true,
-                                                      decoded->light, decoded->dark};
+                m_previewTheme = TolviThemeDefinition{QStringLiteral("preview"), decoded->name,
+                                                      true, decoded->light, decoded->dark};
         }
     }
     m_footer->setSaveDisabled(blank);
@@ -365,7 +374,8 @@ QString ImportThemeSheet::previewCaption() const
     return name + QStringLiteral(" (needs ") + *needed + QStringLiteral(" Mode)");
 }
 
-std::optional<QString> ImportThemeSheet::requiredAppearanceName(const TolviThemeDefinition &theme) const
+std::optional<QString>
+ImportThemeSheet::requiredAppearanceName(const TolviThemeDefinition &theme) const
 {
     const bool isDark = m_manager.isDarkAppearance();
     if (isDark ? theme.dark.has_value() : theme.light.has_value())
@@ -440,7 +450,8 @@ void ImportThemeSheet::rebuildBanner()
         auto *instruction = new QLabel(usageText, row);
         instruction->setWordWrap(true);
         instruction->setFont(TolviTheme::systemFont(TolviTheme::FontSize::caption));
-        followThemedColor(instruction, QPalette::WindowText, TolviTheme::TextColor::primary, m_manager);
+        followThemedColor(instruction, QPalette::WindowText, TolviTheme::TextColor::primary,
+                          m_manager);
         layout->addWidget(instruction, 1, Qt::AlignTop);
         m_copyButton = new TolviThemedButton(TolviThemedButton::Style::regular,
                                              m_didCopyPrompt ? QStringLiteral("Copied")

@@ -35,8 +35,8 @@ protected:
 } // namespace
 
 ImportThemeWindowController::ImportThemeWindowController(Pasteboard &pasteboard, QObject *parent)
-    : ImportThemeWindowController(pasteboard, TolviThemeManager::shared(), DefaultsStore::standard(),
-                                  parent)
+    : ImportThemeWindowController(pasteboard, TolviThemeManager::shared(),
+                                  DefaultsStore::standard(), parent)
 {
 }
 

@@ -59,7 +59,8 @@ void applySettingsPalette(QWidget *root, TolviThemeManager &manager)
             palette.setColor(group, QPalette::ToolTipBase, card);
             palette.setColor(group, QPalette::ToolTipText, text);
             palette.setColor(group, QPalette::Light, dark ? card.lighter(140) : QColor(Qt::white));
-            palette.setColor(group, QPalette::Midlight, dark ? card.lighter(120) : card.darker(105));
+            palette.setColor(group, QPalette::Midlight,
+                             dark ? card.lighter(120) : card.darker(105));
             palette.setColor(group, QPalette::Mid, secondary);
             palette.setColor(group, QPalette::Dark, dark ? window.darker(150) : card.darker(150));
             palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 80));
@@ -79,8 +80,7 @@ void applySettingsPalette(QWidget *root, TolviThemeManager &manager)
     QObject::connect(&manager, &TolviThemeManager::changed, root, apply);
 }
 
-WrappingLabel::WrappingLabel(int width, QWidget *parent)
-    : QLabel(parent)
+WrappingLabel::WrappingLabel(int width, QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -167,8 +167,7 @@ TolviSettingsRow::TolviSettingsRow(const QString &title, const std::optional<QSt
 }
 
 TolviSettingsRow::TolviSettingsRow(const QString &title, const std::optional<QString> &caption,
-                                   QWidget *trailing, TolviThemeManager &manager,
-                                   QWidget *parent)
+                                   QWidget *trailing, TolviThemeManager &manager, QWidget *parent)
     : QWidget(parent), m_trailing(trailing), m_manager(manager)
 {
     m_layout = new QVBoxLayout(this);
@@ -205,8 +204,9 @@ void TolviSettingsRow::setCaption(const QString &caption)
 TolviToggleRow::TolviToggleRow(const QString &title, const std::optional<QString> &caption,
                                std::function<bool()> isOn, std::function<void(bool)> setOn,
                                bool disabled, TolviThemeManager &manager, QWidget *parent)
-    : TolviSettingsRow(title, caption, new TolviSwitch(manager), manager, parent),
-      m_switch(static_cast<TolviSwitch *>(trailing())), m_isOn(std::move(isOn))
+    : TolviSettingsRow(title, caption, new TolviSwitch(manager), manager, parent)
+    , m_switch(static_cast<TolviSwitch *>(trailing()))
+    , m_isOn(std::move(isOn))
 {
     m_switch->setAccessibleName(title);
     m_switch->setEnabled(!disabled);

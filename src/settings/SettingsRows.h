@@ -71,10 +71,10 @@ class TolviSettingsRow : public QWidget
 public:
     static constexpr int captionMaxWidth = 350;
 
-    TolviSettingsRow(const QString &title, const std::optional<QString> &caption,
-                     QWidget *trailing, QWidget *parent = nullptr);
-    TolviSettingsRow(const QString &title, const std::optional<QString> &caption,
-                     QWidget *trailing, TolviThemeManager &manager, QWidget *parent = nullptr);
+    TolviSettingsRow(const QString &title, const std::optional<QString> &caption, QWidget *trailing,
+                     QWidget *parent = nullptr);
+    TolviSettingsRow(const QString &title, const std::optional<QString> &caption, QWidget *trailing,
+                     TolviThemeManager &manager, QWidget *parent = nullptr);
 
     QLabel *titleLabel() const { return m_title; }
     // Null for a row without a caption.

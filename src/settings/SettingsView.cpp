@@ -16,8 +16,8 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -171,9 +171,11 @@ int tabDrift(SettingsTab from, SettingsTab to)
 }
 
 SidebarButton::SidebarButton(SettingsTab tab, TolviThemeManager &manager, QWidget *parent)
-    : QAbstractButton(parent), m_tab(tab), m_manager(manager),
-      m_hoverAnimation(instantSpring(this, m_hoverProgress)),
-      m_selectionAnimation(instantSpring(this, m_selectionProgress))
+    : QAbstractButton(parent)
+    , m_tab(tab)
+    , m_manager(manager)
+    , m_hoverAnimation(instantSpring(this, m_hoverProgress))
+    , m_selectionAnimation(instantSpring(this, m_selectionProgress))
 {
     setText(QString::fromLatin1(settingsTabInfo(tab).title));
     setFocusPolicy(Qt::NoFocus);
@@ -230,8 +232,7 @@ void SidebarButton::paintEvent(QPaintEvent *)
             TolviSystemColors::primaryLabel(dark).withOpacity(0.06 * hoverFill).toQColor());
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    const QColor onAccent =
-        m_manager.effectiveAccentRgba().tolviContrastingForeground().toQColor();
+    const QColor onAccent = m_manager.effectiveAccentRgba().tolviContrastingForeground().toQColor();
     const QColor symbolColor =
         mixed(TolviTheme::TextColor::secondary.resolve(m_manager, dark).toQColor(), onAccent,
               m_selectionProgress);
@@ -251,10 +252,12 @@ SettingsView::SettingsView(SettingsStore &settingsStore,
                            NumberedShortcutsController &numberedShortcutsController,
                            std::function<void()> onClearHistory, const SettingsServices &services,
                            QWidget *parent)
-    : QWidget(parent), m_settingsStore(settingsStore),
-      m_numberedShortcuts(numberedShortcutsController),
-      m_onClearHistory(std::move(onClearHistory)), m_services(services),
-      m_names(*services.applications)
+    : QWidget(parent)
+    , m_settingsStore(settingsStore)
+    , m_numberedShortcuts(numberedShortcutsController)
+    , m_onClearHistory(std::move(onClearHistory))
+    , m_services(services)
+    , m_names(*services.applications)
 {
     setFixedSize(800, 550);
     TolviThemeManager &themes = *m_services.themes;

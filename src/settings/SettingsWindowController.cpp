@@ -41,9 +41,11 @@ protected:
 SettingsWindowController::SettingsWindowController(
     SettingsStore &settingsStore, NumberedShortcutsController &numberedShortcutsController,
     std::function<void()> onClearHistory, SettingsServices services, QObject *parent)
-    : QObject(parent), m_settingsStore(settingsStore),
-      m_numberedShortcuts(numberedShortcutsController),
-      m_onClearHistory(std::move(onClearHistory)), m_services(std::move(services))
+    : QObject(parent)
+    , m_settingsStore(settingsStore)
+    , m_numberedShortcuts(numberedShortcutsController)
+    , m_onClearHistory(std::move(onClearHistory))
+    , m_services(std::move(services))
 {
 }
 

@@ -13,12 +13,12 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QtMath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace tolvi {
 
@@ -59,16 +59,16 @@ void ModifierButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = m_manager.isDarkAppearance();
     const qreal radius = TolviTheme::CornerRadius::small;
-    const QColor fill = (m_shownSelected ? TolviTheme::Background::selectedCard
-                                         : TolviTheme::Background::card)
-                            .resolve(m_manager, dark)
-                            .toQColor();
+    const QColor fill =
+        (m_shownSelected ? TolviTheme::Background::selectedCard : TolviTheme::Background::card)
+            .resolve(m_manager, dark)
+            .toQColor();
     const QColor stroke =
         (m_shownSelected ? TolviTheme::Border::selectedCard : TolviTheme::Border::card)
             .resolve(m_manager, dark)
             .toQColor();
-    const qreal width = m_shownSelected ? TolviTheme::BorderWidth::selected
-                                        : TolviTheme::BorderWidth::normal;
+    const qreal width =
+        m_shownSelected ? TolviTheme::BorderWidth::selected : TolviTheme::BorderWidth::normal;
     const QRectF box(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
@@ -101,8 +101,10 @@ QWidget *makeRefusedNotice(WrappingLabel *&text, TolviThemeManager &manager)
 ShortcutSettingsView::ShortcutSettingsView(SettingsStore &settingsStore,
                                            NumberedShortcutsController &numberedShortcutsController,
                                            const SettingsServices &services, QWidget *parent)
-    : QScrollArea(parent), m_settingsStore(settingsStore),
-      m_numberedShortcuts(numberedShortcutsController), m_services(services)
+    : QScrollArea(parent)
+    , m_settingsStore(settingsStore)
+    , m_numberedShortcuts(numberedShortcutsController)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("ShortcutSettingsView"));
     setWidgetResizable(true);
@@ -118,13 +120,14 @@ ShortcutSettingsView::ShortcutSettingsView(SettingsStore &settingsStore,
 
     column->addWidget(makeSectionTitle(QStringLiteral("Global Shortcuts"), themes));
     auto *globalBox = new SettingsGroupBox(themes);
-    m_recorder = new TolviShortcutRecorder(
-        ShortcutNames::togglePanel,
-        ShortcutRecorderServices{*m_services.hotkeys, *m_services.bus, [] { QApplication::beep(); }},
-        themes);
-    globalBox->addRow(new TolviSettingsRow(QStringLiteral("Toggle Panel"),
-                                           QStringLiteral("Show or hide the clipboard history panel."),
-                                           m_recorder, themes));
+    m_recorder =
+        new TolviShortcutRecorder(ShortcutNames::togglePanel,
+                                  ShortcutRecorderServices{*m_services.hotkeys, *m_services.bus,
+                                                           [] { QApplication::beep(); }},
+                                  themes);
+    globalBox->addRow(new TolviSettingsRow(
+        QStringLiteral("Toggle Panel"), QStringLiteral("Show or hide the clipboard history panel."),
+        m_recorder, themes));
     column->addWidget(globalBox);
     m_panelRefused = makeRefusedNotice(m_panelRefusedText, themes);
     column->addWidget(m_panelRefused);
@@ -138,7 +141,8 @@ ShortcutSettingsView::ShortcutSettingsView(SettingsStore &settingsStore,
     for (size_t i = 0; i < tolvi::modifierButtons.size(); ++i) {
         const int flag = tolvi::modifierButtons[i];
         auto *button = new ModifierButton(
-            ShortcutText::modifierName(MasterKeyModifiers(flag).eventModifierFlags()), flag, themes);
+            ShortcutText::modifierName(MasterKeyModifiers(flag).eventModifierFlags()), flag,
+            themes);
         connect(button, &QAbstractButton::clicked, this,
                 [this, button] { toggleModifier(button->flag(), button->isShownSelected()); });
         buttonLine->addWidget(button);
@@ -160,11 +164,10 @@ ShortcutSettingsView::ShortcutSettingsView(SettingsStore &settingsStore,
     connect(&m_settingsStore, &SettingsStore::masterKeyModifiersChanged, this,
             &ShortcutSettingsView::showModifiers, Qt::QueuedConnection);
     refreshRefusals();
-    for (const QString &name : {HotkeyRegistry::shortcutByNameDidChange,
-                                HotkeyRegistry::recorderActiveStatusDidChange})
-        m_subscriptions.push_back(
-            m_services.bus->observe(name, [this](const Notification &) { scheduleRefusals(); },
-                                    this));
+    for (const QString &name :
+         {HotkeyRegistry::shortcutByNameDidChange, HotkeyRegistry::recorderActiveStatusDidChange})
+        m_subscriptions.push_back(m_services.bus->observe(
+            name, [this](const Notification &) { scheduleRefusals(); }, this));
 }
 
 QLabel *ShortcutSettingsView::panelRefusedLabel() const
@@ -232,9 +235,9 @@ void ShortcutSettingsView::refreshRefusals()
     }
     // An example set, named as the buttons name them ("Super+Alt").
     const QString example =
-        ShortcutText::modifierNames(MasterKeyModifiers{MasterKeyModifiers::command,
-                                                       MasterKeyModifiers::option}
-                                        .eventModifierFlags())
+        ShortcutText::modifierNames(
+            MasterKeyModifiers{MasterKeyModifiers::command, MasterKeyModifiers::option}
+                .eventModifierFlags())
             .chopped(1);
     m_quickPasteRefusedText->setWrappedText(
         QStringLiteral("The desktop keeps %1 for itself, so %2. Choose other modifiers, "

@@ -69,8 +69,7 @@ QUrl composeUrl(const QString &address, const Diagnostics &diagnostics)
     Diagnostics shown = diagnostics;
     const qsizetype total = diagnostics.recentLogLines.size();
     for (qsizetype dropped = 0;; ++dropped) {
-        const QUrl url =
-            mailtoUrl(address, subject, reportTemplate() + diagnosticsReport(shown));
+        const QUrl url = mailtoUrl(address, subject, reportTemplate() + diagnosticsReport(shown));
         if (url.toEncoded().size() <= maxUrlLength || dropped >= total)
             return url;
         shown.recentLogLines = diagnostics.recentLogLines.mid(dropped + 1);

@@ -82,20 +82,22 @@ void ThemeCardButton::paintEvent(QPaintEvent *)
 ThemeCard::ThemeCard(ThemeCardButton::Look buttonLook, TolviThemeDefinition theme, bool isActive,
                      ThemeCardActions actions, ThemePreviewPalette palette,
                      TolviThemeManager &manager, QWidget *parent)
-    : QAbstractButton(parent),
-      m_buttonLook(buttonLook),
-      m_theme(std::move(theme)),
-      m_isActive(isActive),
-      m_actions(std::move(actions)),
-      m_palette(std::move(palette)),
-      m_manager(manager),
-      m_hoverAnimation(new QVariantAnimation(this))
+    : QAbstractButton(parent)
+    , m_buttonLook(buttonLook)
+    , m_theme(std::move(theme))
+    , m_isActive(isActive)
+    , m_actions(std::move(actions))
+    , m_palette(std::move(palette))
+    , m_manager(manager)
+    , m_hoverAnimation(new QVariantAnimation(this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setToolTip(QString());
-    m_hoverAnimation->setEasingCurve(TolviTheme::Motion::springCurve<TolviTheme::Motion::instant>());
-    m_hoverAnimation->setDuration(TolviTheme::Motion::springDurationMs<TolviTheme::Motion::instant>());
+    m_hoverAnimation->setEasingCurve(
+        TolviTheme::Motion::springCurve<TolviTheme::Motion::instant>());
+    m_hoverAnimation->setDuration(
+        TolviTheme::Motion::springDurationMs<TolviTheme::Motion::instant>());
     connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setHoverOpacity(value.toReal()); });
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -109,8 +111,8 @@ ThemeCard::ThemeCard(ThemeCardButton::Look buttonLook, TolviThemeDefinition them
 void ThemeCard::setContent(TolviThemeDefinition theme, bool isActive, ThemeCardActions actions,
                            ThemePreviewPalette palette)
 {
-    const bool buttonsChanged = bool(actions.onEdit) != bool(m_actions.onEdit)
-        || bool(actions.onDelete) != bool(m_actions.onDelete);
+    const bool buttonsChanged = bool(actions.onEdit) != bool(m_actions.onEdit) ||
+                                bool(actions.onDelete) != bool(m_actions.onDelete);
     const bool sizeChanged = m_isActive != isActive || m_theme.name != theme.name;
     m_theme = std::move(theme);
     m_isActive = isActive;
@@ -186,7 +188,8 @@ void ThemeCard::setHoverOpacity(qreal opacity)
 ThemeCard::Border ThemeCard::border() const
 {
     const QColor accent =
-        TolviTheme::Border::selectedCard.resolve(m_manager, m_manager.isDarkAppearance()).toQColor();
+        TolviTheme::Border::selectedCard.resolve(m_manager, m_manager.isDarkAppearance())
+            .toQColor();
     if (m_isActive)
         return {accent, TolviTheme::BorderWidth::selected};
     if (m_isHovering) {
@@ -217,9 +220,9 @@ void ThemeCard::resizeEvent(QResizeEvent *event)
 
 QFont ThemeCard::nameFont() const
 {
-    return TolviTheme::systemFont(TolviTheme::FontSize::body,
-                                  m_isActive ? TolviTheme::FontWeight::heading
-                                             : TolviTheme::FontWeight::body);
+    return TolviTheme::systemFont(TolviTheme::FontSize::body, m_isActive
+                                                                  ? TolviTheme::FontWeight::heading
+                                                                  : TolviTheme::FontWeight::body);
 }
 
 void ThemeCard::paintName(QPainter &painter, const QRectF &box) const
@@ -265,10 +268,14 @@ void ThemeCard::paintBorder(QPainter &painter, const QRectF &rect, qreal radius)
 
 int ThemePreviewCard::heightForWidth(int) const
 {
-    return ThemeMockupPreview::drawingHeight + int(std::ceil(2 * verticalPadding + nameLineHeight(nameFont())));
+    return ThemeMockupPreview::drawingHeight +
+           int(std::ceil(2 * verticalPadding + nameLineHeight(nameFont())));
 }
 
-QSize ThemePreviewCard::sizeHint() const { return {170, heightForWidth(170)}; }
+QSize ThemePreviewCard::sizeHint() const
+{
+    return {170, heightForWidth(170)};
+}
 
 void ThemePreviewCard::paintEvent(QPaintEvent *)
 {
@@ -279,20 +286,21 @@ void ThemePreviewCard::paintEvent(QPaintEvent *)
     outline.addRoundedRect(bounds, cornerRadius, cornerRadius);
     painter.save();
     painter.setClipPath(outline);
-    ThemeMockupPreview::paint(painter, QRectF(0, 0, bounds.width(), ThemeMockupPreview::drawingHeight),
-                              previewPalette());
+    ThemeMockupPreview::paint(
+        painter, QRectF(0, 0, bounds.width(), ThemeMockupPreview::drawingHeight), previewPalette());
     const QRectF nameRow(0, ThemeMockupPreview::drawingHeight, bounds.width(),
                          bounds.height() - ThemeMockupPreview::drawingHeight);
     painter.fillRect(nameRow, previewPalette().card);
-    const QRectF content = nameRow.adjusted(horizontalPadding, verticalPadding, -horizontalPadding,
-                                            -verticalPadding);
+    const QRectF content =
+        nameRow.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     qreal nameRight = content.right();
     if (isActive()) {
         const QPointF mark(content.right() - markEdge, content.center().y() - markEdge / 2);
         paintActiveMark(painter, mark);
         nameRight = mark.x() - nameRowSpacing;
     }
-    paintName(painter, QRectF(content.left(), content.top(), nameRight - content.left(), content.height()));
+    paintName(painter,
+              QRectF(content.left(), content.top(), nameRight - content.left(), content.height()));
     painter.restore();
     paintBorder(painter, bounds, cornerRadius);
 }
@@ -312,7 +320,8 @@ void ThemePreviewCard::placeButtons()
 
 QSize CompactThemeCard::sizeHint() const
 {
-    return {180, int(std::ceil(2 * verticalPadding + std::max(nameLineHeight(nameFont()), dotEdge)))};
+    return {180,
+            int(std::ceil(2 * verticalPadding + std::max(nameLineHeight(nameFont()), dotEdge)))};
 }
 
 QRectF CompactThemeCard::nameBox() const
@@ -353,8 +362,8 @@ void CompactThemeCard::paintEvent(QPaintEvent *)
         qreal markCentreX = bounds.width() - horizontalPadding - markEdge / 2;
         if (hasButtons) {
             const QRect buttons = editButton() && removeButton()
-                ? editButton()->geometry().united(removeButton()->geometry())
-                : (editButton() ? editButton() : removeButton())->geometry();
+                                      ? editButton()->geometry().united(removeButton()->geometry())
+                                      : (editButton() ? editButton() : removeButton())->geometry();
             markCentreX = QRectF(buttons).center().x();
         }
         paintActiveMark(painter, QPointF(markCentreX - markEdge / 2, centreY - markEdge / 2),

@@ -127,7 +127,8 @@ class ThemePreviewCard : public ThemeCard
     Q_OBJECT
 public:
     ThemePreviewCard(TolviThemeDefinition theme, bool isActive, ThemeCardActions actions,
-                     ThemePreviewPalette palette, TolviThemeManager &manager, QWidget *parent = nullptr)
+                     ThemePreviewPalette palette, TolviThemeManager &manager,
+                     QWidget *parent = nullptr)
         : ThemeCard(ThemeCardButton::Look::overlay, std::move(theme), isActive, std::move(actions),
                     std::move(palette), manager, parent)
     {
@@ -150,7 +151,8 @@ class CompactThemeCard : public ThemeCard
     Q_OBJECT
 public:
     CompactThemeCard(TolviThemeDefinition theme, bool isActive, ThemeCardActions actions,
-                     ThemePreviewPalette palette, TolviThemeManager &manager, QWidget *parent = nullptr)
+                     ThemePreviewPalette palette, TolviThemeManager &manager,
+                     QWidget *parent = nullptr)
         : ThemeCard(ThemeCardButton::Look::plain, std::move(theme), isActive, std::move(actions),
                     std::move(palette), manager, parent)
     {

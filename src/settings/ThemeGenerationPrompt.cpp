@@ -80,8 +80,10 @@ const char16_t closingPieceRest[] =
     u"    \"backgroundWindow\": \"#RRGGBB\", \"backgroundCard\": \"#RRGGBB\",\n"
     u"    \"borderCard\": \"#RRGGBB\", \"borderPanel\": \"#RRGGBB\",\n"
     u"    \"textPrimary\": \"#RRGGBB\", \"textSecondary\": \"#RRGGBB\", \"accent\": \"#RRGGBB\",\n"
-    u"    \"categoryLink\": \"#RRGGBB\", \"categoryImage\": \"#RRGGBB\", \"categoryFile\": \"#RRGGBB\", \"categoryVideo\": \"#RRGGBB\",\n"
-    u"    \"categoryColor\": \"#RRGGBB\", \"categoryAudio\": \"#RRGGBB\", \"categoryEmail\": \"#RRGGBB\", \"categoryCode\": \"#RRGGBB\"\n"
+    u"    \"categoryLink\": \"#RRGGBB\", \"categoryImage\": \"#RRGGBB\", \"categoryFile\": "
+    u"\"#RRGGBB\", \"categoryVideo\": \"#RRGGBB\",\n"
+    u"    \"categoryColor\": \"#RRGGBB\", \"categoryAudio\": \"#RRGGBB\", \"categoryEmail\": "
+    u"\"#RRGGBB\", \"categoryCode\": \"#RRGGBB\"\n"
     u"  },\n"
     u"  \"dark\": { ...same keys... }\n"
     u"}\n"
@@ -105,11 +107,11 @@ QString themeGenerationPrompt(const QStringList &builtInThemeNames,
                               const QStringList &darkOnlyThemeNames)
 {
     const QString example = darkOnlyThemeNames.isEmpty()
-        ? QStringLiteral("a light version of one of them")
-        : darkOnlyThemeNames.first() + QStringLiteral(" Light");
-    return QString::fromUtf16(openingPiece) + builtInThemeNames.join(QStringLiteral(", "))
-        + QString::fromUtf16(middlePiece) + example + QString::fromUtf16(closingPieceStart)
-        + terminalSchemeCollection + QString::fromUtf16(closingPieceRest);
+                                ? QStringLiteral("a light version of one of them")
+                                : darkOnlyThemeNames.first() + QStringLiteral(" Light");
+    return QString::fromUtf16(openingPiece) + builtInThemeNames.join(QStringLiteral(", ")) +
+           QString::fromUtf16(middlePiece) + example + QString::fromUtf16(closingPieceStart) +
+           terminalSchemeCollection + QString::fromUtf16(closingPieceRest);
 }
 
 QString themeGenerationPromptForPresets()

@@ -74,7 +74,8 @@ void ThemeMockupPreview::paint(QPainter &painter, const QRectF &area,
                             cardRadius - 0.5);
     const qreal linesTop = y + (cardHeight - (2 * lineHeight + lineSpacing)) / 2;
     fillCapsule(painter, QRectF(left + lineInset, linesTop, 64, lineHeight), palette.textPrimary);
-    fillCapsule(painter, QRectF(left + lineInset, linesTop + lineHeight + lineSpacing, 40, lineHeight),
+    fillCapsule(painter,
+                QRectF(left + lineInset, linesTop + lineHeight + lineSpacing, 40, lineHeight),
                 palette.textSecondary);
     y += cardHeight + rowSpacing;
 

@@ -32,7 +32,8 @@ struct ThemePreviewPalette
     explicit ThemePreviewPalette(const TolviThemeDefinition &theme);
     // For the appearance `manager` sees now, with its desktop accent.
     ThemePreviewPalette(const TolviThemeDefinition &theme, const TolviThemeManager &manager);
-    ThemePreviewPalette(const TolviThemeDefinition &theme, bool isDark, const QColor &desktopAccent);
+    ThemePreviewPalette(const TolviThemeDefinition &theme, bool isDark,
+                        const QColor &desktopAccent);
 };
 
 } // namespace tolvi

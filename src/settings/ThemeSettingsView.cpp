@@ -139,7 +139,10 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
 ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowController,
                                      TolviThemeManager &manager, DefaultsStore &defaults,
                                      QWidget *parent)
-    : QWidget(parent), m_importWindow(importWindowController), m_manager(manager), m_defaults(defaults)
+    : QWidget(parent)
+    , m_importWindow(importWindowController)
+    , m_manager(manager)
+    , m_defaults(defaults)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +173,8 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
     m_importButton = new TolviProminentButton(QStringLiteral("Import Theme…"), manager, m_page);
     m_importButton->setFocusPolicy(Qt::NoFocus);
     m_importButton->setAutoDefault(false);
-    connect(m_importButton, &QPushButton::clicked, this, [this] { m_importWindow.show(std::nullopt); });
+    connect(m_importButton, &QPushButton::clicked, this,
+            [this] { m_importWindow.show(std::nullopt); });
     header->addWidget(m_importButton, 0, Qt::AlignVCenter);
     page->addLayout(header);
 
@@ -202,8 +206,9 @@ ThemeSettingsView::ThemeSettingsView(ImportThemeWindowController &importWindowCo
     page->addWidget(m_emptyState);
 
     m_gridHost = new QWidget(m_page);
-    m_grid = new AdaptiveGridLayout(previewCardColumns.minimum, previewCardColumns.maximum,
-                                    previewCardColumns.spacing, previewCardColumns.spacing, m_gridHost);
+    m_grid =
+        new AdaptiveGridLayout(previewCardColumns.minimum, previewCardColumns.maximum,
+                               previewCardColumns.spacing, previewCardColumns.spacing, m_gridHost);
     page->addWidget(m_gridHost);
     page->addStretch(1);
 
@@ -262,9 +267,15 @@ void ThemeSettingsView::toggleViewStyle()
     refresh();
 }
 
-QString ThemeSettingsView::searchText() const { return m_filterField->text(); }
+QString ThemeSettingsView::searchText() const
+{
+    return m_filterField->text();
+}
 
-void ThemeSettingsView::setSearchText(const QString &text) { m_filterField->setText(text); }
+void ThemeSettingsView::setSearchText(const QString &text)
+{
+    m_filterField->setText(text);
+}
 
 QList<TolviThemeDefinition> ThemeSettingsView::appearanceThemes() const
 {
@@ -324,9 +335,10 @@ void ThemeSettingsView::refresh()
         // and then waits for a place of its own.
         ThemeCard *sample = makeCard(TolviPresetThemes::defaultTheme());
         sample->hide();
-        m_cardSize = QSize(sample->sizeHint().width(),
-                           sample->hasHeightForWidth() ? sample->heightForWidth(sample->sizeHint().width())
-                                                       : sample->sizeHint().height());
+        m_cardSize =
+            QSize(sample->sizeHint().width(),
+                  sample->hasHeightForWidth() ? sample->heightForWidth(sample->sizeHint().width())
+                                              : sample->sizeHint().height());
         m_spareCards.append(sample);
     }
     QSet<QString> shownIDs;

@@ -131,10 +131,10 @@ private:
     AdaptiveGridLayout *m_grid = nullptr;
     bool m_gridShowsPreviewCards = true;
     QList<TolviThemeDefinition> m_shown;
-    QList<CardSlot *> m_slots;  // owned by m_grid, one per shown theme
+    QList<CardSlot *> m_slots;           // owned by m_grid, one per shown theme
     QHash<QString, ThemeCard *> m_cards; // by theme id, for the places in view
-    QList<ThemeCard *> m_spareCards;  // hidden, of the current layout, ready for reuse
-    QSize m_cardSize;  // of the current layout's cards; every place has it
+    QList<ThemeCard *> m_spareCards;     // hidden, of the current layout, ready for reuse
+    QSize m_cardSize;                    // of the current layout's cards; every place has it
     bool m_placingCards = false;
 };
 

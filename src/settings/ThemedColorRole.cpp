@@ -23,10 +23,10 @@ void followDestructiveTitle(QWidget *widget, TolviThemeManager &manager)
 {
     auto apply = [widget, &manager] {
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::ButtonText,
-                         TolviSystemColors::named(TolviSystemColors::Named::red,
-                                                  manager.isDarkAppearance())
-                             .toQColor());
+        palette.setColor(
+            QPalette::ButtonText,
+            TolviSystemColors::named(TolviSystemColors::Named::red, manager.isDarkAppearance())
+                .toQColor());
         widget->setPalette(palette);
     };
     apply();

@@ -18,10 +18,7 @@ struct MasterKeyModifiers
     static constexpr int shift = 8;
 
     constexpr MasterKeyModifiers() = default;
-    constexpr explicit MasterKeyModifiers(int raw)
-        : rawValue(raw)
-    {
-    }
+    constexpr explicit MasterKeyModifiers(int raw) : rawValue(raw) {}
     constexpr MasterKeyModifiers(std::initializer_list<int> members)
     {
         for (int member : members)

@@ -36,8 +36,8 @@ std::optional<QString> rangeText(HotkeyRegistry &registry)
     const auto last = shortcutForSlot(9, registry);
     if (!first || !last || first->carbonModifiers != last->carbonModifiers)
         return std::nullopt;
-    return ShortcutText::modifierNames(first->modifierFlags()) + *keyText(1, registry)
-        + QChar(0x2013) + *keyText(9, registry);
+    return ShortcutText::modifierNames(first->modifierFlags()) + *keyText(1, registry) +
+           QChar(0x2013) + *keyText(9, registry);
 }
 
 std::optional<quint64> modifierFlags(int slot, HotkeyRegistry &registry)

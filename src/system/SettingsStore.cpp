@@ -38,9 +38,7 @@ QStringList sortedList(const QSet<QString> &set)
 
 SettingsStore::SettingsStore(DefaultsStore &defaults, const ApplicationDirectory &applications,
                              QObject *parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_applications(applications)
+    : QObject(parent), m_defaults(defaults), m_applications(applications)
 {
     m_maxHistoryCount = defaults.integerIfInteger(maxHistoryCountKey).value_or(200);
     m_maxHistoryAgeDays = defaults.integerIfInteger(maxHistoryAgeDaysKey).value_or(30);
@@ -292,8 +290,9 @@ std::optional<double> SettingsStore::maxHistoryAgeInterval() const
     return double(m_maxHistoryAgeDays) * 86400.0;
 }
 
-QMetaObject::Connection SettingsStore::subscribeMasterKeyModifiers(
-    QObject *context, std::function<void(MasterKeyModifiers)> handler)
+QMetaObject::Connection
+SettingsStore::subscribeMasterKeyModifiers(QObject *context,
+                                           std::function<void(MasterKeyModifiers)> handler)
 {
     handler(m_masterKeyModifiers);
     return connect(this, &SettingsStore::masterKeyModifiersChanged, context, std::move(handler));
@@ -313,8 +312,9 @@ SettingsStore::subscribeMaxHistoryAgeDays(QObject *context, std::function<void(q
     return connect(this, &SettingsStore::maxHistoryAgeDaysChanged, context, std::move(handler));
 }
 
-QMetaObject::Connection SettingsStore::subscribeExcludedAppBundleIDs(
-    QObject *context, std::function<void(const QSet<QString> &)> handler)
+QMetaObject::Connection
+SettingsStore::subscribeExcludedAppBundleIDs(QObject *context,
+                                             std::function<void(const QSet<QString> &)> handler)
 {
     handler(m_excludedAppBundleIDs);
     return connect(this, &SettingsStore::excludedAppBundleIDsChanged, context, std::move(handler));

@@ -36,7 +36,8 @@ class SettingsStore : public QObject
                    setHasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
 
 public:
-    static inline const QString maxHistoryCountKey = QStringLiteral("tolvi.settings.maxHistoryCount");
+    static inline const QString maxHistoryCountKey =
+        QStringLiteral("tolvi.settings.maxHistoryCount");
     static inline const QString maxHistoryAgeDaysKey =
         QStringLiteral("tolvi.settings.maxHistoryAgeDays");
     static inline const QString masterKeyModifiersKey =
@@ -93,14 +94,15 @@ public:
 
     // Calls `handler` at once with the current value and then with every new one, for as
     // long as `context` lives.
-    QMetaObject::Connection subscribeMasterKeyModifiers(
-        QObject *context, std::function<void(MasterKeyModifiers)> handler);
+    QMetaObject::Connection
+    subscribeMasterKeyModifiers(QObject *context, std::function<void(MasterKeyModifiers)> handler);
     QMetaObject::Connection subscribeMaxHistoryCount(QObject *context,
                                                      std::function<void(qint64)> handler);
     QMetaObject::Connection subscribeMaxHistoryAgeDays(QObject *context,
                                                        std::function<void(qint64)> handler);
-    QMetaObject::Connection subscribeExcludedAppBundleIDs(
-        QObject *context, std::function<void(const QSet<QString> &)> handler);
+    QMetaObject::Connection
+    subscribeExcludedAppBundleIDs(QObject *context,
+                                  std::function<void(const QSet<QString> &)> handler);
     QMetaObject::Connection subscribeHasCompletedOnboarding(QObject *context,
                                                             std::function<void(bool)> handler);
 

@@ -116,8 +116,8 @@ void ToastManager::loading(const QString &message)
     if (!m_isEnabled)
         return;
     m_pendingCompletion.reset();
-    m_loadingDebounceWork = m_scheduler.after(
-        Scheduler::fromSeconds(loadingDebounceDelay), [this, message] {
+    m_loadingDebounceWork =
+        m_scheduler.after(Scheduler::fromSeconds(loadingDebounceDelay), [this, message] {
             m_loadingStartTime = m_clock.now();
             // show() drops the debounce handle, which is the call running now.
             show(message, ToastStyle::loading, 0, false);

@@ -36,7 +36,10 @@ struct ThemedLook
     const TolviThemeDefinition &(*theme)();
     bool dark;
 
-    QString tag() const { return theme().id + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")); }
+    QString tag() const
+    {
+        return theme().id + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+    }
 };
 
 // The gallery's four looks: two themes, each in light and dark.
@@ -74,7 +77,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QColor themed(const TolviThemedColor &color, bool dark) { return color.resolve(*manager, dark).toQColor(); }
+    QColor themed(const TolviThemedColor &color, bool dark)
+    {
+        return color.resolve(*manager, dark).toQColor();
+    }
 
     InMemoryDefaultsStore defaults;
     FakeAppearanceSource appearance;
@@ -94,8 +100,10 @@ inline void saveToGallery(const QPixmap &pixmap, const QString &name)
 // Colours match when every channel is within `tolerance` (antialiasing, rounding).
 inline bool near(const QColor &a, const QColor &b, int tolerance = 2)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance &&
+           std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 // `top` painted over the opaque `bottom`.
@@ -123,7 +131,8 @@ inline bool anyPixelNear(const QImage &image, const QRect &logicalArea, const QC
                          int tolerance = 3)
 {
     const qreal ratio = image.devicePixelRatio();
-    const QRect area(QRectF(QRectF(logicalArea).topLeft() * ratio, QRectF(logicalArea).size() * ratio).toRect());
+    const QRect area(
+        QRectF(QRectF(logicalArea).topLeft() * ratio, QRectF(logicalArea).size() * ratio).toRect());
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.valid(x, y) && near(image.pixelColor(x, y), colour, tolerance))
@@ -143,8 +152,9 @@ class ProgramLook
 {
 public:
     explicit ProgramLook(TolviThemeManager &manager)
-        : m_palette(QApplication::palette()), m_style(QApplication::style()->name()),
-          m_look(std::make_unique<TolviApplicationStyle>(manager))
+        : m_palette(QApplication::palette())
+        , m_style(QApplication::style()->name())
+        , m_look(std::make_unique<TolviApplicationStyle>(manager))
     {
     }
     ~ProgramLook()
@@ -236,8 +246,8 @@ inline void expectNothingDrawnLight(const QString &where)
                 continue;
             if (auto *area = qobject_cast<QAbstractScrollArea *>(child))
                 check(area->viewport());
-            else if (qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child)
-                     || qobject_cast<QComboBox *>(child) || qobject_cast<QMenu *>(child))
+            else if (qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child) ||
+                     qobject_cast<QComboBox *>(child) || qobject_cast<QMenu *>(child))
                 check(child);
         }
     }

@@ -71,7 +71,8 @@ TEST_F(ToastViewTest, ArrivingToastSlidesDownToRestCentredFortyEightFromTheTop)
     const QRect bubble = view->bubbleRect();
     const QFontMetrics metrics(TolviTheme::systemFont(12, QFont::Medium));
     EXPECT_EQ(bubble.top(), 48);
-    EXPECT_EQ(bubble.width(), metrics.horizontalAdvance(QStringLiteral("Copied to clipboard")) + 14 + 10 + 24);
+    EXPECT_EQ(bubble.width(),
+              metrics.horizontalAdvance(QStringLiteral("Copied to clipboard")) + 14 + 10 + 24);
     EXPECT_LE(std::abs(bubble.center().x() - view->width() / 2), 1);
     EXPECT_EQ(view->bubbleRegion().boundingRect(), bubble);
 }
@@ -160,20 +161,24 @@ TEST_F(ToastViewTest, EveryStyleIsDrawnInTheThemeOfEachLook)
             ((*toasts).*(c.raise))(QStringLiteral("Copied to clipboard"), 5);
             ASSERT_TRUE(waitForRest());
             const QImage image = view->grab().toImage();
-            test::saveToGallery(QPixmap::fromImage(image),
-                                QStringLiteral("toast-%1-%2").arg(QLatin1String(c.name), look.tag()));
+            test::saveToGallery(
+                QPixmap::fromImage(image),
+                QStringLiteral("toast-%1-%2").arg(QLatin1String(c.name), look.tag()));
             const QRect bubble = view->bubbleRect();
             // Card: opaque here (no compositor); just inside the padding, right of the text.
-            EXPECT_TRUE(test::near(image.pixelColor(bubble.right() - 6, bubble.center().y()), card));
+            EXPECT_TRUE(
+                test::near(image.pixelColor(bubble.right() - 6, bubble.center().y()), card));
             const QRect messageArea(bubble.left() + 12 + 14 + 10, bubble.top() + 4,
                                     bubble.width() - 48, bubble.height() - 8);
             EXPECT_TRUE(test::anyPixelNear(image, messageArea, text, 40));
             const QRect slot(bubble.left() + 12, bubble.center().y() - 7, 14, 14);
             QColor tint = themed(TolviTheme::TextColor::accent, look.dark);
             if (QLatin1String(c.name) == QLatin1String("success"))
-                tint = TolviSystemColors::named(TolviSystemColors::Named::green, look.dark).toQColor();
+                tint =
+                    TolviSystemColors::named(TolviSystemColors::Named::green, look.dark).toQColor();
             else if (QLatin1String(c.name) == QLatin1String("error"))
-                tint = TolviSystemColors::named(TolviSystemColors::Named::red, look.dark).toQColor();
+                tint =
+                    TolviSystemColors::named(TolviSystemColors::Named::red, look.dark).toQColor();
             EXPECT_TRUE(test::anyPixelNear(image, slot, tint));
         }
     }
@@ -192,10 +197,11 @@ TEST_F(ToastViewTest, LoadingShowsASpinnerInTheSecondaryColourAndATranslucentCar
             ASSERT_TRUE(toasts->current().has_value());
             ASSERT_TRUE(waitForRest());
             const QImage image = view->grab().toImage();
-            test::saveToGallery(QPixmap::fromImage(image),
-                                QStringLiteral("toast-loading-%1-%2")
-                                    .arg(compositing ? QLatin1String("compositor") : QLatin1String("opaque"),
-                                         look.tag()));
+            test::saveToGallery(
+                QPixmap::fromImage(image),
+                QStringLiteral("toast-loading-%1-%2")
+                    .arg(compositing ? QLatin1String("compositor") : QLatin1String("opaque"),
+                         look.tag()));
             const QRect bubble = view->bubbleRect();
             const QColor card = image.pixelColor(bubble.right() - 6, bubble.center().y());
             if (compositing) {

@@ -32,7 +32,8 @@ TEST_F(TolviApplicationStyleTest, ThePaletteIsTheThemesAndReadsInEveryLook)
         EXPECT_EQ(palette.color(QPalette::Window),
                   themed(TolviTheme::Background::window, look.dark))
             << tag.toStdString();
-        for (const QPalette::ColorRole surface : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+        for (const QPalette::ColorRole surface :
+             {QPalette::Window, QPalette::Base, QPalette::Button}) {
             const double luminance = Rgba::fromQColor(palette.color(surface)).relativeLuminance();
             if (look.dark)
                 EXPECT_LT(luminance, 0.1) << tag.toStdString() << " role " << surface;
@@ -48,7 +49,9 @@ TEST_F(TolviApplicationStyleTest, ThePaletteIsTheThemesAndReadsInEveryLook)
         for (const auto &[text, surface] : pairs)
             EXPECT_GE(contrast(palette.color(text), palette.color(surface)), 4.5)
                 << tag.toStdString() << " role " << text;
-        EXPECT_GE(contrast(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)), 3)
+        EXPECT_GE(
+            contrast(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)),
+            3)
             << tag.toStdString();
         // Disabled text is dimmer than enabled text, yet still there.
         const double enabled = contrast(palette.color(QPalette::Active, QPalette::ButtonText),

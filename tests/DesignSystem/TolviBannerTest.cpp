@@ -70,8 +70,9 @@ TEST_F(Banner, EveryStyleDrawsItsTintedBoxAndSymbolInEachAppearance)
                       QMargins(c.padding, c.padding, c.padding, c.padding));
 
             const QImage image = banner->grab().toImage();
-            test::saveToGallery(QPixmap::fromImage(image),
-                                QStringLiteral("banner-%1-%2").arg(QLatin1String(c.name), look.tag()));
+            test::saveToGallery(
+                QPixmap::fromImage(image),
+                QStringLiteral("banner-%1-%2").arg(QLatin1String(c.name), look.tag()));
             const TolviBannerLook expected = tolviBannerLook(c.style, look.dark);
             QColor tint = TolviSystemColors::named(c.tint, look.dark).toQColor();
             EXPECT_EQ(expected.tint, tint);
@@ -79,8 +80,8 @@ TEST_F(Banner, EveryStyleDrawsItsTintedBoxAndSymbolInEachAppearance)
             EXPECT_EQ(expected.symbolTopPadding, c.symbolTop);
             // Inside the box, beside the content: the tint at the style's opacity.
             tint.setAlphaF(float(expected.backgroundOpacity));
-            EXPECT_TRUE(test::near(image.pixelColor(4, banner->height() / 2),
-                                   test::over(tint, window)));
+            EXPECT_TRUE(
+                test::near(image.pixelColor(4, banner->height() / 2), test::over(tint, window)));
             // The symbol is drawn in its colour, in its place.
             const QRect symbolBox(c.padding, c.padding + c.symbolTop, c.symbolSize, c.symbolSize);
             // Thin outlines at 13 px are all antialiased edge, hence the wider tolerance.

@@ -21,7 +21,8 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addStretch(1);
         auto *footer = new TolviModalFooter(
-            QStringLiteral("Import"), saveDisabled, [this] { ++cancels; }, [this] { ++saves; }, *manager);
+            QStringLiteral("Import"), saveDisabled, [this] { ++cancels; }, [this] { ++saves; },
+            *manager);
         layout->addWidget(footer);
         sheet->resize(420, 120);
         return footer;
@@ -59,8 +60,11 @@ TEST_F(ModalFooter, SaveIsFilledWithTheThemeAccentInEveryLook)
         // application palette's colours and metrics.
         TolviThemedButton &cancel = *footer->cancelButton();
         EXPECT_TRUE(test::near(centreOf(cancel), cancel.fillColor()));
-        EXPECT_FALSE(test::near(cancel.fillColor(), QApplication::palette().color(QPalette::Button)));
-        EXPECT_EQ(cancel.titleColor(), TolviThemedColor{TolviThemedColor::Token::textPrimary}.resolve(*manager, manager->isDarkAppearance()).toQColor());
+        EXPECT_FALSE(
+            test::near(cancel.fillColor(), QApplication::palette().color(QPalette::Button)));
+        EXPECT_EQ(cancel.titleColor(), TolviThemedColor{TolviThemedColor::Token::textPrimary}
+                                           .resolve(*manager, manager->isDarkAppearance())
+                                           .toQColor());
         EXPECT_EQ(cancel.height(), footer->saveButton()->height());
         EXPECT_FALSE(footer->saveButton()->focusPolicy() & Qt::TabFocus);
         EXPECT_EQ(footer->cancelButton()->focusPolicy(), Qt::NoFocus);
@@ -77,7 +81,9 @@ TEST_F(ModalFooter, TitleIsBlackOnALightAccentAndWhiteOnADarkOne)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.accent);
         const TolviThemeDefinition theme = manager->importCustomTheme(
-            QStringLiteral(R"({"name":"Accent","light":{"accent":"%1"}})").arg(QLatin1String(c.accent)).toUtf8());
+            QStringLiteral(R"({"name":"Accent","light":{"accent":"%1"}})")
+                .arg(QLatin1String(c.accent))
+                .toUtf8());
         manager->select(theme);
         TolviModalFooter *footer = makeSheet(false);
         EXPECT_EQ(footer->saveButton()->titleColor(), c.title);

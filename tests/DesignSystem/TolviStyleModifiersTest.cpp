@@ -1,5 +1,5 @@
-#include "DesignSystem/TolviShortcutRecorder.h"
 #include "DesignSystem/TolviStyleModifiers.h"
+#include "DesignSystem/TolviShortcutRecorder.h"
 #include "DesignSystem/TolviSystemColors.h"
 #include "DesignSystem/TolviVibrancyView.h"
 #include "ThemedWidgetFixture.h"
@@ -79,16 +79,18 @@ TEST_F(PanelStyle, PanelIsTheVibrancyCardOutlinedInThePanelBorder)
             auto *content = new QLabel(QStringLiteral("Clipboard history"));
             content->setAlignment(Qt::AlignCenter);
             QPalette palette = content->palette();
-            palette.setColor(QPalette::WindowText, themed(TolviTheme::TextColor::primary, look.dark));
+            palette.setColor(QPalette::WindowText,
+                             themed(TolviTheme::TextColor::primary, look.dark));
             content->setPalette(palette);
             TolviPanelFrame panel(content, *manager, compositor);
             panel.setAttribute(Qt::WA_TranslucentBackground);
             panel.resize(240, 120);
             const QImage image = panel.grab().toImage();
-            test::saveToGallery(QPixmap::fromImage(image),
-                                QStringLiteral("panel-%1-%2")
-                                    .arg(compositing ? QLatin1String("compositor") : QLatin1String("opaque"),
-                                         look.tag()));
+            test::saveToGallery(
+                QPixmap::fromImage(image),
+                QStringLiteral("panel-%1-%2")
+                    .arg(compositing ? QLatin1String("compositor") : QLatin1String("opaque"),
+                         look.tag()));
             const QColor card = themed(TolviTheme::Background::card, look.dark);
             const QColor inside = image.pixelColor(30, 60);
             if (compositing) {
@@ -143,9 +145,11 @@ TEST_F(SettingsStyles, SectionTitleAndRowInsetsFollowTheTokens)
     EXPECT_EQ(title.font().pixelSize(), 15);
     EXPECT_EQ(title.font().weight(), QFont::Medium);
     EXPECT_EQ(title.contentsMargins(), QMargins(0, 8, 0, 0));
-    EXPECT_EQ(title.palette().color(QPalette::WindowText), themed(TolviTheme::TextColor::primary, false));
+    EXPECT_EQ(title.palette().color(QPalette::WindowText),
+              themed(TolviTheme::TextColor::primary, false));
     use(galleryLooks[3]);
-    EXPECT_EQ(title.palette().color(QPalette::WindowText), themed(TolviTheme::TextColor::primary, true));
+    EXPECT_EQ(title.palette().color(QPalette::WindowText),
+              themed(TolviTheme::TextColor::primary, true));
 
     QWidget row;
     tolviRowStyle(&row);

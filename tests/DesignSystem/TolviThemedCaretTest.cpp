@@ -1,5 +1,5 @@
-#include "DesignSystem/TolviThemeHex.h"
 #include "DesignSystem/TolviThemedCaret.h"
+#include "DesignSystem/TolviThemeHex.h"
 #include "ThemedWidgetFixture.h"
 
 #include <QLineEdit>

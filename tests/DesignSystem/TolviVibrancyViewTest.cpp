@@ -1,5 +1,5 @@
-#include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviVibrancyView.h"
+#include "DesignSystem/TolviTheme.h"
 #include "ThemedWidgetFixture.h"
 
 #include <QJsonArray>
@@ -63,9 +63,9 @@ TEST_F(Vibrancy, TranslucencyIsHeldAtTheUnblurredFloorUnlessBlurred)
         int alpha;
     };
     // A stored value outside 0...1 is held at the nearest end when drawn.
-    const Case cases[] = {{0, false, 255},  {0.05, false, 242}, {0.7, false, 230},
-                          {1, false, 230},  {5, false, 230},    {0.7, true, 77},
-                          {1, true, 0},     {5, true, 0},       {-1, true, 255}};
+    const Case cases[] = {{0, false, 255}, {0.05, false, 242}, {0.7, false, 230},
+                          {1, false, 230}, {5, false, 230},    {0.7, true, 77},
+                          {1, true, 0},    {5, true, 0},       {-1, true, 255}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.translucency) + (c.blurred ? " blurred" : ""));
         compositor.setBlurBehind(c.blurred);

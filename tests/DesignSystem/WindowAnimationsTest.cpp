@@ -53,11 +53,14 @@ TEST_F(WindowFade, CompletionRunsBeforeReturningWhereNoFadeWouldBeSeen)
         window.show();
         bool visibleInCompletion = false;
         const int before = completions;
-        tolviFadeOut(&window, [&] {
-            ++completions;
-            visibleInCompletion = window.isVisible();
-            window.hide();
-        }, context());
+        tolviFadeOut(
+            &window,
+            [&] {
+                ++completions;
+                visibleInCompletion = window.isVisible();
+                window.hide();
+            },
+            context());
         EXPECT_EQ(completions, before + 1);
         EXPECT_TRUE(visibleInCompletion); // the completion still decides when it goes
         EXPECT_FALSE(window.isVisible());
@@ -87,7 +90,13 @@ TEST_F(WindowFade, AFadeUnderWayEndsAtOnceWhenTheCompositorHasGone)
     tolviFadeIn(&window, false, context());
     EXPECT_EQ(time.pendingCount(), 1);
     compositor.setCompositing(false);
-    tolviFadeOut(&window, [&] { ++completions; window.hide(); }, context());
+    tolviFadeOut(
+        &window,
+        [&] {
+            ++completions;
+            window.hide();
+        },
+        context());
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(window.isVisible());
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);
@@ -114,7 +123,13 @@ TEST_F(WindowFade, CompletionSeesTheWindowBeforeItsOpacityIsRestored)
 {
     window.show();
     double opacitySeen = -1;
-    tolviFadeOut(&window, [&] { opacitySeen = window.windowOpacity(); window.hide(); }, context());
+    tolviFadeOut(
+        &window,
+        [&] {
+            opacitySeen = window.windowOpacity();
+            window.hide();
+        },
+        context());
     window.setWindowOpacity(0.25); // where the fade has got to
     time.advanceSeconds(0.18);
     EXPECT_NEAR(opacitySeen, 0.25, 0.01);
@@ -125,7 +140,13 @@ TEST_F(WindowFade, CompletionSeesTheWindowBeforeItsOpacityIsRestored)
 TEST_F(WindowFade, FadeInFinishesAPendingFadeOutSoItsCompletionCannotHideTheWindowLater)
 {
     window.show();
-    tolviFadeOut(&window, [&] { ++completions; window.hide(); }, context());
+    tolviFadeOut(
+        &window,
+        [&] {
+            ++completions;
+            window.hide();
+        },
+        context());
     tolviFadeIn(&window, false, context());
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(window.isVisible());

@@ -203,7 +203,8 @@ protected:
     {
         // 90 items holding "word" (every tenth code), newest last; ten newer ones without.
         for (int i = 0; i < 90; ++i)
-            storeText(QStringLiteral("word %1").arg(i), 1000 - i, i % 10 == 3 ? Kind::code : Kind::text);
+            storeText(QStringLiteral("word %1").arg(i), 1000 - i,
+                      i % 10 == 3 ? Kind::code : Kind::text);
         for (int i = 0; i < 10; ++i)
             storeText(QStringLiteral("other %1").arg(i), 500 - i);
         makeModel();

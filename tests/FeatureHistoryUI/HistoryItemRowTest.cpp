@@ -446,9 +446,8 @@ TEST_F(HistoryItemRow, Gallery)
             const QImage image = render(model, look.dark, [](int row) {
                 return std::pair{row == 1, row == 2};
             });
-            test::saveToGallery(
-                QPixmap::fromImage(image),
-                QStringLiteral("history-rows-%1").arg(look.tag()));
+            test::saveToGallery(QPixmap::fromImage(image),
+                                QStringLiteral("history-rows-%1").arg(look.tag()));
 
             // Each kind's row carries its badge in the kind's tint of this look.
             int y = 4;

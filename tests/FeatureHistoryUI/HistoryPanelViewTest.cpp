@@ -7,11 +7,11 @@
 #include "PanelFixture.h"
 #include "models/ClipboardFormatting.h"
 
+#include "DesignSystem/TolviConfirmationSheet.h"
+#include "DesignSystem/TolviModalFooter.h"
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
-#include "DesignSystem/TolviConfirmationSheet.h"
-#include "DesignSystem/TolviModalFooter.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -161,7 +161,8 @@ TEST_F(HistoryPanelViewTest, aLongTextIsPreviewedByItsStartThenWhole)
     };
     ASSERT_TRUE(pane.item());
     EXPECT_TRUE(pane.item()->textIsCut);
-    EXPECT_TRUE(pane.textView()->text().startsWith(longText.left(ClipboardListViewModel::previewTextLength)));
+    EXPECT_TRUE(pane.textView()->text().startsWith(
+        longText.left(ClipboardListViewModel::previewTextLength)));
     EXPECT_TRUE(pane.textView()->text().endsWith(QStringLiteral("…")));
 
     QSignalSpy counted(&pane, &PreviewPaneView::metadataUpdated);
@@ -302,7 +303,7 @@ enum class AgeTrigger { none, selection, search, filter, timer };
 struct AgeCase
 {
     const char *name;
-    int copiedBeforeShow; // seconds
+    int copiedBeforeShow;   // seconds
     int refreshedAfterShow; // seconds
     AgeTrigger trigger;
     const char *age;
@@ -366,16 +367,15 @@ TEST_P(PanelAgesTest, rowAndPreviewTellTheSameFreshAge)
 
 INSTANTIATE_TEST_SUITE_P(
     Ages, PanelAgesTest,
-    ::testing::Values(
-        AgeCase{"justCopied", 0, 0, AgeTrigger::none, "now"},
-        AgeCase{"atShow", 34, 0, AgeTrigger::none, "34 sec. ago"},
-        AgeCase{"selectionMoves", 12, 22, AgeTrigger::selection, "34 sec. ago"},
-        AgeCase{"searchTyped", 0, 40, AgeTrigger::search, "40 sec. ago"},
-        AgeCase{"filterChosen", 0, 50, AgeTrigger::filter, "50 sec. ago"},
-        AgeCase{"secondsCountEverySecond", 0, 1, AgeTrigger::timer, "1 sec. ago"},
-        AgeCase{"secondsIntoMinutes", 30, 45, AgeTrigger::timer, "1 min. ago"},
-        AgeCase{"minutesWaitForTheMinute", 150, 59, AgeTrigger::timer, "2 min. ago"},
-        AgeCase{"minutesMoveOnTheMinute", 150, 60, AgeTrigger::timer, "3 min. ago"}),
+    ::testing::Values(AgeCase{"justCopied", 0, 0, AgeTrigger::none, "now"},
+                      AgeCase{"atShow", 34, 0, AgeTrigger::none, "34 sec. ago"},
+                      AgeCase{"selectionMoves", 12, 22, AgeTrigger::selection, "34 sec. ago"},
+                      AgeCase{"searchTyped", 0, 40, AgeTrigger::search, "40 sec. ago"},
+                      AgeCase{"filterChosen", 0, 50, AgeTrigger::filter, "50 sec. ago"},
+                      AgeCase{"secondsCountEverySecond", 0, 1, AgeTrigger::timer, "1 sec. ago"},
+                      AgeCase{"secondsIntoMinutes", 30, 45, AgeTrigger::timer, "1 min. ago"},
+                      AgeCase{"minutesWaitForTheMinute", 150, 59, AgeTrigger::timer, "2 min. ago"},
+                      AgeCase{"minutesMoveOnTheMinute", 150, 60, AgeTrigger::timer, "3 min. ago"}),
     [](const ::testing::TestParamInfo<AgeCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -139,15 +139,15 @@ private:
     static DatabaseError failure() { return DatabaseError(10, "disk I/O error"); }
     template <typename Publisher> Publisher probe(Publisher publisher)
     {
-        return Publisher([this, publisher](QObject *context, auto onValue, auto onError,
-                                           FirstValue first) {
-            if (failObservations) {
-                QMetaObject::invokeMethod(
-                    context, [onError] { onError(failure()); }, Qt::QueuedConnection);
-                return DatabaseObservation();
-            }
-            return publisher.subscribe(context, onValue, onError, first);
-        });
+        return Publisher(
+            [this, publisher](QObject *context, auto onValue, auto onError, FirstValue first) {
+                if (failObservations) {
+                    QMetaObject::invokeMethod(
+                        context, [onError] { onError(failure()); }, Qt::QueuedConnection);
+                    return DatabaseObservation();
+                }
+                return publisher.subscribe(context, onValue, onError, first);
+            });
     }
 
     ClipboardRepository &m_store;

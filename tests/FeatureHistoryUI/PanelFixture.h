@@ -42,7 +42,8 @@ protected:
             [this] { return quickPasteText; },
             &time,
         };
-        view = std::make_unique<HistoryPanelView>(*model, [this] { ++settingsOpened; }, services);
+        view = std::make_unique<HistoryPanelView>(
+            *model, [this] { ++settingsOpened; }, services);
     }
 
     InMemoryDefaultsStore defaults;

@@ -316,7 +316,8 @@ TEST_F(PreviewPane, Gallery)
                 ASSERT_TRUE(QTest::qWaitFor([&] { return fills(pane->imageView()); }, 5000));
             }
             if (shown && shown->previewTitle == QStringLiteral("photo.png")) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return fills(pane->fileThumbnailView()); }, 5000));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return fills(pane->fileThumbnailView()); }, 5000));
             }
             QCoreApplication::processEvents();
             test::saveToGallery(

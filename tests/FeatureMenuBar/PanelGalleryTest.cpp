@@ -49,22 +49,27 @@ protected:
         report.write(QByteArray(48000, 'x'));
         report.close();
 
-        add(Kind::code, "func greet(_ name: String) -> String {\n    return \"Hello, \\(name)!\"\n}", 250);
+        add(Kind::code,
+            "func greet(_ name: String) -> String {\n    return \"Hello, \\(name)!\"\n}", 250);
         add(Kind::text, "Standup notes: shipped the importer, reviewing the panel next", 200);
-        add(Kind::link, "https://www.debian.org/releases/bookworm/", 150, "https://www.debian.org/releases/bookworm/");
+        add(Kind::link, "https://www.debian.org/releases/bookworm/", 150,
+            "https://www.debian.org/releases/bookworm/");
         add(Kind::email, "hello@example.com", 120);
         add(Kind::color, "#FF6B35", 90);
         add(Kind::file, dir.path() + "/Quarterly report.pdf", 70);
-        ClipboardItem image{.kind = Kind::image, .imageRelativePath = "Images/SUNSET.png",
+        ClipboardItem image{.kind = Kind::image,
+                            .imageRelativePath = "Images/SUNSET.png",
                             .thumbnailRelativePath = "Images/SUNSET_thumb.png",
                             .previewTitle = "Image 960×600"};
         stamp(image, 50);
         store.insertOrBumpDuplicate(image);
-        ClipboardItem video{.kind = Kind::video, .videoRelativePath = "Videos/CLIP.mp4",
+        ClipboardItem video{.kind = Kind::video,
+                            .videoRelativePath = "Videos/CLIP.mp4",
                             .previewTitle = "Screen recording.mp4"};
         stamp(video, 40);
         store.insertOrBumpDuplicate(video);
-        ClipboardItem audio{.kind = Kind::audio, .audioRelativePath = "Audio/NOTE.m4a",
+        ClipboardItem audio{.kind = Kind::audio,
+                            .audioRelativePath = "Audio/NOTE.m4a",
                             .previewTitle = "Voice memo.m4a"};
         stamp(audio, 30);
         store.insertOrBumpDuplicate(audio);
@@ -79,7 +84,9 @@ protected:
 
     void add(Kind kind, const QString &text, int minutesAgo, std::optional<QString> url = {})
     {
-        ClipboardItem item{.kind = kind, .textContent = text, .url = url,
+        ClipboardItem item{.kind = kind,
+                           .textContent = text,
+                           .url = url,
                            .previewTitle = text.section('\n', 0, 0)};
         stamp(item, minutesAgo);
         store.insertOrBumpDuplicate(item);
@@ -139,7 +146,8 @@ TEST_F(PanelGalleryTest, anImageAndAColourSelected)
         PreviewPaneView *preview = panel->findChild<PreviewPaneView *>();
         ASSERT_TRUE(preview);
         EXPECT_EQ(preview->content(), PreviewPaneView::Content::image);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->imageView()->isShowingFallback(); }, 3000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !preview->imageView()->isShowingFallback(); }, 3000));
         save(*panel, "image-selected", look);
 
         selectTitle("#FF6B35");
@@ -227,11 +235,13 @@ TEST_F(PanelGalleryTest, overABusyWindowWithoutBlurTheListAndPreviewHideWhatIsBe
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     };
     for (const ThemedLook &look : {galleryLooks[0], galleryLooks[1]}) {
-        selectTitle(QStringLiteral("Standup notes: shipped the importer, reviewing the panel next"));
+        selectTitle(
+            QStringLiteral("Standup notes: shipped the importer, reviewing the panel next"));
         auto panel = panelFor(look);
         ASSERT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
         QTest::qWait(150);
-        const QImage shot = panel->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage shot =
+            panel->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         auto over = [&](const QImage &behind) {
             QImage composed = behind.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             composed.setDevicePixelRatio(shot.devicePixelRatio());
@@ -260,7 +270,8 @@ TEST_F(PanelGalleryTest, overABusyWindowWithoutBlurTheListAndPreviewHideWhatIsBe
                     if (!shape.contains(QPointF(x + 0.5, y + 0.5)))
                         continue;
                     const QPoint pixel = (QPointF(x, y) * ratio).toPoint();
-                    worst = std::max(worst, contrast(onBlack.pixelColor(pixel), onWhite.pixelColor(pixel)));
+                    worst = std::max(
+                        worst, contrast(onBlack.pixelColor(pixel), onWhite.pixelColor(pixel)));
                 }
             }
             return worst;
@@ -292,9 +303,12 @@ TEST_F(PanelGalleryTest, overABusyWindowWithoutBlurTheListAndPreviewHideWhatIsBe
                 painter.drawText(QPoint(4 - (y % 48), y), line + line);
         }
         const QImage busy = over(page);
-        const QColor primary = TolviTheme::TextColor::primary.resolve(*manager, look.dark).toQColor();
+        const QColor primary =
+            TolviTheme::TextColor::primary.resolve(*manager, look.dark).toQColor();
         const QColor listBackground =
-            busy.pixelColor(QPoint(view->listView()->mapTo(panel.get(), QPoint(4, view->listView()->height() - 4))) * ratio);
+            busy.pixelColor(QPoint(view->listView()->mapTo(
+                                panel.get(), QPoint(4, view->listView()->height() - 4))) *
+                            ratio);
         const double textContrast = contrast(test::over(primary, listBackground), listBackground);
         EXPECT_GE(textContrast, 4.5);
         std::cout << look.tag().toStdString() << ": the list's text reads at " << textContrast

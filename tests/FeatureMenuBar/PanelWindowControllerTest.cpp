@@ -1,7 +1,7 @@
+#include "FeatureMenuBar/PanelWindowController.h"
 #include "../FeatureHistoryUI/PanelFixture.h"
 #include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
-#include "FeatureMenuBar/PanelWindowController.h"
 #include "FeatureMenuBar/TolviPanel.h"
 #include "platform/MotionPreference.h"
 
@@ -38,7 +38,8 @@ TEST(PanelKeys, keysBecomePanelCommandsWhateverTheModifiers)
         {Qt::Key_A, "", std::nullopt, false},
     };
     for (const Case &c : cases) {
-        const auto command = PanelWindowController::commandForKey(c.key, QString::fromUtf8(c.search));
+        const auto command =
+            PanelWindowController::commandForKey(c.key, QString::fromUtf8(c.search));
         EXPECT_EQ(command.notification, c.notification) << c.key << " " << c.search;
         EXPECT_EQ(command.swallowed, c.swallowed) << c.key << " " << c.search;
     }
@@ -57,9 +58,9 @@ TEST(PanelPlacement, centredOnTheAvailableAreaOfTheScreenUnderTheMouse)
     };
     const Case cases[] = {
         {QPoint(900, 500), QPoint(260, 172)},
-        {QPoint(1279, 799), QPoint(260, 172)},   // the last pixel of the first screen
-        {QPoint(1280, 0), QPoint(1860, 280)},    // the first of the second
-        {QPoint(5000, 5000), QPoint(260, 172)},  // on no screen: the main screen
+        {QPoint(1279, 799), QPoint(260, 172)},  // the last pixel of the first screen
+        {QPoint(1280, 0), QPoint(1860, 280)},   // the first of the second
+        {QPoint(5000, 5000), QPoint(260, 172)}, // on no screen: the main screen
     };
     for (const Case &c : cases)
         EXPECT_EQ(PanelWindowController::originFor(c.mouse, screens, screens[0].second), c.origin)
@@ -143,16 +144,15 @@ TEST_F(PanelWindowTest, showBuildsAFreshPanelAndEveryHideReleasesIt)
     drain();
     EXPECT_TRUE(controller->isVisible());
     const QWidgetList windows = QApplication::topLevelWidgets();
-    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
-                            [](QWidget *w) { return qobject_cast<TolviPanel *>(w) && w->isVisible(); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(windows.begin(), windows.end(),
+                      [](QWidget *w) { return qobject_cast<TolviPanel *>(w) && w->isVisible(); }),
+        1);
 }
 
 TEST_F(PanelWindowTest, memoryIsReleasedOnceThePanelHasStayedHidden)
 {
-    const auto waitOutTheDelay = [] {
-        QTest::qWait(PanelWindowController::releaseDelayMs + 500);
-    };
+    const auto waitOutTheDelay = [] { QTest::qWait(PanelWindowController::releaseDelayMs + 500); };
     controller->show();
     controller->toggle();
     controller->toggle(); // shown again straight away: nothing is released under it

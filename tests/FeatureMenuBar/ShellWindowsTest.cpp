@@ -51,7 +51,8 @@ protected:
     void make(bool trusted)
     {
         granted = trusted;
-        monitor = std::make_unique<AccessibilityPermissionMonitor>([this] { return granted; }, false);
+        monitor =
+            std::make_unique<AccessibilityPermissionMonitor>([this] { return granted; }, false);
         controller = std::make_unique<OnboardingWindowController>(
             [this] {
                 // Closed first, then recorded.
@@ -168,8 +169,9 @@ TEST_F(AboutWindowTest, AboutTwiceShowsOneWindowAndClosingKeepsIt)
     InMemoryDefaultsStore updaterDefaults;
     MenuBarController::Keys keys{[](int) { return std::nullopt; }, [] { return std::nullopt; }};
     MenuBarController menu(
-        {}, std::make_unique<UpdaterController>([] { return UpdateService::Configuration{}; },
-                                                updaterDefaults, Scheduler::mainThread(), true),
+        {},
+        std::make_unique<UpdaterController>([] { return UpdateService::Configuration{}; },
+                                            updaterDefaults, Scheduler::mainThread(), true),
         keys);
     auto aboutWindows = [] {
         int count = 0;
@@ -211,8 +213,8 @@ protected:
     {
         ThemedWidgetTest::SetUp();
         toasts = std::make_unique<ToastManager>(defaults, Scheduler::mainThread(), Clock::system());
-        controller = std::make_unique<ToastWindowController>(
-            *toasts, *manager, compositor, [this] { return screen; });
+        controller = std::make_unique<ToastWindowController>(*toasts, *manager, compositor,
+                                                             [this] { return screen; });
     }
     void TearDown() override
     {
@@ -269,7 +271,8 @@ TEST_F(ToastWindowTest, GalleryPicturesOfAToast)
     for (bool dark : {false, true}) {
         use({&TolviPresetThemes::defaultTheme, dark});
         toasts->success("Copied", 10);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->view()->presentation() >= 0.99; }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return controller->view()->presentation() >= 0.99; }, 3000));
         QPixmap picture(controller->window()->size());
         picture.fill(dark ? QColor(0x30, 0x30, 0x38) : QColor(0xd8, 0xdc, 0xe4));
         controller->view()->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -285,7 +288,7 @@ TEST(ToastWindowNoScreenTest, WithoutAScreenThereIsNoWindowAndNothingBreaks)
     ToastManager toasts(defaults, Scheduler::mainThread(), Clock::system());
     FixedCompositorStatus compositor(false);
     ToastWindowController controller(toasts, TolviThemeManager::shared(), compositor,
-                                      [] { return std::nullopt; });
+                                     [] { return std::nullopt; });
     toasts.success("Copied", 1);
     EXPECT_FALSE(controller.window());
     controller.repositionToMouseScreen();
@@ -309,22 +312,30 @@ TEST_F(UpdateWindowTest, GalleryPicturesOfTheUpdateWindow)
         test::ProgramLook look(*manager);
         UpdateWindow window(service, "1.0.0");
         window.startCheck();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.state() == UpdateWindow::State::notAvailable; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.state() == UpdateWindow::State::notAvailable; }, 3000));
         EXPECT_EQ(window.heading(), "Updates are not available for this build");
         EXPECT_EQ(window.message(), QString());
         window.show();
         QCoreApplication::processEvents();
-        test::saveToGallery(window.grab(), dark ? "update-window-not-available-dark" : "update-window-not-available-light");
+        test::saveToGallery(window.grab(), dark ? "update-window-not-available-dark"
+                                                : "update-window-not-available-light");
 
-        const UpdateOffer offer{"1.2.0", "57", QUrl("https://tolvi.app/download/tolvi-1.2.0.tar.gz"),
-                                QByteArray(32, 'x'), 1000, QUrl("https://tolvi.app/releases"),
-                                "Faster search in long histories.\nA tray menu that opens at once."};
+        const UpdateOffer offer{
+            "1.2.0",
+            "57",
+            QUrl("https://tolvi.app/download/tolvi-1.2.0.tar.gz"),
+            QByteArray(32, 'x'),
+            1000,
+            QUrl("https://tolvi.app/releases"),
+            "Faster search in long histories.\nA tray menu that opens at once."};
         window.showDownloaded(offer, "/home/user/.cache/Tolvi/updates/tolvi-1.2.0.tar.gz");
         QCoreApplication::processEvents();
         EXPECT_EQ(window.buttonTitles(), (QStringList{"Close", "Show in Folder"}));
         if (dark) // the notes and the buttons too
             test::expectNothingDrawnLight(QStringLiteral("the update window"));
-        test::saveToGallery(window.grab(), dark ? "update-window-downloaded-dark" : "update-window-downloaded-light");
+        test::saveToGallery(window.grab(), dark ? "update-window-downloaded-dark"
+                                                : "update-window-downloaded-light");
     }
 }
 

@@ -14,11 +14,11 @@
 
 #include <QAction>
 #include <QKeyEvent>
-#include <QTest>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ namespace {
 
 using Action = StatusMenuEntry::Action;
 
-ClipboardItem item(const QString &title, ClipboardItemKind kind = ClipboardItemKind::text, qint64 id = 0)
+ClipboardItem item(const QString &title, ClipboardItemKind kind = ClipboardItemKind::text,
+                   qint64 id = 0)
 {
     ClipboardItem result;
     result.id = id;
@@ -51,8 +52,14 @@ QStringList titles(const QList<StatusMenuEntry> &entries)
     return result;
 }
 
-const QStringList fixedItems{"Clipboard History\tShift+Super+V", "---", "About Tolvi", "Settings…\tCtrl+,",
-                             "Help", "Check for Updates…", "---", "Quit Tolvi\tCtrl+Q"};
+const QStringList fixedItems{"Clipboard History\tShift+Super+V",
+                             "---",
+                             "About Tolvi",
+                             "Settings…\tCtrl+,",
+                             "Help",
+                             "Check for Updates…",
+                             "---",
+                             "Quit Tolvi\tCtrl+Q"};
 
 // Chord texts as the registry writes them, over the US layout.
 QString usText(const Shortcut &chord)
@@ -81,9 +88,10 @@ TEST(StatusMenuModelTest, RecentItemsThenTheFixedCommands)
     } cases[] = {
         {"empty history", 0, {}},
         {"three items", 3, {"item 1\tSuper+1", "item 2\tSuper+2", "item 3", "---"}},
-        {"twelve items show nine", 12,
-         {"item 1\tSuper+1", "item 2\tSuper+2", "item 3", "item 4", "item 5", "item 6", "item 7", "item 8",
-          "item 9", "---"}},
+        {"twelve items show nine",
+         12,
+         {"item 1\tSuper+1", "item 2\tSuper+2", "item 3", "item 4", "item 5", "item 6", "item 7",
+          "item 8", "item 9", "---"}},
     };
     for (const Case &c : cases) {
         inputs.recentItems.clear();
@@ -100,8 +108,10 @@ TEST(StatusMenuModelTest, RecentItemsThenTheFixedCommands)
     EXPECT_EQ(entries.at(0).action, Action::pasteQuickAccessItem);
     EXPECT_EQ(entries.at(0).symbol, "link");
     EXPECT_EQ(entries.at(0).item, inputs.recentItems.at(0));
-    const QList<Action> fixedActions{Action::toggle, Action::none, Action::showAbout, Action::openSettings,
-                                     Action::openHelp, Action::checkForUpdates, Action::none, Action::quit};
+    const QList<Action> fixedActions{Action::toggle,    Action::none,
+                                     Action::showAbout, Action::openSettings,
+                                     Action::openHelp,  Action::checkForUpdates,
+                                     Action::none,      Action::quit};
     QList<Action> actions;
     for (qsizetype i = 2; i < entries.size(); ++i)
         actions << entries.at(i).action;
@@ -111,7 +121,7 @@ TEST(StatusMenuModelTest, RecentItemsThenTheFixedCommands)
 TEST(StatusMenuModelTest, LongTitlesAreCutAfterSixteenGraphemes)
 {
     const QString family = QStringLiteral("👨‍👩‍👧"); // one grapheme of five code points
-    const QString accented = QStringLiteral("e\u0301");         // é as two code points
+    const QString accented = QStringLiteral("e\u0301");          // é as two code points
     struct Case
     {
         QString title;
@@ -210,7 +220,8 @@ protected:
         history.captureFrontmostApp = [this] { return frontmost; };
         MenuBarController::Keys keys;
         keys.slotKey = [](int slot) -> std::optional<MenuKey> {
-            const Shortcut chord{ShortcutNames::digitKeyCodes[size_t(slot - 1)], CarbonModifier::command};
+            const Shortcut chord{ShortcutNames::digitKeyCodes[size_t(slot - 1)],
+                                 CarbonModifier::command};
             return MenuKey{usText(chord), chord};
         };
         keys.panelKey = []() -> std::optional<MenuKey> {
@@ -220,12 +231,13 @@ protected:
         keys.text = usText;
         keys.chordOf = [](const QKeyEvent &event) -> std::optional<Shortcut> {
             static const std::map<int, int> keyCodes{
-                {Qt::Key_1, 18}, {Qt::Key_2, 19}, {Qt::Key_3, 20}, {Qt::Key_V, 9},
+                {Qt::Key_1, 18},     {Qt::Key_2, 19}, {Qt::Key_3, 20},    {Qt::Key_V, 9},
                 {Qt::Key_Comma, 43}, {Qt::Key_Q, 12}, {Qt::Key_Down, 125}};
             const auto code = keyCodes.find(event.key());
             if (code == keyCodes.end())
                 return std::nullopt;
-            return Shortcut::fromEventFlags(code->second, eventFlagsFromQtModifiers(event.modifiers()));
+            return Shortcut::fromEventFlags(code->second,
+                                            eventFlagsFromQtModifiers(event.modifiers()));
         };
         controller = std::make_unique<MenuBarController>(
             history,
@@ -269,7 +281,8 @@ protected:
 
 TEST_F(MenuBarControllerTest, OpeningRebuildsFromTheFirstNineItemsAndPastesIntoTheAppInFront)
 {
-    history_ = {item("alpha one", ClipboardItemKind::text, 1), item("beta two", ClipboardItemKind::code, 2)};
+    history_ = {item("alpha one", ClipboardItemKind::text, 1),
+                item("beta two", ClipboardItemKind::code, 2)};
     frontmost = RunningApp{42, 7, "org.example.Editor", "Editor"};
     // Our own popup is not built before it first opens.
     controller->showStatusItem();
@@ -278,7 +291,8 @@ TEST_F(MenuBarControllerTest, OpeningRebuildsFromTheFirstNineItemsAndPastesIntoT
     EXPECT_TRUE(controller->menu().actions().isEmpty());
     open();
     EXPECT_EQ(fetchedLimits.last(), 9);
-    EXPECT_EQ(menuTexts().mid(0, 4), (QStringList{"alpha one", "beta two", "---", "Clipboard History"}));
+    EXPECT_EQ(menuTexts().mid(0, 4),
+              (QStringList{"alpha one", "beta two", "---", "Clipboard History"}));
 
     // What is in front when the menu opens gets the paste, even if our own window came
     // forward meanwhile.
@@ -301,7 +315,8 @@ TEST_F(MenuBarControllerTest, OpeningRebuildsFromTheFirstNineItemsAndPastesIntoT
 
 TEST_F(MenuBarControllerTest, HighlightRecoloursOnlyTheHighlightedRecentItem)
 {
-    history_ = {item("alpha", ClipboardItemKind::text, 1), item("beta", ClipboardItemKind::link, 2)};
+    history_ = {item("alpha", ClipboardItemKind::text, 1),
+                item("beta", ClipboardItemKind::link, 2)};
     open();
     QAction *alpha = actionTitled("alpha");
     QAction *beta = actionTitled("beta");
@@ -322,8 +337,13 @@ TEST_F(MenuBarControllerTest, PendingUpdateBadgesTheIconOnlyOnceTheMenuIsClosed)
     EXPECT_FALSE(controller->statusIconIsBadged());
     open();
     // The updater reports while the menu is open: nothing changes under the menu.
-    const UpdateOffer offer{"9.9.9", {}, QUrl("https://tolvi.app/download/tolvi-9.9.9.tar.gz"),
-                            QByteArray(32, 'x'), 1000, QUrl("https://tolvi.app/releases"), {}};
+    const UpdateOffer offer{"9.9.9",
+                            {},
+                            QUrl("https://tolvi.app/download/tolvi-9.9.9.tar.gz"),
+                            QByteArray(32, 'x'),
+                            1000,
+                            QUrl("https://tolvi.app/releases"),
+                            {}};
     controller->updaterController().scheduledCheckFoundUpdate(offer);
     EXPECT_FALSE(controller->statusIconIsBadged());
     EXPECT_TRUE(controller->statusItem().toolTip().isEmpty());
@@ -343,15 +363,16 @@ TEST_F(MenuBarControllerTest, PendingUpdateBadgesTheIconOnlyOnceTheMenuIsClosed)
 TEST_F(MenuBarControllerTest, ItsKeysActWhileTheMenuIsOpen)
 {
     useDefaultKeys();
-    history_ = {item("alpha", ClipboardItemKind::text, 1), item("beta", ClipboardItemKind::link, 2)};
+    history_ = {item("alpha", ClipboardItemKind::text, 1),
+                item("beta", ClipboardItemKind::link, 2)};
     frontmost = RunningApp{42, 7, "org.example.Editor", "Editor"};
     QMenu &menu = controller->popupMenu();
     menu.popup(QPoint(10, 10));
     ASSERT_TRUE(menu.isVisible());
     EXPECT_EQ(menuTexts(), (QStringList{"alpha\tSuper+1", "beta\tSuper+2", "---",
-                                       "Clipboard History\tShift+Super+V", "---", "About Tolvi",
-                                       "Settings…\tCtrl+,", "Help", "Check for Updates…", "---",
-                                       "Quit Tolvi\tCtrl+Q"}));
+                                        "Clipboard History\tShift+Super+V", "---", "About Tolvi",
+                                        "Settings…\tCtrl+,", "Help", "Check for Updates…", "---",
+                                        "Quit Tolvi\tCtrl+Q"}));
 
     struct Case
     {
@@ -365,7 +386,8 @@ TEST_F(MenuBarControllerTest, ItsKeysActWhileTheMenuIsOpen)
     } cases[] = {
         {"Super+2 pastes the second item", Qt::Key_2, Qt::MetaModifier, true, 1, 0, 0},
         {"Ctrl+, opens Settings", Qt::Key_Comma, Qt::ControlModifier, true, 1, 1, 0},
-        {"Shift+Super+V toggles the panel", Qt::Key_V, Qt::ShiftModifier | Qt::MetaModifier, true, 1, 1, 1},
+        {"Shift+Super+V toggles the panel", Qt::Key_V, Qt::ShiftModifier | Qt::MetaModifier, true,
+         1, 1, 1},
         {"Super+3 names no entry of a two-item menu", Qt::Key_3, Qt::MetaModifier, false, 1, 1, 1},
         {"a digit without Super is not quick paste", Qt::Key_1, Qt::NoModifier, false, 1, 1, 1},
         {"Down still moves through the menu", Qt::Key_Down, Qt::NoModifier, false, 1, 1, 1},
@@ -445,8 +467,9 @@ TEST(StatusIconTest, ReadsOnLightAndDarkPanels)
         // Colours unknown (a StatusNotifierItem host's fallback picture, a tray naming none).
         EXPECT_GE(readableContrast(StatusIcon::Look::forUnknownPanel(), panel.background), 4.5);
         // The tray's own colour.
-        EXPECT_GE(readableContrast(StatusIcon::Look::inTrayColor(panel.foreground), panel.background),
-                  4.5);
+        EXPECT_GE(
+            readableContrast(StatusIcon::Look::inTrayColor(panel.foreground), panel.background),
+            4.5);
     }
 }
 
@@ -462,7 +485,8 @@ TEST_F(MenuBarControllerTest, TheIconTakesTheTraysColourElseTheOutlinedLook)
     EXPECT_EQ(controller->statusIconLook(), StatusIcon::Look::forUnknownPanel());
     trayColour = QColor(0xee, 0xee, 0xee);
     controller->updateStatusIcon();
-    EXPECT_EQ(controller->statusIconLook(), StatusIcon::Look::inTrayColor(QColor(0xee, 0xee, 0xee)));
+    EXPECT_EQ(controller->statusIconLook(),
+              StatusIcon::Look::inTrayColor(QColor(0xee, 0xee, 0xee)));
     // Not the program's appearance: a dark theme leaves the tray's colour in place.
     use({&TolviPresetThemes::defaultTheme, true});
     EXPECT_EQ(controller->statusIconLook().mark, QColor(0xee, 0xee, 0xee));
@@ -488,21 +512,23 @@ TEST_F(MenuBarControllerTest, GalleryPicturesOfTheTrayMenu)
         QAction *last = controller->menu().actions().constLast();
         controller->menu().setActiveAction(last);
         const QImage symbols = last->icon().pixmap(16, QIcon::Active).toImage();
-        EXPECT_TRUE(test::anyPixelNear(
-            symbols, QRect(0, 0, 16, 16),
-            controller->menu().palette().color(QPalette::HighlightedText), 40));
+        EXPECT_TRUE(
+            test::anyPixelNear(symbols, QRect(0, 0, 16, 16),
+                               controller->menu().palette().color(QPalette::HighlightedText), 40));
         QPixmap picture = controller->menu().grab();
         // The tray icon beside it, as a panel of that shade shows it: in the colour the tray
         // names, and as drawn where the panel's colours are unknown, each with the badge.
         QPixmap sheet(picture.width() + 60, std::max(picture.height(), 64));
         sheet.fill(dark ? QColor(0x20, 0x20, 0x20) : QColor(0xf0, 0xf0, 0xf0));
         QPainter painter(&sheet);
-        const StatusIcon::Look trayLook =
-            StatusIcon::Look::inTrayColor(dark ? QColor(0xee, 0xee, 0xee) : QColor(0x2e, 0x34, 0x36));
+        const StatusIcon::Look trayLook = StatusIcon::Look::inTrayColor(
+            dark ? QColor(0xee, 0xee, 0xee) : QColor(0x2e, 0x34, 0x36));
         painter.drawImage(QPoint(8, 8), StatusIcon::render(22, trayLook, false));
         painter.drawImage(QPoint(30, 8), StatusIcon::render(22, trayLook, true));
-        painter.drawImage(QPoint(8, 36), StatusIcon::render(22, StatusIcon::Look::forUnknownPanel(), false));
-        painter.drawImage(QPoint(30, 36), StatusIcon::render(22, StatusIcon::Look::forUnknownPanel(), true));
+        painter.drawImage(QPoint(8, 36),
+                          StatusIcon::render(22, StatusIcon::Look::forUnknownPanel(), false));
+        painter.drawImage(QPoint(30, 36),
+                          StatusIcon::render(22, StatusIcon::Look::forUnknownPanel(), true));
         painter.drawPixmap(60, 0, picture);
         painter.end();
         test::saveToGallery(sheet, dark ? "tray-menu-dark" : "tray-menu-light");

@@ -50,13 +50,15 @@ struct KeyPair
 
 QByteArray feedJson(const QString &version, const QString &downloadURL, const QByteArray &payload)
 {
-    QJsonObject object{{"version", version},
-                       {"build", "57"},
-                       {"url", downloadURL},
-                       {"sha256", QString::fromLatin1(QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex())},
-                       {"size", payload.size()},
-                       {"releasePage", "https://tolvi.app/releases"},
-                       {"notes", "Faster search."}};
+    QJsonObject object{
+        {"version", version},
+        {"build", "57"},
+        {"url", downloadURL},
+        {"sha256", QString::fromLatin1(
+                       QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex())},
+        {"size", payload.size()},
+        {"releasePage", "https://tolvi.app/releases"},
+        {"notes", "Faster search."}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -159,7 +161,8 @@ TEST_F(UpdateServiceTest, SignedNewerFeedIsAvailableAndItsDownloadIsVerifiedAndP
     UpdateService service(configuration());
 
     const auto result = check(service);
-    ASSERT_EQ(result.status, UpdateService::CheckResult::Status::updateAvailable) << result.message.toStdString();
+    ASSERT_EQ(result.status, UpdateService::CheckResult::Status::updateAvailable)
+        << result.message.toStdString();
     EXPECT_EQ(result.offer->version, "9.9.9");
 
     const auto downloaded = download(service, *result.offer);
@@ -168,7 +171,8 @@ TEST_F(UpdateServiceTest, SignedNewerFeedIsAvailableAndItsDownloadIsVerifiedAndP
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), payload);
     EXPECT_EQ(QFileInfo(downloaded.filePath).path(), configuration().downloadFolder);
-    EXPECT_EQ(file.permissions() & (QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
+    EXPECT_EQ(file.permissions() &
+                  (QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
               QFile::Permissions());
 }
 
@@ -185,7 +189,8 @@ TEST_F(UpdateServiceTest, ADownloadThatDiffersFromTheSignedHashLeavesNoFile)
     const auto downloaded = download(service, *result.offer);
     EXPECT_FALSE(downloaded.succeeded);
     EXPECT_EQ(downloaded.message, UpdateService::downloadUnverifiedText);
-    EXPECT_TRUE(QDir(configuration().downloadFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(configuration().downloadFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(UpdateServiceTest, BadFeedsAndServersGiveNoUpdateAndAClearMessage)
@@ -233,8 +238,13 @@ TEST_F(UpdateServiceTest, NoNetworkAndPlainHttpAreFailuresNotCrashes)
     EXPECT_EQ(check(plain).status, UpdateService::CheckResult::Status::failed);
     EXPECT_EQ(plain.requestCount(), 0);
 
-    UpdateOffer offer{"9.9.9", {}, QUrl("http://127.0.0.1/t.tar.gz"),
-                      QCryptographicHash::hash(payload, QCryptographicHash::Sha256), payload.size(), {}, {}};
+    UpdateOffer offer{"9.9.9",
+                      {},
+                      QUrl("http://127.0.0.1/t.tar.gz"),
+                      QCryptographicHash::hash(payload, QCryptographicHash::Sha256),
+                      payload.size(),
+                      {},
+                      {}};
     UpdateService downloader(configuration());
     EXPECT_FALSE(download(downloader, offer).succeeded);
     EXPECT_EQ(downloader.requestCount(), 0);
@@ -257,7 +267,8 @@ TEST_F(UpdateServiceTest, ScheduledFindBecomesThePendingUpdateAndTheUserClearsIt
     const QByteArray feed = feedJson("9.9.9", server.url("/t.tar.gz"), payload);
     publish(feed, keys.sign(feed));
     InMemoryDefaultsStore defaults;
-    UpdaterController updater([this] { return configuration(); }, defaults, Scheduler::mainThread(), false);
+    UpdaterController updater([this] { return configuration(); }, defaults, Scheduler::mainThread(),
+                              false);
     int changes = 0;
     updater.onPendingUpdateChanged = [&] { ++changes; };
     updater.start();
@@ -269,7 +280,8 @@ TEST_F(UpdateServiceTest, ScheduledFindBecomesThePendingUpdateAndTheUserClearsIt
     // The user's check shows the window; dealing with it clears the pending update.
     updater.checkForUpdates();
     ASSERT_TRUE(updater.window());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.window()->state() == UpdateWindow::State::updateAvailable; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return updater.window()->state() == UpdateWindow::State::updateAvailable; }, 15000));
     EXPECT_EQ(updater.window()->buttonTitles(),
               (QStringList{"Later", "Open Release Page", "Install Update…"}));
     updater.window()->press("Later");
@@ -280,7 +292,8 @@ TEST_F(UpdateServiceTest, ScheduledFindBecomesThePendingUpdateAndTheUserClearsIt
 TEST_F(UpdateServiceTest, DemonstrationModeAsksNothingAtLaunchButTheUserMayCheck)
 {
     InMemoryDefaultsStore defaults;
-    UpdaterController updater([this] { return configuration(); }, defaults, Scheduler::mainThread(), true);
+    UpdaterController updater([this] { return configuration(); }, defaults, Scheduler::mainThread(),
+                              true);
     updater.start();
     QTest::qWait(300);
     EXPECT_TRUE(server.requests().isEmpty());
@@ -289,7 +302,8 @@ TEST_F(UpdateServiceTest, DemonstrationModeAsksNothingAtLaunchButTheUserMayCheck
     const QByteArray feed = feedJson("0.1", server.url("/t.tar.gz"), payload);
     publish(feed, keys.sign(feed));
     updater.checkForUpdates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updater.window()->state() == UpdateWindow::State::upToDate; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return updater.window()->state() == UpdateWindow::State::upToDate; }, 15000));
     EXPECT_EQ(updater.window()->heading(), "You're up to date");
     EXPECT_FALSE(server.requests().isEmpty());
     updater.window()->close();

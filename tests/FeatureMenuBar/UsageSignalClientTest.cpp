@@ -18,7 +18,8 @@ TEST(UsageSignalClientTest, ASignalIsOneRequestWithNothingPersonal)
 {
     test::LocalHttpsServer server;
     server.setBody("/signals", "");
-    UsageSignalClient client({QUrl(server.url("/signals")), "1.0.0", server.trustedCertificatesPem(), 10000});
+    UsageSignalClient client(
+        {QUrl(server.url("/signals")), "1.0.0", server.trustedCertificatesPem(), 10000});
     client.configure("6f1d2c84-3b5e-4a97-9c0d-8e2f71a4b635");
     client.start();
     client.send("appLaunched");

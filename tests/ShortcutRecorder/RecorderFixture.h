@@ -69,8 +69,8 @@ inline void click(QWidget &widget, QPoint local, Qt::MouseButton button = Qt::Le
     QApplication::sendEvent(&widget, &event);
 }
 
-// A registry over a desktop in memory, with `togglePanel` at its default Shift+Super+V, and a bus and a
-// bell that record what they are given.
+// A registry over a desktop in memory, with `togglePanel` at its default Shift+Super+V, and a bus
+// and a bell that record what they are given.
 class RecorderFixture : public ::testing::Test
 {
 protected:

@@ -102,7 +102,8 @@ TEST_F(ShortcutRecorderViewTest, ShowsEachStateOfARecording)
     EXPECT_EQ(label.font.pointSizeF(), style.shortcutFont.pointSizeF());
     EXPECT_EQ(label.font.pixelSize(), style.shortcutFont.pixelSize());
     EXPECT_EQ(label.font.letterSpacing(), 1.5);
-    sendKey(view, QEvent::KeyRelease, {Qt::Key_Super_L, XKey::superL, Qt::ShiftModifier | Qt::MetaModifier});
+    sendKey(view, QEvent::KeyRelease,
+            {Qt::Key_Super_L, XKey::superL, Qt::ShiftModifier | Qt::MetaModifier});
     sendKey(view, QEvent::KeyRelease, {Qt::Key_Shift, XKey::shiftL, Qt::ShiftModifier});
     EXPECT_EQ(view.pill().label(style).text, QStringLiteral("Press shortcut…"));
 
@@ -226,8 +227,8 @@ TEST(ModifierNames, InCtrlAltShiftSuperOrder)
 {
     EXPECT_EQ(modifierNames(EventModifierFlag::shift | EventModifierFlag::command),
               QStringLiteral("Shift+Super+"));
-    EXPECT_EQ(modifierNames(EventModifierFlag::command | EventModifierFlag::shift
-                            | EventModifierFlag::option | EventModifierFlag::control),
+    EXPECT_EQ(modifierNames(EventModifierFlag::command | EventModifierFlag::shift |
+                            EventModifierFlag::option | EventModifierFlag::control),
               QStringLiteral("Ctrl+Alt+Shift+Super+"));
     EXPECT_EQ(modifierNames(0), QString());
 }

@@ -1,13 +1,12 @@
 // Pictures of the notices the program shows about its history, in the program's light and
 // dark look, and the layout facts they must keep: the whole message readable, one button.
 
+#include "ThemedWidgetFixture.h"
 #include "app/UserNotice.h"
 #include "database/AppDatabase.h"
 #include "database/HistoryGuard.h"
-#include "ThemedWidgetFixture.h"
 
 #include <QAbstractButton>
-#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QStyle>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -68,10 +68,10 @@ TEST_F(UserNoticeGallery, TheNoticesReadWholeInLightAndDark)
             ASSERT_NE(text, labels.end());
             EXPECT_TRUE((*text)->wordWrap());
             EXPECT_LE((*text)->heightForWidth((*text)->width()), (*text)->height());
-            EXPECT_TRUE(box->grab().save(gallery + QStringLiteral("/user-notice-%1-%2.png")
-                                                      .arg(QLatin1String(notice.name),
-                                                           dark ? QStringLiteral("dark")
-                                                                : QStringLiteral("light"))));
+            EXPECT_TRUE(box->grab().save(
+                gallery + QStringLiteral("/user-notice-%1-%2.png")
+                              .arg(QLatin1String(notice.name),
+                                   dark ? QStringLiteral("dark") : QStringLiteral("light"))));
             box->close(); // deletes itself
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

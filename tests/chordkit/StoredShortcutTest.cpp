@@ -183,8 +183,7 @@ TEST(ShortcutTextTest, StoredValuesOfOlderVersionsShowAsTheChordThatWorks)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
-        const auto shortcut =
-            StoredShortcut::decode(QJsonValue(QString::fromUtf8(c.stored)));
+        const auto shortcut = StoredShortcut::decode(QJsonValue(QString::fromUtf8(c.stored)));
         ASSERT_TRUE(shortcut);
         EXPECT_EQ(ShortcutText::displayText(*shortcut, us), c.expected);
     }

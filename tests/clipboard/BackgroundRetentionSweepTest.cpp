@@ -80,9 +80,8 @@ TEST_F(BackgroundSweepTest, PrunesAHundredThousandItemsOffTheGuiThreadAndIsSeenO
             sparedSince = requestedAt;
             sweepOnOwnConnection(limits, written.addSecs(3600));
         });
-    QObject::connect(&sweeper, &BackgroundRetentionSweep::swept, [&] {
-        database.dbWriter()->announceAllTablesChanged();
-    });
+    QObject::connect(&sweeper, &BackgroundRetentionSweep::swept,
+                     [&] { database.dbWriter()->announceAllTablesChanged(); });
     QList<qsizetype> seen;
     const DatabaseObservation observation = repository.observeAllSummaries().subscribe(
         &sweeper, [&](const ClipboardItemList &items) { seen.append(items.size()); });
@@ -118,12 +117,12 @@ TEST_F(BackgroundSweepTest, ARequestDuringASweepRunsAfterItWithTheNewestLimits)
 {
     QList<qint64> ran;
     QList<Qt::HANDLE> threads;
-    BackgroundRetentionSweep sweeper([&](const BackgroundRetentionSweep::Limits &limits,
-                                         const QDateTime &) {
-        QThread::msleep(50);
-        ran.append(limits.maxCount);
-        threads.append(QThread::currentThreadId());
-    });
+    BackgroundRetentionSweep sweeper(
+        [&](const BackgroundRetentionSweep::Limits &limits, const QDateTime &) {
+            QThread::msleep(50);
+            ran.append(limits.maxCount);
+            threads.append(QThread::currentThreadId());
+        });
     int swept = 0;
     QObject::connect(&sweeper, &BackgroundRetentionSweep::swept, [&] { ++swept; });
     sweeper.request({500, std::nullopt});
@@ -149,7 +148,8 @@ TEST_F(BackgroundSweepTest, OrphansThatArrivedSinceTheSweepWasAskedForAreSpared)
     };
     const Case cases[] = {
         {"asked for before the file came", QDateTime::currentDateTimeUtc().addSecs(-60), {}},
-        {"asked for after the file came", QDateTime::currentDateTimeUtc().addSecs(60),
+        {"asked for after the file came",
+         QDateTime::currentDateTimeUtc().addSecs(60),
          {QStringLiteral("arrived.png")}},
     };
     for (const Case &c : cases) {

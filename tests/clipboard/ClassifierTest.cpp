@@ -327,8 +327,10 @@ TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
 TEST(LongTextClassifierTest, KeepsTheBytesOfLongTextsAndJudgesTheirBeginning)
 {
     const qsizetype limit = ClipboardContentClassifier::longTextBytes;
-    const QByteArray prose = QByteArray("Żółw idzie przez łąkę, a potem odpoczywa.\n").repeated(50000);
-    const QByteArray code = QByteArray("int twice(int x)\n{\n    return 2 * x;\n}\n").repeated(50000);
+    const QByteArray prose =
+        QByteArray("Żółw idzie przez łąkę, a potem odpoczywa.\n").repeated(50000);
+    const QByteArray code =
+        QByteArray("int twice(int x)\n{\n    return 2 * x;\n}\n").repeated(50000);
     const QByteArray blanks(2 * limit, ' ');
     struct Case
     {

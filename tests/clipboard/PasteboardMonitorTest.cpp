@@ -203,8 +203,8 @@ TEST_F(PasteboardMonitorTest, ALongTextIsStoredWholeFromItsBytes)
     EXPECT_TRUE(stored->textIsCut);
     EXPECT_FALSE(stored->wholeTextUtf8);
     EXPECT_TRUE(whole.startsWith(*stored->textContent));
-    EXPECT_EQ(stored->previewTitle,
-              ClipboardFormatting::truncatedPreview(whole, PasteboardMonitor::previewTitleMaxLength));
+    EXPECT_EQ(stored->previewTitle, ClipboardFormatting::truncatedPreview(
+                                        whole, PasteboardMonitor::previewTitleMaxLength));
     EXPECT_EQ(stored->contentHash, ContentHasher::sha256(whole));
     EXPECT_EQ(stored->byteSize, whole.toUtf8().size());
     ASSERT_EQ(repository.fetchAll().size(), 1);
@@ -365,11 +365,11 @@ TEST_F(PasteboardMonitorTest, ACopyThatMetADamagedHistoryIsSavedOnceInTheFreshOn
 // every item is saved on this thread in the order the copies were made.
 TEST_F(PasteboardMonitorTest, ACaptureThreadStoresCopiesInTheOrderTheyWereMade)
 {
-    PasteboardMonitor threaded(pasteboard, ClipboardContentClassifier(), repository, images,
-                               videos, audio, tracker, PrivacyPolicy(), [this] { return front; },
-                               [this] { return excluded; },
-                               [this](const ClipboardItem &item) { captured.append(item); }, time,
-                               time, std::make_unique<CaptureThread>());
+    PasteboardMonitor threaded(
+        pasteboard, ClipboardContentClassifier(), repository, images, videos, audio, tracker,
+        PrivacyPolicy(), [this] { return front; }, [this] { return excluded; },
+        [this](const ClipboardItem &item) { captured.append(item); }, time, time,
+        std::make_unique<CaptureThread>());
     const QStringList copies{QStringLiteral("first text"), QStringLiteral("second text")};
     pasteboard.copy({{PasteboardType::png, imageBytes(2000, 1500)}});
     EXPECT_FALSE(threaded.pollOnce());

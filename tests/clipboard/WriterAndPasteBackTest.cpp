@@ -215,11 +215,10 @@ TEST_F(PasteBackTest, TerminalEmulatorsGetTheirOwnChord)
     paster.pasteBack(textItem, xterm);
     time.advance(50ms);
     EXPECT_EQ(pasteboard.mouseSelectionOffers, 1);
-    EXPECT_EQ(input.posted, (std::vector<PasteChord>{PasteChord::controlShiftV,
-                                                     PasteChord::controlV,
-                                                     PasteChord::controlShiftV,
-                                                     PasteChord::controlV,
-                                                     PasteChord::shiftInsert}));
+    EXPECT_EQ(input.posted,
+              (std::vector<PasteChord>{PasteChord::controlShiftV, PasteChord::controlV,
+                                       PasteChord::controlShiftV, PasteChord::controlV,
+                                       PasteChord::shiftInsert}));
 }
 
 TEST_F(PasteBackTest, WithoutPermissionTheItemStaysOnThePasteboardAndAnAlertExplains)

@@ -41,8 +41,8 @@ protected:
     }
     QStringList setAside() const
     {
-        QStringList names = QDir(dir.path()).entryList({QStringLiteral("tolvi.sqlite.damaged-*")},
-                                                      QDir::Files);
+        QStringList names =
+            QDir(dir.path()).entryList({QStringLiteral("tolvi.sqlite.damaged-*")}, QDir::Files);
         names.removeIf([](const QString &name) {
             return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"));
         });
@@ -175,11 +175,13 @@ TEST_F(HistoryRecoveryTest, AFileRemovedOrMovedAwayIsNoticedWithoutLookingAgainA
         std::function<bool(const QString &folder)> takeAway;
     };
     const Case cases[] = {
-        {"file removed", [](const QString &folder) {
+        {"file removed",
+         [](const QString &folder) {
              return QFile::remove(folder + QStringLiteral("/tolvi.sqlite"));
          }},
         {"folder removed", [](const QString &folder) { return QDir(folder).removeRecursively(); }},
-        {"folder renamed", [](const QString &folder) {
+        {"folder renamed",
+         [](const QString &folder) {
              return QDir().rename(folder, folder + QStringLiteral(".old"));
          }},
     };
@@ -191,7 +193,8 @@ TEST_F(HistoryRecoveryTest, AFileRemovedOrMovedAwayIsNoticedWithoutLookingAgainA
         insertRows(database, 3, QStringLiteral("held"));
         test::FakeTime time;
         QStringList notices;
-        HistoryGuard guard(database, time, [&](const QString &message) { notices.append(message); });
+        HistoryGuard guard(database, time,
+                           [&](const QString &message) { notices.append(message); });
         QCoreApplication::processEvents();
         EXPECT_EQ(time.pendingCount(), 0);
 
@@ -203,7 +206,8 @@ TEST_F(HistoryRecoveryTest, AFileRemovedOrMovedAwayIsNoticedWithoutLookingAgainA
         ASSERT_EQ(time.pendingCount(), 1);
         time.advance(HistoryGuard::fileCheckDelay);
         ASSERT_EQ(notices.size(), 1);
-        EXPECT_TRUE(notices.front().contains(QStringLiteral("was removed while Tolvi was running")));
+        EXPECT_TRUE(
+            notices.front().contains(QStringLiteral("was removed while Tolvi was running")));
         EXPECT_FALSE(database.fileIsGone());
         EXPECT_EQ(count(database, "SELECT count(*) FROM clipboard_item"), 3);
         // Writing the file back is noticed too, and finds nothing to do.
@@ -261,7 +265,8 @@ TEST_F(HistoryRecoveryTest, RowsBehindAnOverwrittenHeaderOrRootAreSaved)
             database.dbWriter()->write([](Connection &db) {
                 db.execute("DELETE FROM clipboard_item WHERE textContent LIKE 'zqdeletedword%'");
             });
-            root = count(database, "SELECT rootpage FROM sqlite_master WHERE name = 'clipboard_item'");
+            root =
+                count(database, "SELECT rootpage FROM sqlite_master WHERE name = 'clipboard_item'");
             page = count(database, "PRAGMA page_size");
             ASSERT_GT(count(database, "SELECT count(*) FROM dbstat WHERE name = 'clipboard_item' "
                                       "AND pagetype = 'leaf'"),
@@ -314,7 +319,8 @@ TEST_F(HistoryRecoveryTest, InspectionTellsOursFromDamagedAndRefusesOthers)
         Connection db(foreign, Connection::Mode::readWrite, std::chrono::milliseconds(1000));
         db.execute("CREATE TABLE notes (body TEXT)");
     }
-    EXPECT_THROW(HistoryFile::inspect(foreign, known, std::chrono::seconds(1)), HistoryRefusedError);
+    EXPECT_THROW(HistoryFile::inspect(foreign, known, std::chrono::seconds(1)),
+                 HistoryRefusedError);
     EXPECT_FALSE(QFile::exists(foreign + QStringLiteral("-wal")));
 
     const QString garbage = dir.path() + QStringLiteral("/garbage.sqlite");

@@ -1,5 +1,5 @@
-#include "database/ClipboardItemRecord.h"
 #include "database/RowkitClipboardRepository.h"
+#include "database/ClipboardItemRecord.h"
 #include "rowkit/RowMapping.h"
 #include "support/FakeTime.h"
 
@@ -290,13 +290,11 @@ TEST_F(RepositoryTest, aListReadAgainAfterEachChangeEqualsOneReadAfresh)
 TEST_F(RepositoryTest, aBlankSearchAskedForLaterStillGivesOneEmptyList)
 {
     std::vector<QStringList> blank;
-    auto subscription = repository.search(QStringLiteral(" ?! "))
-                            .subscribe(
-                                qApp,
-                                [&](const ClipboardItemList &items) {
-                                    blank.push_back(titles(items));
-                                },
-                                {}, FirstValue::later);
+    auto subscription =
+        repository.search(QStringLiteral(" ?! "))
+            .subscribe(
+                qApp, [&](const ClipboardItemList &items) { blank.push_back(titles(items)); }, {},
+                FirstValue::later);
     EXPECT_TRUE(blank.empty());
     deliverQueued();
     EXPECT_EQ(blank, std::vector<QStringList>{{}});
@@ -457,8 +455,9 @@ TEST_F(RepositoryTest, summariesCutLongTextsAndFetchItemReadsThemWhole)
          {once(repository.observeAllSummaries()), once(repository.searchSummaries("words"))}) {
         ASSERT_FALSE(summaries.isEmpty());
         for (const ClipboardItem &summary : summaries) {
-            const auto stored = std::find_if(whole.begin(), whole.end(),
-                                             [&](const ClipboardItem &item) { return item.id == summary.id; });
+            const auto stored =
+                std::find_if(whole.begin(), whole.end(),
+                             [&](const ClipboardItem &item) { return item.id == summary.id; });
             ASSERT_NE(stored, whole.end());
             ClipboardItem expected = *stored;
             if (summary.id == longId) {
@@ -524,7 +523,8 @@ TEST_F(RepositoryTest, theStartOfATextIsReadByWholeCharacters)
                 continue;
             SCOPED_TRACE(std::string(c.name) + (stored ? " (from the stored bytes)" : ""));
             const QString text = stored ? c.text + tail : c.text;
-            ClipboardItem item = textItem(text, 0, QString::fromLatin1(c.name) + (stored ? "+" : ""));
+            ClipboardItem item =
+                textItem(text, 0, QString::fromLatin1(c.name) + (stored ? "+" : ""));
             item.textContent = text; // empty, not absent
             const qint64 id = *repository.insertOrBumpDuplicate(item).id;
             const std::optional<ClipboardItem> start = repository.fetchItem(id, c.length);
@@ -683,7 +683,8 @@ TEST_F(RepositoryTest, aSearchOfAWordManyItemsHoldIsTheListEveryRowWouldGive)
     repository.setPinned(ids[10], true);
     {
         // The history's list is read once, then no longer followed: what it holds goes stale.
-        auto all = repository.observeAllSummaries().subscribe(nullptr, [](const ClipboardItemList &) {});
+        auto all =
+            repository.observeAllSummaries().subscribe(nullptr, [](const ClipboardItemList &) {});
     }
     repository.insertOrBumpDuplicate(textItem(QStringLiteral("common word 7"), 1)); // to the top
     time.advance(std::chrono::seconds(1));
@@ -701,11 +702,12 @@ TEST_F(RepositoryTest, aSearchOfAWordManyItemsHoldIsTheListEveryRowWouldGive)
               (QStringList{"common word 20", "common word new", "common word 7"}));
 
     std::vector<SearchResultPart> parts;
-    auto observation = repository.searchSummariesInParts(QStringLiteral("common"), 64)
-                           .subscribe(nullptr, [&](const SearchResultPart &part) {
-                               parts.push_back(part);
-                           }, [](const DatabaseError &error) { ADD_FAILURE() << error.what(); },
-                           FirstValue::later);
+    auto observation =
+        repository.searchSummariesInParts(QStringLiteral("common"), 64)
+            .subscribe(
+                nullptr, [&](const SearchResultPart &part) { parts.push_back(part); },
+                [](const DatabaseError &error) { ADD_FAILURE() << error.what(); },
+                FirstValue::later);
     deliverQueued();
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_TRUE(parts[1].isWhole);
@@ -729,7 +731,8 @@ TEST_F(RepositoryTest, mediaReferencesAreThoseOfTheWholeItemsWithoutTheirTexts)
         repository.insertOrBumpDuplicate(item);
     };
     const QString shared = QStringLiteral("Images/shared.png");
-    media(ClipboardItemKind::image, "shot", shared, QStringLiteral("Images/shot_thumb.png"), {}, {});
+    media(ClipboardItemKind::image, "shot", shared, QStringLiteral("Images/shot_thumb.png"), {},
+          {});
     media(ClipboardItemKind::image, "same picture again", shared, {}, {}, {});
     media(ClipboardItemKind::video, "clip", {}, QStringLiteral("Videos/clip_thumb.jpg"),
           QStringLiteral("Videos/clip.mp4"), {});
@@ -746,8 +749,7 @@ TEST_F(RepositoryTest, mediaReferencesAreThoseOfTheWholeItemsWithoutTheirTexts)
     EXPECT_EQ(references.itemCount, 7);
     EXPECT_EQ(references.imageItems, 2);
     EXPECT_EQ(references.audioItems, 2);
-    EXPECT_EQ(references.images,
-              (QSet<QString>{shared, QStringLiteral("Images/shot_thumb.png")}));
+    EXPECT_EQ(references.images, (QSet<QString>{shared, QStringLiteral("Images/shot_thumb.png")}));
     EXPECT_EQ(references.videos, (QSet<QString>{QStringLiteral("Videos/clip.mp4"),
                                                 QStringLiteral("Videos/clip_thumb.jpg")}));
 }
@@ -779,7 +781,8 @@ TEST_F(RepositoryTest, deletingKeepsTheIndexInStepAndNeverReusesIds)
 // bytes, the index their words, and the item handed back only the beginning.
 TEST_F(RepositoryTest, aTextGivenAsItsBytesIsStoredWholeAndIndexed)
 {
-    const QString withoutNul = QStringLiteral("Grüße words ").repeated(3000) + QStringLiteral("needle");
+    const QString withoutNul =
+        QStringLiteral("Grüße words ").repeated(3000) + QStringLiteral("needle");
     // A NUL of its own changes how the bytes are bound, not what is stored.
     const QString withNul = QStringLiteral("nul") + QChar(0) + withoutNul;
     for (const QString &whole : {withoutNul, withNul}) {

@@ -20,7 +20,8 @@ TEST(NoTrayTest, WithoutATrayTheProgramRunsAndSaysSo)
         << program.standardError().toStdString();
     EXPECT_EQ(program.standardError().count("No system tray is available"), 1)
         << program.standardError().toStdString();
-    EXPECT_TRUE(program.standardOutput().contains("[MenuBarController] [menuBar] No system tray is available"))
+    EXPECT_TRUE(program.standardOutput().contains(
+        "[MenuBarController] [menuBar] No system tray is available"))
         << program.standardOutput().toStdString();
     ASSERT_TRUE(program.stop(SIGTERM));
     EXPECT_EQ(program.exitCode(), 0);

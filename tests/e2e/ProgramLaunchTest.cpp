@@ -40,8 +40,10 @@ TEST(ProgramLaunchTest, HelpAndVersionAnswerAndEndWithoutStarting)
         EXPECT_TRUE(program.standardOutput().contains(c.expected))
             << program.standardOutput().toStdString();
         EXPECT_EQ(program.standardError(), QString());
-        EXPECT_TRUE(QDir(program.home().configHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
-        EXPECT_TRUE(QDir(program.home().dataHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+        EXPECT_TRUE(
+            QDir(program.home().configHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+        EXPECT_TRUE(
+            QDir(program.home().dataHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
     }
 }
 
@@ -83,7 +85,8 @@ TEST(ProgramLaunchTest, UnknownArgumentsAreRefusedWithTheUsage)
         if (!c.output.isEmpty()) {
             EXPECT_TRUE(program.standardOutput().contains(c.output));
         }
-        EXPECT_TRUE(QDir(program.home().dataHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
+        EXPECT_TRUE(
+            QDir(program.home().dataHome()).isEmpty(QDir::NoDotAndDotDot | QDir::AllEntries));
     }
 }
 

@@ -17,8 +17,10 @@ TEST(ProgramLifecycleTest, TerminationSignalsEndTheProgramCleanly)
         // Started means the defaults were written: the first launch records its exclusions.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return !program.defaults({QStringLiteral("read"),
-                                          QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps")})
+                return !program
+                            .defaults(
+                                {QStringLiteral("read"),
+                                 QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps")})
                             .isEmpty();
             },
             10000));
@@ -39,8 +41,9 @@ TEST(ProgramLifecycleTest, LogsReachStandardOutputOnlyWhenTheLogbookIsEnabled)
     // launch's preference writes have reached the file.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return !quiet.defaults({QStringLiteral("read"),
-                                    QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps")})
+            return !quiet
+                        .defaults({QStringLiteral("read"),
+                                   QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps")})
                         .isEmpty();
         },
         10000));
@@ -52,9 +55,9 @@ TEST(ProgramLifecycleTest, LogsReachStandardOutputOnlyWhenTheLogbookIsEnabled)
     logging.start();
     ASSERT_TRUE(logging.waitForOutput(QStringLiteral("retention sweep: remaining=0"), 10000))
         << logging.standardOutput().toStdString();
-    const QRegularExpression line(QStringLiteral(
-        "^\U0001F50D \\[\\d{1,2}:\\d\\d:\\d\\d[^\\]]*\\] \\[HistoryRetention\\] "
-        "\\[retention\\] retention sweep: remaining=0 "),
+    const QRegularExpression line(
+        QStringLiteral("^\U0001F50D \\[\\d{1,2}:\\d\\d:\\d\\d[^\\]]*\\] \\[HistoryRetention\\] "
+                       "\\[retention\\] retention sweep: remaining=0 "),
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(line.match(logging.standardOutput()).hasMatch())
         << logging.standardOutput().toStdString();

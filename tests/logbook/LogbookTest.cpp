@@ -26,8 +26,7 @@ protected:
     }
     QStringList everything(int limit = 1000) const
     {
-        return logbook.recentLogs(LogLevel::debug, std::nullopt, std::nullopt, std::nullopt,
-                                  limit);
+        return logbook.recentLogs(LogLevel::debug, std::nullopt, std::nullopt, std::nullopt, limit);
     }
 };
 
@@ -35,8 +34,12 @@ TEST_F(LogbookTest, FreshInstallationPrintsAndKeepsNothingAndNeverEvaluatesMessa
 {
     int evaluations = 0;
     for (LogLevel level : allLogLevels)
-        logbook.log([&] { ++evaluations; return QStringLiteral("x"); }, level,
-                    QStringLiteral("S"), LogCategory::general);
+        logbook.log(
+            [&] {
+                ++evaluations;
+                return QStringLiteral("x");
+            },
+            level, QStringLiteral("S"), LogCategory::general);
     EXPECT_EQ(evaluations, 0);
     EXPECT_TRUE(printed.isEmpty());
     EXPECT_TRUE(everything().isEmpty());
@@ -96,9 +99,12 @@ TEST_F(LogbookTest, PrintedLineHasLevelSymbolLocalTimeServiceCategoryAndMessage)
 TEST_F(LogbookTest, UserDefaultsBooleanReadingEnablesTheLogbook)
 {
     const std::pair<QJsonValue, bool> cases[] = {
-        {QJsonValue(true), true},          {QJsonValue(1), true},
-        {QJsonValue(QStringLiteral("YES")), true}, {QJsonValue(QStringLiteral("no")), false},
-        {QJsonValue(0), false},            {QJsonValue(QJsonArray{true}), false},
+        {QJsonValue(true), true},
+        {QJsonValue(1), true},
+        {QJsonValue(QStringLiteral("YES")), true},
+        {QJsonValue(QStringLiteral("no")), false},
+        {QJsonValue(0), false},
+        {QJsonValue(QJsonArray{true}), false},
     };
     for (const auto &[stored, expected] : cases) {
         defaults.setObject(QStringLiteral("Logbook.isEnabled"), stored);
@@ -133,34 +139,36 @@ TEST_F(LogbookTest, RecentLogsFiltersInOrder)
         logbook.error(QStringLiteral("failure %1").arg(i), QStringLiteral("AppDelegate"),
                       LogCategory::general);
 
-    EXPECT_TRUE(logbook.recentLogs(LogLevel::debug, std::nullopt, std::nullopt, std::nullopt, 0)
-                    .isEmpty());
-    EXPECT_TRUE(logbook.recentLogs(LogLevel::debug, QSet<LogCategory>{}, std::nullopt,
-                                   std::nullopt, 30)
-                    .isEmpty());
+    EXPECT_TRUE(
+        logbook.recentLogs(LogLevel::debug, std::nullopt, std::nullopt, std::nullopt, 0).isEmpty());
+    EXPECT_TRUE(
+        logbook.recentLogs(LogLevel::debug, QSet<LogCategory>{}, std::nullopt, std::nullopt, 30)
+            .isEmpty());
     const QStringList errors =
         logbook.recentLogs(LogLevel::error, std::nullopt, std::nullopt, std::nullopt, 30);
     ASSERT_EQ(errors.size(), 12);
     EXPECT_TRUE(errors.first().endsWith(QStringLiteral("failure 0")));
-    EXPECT_EQ(logbook.recentLogs(LogLevel::warning, std::nullopt, std::nullopt, std::nullopt, 30)
-                  .size(),
-              13);
-    EXPECT_EQ(logbook.recentLogs(LogLevel::debug, QSet<LogCategory>{retention}, std::nullopt,
-                                 std::nullopt, 30)
-                  .size(),
-              1);
-    EXPECT_EQ(logbook.recentLogs(LogLevel::debug, std::nullopt, QStringLiteral("ImageStorage"),
-                                 std::nullopt, 30)
+    EXPECT_EQ(
+        logbook.recentLogs(LogLevel::warning, std::nullopt, std::nullopt, std::nullopt, 30).size(),
+        13);
+    EXPECT_EQ(logbook
+                  .recentLogs(LogLevel::debug, QSet<LogCategory>{retention}, std::nullopt,
+                              std::nullopt, 30)
                   .size(),
               1);
-    EXPECT_EQ(logbook.recentLogs(LogLevel::debug, std::nullopt, QStringLiteral("Image"),
-                                 std::nullopt, 30)
-                  .size(),
-              0);
-    EXPECT_EQ(logbook.recentLogs(LogLevel::debug, std::nullopt, std::nullopt,
-                                 QStringLiteral("SWEEP"), 30)
+    EXPECT_EQ(logbook
+                  .recentLogs(LogLevel::debug, std::nullopt, QStringLiteral("ImageStorage"),
+                              std::nullopt, 30)
                   .size(),
               1);
+    EXPECT_EQ(
+        logbook.recentLogs(LogLevel::debug, std::nullopt, QStringLiteral("Image"), std::nullopt, 30)
+            .size(),
+        0);
+    EXPECT_EQ(
+        logbook.recentLogs(LogLevel::debug, std::nullopt, std::nullopt, QStringLiteral("SWEEP"), 30)
+            .size(),
+        1);
     const QStringList lastTwo =
         logbook.recentLogs(LogLevel::debug, std::nullopt, std::nullopt, std::nullopt, 2);
     ASSERT_EQ(lastTwo.size(), 2);
@@ -179,7 +187,8 @@ TEST_F(LogbookTest, DisabledCategoryIsDroppedAtEveryLevelUntilAllAreEnabled)
               QStringList{QStringLiteral("retention")});
     for (LogLevel level : allLogLevels)
         EXPECT_FALSE(logbook.willLog(level, retention));
-    EXPECT_TRUE(logbook.willLog(LogLevel::warning, LogCategory(QStringLiteral("clipboardStorage"))));
+    EXPECT_TRUE(
+        logbook.willLog(LogLevel::warning, LogCategory(QStringLiteral("clipboardStorage"))));
 
     logbook.enable(LogCategory(QStringLiteral("never-disabled")));
     logbook.enableAllCategories();

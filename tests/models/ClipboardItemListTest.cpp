@@ -146,8 +146,8 @@ TEST(ClipboardItemListTest, ListsReferencingAnotherListsEntriesKeepTheirItems)
 {
     const QList<ClipboardItem> items = variedItems();
     ClipboardItemList history(items);
-    const ClipboardItem outside{.id = 40, .previewTitle = QStringLiteral("elsewhere"),
-                                .createdAt = at, .lastCopiedAt = at};
+    const ClipboardItem outside{
+        .id = 40, .previewTitle = QStringLiteral("elsewhere"), .createdAt = at, .lastCopiedAt = at};
 
     // Entries of the history, one read elsewhere, and entries of the history taken through
     // a list that references it too (a filter of a search result).

@@ -7,8 +7,8 @@
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QSaveFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -145,11 +145,21 @@ TEST(DesktopThemeName, TellsDarkVariantsByTheirNames)
         const char *name;
         bool dark;
     } cases[] = {
-        {"Adwaita-dark", true}, {"Adwaita", false},       {"Arc-Dark", true},
-        {"Mint-Y-Dark-Aqua", true}, {"Materia-dark-compact", true}, {"Nordic-darker", true},
-        {"BreezeDark", true},   {"Breeze", false},        {"Yaru-dark", true},
-        {"Greybird-dark", true}, {"Greybird", false},     {"HighContrast", false},
-        {"Darkwaita", false},   {"Numix", false},         {" adwaita-DARK ", true},
+        {"Adwaita-dark", true},
+        {"Adwaita", false},
+        {"Arc-Dark", true},
+        {"Mint-Y-Dark-Aqua", true},
+        {"Materia-dark-compact", true},
+        {"Nordic-darker", true},
+        {"BreezeDark", true},
+        {"Breeze", false},
+        {"Yaru-dark", true},
+        {"Greybird-dark", true},
+        {"Greybird", false},
+        {"HighContrast", false},
+        {"Darkwaita", false},
+        {"Numix", false},
+        {" adwaita-DARK ", true},
         {"", false},
     };
     for (const auto &c : cases)
@@ -161,7 +171,8 @@ TEST(XSettingsTheme, ReadsTheThemeNameInEitherByteOrder)
     for (bool bigEndian : {false, true}) {
         const QByteArray data = xsettings(
             bigEndian, {{"Net/IconThemeName", "elementary"}, {"Net/ThemeName", "Adwaita-dark"}});
-        EXPECT_EQ(XSettingsTheme::stringSetting(data, "Net/ThemeName"), QStringLiteral("Adwaita-dark"));
+        EXPECT_EQ(XSettingsTheme::stringSetting(data, "Net/ThemeName"),
+                  QStringLiteral("Adwaita-dark"));
         EXPECT_EQ(XSettingsTheme::stringSetting(data, "Net/IconThemeName"),
                   QStringLiteral("elementary"));
         EXPECT_EQ(XSettingsTheme::stringSetting(data, "Gtk/CursorThemeName"), std::nullopt);

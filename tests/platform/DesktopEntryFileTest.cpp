@@ -18,7 +18,8 @@ protected:
     void write(const QString &fileName, const QByteArray &text)
     {
         const QString folder =
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            QStringLiteral("/applications");
         QDir().mkpath(folder);
         QFile file(folder + u'/' + fileName);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -46,20 +47,25 @@ TEST_F(DesktopEntries, ValuesAreReadWithTheirEscapesAndTheUsersLocale)
     EXPECT_EQ(escapes->localizedName, QStringLiteral("Latin"));
     EXPECT_EQ(escapes->startupWmClass, QStringLiteral("Escapes"));
     EXPECT_EQ(escapes->icon, QStringLiteral("org.example.Escapes"));
-    EXPECT_EQ(escapes->categories, QStringList({QStringLiteral("Utility"), QStringLiteral("TerminalEmulator")}));
-    EXPECT_TRUE(DesktopEntryDirectory().entry(QStringLiteral("org.example.Escapes"))->isTerminalEmulator);
+    EXPECT_EQ(escapes->categories,
+              QStringList({QStringLiteral("Utility"), QStringLiteral("TerminalEmulator")}));
+    EXPECT_TRUE(
+        DesktopEntryDirectory().entry(QStringLiteral("org.example.Escapes"))->isTerminalEmulator);
     // Without a translation for the language, Name stands.
-    EXPECT_EQ(DesktopEntryFile::find(QStringLiteral("org.example.Plain"))->localizedName, QStringLiteral("Plain"));
+    EXPECT_EQ(DesktopEntryFile::find(QStringLiteral("org.example.Plain"))->localizedName,
+              QStringLiteral("Plain"));
 
     qputenv("LANGUAGE", "de");
-    EXPECT_EQ(DesktopEntryFile::find(QStringLiteral("org.example.Plain"))->localizedName, QStringLiteral("Schlicht"));
+    EXPECT_EQ(DesktopEntryFile::find(QStringLiteral("org.example.Plain"))->localizedName,
+              QStringLiteral("Schlicht"));
     qputenv("LANGUAGE", language);
 }
 
 TEST_F(DesktopEntries, HiddenEntriesAndMissingTryExecProgramsAreNotInstalled)
 {
     entry(QStringLiteral("org.keepassxc.KeePassXC"), "Name=KeePassXC\nHidden=true");
-    entry(QStringLiteral("org.example.Missing"), "Name=Missing\nTryExec=/nonexistent/tolvi-test-program");
+    entry(QStringLiteral("org.example.Missing"),
+          "Name=Missing\nTryExec=/nonexistent/tolvi-test-program");
     entry(QStringLiteral("org.example.Present"), "Name=Present\nTryExec=sh");
     entry(QStringLiteral("org.example.Helper"), "Name=Helper\nNoDisplay=true");
     write(QStringLiteral("org.example.Broken.desktop"), "\x01\x02 not a key file [[[\n=\n");
@@ -84,15 +90,18 @@ TEST_F(DesktopEntries, HiddenEntriesAndMissingTryExecProgramsAreNotInstalled)
 
 TEST_F(DesktopEntries, AWindowIsNamedByTheEntryMeantForMenus)
 {
-    entry(QStringLiteral("org.example.EditorHelper"), "Name=Helper\nNoDisplay=true\nStartupWMClass=editor");
+    entry(QStringLiteral("org.example.EditorHelper"),
+          "Name=Helper\nNoDisplay=true\nStartupWMClass=editor");
     entry(QStringLiteral("org.example.Editor"), "Name=Editor\nStartupWMClass=editor");
     entry(QStringLiteral("org.example.Gone"), "Name=Gone\nHidden=true\nStartupWMClass=gone");
     entry(QStringLiteral("viewer"), "Name=Viewer");
 
     const DesktopEntryDirectory directory;
-    EXPECT_EQ(directory.lookupByWmClass(QStringLiteral("editor"), QStringLiteral("Editor"))->desktopId,
-              QStringLiteral("org.example.Editor"));
-    EXPECT_EQ(directory.lookupByWmClass(QStringLiteral("viewer"), QStringLiteral("Viewer"))->localizedName,
+    EXPECT_EQ(
+        directory.lookupByWmClass(QStringLiteral("editor"), QStringLiteral("Editor"))->desktopId,
+        QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(directory.lookupByWmClass(QStringLiteral("viewer"), QStringLiteral("Viewer"))
+                  ->localizedName,
               QStringLiteral("Viewer"));
     EXPECT_FALSE(directory.lookupByWmClass(QStringLiteral("gone"), QStringLiteral("Gone")));
 }

@@ -52,10 +52,12 @@ TEST_F(DesktopEntryIcons, ThemeIconsAndAbsolutePathsAreFound)
     const QString absolute = writeIcon(QStringLiteral("elsewhere/own.png"), Qt::blue);
     writeEntry(QStringLiteral("org.example.Absolute"), QStringLiteral("Icon=") + absolute);
 
-    const auto themed = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Themed"));
+    const auto themed =
+        ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Themed"));
     ASSERT_TRUE(themed.has_value());
     EXPECT_EQ(themed->pixelColor(10, 10), QColor(Qt::green));
-    const auto own = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Absolute"));
+    const auto own =
+        ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Absolute"));
     ASSERT_TRUE(own.has_value());
     EXPECT_EQ(own->pixelColor(10, 10), QColor(Qt::blue));
 }
@@ -82,7 +84,8 @@ TEST_F(DesktopEntryIcons, AnIconFileOfAnySizeIsReadAtIconSize)
 
 TEST_F(DesktopEntryIcons, ScalableIconsAreRenderedAtAModestSize)
 {
-    const QString path = dataHome + QStringLiteral("/icons/hicolor/scalable/apps/org.example.Vector.svg");
+    const QString path =
+        dataHome + QStringLiteral("/icons/hicolor/scalable/apps/org.example.Vector.svg");
     QDir().mkpath(QFileInfo(path).path());
     QFile svg(path);
     ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
@@ -91,7 +94,8 @@ TEST_F(DesktopEntryIcons, ScalableIconsAreRenderedAtAModestSize)
     svg.close();
     writeEntry(QStringLiteral("org.example.Vector"), QStringLiteral("Icon=org.example.Vector.svg"));
 
-    const auto icon = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Vector"));
+    const auto icon =
+        ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Vector"));
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(icon->size(), QSize(64, 64));
     EXPECT_EQ(icon->pixelColor(32, 32), QColor(Qt::red));
@@ -104,8 +108,9 @@ void writeTheme(const QString &dataHome, const QString &name)
     QDir().mkpath(folder);
     QFile index(folder + QStringLiteral("/index.theme"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=" + name.toUtf8()
-                + "\nInherits=hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    index.write(
+        "[Icon Theme]\nName=" + name.toUtf8() +
+        "\nInherits=hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
 }
 
 TEST_F(DesktopEntryIcons, TheDesktopsIconThemeComesFirstThenHicolorThenPixmaps)
@@ -116,12 +121,14 @@ TEST_F(DesktopEntryIcons, TheDesktopsIconThemeComesFirstThenHicolorThenPixmaps)
     writeIcon(QStringLiteral("icons/hicolor/48x48/apps/org.example.HicolorOnly.png"), Qt::yellow);
     writeIcon(QStringLiteral("pixmaps/org.example.Pixmap.png"), Qt::magenta);
     // A theme file that is no image: the lookup goes on and ends without a crash.
-    const QString broken = dataHome + QStringLiteral("/icons/TolviTestTheme/48x48/apps/org.example.Broken.png");
+    const QString broken =
+        dataHome + QStringLiteral("/icons/TolviTestTheme/48x48/apps/org.example.Broken.png");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    for (const char *id : {"org.example.Both", "org.example.HicolorOnly", "org.example.Pixmap", "org.example.Broken"})
+    for (const char *id : {"org.example.Both", "org.example.HicolorOnly", "org.example.Pixmap",
+                           "org.example.Broken"})
         writeEntry(QString::fromLatin1(id), QStringLiteral("Icon=") + QString::fromLatin1(id));
 
     const QString before = QIcon::themeName();
@@ -135,16 +142,19 @@ TEST_F(DesktopEntryIcons, TheDesktopsIconThemeComesFirstThenHicolorThenPixmaps)
                  {"org.example.Pixmap", Qt::magenta}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
-        const auto icon = ApplicationIconSource::system().iconForApplication(QString::fromLatin1(c.id));
+        const auto icon =
+            ApplicationIconSource::system().iconForApplication(QString::fromLatin1(c.id));
         ASSERT_TRUE(icon.has_value());
         EXPECT_EQ(icon->pixelColor(10, 10), c.colour);
     }
-    const auto brokenIcon = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Broken"));
+    const auto brokenIcon =
+        ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.Broken"));
     EXPECT_TRUE(!brokenIcon || !brokenIcon->isNull());
 
     // A theme the desktop names but that is not installed (removed since it was chosen): hicolor.
     QIcon::setThemeName(QStringLiteral("TolviRemovedTheme"));
-    const auto fallback = ApplicationIconSource::system().iconForApplication(QStringLiteral("org.example.HicolorOnly"));
+    const auto fallback = ApplicationIconSource::system().iconForApplication(
+        QStringLiteral("org.example.HicolorOnly"));
     ASSERT_TRUE(fallback.has_value());
     EXPECT_EQ(fallback->pixelColor(10, 10), QColor(Qt::yellow));
     QIcon::setThemeName(before);
@@ -152,12 +162,15 @@ TEST_F(DesktopEntryIcons, TheDesktopsIconThemeComesFirstThenHicolorThenPixmaps)
 
 TEST_F(DesktopEntryIcons, MissingApplicationsIconsAndUnsafeIdsGiveNothing)
 {
-    writeEntry(QStringLiteral("org.example.NoIconFile"), QStringLiteral("Icon=org.example.NotThere"));
+    writeEntry(QStringLiteral("org.example.NoIconFile"),
+               QStringLiteral("Icon=org.example.NotThere"));
     writeEntry(QStringLiteral("org.example.NoIconKey"), QStringLiteral("Comment=none"));
-    for (const char *id : {"org.example.NotInstalled", "org.example.NoIconFile", "org.example.NoIconKey",
-                           "../applications/org.example.NoIconFile", ""}) {
+    for (const char *id : {"org.example.NotInstalled", "org.example.NoIconFile",
+                           "org.example.NoIconKey", "../applications/org.example.NoIconFile", ""}) {
         SCOPED_TRACE(id);
-        EXPECT_FALSE(ApplicationIconSource::system().iconForApplication(QString::fromLatin1(id)).has_value());
+        EXPECT_FALSE(ApplicationIconSource::system()
+                         .iconForApplication(QString::fromLatin1(id))
+                         .has_value());
     }
 }
 

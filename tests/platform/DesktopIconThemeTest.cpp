@@ -21,8 +21,8 @@ protected:
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write("<schemalist><schema id=\"org.gnome.desktop.interface\" "
-                   "path=\"/org/gnome/desktop/interface/\">"
-                   + keys + "</schema></schemalist>");
+                   "path=\"/org/gnome/desktop/interface/\">" +
+                   keys + "</schema></schemalist>");
         file.close();
         return QProcess::execute(QStringLiteral("glib-compile-schemas"), {folder.path()}) == 0;
     }
@@ -39,7 +39,8 @@ protected:
     QTemporaryDir folder;
 };
 
-const QByteArray stringKey = "<key name=\"icon-theme\" type=\"s\"><default>'Adwaita'</default></key>";
+const QByteArray stringKey =
+    "<key name=\"icon-theme\" type=\"s\"><default>'Adwaita'</default></key>";
 
 TEST_F(GnomeIconThemeSetting, TheUsersChoiceIsReadAndTheSchemasDefaultStandsInForNone)
 {
@@ -57,17 +58,22 @@ TEST_F(GnomeIconThemeSetting, TheUsersChoiceIsReadAndTheSchemasDefaultStandsInFo
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.settings);
-        EXPECT_EQ(DesktopIconTheme::gnomeSetting(folder.path(), writeSettings(c.settings)), c.expected);
+        EXPECT_EQ(DesktopIconTheme::gnomeSetting(folder.path(), writeSettings(c.settings)),
+                  c.expected);
     }
 }
 
 TEST_F(GnomeIconThemeSetting, AMissingSchemaOrKeyGivesNothingInsteadOfAnAbort)
 {
     // No compiled schemas at all, then a schema without the key, then one of another type.
-    EXPECT_EQ(DesktopIconTheme::gnomeSetting(folder.path(), writeSettings("icon-theme='X'\n")), std::nullopt);
-    EXPECT_EQ(DesktopIconTheme::gnomeSetting(QStringLiteral("/nonexistent/schemas"), {}), std::nullopt);
-    ASSERT_TRUE(compileSchema("<key name=\"font-name\" type=\"s\"><default>'Sans'</default></key>"));
-    EXPECT_EQ(DesktopIconTheme::gnomeSetting(folder.path(), writeSettings("icon-theme='X'\n")), std::nullopt);
+    EXPECT_EQ(DesktopIconTheme::gnomeSetting(folder.path(), writeSettings("icon-theme='X'\n")),
+              std::nullopt);
+    EXPECT_EQ(DesktopIconTheme::gnomeSetting(QStringLiteral("/nonexistent/schemas"), {}),
+              std::nullopt);
+    ASSERT_TRUE(
+        compileSchema("<key name=\"font-name\" type=\"s\"><default>'Sans'</default></key>"));
+    EXPECT_EQ(DesktopIconTheme::gnomeSetting(folder.path(), writeSettings("icon-theme='X'\n")),
+              std::nullopt);
     ASSERT_TRUE(compileSchema("<key name=\"icon-theme\" type=\"b\"><default>true</default></key>"));
     EXPECT_EQ(DesktopIconTheme::gnomeSetting(folder.path(), writeSettings("")), std::nullopt);
 }
@@ -93,10 +99,11 @@ TEST(DesktopIconTheme, GnomesSettingWinsOnGnomeAndFillsInWhereThePlatformNamesNo
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.platform) + (c.gnomeDesktop ? " on GNOME" : ""));
         bool asked = false;
-        const QString chosen = DesktopIconTheme::choose(QString::fromLatin1(c.platform), c.gnomeDesktop, [&] {
-            asked = true;
-            return c.gnome;
-        });
+        const QString chosen =
+            DesktopIconTheme::choose(QString::fromLatin1(c.platform), c.gnomeDesktop, [&] {
+                asked = true;
+                return c.gnome;
+            });
         EXPECT_EQ(chosen, QString::fromLatin1(c.expected));
         EXPECT_EQ(asked, c.asksGnome);
     }

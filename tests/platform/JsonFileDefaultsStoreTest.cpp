@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLockFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 
@@ -96,7 +96,8 @@ TEST_F(JsonFileDefaultsStoreTest, TypesSurviveTheTripToAnotherProcessAndBack)
     EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("b.int")), -3);
     EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("b.string")), std::nullopt);
     EXPECT_EQ(fresh.stringIfString(QStringLiteral("b.string")), QStringLiteral("500"));
-    EXPECT_EQ(fresh.stringArray(QStringLiteral("b.list")), QStringList{QStringLiteral("retention")});
+    EXPECT_EQ(fresh.stringArray(QStringLiteral("b.list")),
+              QStringList{QStringLiteral("retention")});
     EXPECT_EQ(fresh.stringArray(QStringLiteral("a.empty")), QStringList{});
     EXPECT_FALSE(fresh.contains(QStringLiteral("a.float")));
     EXPECT_FALSE(fresh.contains(QStringLiteral("b.bad")));

@@ -177,7 +177,8 @@ TEST_F(MediaTest, ScaledDecodesAverageEveryKindOfPngIntoTheShownSize)
 {
     const QSize source(64, 32);
     auto blockColour = [](int x, int y, int alpha) {
-        return QColor((x / 8) * 30 + 10, (y / 8) * 60 + 20, ((x / 8 + y / 8) % 2) * 200 + 30, alpha);
+        return QColor((x / 8) * 30 + 10, (y / 8) * 60 + 20, ((x / 8 + y / 8) % 2) * 200 + 30,
+                      alpha);
     };
     auto blocks = [&](QImage::Format format, int alpha) {
         QImage image(source, format);
@@ -229,14 +230,15 @@ TEST_F(MediaTest, ScaledDecodesAverageEveryKindOfPngIntoTheShownSize)
          [&](int x, int y) { return blockColour(8 * x, 8 * y, 255); }},
         {"translucent RGBA", encoded(blocks(QImage::Format_ARGB32, 128), "png"),
          [&](int x, int y) { return blockColour(8 * x, 8 * y, 128); }},
-        {"palette", encoded(blocks(QImage::Format_RGB32, 255).convertToFormat(
-                                QImage::Format_Indexed8, Qt::AvoidDither | Qt::ThresholdDither),
-                            "png"),
+        {"palette",
+         encoded(
+             blocks(QImage::Format_RGB32, 255)
+                 .convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither | Qt::ThresholdDither),
+             "png"),
          [&](int x, int y) { return blockColour(8 * x, 8 * y, 255); }},
         {"16-bit RGBA", encoded(blocks(QImage::Format_RGBA64, 255), "png"),
          [&](int x, int y) { return blockColour(8 * x, 8 * y, 255); }},
-        {"grey", encoded(grey, "png"),
-         [](int x, int) { return QColor(x * 30, x * 30, x * 30); }},
+        {"grey", encoded(grey, "png"), [](int x, int) { return QColor(x * 30, x * 30, x * 30); }},
         {"interlaced, translucent", interlacedFile.readAll(),
          [&](int x, int y) { return blockColour(8 * x, 8 * y, 160); }},
         {"interlaced, opaque", opaqueInterlacedFile.readAll(),
@@ -290,7 +292,9 @@ TEST_F(MediaTest, ScreenshotsTooLargeToDecodeWholeStillGiveAThumbnail)
     const QByteArray jpeg = encoded(whole, "jpeg");
     whole = QImage();
 
-    const auto thumbnail = [](const QSize &size) { return size.scaled(240, 240, Qt::KeepAspectRatio); };
+    const auto thumbnail = [](const QSize &size) {
+        return size.scaled(240, 240, Qt::KeepAspectRatio);
+    };
     for (const QByteArray &bytes : {png, jpeg}) {
         SCOPED_TRACE(bytes.left(4).toHex().toStdString());
         EXPECT_EQ(codec.decode(bytes), std::nullopt); // whole: over the budget

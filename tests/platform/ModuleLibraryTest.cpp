@@ -29,8 +29,8 @@ TEST(ModuleLibrary, TheBuildFolderIsACandidateOnlyForARunFromTheBuildTree)
         {"the program in the build tree", "/work/build/src/app", "/work/build", true},
         {"a test deep in the build tree", "/work/build/tests/platform", "/work/build/", true},
         {"an installed copy", "/home/u/.local/bin", "/work/build", false},
-        {"a sibling folder that shares the tree's prefix", "/work/build-old/src/app",
-         "/work/build", false},
+        {"a sibling folder that shares the tree's prefix", "/work/build-old/src/app", "/work/build",
+         false},
         {"no known build tree", "/work/build/src/app", "", false},
     };
     for (const Case &c : cases) {

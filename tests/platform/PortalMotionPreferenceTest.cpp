@@ -62,7 +62,10 @@ public:
         m_daemon.waitForFinished();
     }
     bool isRunning() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString &name) { return QDBusConnection::connectToBus(m_address, name); }
+    QDBusConnection connect(const QString &name)
+    {
+        return QDBusConnection::connectToBus(m_address, name);
+    }
 
 private:
     QProcess m_daemon;

@@ -75,10 +75,20 @@ TEST_F(SingleInstanceLockTest, AFallbackFolderSomeoneElseCouldReachIsRefusedWith
         const char *reason;
     };
     const Case cases[] = {
-        {"open folder", [&] { QDir().mkpath(fallback()); ::chmod(QFile::encodeName(fallback()).constData(), 0777); },
+        {"open folder",
+         [&] {
+             QDir().mkpath(fallback());
+             ::chmod(QFile::encodeName(fallback()).constData(), 0777);
+         },
          "is open to other users"},
-        {"link to a private folder", [&] { QFile::link(elsewhere, fallback()); }, "is not a folder"},
-        {"file", [&] { QFile file(fallback()); file.open(QIODevice::WriteOnly); }, "is not a folder"},
+        {"link to a private folder", [&] { QFile::link(elsewhere, fallback()); },
+         "is not a folder"},
+        {"file",
+         [&] {
+             QFile file(fallback());
+             file.open(QIODevice::WriteOnly);
+         },
+         "is not a folder"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

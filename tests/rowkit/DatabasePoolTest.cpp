@@ -4,10 +4,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QtEndian>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -215,8 +215,9 @@ TEST_F(DatabasePoolTest, theReadersGiveTheirCachesBackOnceThePoolIsQuiet)
     EXPECT_EQ(released, 1);
     EXPECT_LT(cacheUsed(reader), 512 * 1024);
     // The next read works from the file again.
-    EXPECT_EQ(quiet.read([](Connection &db) { return db.integerValue("SELECT count(*) FROM page"); }),
-              400);
+    EXPECT_EQ(
+        quiet.read([](Connection &db) { return db.integerValue("SELECT count(*) FROM page"); }),
+        400);
 }
 
 TEST_F(DatabasePoolTest, aFailedWriteRollsBackEverythingItDid)
@@ -309,7 +310,8 @@ TEST_F(DatabasePoolTest, aCommitReturnsBeforeItsObserversFetch)
         [&, released](Connection &db) {
             // Every re-fetch waits for the test: a fetch inside the commit would hold the
             // commit (and the test) until the timeout below.
-            if (fetches++ > 0 && released.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            if (fetches++ > 0 &&
+                released.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
                 ADD_FAILURE() << "the re-fetch was never released";
             return bodies(db);
         },

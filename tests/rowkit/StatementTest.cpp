@@ -1,6 +1,6 @@
+#include "rowkit/Statement.h"
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseError.h"
-#include "rowkit/Statement.h"
 
 #include <QTemporaryDir>
 
@@ -39,8 +39,8 @@ TEST(StatementTest, aCachedStatementLetsGoOfItsArgumentsWhenItsRunEnds)
 }
 
 // A stored text read in pieces decodes as the whole bytes decode, wherever the pieces cut it:
-// through a character, before a byte order mark (dropped only at the start) or beside a NUL, and through bytes that are no
-// UTF-8 at all (a text a damaged or foreign history file may hold).
+// through a character, before a byte order mark (dropped only at the start) or beside a NUL, and
+// through bytes that are no UTF-8 at all (a text a damaged or foreign history file may hold).
 TEST(StatementTest, aStoredTextReadInPiecesDecodesAsTheWholeBytes)
 {
     QTemporaryDir folder;
@@ -51,8 +51,11 @@ TEST(StatementTest, aStoredTextReadInPiecesDecodesAsTheWholeBytes)
         "",
         "plain ascii",
         QStringLiteral("äöü 日本語 \U0001F600\U0001F44D🏽 z").toUtf8(),
-        "\xEF\xBB\xBF" "a byte order mark, \xEF\xBB\xBF" "then another",
-        "ab\xEF\xBB\xBF" "cd \xEF\xBB\xBF",
+        "\xEF\xBB\xBF"
+        "a byte order mark, \xEF\xBB\xBF"
+        "then another",
+        "ab\xEF\xBB\xBF"
+        "cd \xEF\xBB\xBF",
         QByteArray("nul\0inside", 10),
         "stray \x80\xBF continuation",
         "cut \xE6\x97 in the middle",

@@ -16,8 +16,8 @@
 #include <QMutex>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <iostream>
@@ -267,9 +267,8 @@ TEST_F(ExcludedAppsSectionTest, AHundredThousandEntriesBuildOnlyTheRowsInView)
         pane.setWidget(section);
     });
     // The list is sorted off the GUI thread and shows once sorted.
-    test::GuiTurnMeter::runLoop(10000, [&] {
-        return section && section->model()->rowCount() == count + 1;
-    });
+    test::GuiTurnMeter::runLoop(
+        10000, [&] { return section && section->model()->rowCount() == count + 1; });
     test::GuiTurnMeter::runLoop(100);
     const double openTurn = meter.longestTurnMs();
     const double openCpu = meter.longestTurnCpuMs();
@@ -288,9 +287,8 @@ TEST_F(ExcludedAppsSectionTest, AHundredThousandEntriesBuildOnlyTheRowsInView)
 
     // Scrolled to the end, the last rows are drawn, and their switches work.
     meter.restart();
-    QTimer::singleShot(0, &pane, [&] {
-        pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum());
-    });
+    QTimer::singleShot(
+        0, &pane, [&] { pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum()); });
     test::GuiTurnMeter::runLoop(100);
     const double scrollTurn = meter.longestTurnMs();
     const double scrollCpu = meter.longestTurnCpuMs();
@@ -306,8 +304,8 @@ TEST_F(ExcludedAppsSectionTest, AHundredThousandEntriesBuildOnlyTheRowsInView)
     EXPECT_EQ(section->listedBundleIDs().size(), count);
     EXPECT_FALSE(store->excludedAppBundleIDs().contains(last));
     std::cout << "[ turn     ] 100,000 excluded, longest GUI-thread turn (wall / CPU): open "
-              << openTurn << " / " << openCpu << " ms, scroll " << scrollTurn << " / "
-              << scrollCpu << " ms, remove one " << removeTurn << " / " << removeCpu << " ms\n";
+              << openTurn << " / " << openCpu << " ms, scroll " << scrollTurn << " / " << scrollCpu
+              << " ms, remove one " << removeTurn << " / " << removeCpu << " ms\n";
 }
 
 } // namespace

@@ -7,13 +7,13 @@
 #include "settings/SupportMail.h"
 #include "support/TestEnvironment.h"
 
-#include <QComboBox>
-#include <QDir>
-#include <QJsonArray>
-#include <QFile>
-#include <QLabel>
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviModalFooter.h"
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -115,7 +115,8 @@ TEST_F(GeneralSettingsViewTest, PickingAnOptionStoresItsValue)
 
 TEST_F(GeneralSettingsViewTest, TranslucencyIsShownTruncatedAndWrittenOnlyWhenMoved)
 {
-    for (const auto &[value, text] : {std::pair{0.7, "70%"}, {0.999, "99%"}, {1.0, "100%"}, {0.0, "0%"}}) {
+    for (const auto &[value, text] :
+         {std::pair{0.7, "70%"}, {0.999, "99%"}, {1.0, "100%"}, {0.0, "0%"}}) {
         defaults.setNumber(TolviThemeManager::vibrancyTranslucencyKey, value);
         makeManager();
         auto pane = makePane();
@@ -250,18 +251,21 @@ protected:
         GeneralSettingsViewTest::SetUp();
         entryPath = home.configHome() + QStringLiteral("/autostart/tolvi.desktop");
         loginItem.reset();
-        realEntry = std::make_shared<XdgAutostartEntry>(entryPath, QStringLiteral("/usr/bin/tolvi"));
+        realEntry =
+            std::make_shared<XdgAutostartEntry>(entryPath, QStringLiteral("/usr/bin/tolvi"));
     }
     void TearDown() override
     {
-        ::chmod(QFile::encodeName(home.configHome() + QStringLiteral("/autostart")).constData(), 0700);
+        ::chmod(QFile::encodeName(home.configHome() + QStringLiteral("/autostart")).constData(),
+                0700);
         GeneralSettingsViewTest::TearDown();
     }
     std::unique_ptr<GeneralSettingsView> makeRealPane()
     {
         SettingsServices s = services();
         s.loginItem = realEntry;
-        auto pane = std::make_unique<GeneralSettingsView>(*store, [] {}, s, *names);
+        auto pane = std::make_unique<GeneralSettingsView>(
+            *store, [] {}, s, *names);
         pane->show();
         return pane;
     }

@@ -48,7 +48,10 @@ protected:
     }
 };
 
-QString importError(const TolviCustomThemeImportError &error) { return error.errorDescription(); }
+QString importError(const TolviCustomThemeImportError &error)
+{
+    return error.errorDescription();
+}
 
 TEST_F(ImportWindow, PreviewsAndImportsWhatTheImporterReadsWithItsOwnMessages)
 {
@@ -65,12 +68,19 @@ TEST_F(ImportWindow, PreviewsAndImportsWhatTheImporterReadsWithItsOwnMessages)
     const QString invalidJSON = importError(TolviCustomThemeImportError::invalidJSON());
     const Case cases[] = {
         {"empty", QString(), false, false, QStringLiteral("No theme yet"), true, {}},
-        {"white space", QStringLiteral("  \n\t \n"), false, false, QStringLiteral("No theme yet"), true, {}},
-        {"not JSON", QStringLiteral("Here is your theme: {"), false, false, QStringLiteral("No theme yet"),
-         false, invalidJSON},
-        {"an array", QStringLiteral("[1, 2]"), false, false, QStringLiteral("No theme yet"), false, invalidJSON},
-        {"wrong type of colour", QStringLiteral(R"({"name":"A","light":{"accent":12}})"), false, false,
+        {"white space",
+         QStringLiteral("  \n\t \n"),
+         false,
+         false,
+         QStringLiteral("No theme yet"),
+         true,
+         {}},
+        {"not JSON", QStringLiteral("Here is your theme: {"), false, false,
          QStringLiteral("No theme yet"), false, invalidJSON},
+        {"an array", QStringLiteral("[1, 2]"), false, false, QStringLiteral("No theme yet"), false,
+         invalidJSON},
+        {"wrong type of colour", QStringLiteral(R"({"name":"A","light":{"accent":12}})"), false,
+         false, QStringLiteral("No theme yet"), false, invalidJSON},
         {"wrong type of name", QStringLiteral(R"({"name":7,"light":{}})"), false, false,
          QStringLiteral("No theme yet"), false, invalidJSON},
         {"missing name", QStringLiteral(R"({"light":{"accent":"#112233"}})"), false, false,
@@ -78,17 +88,36 @@ TEST_F(ImportWindow, PreviewsAndImportsWhatTheImporterReadsWithItsOwnMessages)
         {"empty name, dark only, in light", QStringLiteral(R"({"name":"","dark":{}})"), false, true,
          QStringLiteral("Untitled theme (needs Dark Mode)"), false,
          importError(TolviCustomThemeImportError::missingName())},
-        {"no colour set", QStringLiteral(R"({"name":"A"})"), false, false, QStringLiteral("No theme yet"),
-         false, importError(TolviCustomThemeImportError::noVariants())},
-        {"bad hex", QStringLiteral(R"({"name":"A","light":{"accent":"#12345","textPrimary":"blue"}})"),
-         false, true, QStringLiteral("A"), false,
-         QStringLiteral("Invalid hex color in \"light\": textPrimary, accent. Colors must be #RRGGBB or "
-                        "#RRGGBBAA.")},
-        {"light only, in dark", QStringLiteral(R"({"name":"  Paper  ","light":{"accent":"#112233"}})"), true,
-         true, QStringLiteral("Paper (needs Light Mode)"), false, {}},
-        {"dark only, in dark", QStringLiteral(R"({"name":"Nordish","dark":{"accent":"#88C0D0"}})"), true,
-         true, QStringLiteral("Nordish"), false, {}},
-        {"full theme", QString::fromUtf8(fullTheme), false, true, QStringLiteral("Harbour"), false, {}},
+        {"no colour set", QStringLiteral(R"({"name":"A"})"), false, false,
+         QStringLiteral("No theme yet"), false,
+         importError(TolviCustomThemeImportError::noVariants())},
+        {"bad hex",
+         QStringLiteral(R"({"name":"A","light":{"accent":"#12345","textPrimary":"blue"}})"), false,
+         true, QStringLiteral("A"), false,
+         QStringLiteral(
+             "Invalid hex color in \"light\": textPrimary, accent. Colors must be #RRGGBB or "
+             "#RRGGBBAA.")},
+        {"light only, in dark",
+         QStringLiteral(R"({"name":"  Paper  ","light":{"accent":"#112233"}})"),
+         true,
+         true,
+         QStringLiteral("Paper (needs Light Mode)"),
+         false,
+         {}},
+        {"dark only, in dark",
+         QStringLiteral(R"({"name":"Nordish","dark":{"accent":"#88C0D0"}})"),
+         true,
+         true,
+         QStringLiteral("Nordish"),
+         false,
+         {}},
+        {"full theme",
+         QString::fromUtf8(fullTheme),
+         false,
+         true,
+         QStringLiteral("Harbour"),
+         false,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,8 +181,10 @@ TEST_F(ImportWindow, EditingPrefillsSortedIndentedJsonAndSavingKeepsTheThemeInPl
     EXPECT_EQ(sheet->footer()->saveButton()->text(), QStringLiteral("Save"));
     const QString prefill = sheet->jsonText();
     EXPECT_EQ(prefill, ImportThemeSheet::encodedJSON(harbour));
-    EXPECT_LT(prefill.indexOf(QStringLiteral("\"dark\"")), prefill.indexOf(QStringLiteral("\"light\"")));
-    EXPECT_LT(prefill.indexOf(QStringLiteral("\"light\"")), prefill.indexOf(QStringLiteral("\"name\"")));
+    EXPECT_LT(prefill.indexOf(QStringLiteral("\"dark\"")),
+              prefill.indexOf(QStringLiteral("\"light\"")));
+    EXPECT_LT(prefill.indexOf(QStringLiteral("\"light\"")),
+              prefill.indexOf(QStringLiteral("\"name\"")));
     EXPECT_GT(prefill.count(u'\n'), 10);
     EXPECT_FALSE(prefill.contains(QStringLiteral("custom.")));
     EXPECT_FALSE(prefill.contains(QStringLiteral("useVibrancy")));
@@ -167,7 +198,8 @@ TEST_F(ImportWindow, EditingPrefillsSortedIndentedJsonAndSavingKeepsTheThemeInPl
 
     // A renamed edit keeps the id.
     sheet = open(harbour);
-    sheet->setJsonText(sheet->jsonText().replace(QStringLiteral("Harbour"), QStringLiteral("Quay")));
+    sheet->setJsonText(
+        sheet->jsonText().replace(QStringLiteral("Harbour"), QStringLiteral("Quay")));
     sheet->importTheme();
     EXPECT_EQ(manager->customThemes().first().id, harbour.id);
     EXPECT_EQ(manager->customThemes().first().name, QStringLiteral("Quay"));
@@ -285,7 +317,8 @@ TEST_F(ImportWindow, AMinifiedThemePastedOnOneLongLineIsIndented)
         {"long one-line object", minified, true},
         {"short one-line object", QStringLiteral(R"({"name":"A","light":{}})"), false},
         {"long one-line text", QString(3000, u'x'), false},
-        {"long one-line array", QStringLiteral("[") + QString(3000, u'1') + QStringLiteral("]"), false},
+        {"long one-line array", QStringLiteral("[") + QString(3000, u'1') + QStringLiteral("]"),
+         false},
         {"long object over lines", QString::fromUtf8(QJsonDocument(big).toJson()), false},
     };
     for (const Case &c : cases) {
@@ -358,11 +391,13 @@ TEST_F(ImportWindow, APasteTooLongToLayOutIsRefusedAndKeepsTheText)
         // The frames that follow: layout and painting of what went in.
         importWindow->window()->repaint();
         test::GuiTurnMeter::runLoop(50);
-        std::cout << "[ turn     ] paste " << c.name << ", longest GUI-thread turn (wall / CPU): "
-                  << meter.longestTurnMs() << " / " << meter.longestTurnCpuMs() << " ms\n";
+        std::cout << "[ turn     ] paste " << c.name
+                  << ", longest GUI-thread turn (wall / CPU): " << meter.longestTurnMs() << " / "
+                  << meter.longestTurnCpuMs() << " ms\n";
         ASSERT_TRUE(pasted);
         if (c.accepted) {
-            EXPECT_EQ(sheet->jsonText().size(), (c.replace ? 0 : c.before.size()) + c.pasted.size());
+            EXPECT_EQ(sheet->jsonText().size(),
+                      (c.replace ? 0 : c.before.size()) + c.pasted.size());
             EXPECT_FALSE(sheet->errorMessage());
         } else {
             EXPECT_EQ(sheet->jsonText(), c.before);

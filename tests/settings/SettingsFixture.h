@@ -8,8 +8,8 @@
 #include "platform/x11/UsKeyboardLayout.h"
 #include "settings/SettingsServices.h"
 #include "support/FakeApplicationDirectory.h"
-#include "support/FakePasteboard.h"
 #include "support/FakeKeyGrabber.h"
+#include "support/FakePasteboard.h"
 #include "support/FakeTime.h"
 #include "system/AccessibilityPermissionMonitor.h"
 #include "system/NumberedShortcutsController.h"
@@ -67,11 +67,11 @@ protected:
         applications.installed = {QStringLiteral("org.gnome.seahorse.Application"),
                                   QStringLiteral("org.gnome.TextEditor"),
                                   QStringLiteral("firefox")};
-        applications.names = {{QStringLiteral("org.gnome.seahorse.Application"),
-                               QStringLiteral("Passwords and Keys")},
-                              {QStringLiteral("org.gnome.TextEditor"),
-                               QStringLiteral("Text Editor")},
-                              {QStringLiteral("firefox"), QStringLiteral("Firefox")}};
+        applications.names = {
+            {QStringLiteral("org.gnome.seahorse.Application"),
+             QStringLiteral("Passwords and Keys")},
+            {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")},
+            {QStringLiteral("firefox"), QStringLiteral("Firefox")}};
         makeStore();
         toasts = std::make_unique<ToastManager>(settingsDefaults, time, time);
         accessibility = std::make_unique<AccessibilityPermissionMonitor>(
@@ -96,10 +96,7 @@ protected:
     }
 
     // A store over the settings defaults as they are now, as after a restart.
-    void makeStore()
-    {
-        store = std::make_unique<SettingsStore>(settingsDefaults, applications);
-    }
+    void makeStore() { store = std::make_unique<SettingsStore>(settingsDefaults, applications); }
 
     SettingsServices services()
     {
@@ -116,7 +113,9 @@ protected:
         s.mailOpener = &mail;
         s.openAccessibilitySettings = [this] { ++openedAccessibilitySettings; };
         s.runningApps = [this] { return running; };
-        s.recentWarnings = [this](int limit) { return warnings.mid(qMax(0, warnings.size() - limit)); };
+        s.recentWarnings = [this](int limit) {
+            return warnings.mid(qMax(0, warnings.size() - limit));
+        };
         s.now = [] { return QDateTime(QDate(2025, 5, 1), QTime(9, 30, 0), Qt::UTC); };
         s.supportAddress = QStringLiteral("support@tolvi.app");
         s.version = QStringLiteral("1.0.0");

@@ -40,14 +40,16 @@ TEST_F(SettingsGalleryTest, EveryPaneInLightAndDark)
     numbered->applyMasterKey(store->masterKeyModifiers());
     for (const test::ThemedLook &look : test::galleryLooks) {
         use(look);
-        SettingsWindowController controller(*store, *numbered, [] {}, services());
+        SettingsWindowController controller(
+            *store, *numbered, [] {}, services());
         controller.show();
         SettingsView &view = *controller.view();
         for (const SettingsTabInfo &info : settingsTabs) {
             view.select(info.tab);
             view.finishTransitions();
             QCoreApplication::processEvents();
-            const QString name = QStringLiteral("settings-%1-%2").arg(QString::fromLatin1(info.rawValue), look.tag());
+            const QString name = QStringLiteral("settings-%1-%2")
+                                     .arg(QString::fromLatin1(info.rawValue), look.tag());
             test::saveToGallery(view.grab(), name);
             EXPECT_EQ(view.grab().size(), QSize(800, 550));
         }
@@ -84,7 +86,8 @@ TEST_F(SettingsGalleryTest, EveryWindowDialogPickerAndChooserIsDarkInTheDark)
             if (look.dark)
                 test::expectNothingDrawnLight(where);
         };
-        SettingsWindowController controller(*store, *numbered, [] {}, services());
+        SettingsWindowController controller(
+            *store, *numbered, [] {}, services());
         controller.show();
         SettingsView &view = *controller.view();
         for (const SettingsTabInfo &info : settingsTabs) {

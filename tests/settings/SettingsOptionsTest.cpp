@@ -20,9 +20,10 @@ struct PickerCase
 TEST(SettingsOptionsTest, HistoryLimitShowsTheNearestOptionAndTheEarlierOnATie)
 {
     const PickerCase cases[] = {
-        {150, "100 items"},  {25, "50 items"},       {0, "Unlimited"},  {5000, "2,000 items"},
-        {200, "200 items"},  {int64Max, "2,000 items"}, {int64Min, "Unlimited"},
-        {-1, "Unlimited"},   {751, "1,000 items"},   {750, "500 items"},
+        {150, "100 items"},      {25, "50 items"},   {0, "Unlimited"},
+        {5000, "2,000 items"},   {200, "200 items"}, {int64Max, "2,000 items"},
+        {int64Min, "Unlimited"}, {-1, "Unlimited"},  {751, "1,000 items"},
+        {750, "500 items"},
     };
     for (const PickerCase &c : cases) {
         const int index = nearestOptionIndex(c.stored, historyLimitOptions);
@@ -34,8 +35,8 @@ TEST(SettingsOptionsTest, HistoryLimitShowsTheNearestOptionAndTheEarlierOnATie)
 TEST(SettingsOptionsTest, RetentionShowsTheNearestOptionAndTheEarlierOnATie)
 {
     const PickerCase cases[] = {
-        {4, "1 day"},     {60, "1 month"},      {-3, "Forever"},  {400, "1 year"},
-        {0, "Forever"},   {int64Max, "1 year"}, {int64Min, "Forever"}, {1, "1 day"},
+        {4, "1 day"},      {60, "1 month"},      {-3, "Forever"},       {400, "1 year"},
+        {0, "Forever"},    {int64Max, "1 year"}, {int64Min, "Forever"}, {1, "1 day"},
         {135, "3 months"}, {136, "6 months"},
     };
     for (const PickerCase &c : cases) {
@@ -75,8 +76,8 @@ TEST(SettingsOptionsTest, ModifierToggleChangesOnlyTheTappedFlag)
         bool shownSelected;
         int expected;
     } cases[] = {
-        {1, MasterKeyModifiers::shift, false, 9},     // add Shift to Command
-        {1, MasterKeyModifiers::command, true, 0},    // the last modifier may go
+        {1, MasterKeyModifiers::shift, false, 9},        // add Shift to Command
+        {1, MasterKeyModifiers::command, true, 0},       // the last modifier may go
         {0x31, MasterKeyModifiers::command, true, 0x30}, // unknown bits stay
         {0x30, MasterKeyModifiers::option, false, 0x32},
         {0, MasterKeyModifiers::control, false, 4},

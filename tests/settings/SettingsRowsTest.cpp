@@ -1,5 +1,5 @@
-#include "DesignSystem/ThemedWidgetFixture.h"
 #include "settings/SettingsRows.h"
+#include "DesignSystem/ThemedWidgetFixture.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,11 +1,11 @@
 #include "SettingsFixture.h"
 
 #include "settings/GeneralSettingsView.h"
-#include "settings/ShortcutSettingsView.h"
+#include "settings/ImportThemeWindowController.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindowController.h"
+#include "settings/ShortcutSettingsView.h"
 #include "settings/ThemeSettingsView.h"
-#include "settings/ImportThemeWindowController.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -31,13 +31,15 @@ class SettingsWindowTest : public test::SettingsFixture
 protected:
     std::unique_ptr<SettingsWindowController> makeController()
     {
-        return std::make_unique<SettingsWindowController>(*store, *numbered, [] {}, services());
+        return std::make_unique<SettingsWindowController>(
+            *store, *numbered, [] {}, services());
     }
 };
 
 TEST_F(SettingsWindowTest, ChangingTabsBuildsAFreshPaneAndSameTabDoesNothing)
 {
-    SettingsView view(*store, *numbered, [] {}, services());
+    SettingsView view(
+        *store, *numbered, [] {}, services());
     view.show();
     EXPECT_EQ(view.selectedTab(), SettingsTab::general);
     EXPECT_TRUE(qobject_cast<GeneralSettingsView *>(view.currentPane()));
@@ -74,7 +76,8 @@ TEST_F(SettingsWindowTest, ChangingTabsBuildsAFreshPaneAndSameTabDoesNothing)
 // of hovers rather than at once, and go the same way.
 TEST_F(SettingsWindowTest, SidebarHoverAndSelectionFollowWithASpring)
 {
-    SettingsView view(*store, *numbered, [] {}, services());
+    SettingsView view(
+        *store, *numbered, [] {}, services());
     view.show();
     SidebarButton *themes = view.sidebarButton(SettingsTab::appearance);
     SidebarButton *general = view.sidebarButton(SettingsTab::general);

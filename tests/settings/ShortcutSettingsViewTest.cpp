@@ -58,10 +58,12 @@ TEST_F(ShortcutSettingsViewTest, ModifierButtonsToggleTheirBitAndRebindAtOnce)
         }
         EXPECT_EQ(names, (QStringList{"Super", "Alt", "Ctrl", "Shift"}));
         for (size_t i = 0; i < buttons.size(); ++i)
-            EXPECT_EQ(buttons[i]->isShownSelected(), MasterKeyModifiers(c.stored).contains(buttons[i]->flag()));
+            EXPECT_EQ(buttons[i]->isShownSelected(),
+                      MasterKeyModifiers(c.stored).contains(buttons[i]->flag()));
         QTest::mouseClick(buttons[c.button], Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_EQ(settingsDefaults.integerIfInteger(SettingsStore::masterKeyModifiersKey), c.expected)
+        EXPECT_EQ(settingsDefaults.integerIfInteger(SettingsStore::masterKeyModifiersKey),
+                  c.expected)
             << c.stored;
         EXPECT_EQ(buttons[c.button]->isShownSelected(),
                   MasterKeyModifiers(c.expected).contains(buttons[c.button]->flag()));
@@ -96,8 +98,9 @@ TEST_F(ShortcutSettingsViewTest, ShowsWhichChordsTheDesktopRefused)
 
     // A panel chord taken elsewhere is named too.
     grabber.heldElsewhere.insert(HotKeyChord{9, CarbonModifier::command | CarbonModifier::control});
-    registry->setShortcut(Shortcut::fromCarbon(9, CarbonModifier::command | CarbonModifier::control),
-                          ShortcutNames::togglePanel);
+    registry->setShortcut(
+        Shortcut::fromCarbon(9, CarbonModifier::command | CarbonModifier::control),
+        ShortcutNames::togglePanel);
     QCoreApplication::processEvents();
     ASSERT_TRUE(pane->panelRefusedLabel()->isVisibleTo(pane.get()));
     EXPECT_TRUE(pane->panelRefusedLabel()->text().contains(QStringLiteral("Ctrl+Super+V")));

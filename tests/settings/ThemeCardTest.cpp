@@ -1,6 +1,6 @@
+#include "settings/ThemeCard.h"
 #include "DesignSystem/SymbolGlyphs.h"
 #include "ThemesFixture.h"
-#include "settings/ThemeCard.h"
 
 #include <QHBoxLayout>
 
@@ -34,16 +34,18 @@ protected:
     Card *makeCard(QWidget &host, const TolviThemeDefinition &theme, bool active, Calls &calls,
                    bool imported, int width)
     {
-        auto *card = new Card(theme, active, actions(calls, imported), ThemePreviewPalette(theme, *manager),
-                              *manager, &host);
-        const int height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+        auto *card = new Card(theme, active, actions(calls, imported),
+                              ThemePreviewPalette(theme, *manager), *manager, &host);
+        const int height =
+            card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
         card->setGeometry(10, 10, width, height);
         host.resize(width + 20, height + 20);
         host.show();
         return card;
     }
 
-    const char *sunrise = R"({"name":"Sunrise","light":{"backgroundWindow":"#FFF4E0","backgroundCard":"#FFE7C2",
+    const char *sunrise =
+        R"({"name":"Sunrise","light":{"backgroundWindow":"#FFF4E0","backgroundCard":"#FFE7C2",
         "borderCard":"#E0A060","textPrimary":"#3A2410","textSecondary":"#8A6A50","accent":"#E0602A",
         "categoryLink":"#2A8AE0","categoryImage":"#40A040"}})";
 };
@@ -86,14 +88,16 @@ TEST_F(ThemeCards, BuiltInCardsHaveNoButtonsAndTheirNameTakesTheTrailingRoom)
     const TolviThemeDefinition imported = importTheme(sunrise);
     QWidget host;
     Calls calls;
-    auto *builtIn = makeCard<CompactThemeCard>(host, TolviPresetThemes::gruvbox(), false, calls, false, 200);
+    auto *builtIn =
+        makeCard<CompactThemeCard>(host, TolviPresetThemes::gruvbox(), false, calls, false, 200);
     auto *own = makeCard<CompactThemeCard>(host, imported, false, calls, true, 200);
     EXPECT_EQ(builtIn->editButton(), nullptr);
     EXPECT_EQ(builtIn->removeButton(), nullptr);
     EXPECT_NE(own->editButton(), nullptr);
     EXPECT_EQ(builtIn->nameBox().width(), own->nameBox().width() + 26 + 8);
 
-    auto *grid = makeCard<ThemePreviewCard>(host, TolviPresetThemes::gruvbox(), true, calls, false, 180);
+    auto *grid =
+        makeCard<ThemePreviewCard>(host, TolviPresetThemes::gruvbox(), true, calls, false, 180);
     EXPECT_EQ(grid->editButton(), nullptr);
     EXPECT_EQ(grid->removeButton(), nullptr);
 }
@@ -129,7 +133,8 @@ TEST_F(ThemeCards, BorderShowsActiveAndHoverInTheAppliedAccentAndRestsInTheTheme
         EXPECT_EQ(card->border().width, c.width);
         // Drawn inside the outline along the straight part of the left edge.
         const QImage image = card->grab().toImage();
-        EXPECT_TRUE(test::near(test::pixelAt(image, {0, 60}), test::over(c.color, QColor(0xFF, 0xF4, 0xE0)), 6));
+        EXPECT_TRUE(test::near(test::pixelAt(image, {0, 60}),
+                               test::over(c.color, QColor(0xFF, 0xF4, 0xE0)), 6));
     }
 }
 
@@ -171,19 +176,22 @@ TEST_F(ThemeCards, Gallery)
         auto *column = new QVBoxLayout(host.get());
         column->addLayout(row);
         Calls calls;
-        const TolviThemeDefinition themes[] = {TolviPresetThemes::defaultTheme(), TolviPresetThemes::gruvbox(),
+        const TolviThemeDefinition themes[] = {TolviPresetThemes::defaultTheme(),
+                                               TolviPresetThemes::gruvbox(),
                                                TolviPresetThemes::solarized(), imported};
         auto *compact = new QHBoxLayout;
         column->addLayout(compact);
         for (const auto &theme : themes) {
             const bool active = theme.id == manager->current().id;
             const bool own = theme.id == imported.id;
-            auto *card = new ThemePreviewCard(theme, active, actions(calls, own),
-                                              ThemePreviewPalette(theme, *manager), *manager, host.get());
+            auto *card =
+                new ThemePreviewCard(theme, active, actions(calls, own),
+                                     ThemePreviewPalette(theme, *manager), *manager, host.get());
             card->setFixedSize(140, card->heightForWidth(140));
             row->addWidget(card);
-            auto *small = new CompactThemeCard(theme, active || own, actions(calls, own),
-                                               ThemePreviewPalette(theme, *manager), *manager, host.get());
+            auto *small =
+                new CompactThemeCard(theme, active || own, actions(calls, own),
+                                     ThemePreviewPalette(theme, *manager), *manager, host.get());
             small->setFixedSize(140, small->sizeHint().height());
             compact->addWidget(small);
             if (own) {

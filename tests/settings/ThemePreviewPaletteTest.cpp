@@ -1,8 +1,8 @@
+#include "settings/ThemePreviewPalette.h"
 #include "DesignSystem/TolviPresetThemes.h"
 #include "DesignSystem/TolviSystemColors.h"
 #include "ThemedWidgetFixture.h"
 #include "settings/ThemeMockupPreview.h"
-#include "settings/ThemePreviewPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,10 @@ namespace {
 
 const QColor desktopAccent(0x30, 0x8C, 0xC6);
 
-QColor hex(const char *text) { return QColor(QString::fromLatin1(text)); }
+QColor hex(const char *text)
+{
+    return QColor(QString::fromLatin1(text));
+}
 QColor hexAlpha(const char *rgb, int alpha)
 {
     QColor color = hex(rgb);
@@ -19,7 +22,8 @@ QColor hexAlpha(const char *rgb, int alpha)
     return color;
 }
 
-TolviThemeAppearanceColors colors(std::initializer_list<std::pair<TolviThemeColorField, const char *>> values)
+TolviThemeAppearanceColors
+colors(std::initializer_list<std::pair<TolviThemeColorField, const char *>> values)
 {
     TolviThemeAppearanceColors set;
     for (const auto &[field, value] : values)
@@ -51,24 +55,34 @@ ThemePreviewPalette palette(QColor window, QColor card, QColor border, QColor pr
     return p;
 }
 
-QColor grayBorder() { return TolviSystemColors::gray().withOpacity(0.2).toQColor(); }
-QColor label(bool dark) { return TolviSystemColors::primaryLabel(dark).toQColor(); }
-QColor secondaryLabel(bool dark) { return TolviSystemColors::secondaryLabel(dark).toQColor(); }
+QColor grayBorder()
+{
+    return TolviSystemColors::gray().withOpacity(0.2).toQColor();
+}
+QColor label(bool dark)
+{
+    return TolviSystemColors::primaryLabel(dark).toQColor();
+}
+QColor secondaryLabel(bool dark)
+{
+    return TolviSystemColors::secondaryLabel(dark).toQColor();
+}
 
 TEST(ThemePreviewPalette, MergesOverTheDefaultThemeOnTheTextsThenParsesWithFixedFallbacks)
 {
-    const TolviThemeDefinition darkOnly{
-        QStringLiteral("custom.A"), QStringLiteral("Night"), true, std::nullopt,
-        colors({{F::backgroundCard, "#101010"}, {F::accent, "#FF0000"}, {F::categoryImage, "#00FF00"}})};
-    const TolviThemeDefinition badValues{
-        QStringLiteral("custom.B"), QStringLiteral("Bad"), true,
-        colors({{F::backgroundWindow, "not a colour"},
-                {F::backgroundCard, "#11223380"},
-                {F::textPrimary, "#abc"},
-                {F::accent, "#0000FF"},
-                {F::categoryLink, "zz"},
-                {F::categoryImage, "#FFFF00"}}),
-        std::nullopt};
+    const TolviThemeDefinition darkOnly{QStringLiteral("custom.A"), QStringLiteral("Night"), true,
+                                        std::nullopt,
+                                        colors({{F::backgroundCard, "#101010"},
+                                                {F::accent, "#FF0000"},
+                                                {F::categoryImage, "#00FF00"}})};
+    const TolviThemeDefinition badValues{QStringLiteral("custom.B"), QStringLiteral("Bad"), true,
+                                         colors({{F::backgroundWindow, "not a colour"},
+                                                 {F::backgroundCard, "#11223380"},
+                                                 {F::textPrimary, "#abc"},
+                                                 {F::accent, "#0000FF"},
+                                                 {F::categoryLink, "zz"},
+                                                 {F::categoryImage, "#FFFF00"}}),
+                                         std::nullopt};
 
     const PaletteCase cases[] = {
         {"default in light", TolviPresetThemes::defaultTheme(), false,
@@ -85,7 +99,8 @@ TEST(ThemePreviewPalette, MergesOverTheDefaultThemeOnTheTextsThenParsesWithFixed
         // value; an alpha digit pair is kept; a bad link colour leaves the accent in its dot.
         {"unparsable values", badValues, false,
          palette(Qt::transparent, hexAlpha("#112233", 0x80), grayBorder(), label(false),
-                 secondaryLabel(false), hex("#0000FF"), {hex("#0000FF"), hex("#0000FF"), hex("#FFFF00")})},
+                 secondaryLabel(false), hex("#0000FF"),
+                 {hex("#0000FF"), hex("#0000FF"), hex("#FFFF00")})},
     };
     for (const PaletteCase &c : cases) {
         SCOPED_TRACE(c.name);

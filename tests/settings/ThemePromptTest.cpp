@@ -9,15 +9,18 @@
 namespace tolvi {
 namespace {
 
-std::string s(const QString &text) { return text.toStdString(); }
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
 
 TEST(ThemePrompt, InsertsTheNamesInOrderAndTheFirstDarkOnlyThemeAsTheExample)
 {
-    const QString prompt = themeGenerationPrompt({QStringLiteral("Default"), QStringLiteral("Nord"),
-                                                  QStringLiteral("Rosé Pine")},
-                                                 {QStringLiteral("Nord"), QStringLiteral("Dracula")});
-    EXPECT_TRUE(prompt.contains(QStringLiteral(
-        "so there's no need to recreate one of these: Default, Nord, Rosé Pine. ")))
+    const QString prompt = themeGenerationPrompt(
+        {QStringLiteral("Default"), QStringLiteral("Nord"), QStringLiteral("Rosé Pine")},
+        {QStringLiteral("Nord"), QStringLiteral("Dracula")});
+    EXPECT_TRUE(prompt.contains(
+        QStringLiteral("so there's no need to recreate one of these: Default, Nord, Rosé Pine. ")))
         << s(prompt);
     EXPECT_TRUE(prompt.contains(QStringLiteral("for example \"Nord Light\", or any other published "
                                                "editor/terminal theme")));
@@ -63,14 +66,14 @@ TEST(ThemePrompt, HasItsSectionsInOrderEachSetOffByOneEmptyLine)
     EXPECT_EQ(found, headings);
     EXPECT_FALSE(prompt.contains(QStringLiteral("\n\n\n")));
 
-    for (const char *sentence :
-         {"Tolvi already includes these built-in themes, so there's no need to recreate one of these: ",
-          "like a light version of one of the dark-only ones",
-          "or any other published editor/terminal theme",
-          "- Every color is a hex string, #RRGGBB or #RRGGBBAA.\n",
-          "Use exactly the key names above.",
-          "- No extra keys, no comments, no explanation inside the JSON.\n",
-          "\"dark\": { ...same keys... }"}) {
+    for (const char *sentence : {"Tolvi already includes these built-in themes, so there's no need "
+                                 "to recreate one of these: ",
+                                 "like a light version of one of the dark-only ones",
+                                 "or any other published editor/terminal theme",
+                                 "- Every color is a hex string, #RRGGBB or #RRGGBBAA.\n",
+                                 "Use exactly the key names above.",
+                                 "- No extra keys, no comments, no explanation inside the JSON.\n",
+                                 "\"dark\": { ...same keys... }"}) {
         EXPECT_TRUE(prompt.contains(QString::fromUtf8(sentence))) << sentence;
     }
     EXPECT_TRUE(prompt.endsWith(QStringLiteral(

@@ -1,9 +1,9 @@
+#include "settings/ThemeSettingsView.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviModalFooter.h"
 #include "ThemesFixture.h"
 #include "settings/ImportThemeSheet.h"
 #include "settings/ThemeCard.h"
-#include "settings/ThemeSettingsView.h"
 #include "support/GuiTurnMeter.h"
 
 #include <QAbstractButton>
@@ -23,8 +23,10 @@ namespace {
 
 using test::galleryLooks;
 
-const char *lightOnly = R"({"name":"Paper Mint","light":{"backgroundWindow":"#F4FBF7","backgroundCard":"#E4F4EA","accent":"#1E9E6A"}})";
-const char *darkOnly = R"({"name":"Deep Sea","dark":{"backgroundWindow":"#0B1A2A","backgroundCard":"#13263A","accent":"#4FC3F7","categoryLink":"#F78C6C"}})";
+const char *lightOnly =
+    R"({"name":"Paper Mint","light":{"backgroundWindow":"#F4FBF7","backgroundCard":"#E4F4EA","accent":"#1E9E6A"}})";
+const char *darkOnly =
+    R"({"name":"Deep Sea","dark":{"backgroundWindow":"#0B1A2A","backgroundCard":"#13263A","accent":"#4FC3F7","categoryLink":"#F78C6C"}})";
 
 class ThemesPane : public test::ThemesTest
 {
@@ -185,9 +187,12 @@ TEST_F(ThemesPane, TheViewStyleIsStoredAndAnyOtherTextShowsTheCompactList)
     };
     const Case cases[] = {
         {std::nullopt, true, QStringLiteral("Switch to compact view"), QStringLiteral("list")},
-        {QStringLiteral("grid"), true, QStringLiteral("Switch to compact view"), QStringLiteral("list")},
-        {QStringLiteral("list"), false, QStringLiteral("Switch to grid view"), QStringLiteral("grid")},
-        {QStringLiteral("mosaic"), false, QStringLiteral("Switch to grid view"), QStringLiteral("grid")},
+        {QStringLiteral("grid"), true, QStringLiteral("Switch to compact view"),
+         QStringLiteral("list")},
+        {QStringLiteral("list"), false, QStringLiteral("Switch to grid view"),
+         QStringLiteral("grid")},
+        {QStringLiteral("mosaic"), false, QStringLiteral("Switch to grid view"),
+         QStringLiteral("grid")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.value_or(QStringLiteral("(none)")).toStdString());
@@ -240,10 +245,12 @@ TEST_F(ThemesPane, GridColumnsAdaptToTheWidth)
 TEST_F(ThemesPane, ScrollsToItsLastCardAndNoFurther)
 {
     for (int i = 0; i < 6; ++i)
-        importTheme(QStringLiteral(R"({"name":"Imported %1","light":{"accent":"#1E9E6A"},"dark":{"accent":"#4FC3F7"}})")
-                        .arg(i)
-                        .toUtf8()
-                        .constData());
+        importTheme(
+            QStringLiteral(
+                R"({"name":"Imported %1","light":{"accent":"#1E9E6A"},"dark":{"accent":"#4FC3F7"}})")
+                .arg(i)
+                .toUtf8()
+                .constData());
     std::optional<QPoint> importButtonPlace;
     for (const auto &look : galleryLooks) {
         use(look);
@@ -272,8 +279,9 @@ TEST_F(ThemesPane, ScrollsToItsLastCardAndNoFurther)
 
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
-            test::saveToGallery(pane->grab(),
-                                QStringLiteral("themes-pane-scrolled-to-end-%1-%2").arg(style, look.tag()));
+            test::saveToGallery(
+                pane->grab(),
+                QStringLiteral("themes-pane-scrolled-to-end-%1-%2").arg(style, look.tag()));
         }
     }
 }
@@ -394,7 +402,8 @@ TEST_F(ThemesPane, AStoredListThatDoesNotDecodeShowsNoImportsAndIsKeptAtTheFirst
     makeManager();
     importWindow = std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
     auto pane = makePane();
-    EXPECT_EQ(pane->shownThemes().size(), themesForAppearance(TolviPresetThemes::all(), false).size());
+    EXPECT_EQ(pane->shownThemes().size(),
+              themesForAppearance(TolviPresetThemes::all(), false).size());
 
     QTest::mouseClick(pane->importButton(), Qt::LeftButton);
     importWindow->sheet()->setJsonText(QString::fromUtf8(lightOnly));
@@ -413,7 +422,8 @@ TEST_F(ThemesPane, TenThousandThemesBuildOnlyTheCardsInView)
     many.reserve(count);
     for (int i = 0; i < count; ++i) {
         TolviThemeAppearanceColors colours;
-        colours.backgroundWindow = QStringLiteral("#%1").arg(i * 97 % 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        colours.backgroundWindow =
+            QStringLiteral("#%1").arg(i * 97 % 0xFFFFFF, 6, 16, QLatin1Char('0'));
         colours.accent = QStringLiteral("#%1").arg(i * 7919 % 0xFFFFFF, 6, 16, QLatin1Char('0'));
         many.append({QStringLiteral("custom.bulk%1").arg(i), QStringLiteral("Bulk %1").arg(i), true,
                      colours, colours});
@@ -424,8 +434,8 @@ TEST_F(ThemesPane, TenThousandThemesBuildOnlyTheCardsInView)
     importWindow = std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
     for (const bool grid : {true, false}) {
         SCOPED_TRACE(grid ? "grid" : "list");
-        defaults.setString(ThemeSettingsView::viewStyleKey, grid ? QStringLiteral("grid")
-                                                                 : QStringLiteral("list"));
+        defaults.setString(ThemeSettingsView::viewStyleKey,
+                           grid ? QStringLiteral("grid") : QStringLiteral("list"));
         QWidget window;
         window.resize(600, 550);
         window.show();
@@ -466,9 +476,8 @@ TEST_F(ThemesPane, TenThousandThemesBuildOnlyTheCardsInView)
         EXPECT_LT(pane->cards().size(), 80);
         EXPECT_LT(pane->findChildren<ThemeCard *>().size(), 120);
         std::cout << "[ turn     ] 10,000 themes, " << (grid ? "grid" : "list")
-                  << ", longest GUI-thread turn (wall / CPU): open " << openTurn << " / "
-                  << openCpu << " ms, scroll to the end " << scrollTurn << " / " << scrollCpu
-                  << " ms\n";
+                  << ", longest GUI-thread turn (wall / CPU): open " << openTurn << " / " << openCpu
+                  << " ms, scroll to the end " << scrollTurn << " / " << scrollCpu << " ms\n";
     }
 }
 
@@ -494,7 +503,8 @@ TEST_F(ThemesPane, Gallery)
     auto pane = makePane({600, 300});
     pane->setSearchText(QStringLiteral("zz top"));
     QCoreApplication::processEvents();
-    test::saveToGallery(pane->grab(), QStringLiteral("themes-pane-no-match-%1").arg(galleryLooks[0].tag()));
+    test::saveToGallery(pane->grab(),
+                        QStringLiteral("themes-pane-no-match-%1").arg(galleryLooks[0].tag()));
     EXPECT_TRUE(pane->emptyState()->isVisible());
     EXPECT_EQ(pane->emptyStateText()->text(), QStringLiteral("No themes match “zz top”"));
 }

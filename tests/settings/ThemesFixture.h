@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         ThemedWidgetTest::SetUp();
-        importWindow = std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
+        importWindow =
+            std::make_unique<ImportThemeWindowController>(pasteboard, *manager, defaults);
     }
     void TearDown() override
     {
@@ -58,6 +59,9 @@ inline void clickAt(QWidget *widget, QPoint pos)
 }
 
 // Lets the hover spring settle.
-inline void settle(int ms = 400) { QTest::qWait(ms); }
+inline void settle(int ms = 400)
+{
+    QTest::qWait(ms);
+}
 
 } // namespace tolvi::test

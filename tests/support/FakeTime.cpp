@@ -10,8 +10,7 @@ class FakeCall final : public ScheduledCall
 {
 public:
     FakeCall(std::weak_ptr<FakeTime *> owner, std::function<void()> cancel)
-        : m_owner(std::move(owner))
-        , m_cancel(std::move(cancel))
+        : m_owner(std::move(owner)), m_cancel(std::move(cancel))
     {
     }
     ~FakeCall() override
@@ -28,8 +27,7 @@ private:
 } // namespace
 
 FakeTime::FakeTime(QDateTime start)
-    : m_now(std::move(start))
-    , m_self(std::make_shared<FakeTime *>(this))
+    : m_now(std::move(start)), m_self(std::make_shared<FakeTime *>(this))
 {
 }
 
@@ -60,8 +58,8 @@ void FakeTime::advance(std::chrono::milliseconds by)
     for (;;) {
         auto next = m_calls.end();
         for (auto it = m_calls.begin(); it != m_calls.end(); ++it) {
-            if (it->second.dueMs <= target
-                && (next == m_calls.end() || it->second.dueMs < next->second.dueMs))
+            if (it->second.dueMs <= target &&
+                (next == m_calls.end() || it->second.dueMs < next->second.dueMs))
                 next = it;
         }
         if (next == m_calls.end())

@@ -7,14 +7,14 @@
 
 namespace tolvi::test {
 
-ProgramUnderTest::ProgramUnderTest()
-    : m_environment(QProcessEnvironment::systemEnvironment())
+ProgramUnderTest::ProgramUnderTest() : m_environment(QProcessEnvironment::systemEnvironment())
 {
     m_environment.insert(QStringLiteral("HOME"), m_home.path());
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.configHome());
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.dataHome());
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.runtimeDir());
-    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.path() + QStringLiteral("/cache"));
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                         m_home.path() + QStringLiteral("/cache"));
     m_process.setProcessEnvironment(m_environment);
 }
 
@@ -69,8 +69,8 @@ bool ProgramUnderTest::stop(int signal, int timeoutMs)
 
 bool ProgramUnderTest::waitForExit(int timeoutMs)
 {
-    const bool ended = m_process.state() == QProcess::NotRunning
-                       || m_process.waitForFinished(timeoutMs);
+    const bool ended =
+        m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
     standardOutput();
     standardError();
     return ended;

@@ -91,7 +91,8 @@ void StatusNotifierWatcher::RegisterStatusNotifierItem(const QString &serviceOrP
         m_addresses.append({service, path});
     }
     QDBusConnection(connectionName)
-        .connect(service, path, itemInterface, QStringLiteral("NewIcon"), this, SLOT(itemIconChanged()));
+        .connect(service, path, itemInterface, QStringLiteral("NewIcon"), this,
+                 SLOT(itemIconChanged()));
 }
 
 StatusNotifierHost::StatusNotifierHost(const QString &listenAddress)
@@ -103,19 +104,21 @@ StatusNotifierHost::StatusNotifierHost(const QString &listenAddress)
     // The bus ends with the test process, even one that crashed.
     m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start(QStringLiteral("dbus-daemon"), arguments);
-    if (!m_daemon.waitForStarted(10000)
-        || !QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, 10000)) {
+    if (!m_daemon.waitForStarted(10000) ||
+        !QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, 10000)) {
         m_error = QStringLiteral("dbus-daemon did not start");
         return;
     }
     m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
     m_watcher = new StatusNotifierWatcher;
     m_bus = QDBusConnection::connectToBus(m_address, connectionName);
-    if (!m_bus.isConnected()
-        || !m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher,
-                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
-        || !m_bus.registerService(watcherService)) {
-        m_error = QStringLiteral("the watcher could not be registered: ") + m_bus.lastError().message();
+    if (!m_bus.isConnected() ||
+        !m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher,
+                              QDBusConnection::ExportAllSlots |
+                                  QDBusConnection::ExportAllProperties) ||
+        !m_bus.registerService(watcherService)) {
+        m_error =
+            QStringLiteral("the watcher could not be registered: ") + m_bus.lastError().message();
         m_address.clear();
         return;
     }
@@ -186,8 +189,8 @@ QImage StatusNotifierHost::iconPixmap()
         argument.beginStructure();
         argument >> width >> height >> bytes;
         argument.endStructure();
-        if (width <= 0 || height <= 0 || bytes.size() != qsizetype(width) * height * 4
-            || width <= largest.width())
+        if (width <= 0 || height <= 0 || bytes.size() != qsizetype(width) * height * 4 ||
+            width <= largest.width())
             continue;
         // ARGB, one byte each, in network order.
         QImage image(width, height, QImage::Format_ARGB32);
@@ -248,8 +251,8 @@ QList<ExportedMenuEntry> StatusNotifierHost::openMenu()
     if (path.isEmpty())
         return {};
     callItem(path, menuInterface, QStringLiteral("AboutToShow"), {0});
-    const QDBusMessage layout = callItem(path, menuInterface, QStringLiteral("GetLayout"),
-                                         {0, -1, QStringList()});
+    const QDBusMessage layout =
+        callItem(path, menuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
     if (layout.type() != QDBusMessage::ReplyMessage || layout.arguments().size() < 2)
         return {};
     QList<ExportedMenuEntry> entries;
@@ -258,7 +261,10 @@ QList<ExportedMenuEntry> StatusNotifierHost::openMenu()
     return entries;
 }
 
-void StatusNotifierHost::closeMenu() { sendMenuEvent(0, QStringLiteral("closed")); }
+void StatusNotifierHost::closeMenu()
+{
+    sendMenuEvent(0, QStringLiteral("closed"));
+}
 
 bool StatusNotifierHost::sendMenuEvent(int id, const QString &event)
 {

@@ -3,11 +3,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QImage>
-#include <QObject>
 #include <QMutex>
+#include <QObject>
 #include <QProcess>
-#include <QThread>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
 
 namespace tolvi::test {
@@ -62,8 +62,8 @@ struct ExportedMenuEntry
     bool isEnabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
     bool hasIcon() const
     {
-        return !properties.value(QStringLiteral("icon-data")).toByteArray().isEmpty()
-            || !properties.value(QStringLiteral("icon-name")).toString().isEmpty();
+        return !properties.value(QStringLiteral("icon-data")).toByteArray().isEmpty() ||
+               !properties.value(QStringLiteral("icon-name")).toString().isEmpty();
     }
 };
 

@@ -1,6 +1,6 @@
+#include "system/SettingsStore.h"
 #include "platform/InMemoryDefaultsStore.h"
 #include "support/FakeApplicationDirectory.h"
-#include "system/SettingsStore.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -58,13 +58,22 @@ TEST_F(SettingsStoreTest, ExclusionMergeRules)
         QSet<QString> expected;
     };
     const Case cases[] = {
-        {"other id, no flag", QStringList{QStringLiteral("org.x.Y")}, std::nullopt, false,
+        {"other id, no flag",
+         QStringList{QStringLiteral("org.x.Y")},
+         std::nullopt,
+         false,
          {QStringLiteral("org.x.Y"), keyring}},
-        {"password manager installed", std::nullopt, std::nullopt, true,
+        {"password manager installed",
+         std::nullopt,
+         std::nullopt,
+         true,
          {keyring, passwordManager}},
         {"flag set, no list", std::nullopt, true, true, {}},
-        {"flag set, removed default stays removed", QStringList{QStringLiteral("org.x.Y")}, true,
-         false, {QStringLiteral("org.x.Y")}},
+        {"flag set, removed default stays removed",
+         QStringList{QStringLiteral("org.x.Y")},
+         true,
+         false,
+         {QStringLiteral("org.x.Y")}},
         {"flag false merges", QStringList{}, false, false, {keyring}},
     };
     for (const Case &c : cases) {
@@ -124,9 +133,8 @@ TEST_F(SettingsStoreTest, SettersPublishTheNewValueBeforeHoldingItAndAlwaysWrite
     SettingsStore store(defaults, applications);
     std::vector<std::pair<qint64, qint64>> seen; // (delivered, held at delivery)
     QObject context;
-    store.subscribeMaxHistoryCount(&context, [&](qint64 value) {
-        seen.emplace_back(value, store.maxHistoryCount());
-    });
+    store.subscribeMaxHistoryCount(
+        &context, [&](qint64 value) { seen.emplace_back(value, store.maxHistoryCount()); });
     ASSERT_EQ(seen.size(), 1u); // the current value, at once
     EXPECT_EQ(seen[0].first, 200);
 
@@ -142,8 +150,8 @@ TEST_F(SettingsStoreTest, SettersPublishTheNewValueBeforeHoldingItAndAlwaysWrite
     EXPECT_EQ(defaults.writeCount(), writes + 1);
     EXPECT_EQ(aboutToChange.count(), 2);
 
-    store.setMasterKeyModifiers(MasterKeyModifiers({MasterKeyModifiers::control,
-                                                    MasterKeyModifiers::shift}));
+    store.setMasterKeyModifiers(
+        MasterKeyModifiers({MasterKeyModifiers::control, MasterKeyModifiers::shift}));
     EXPECT_EQ(defaults.integerIfInteger(SettingsStore::masterKeyModifiersKey), 12);
     store.setHasCompletedOnboarding(true);
     EXPECT_EQ(defaults.boolIfBool(SettingsStore::hasCompletedOnboardingKey), true);

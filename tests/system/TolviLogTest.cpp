@@ -1,5 +1,5 @@
-#include "platform/DefaultsStore.h"
 #include "system/TolviLog.h"
+#include "platform/DefaultsStore.h"
 
 #include <QJsonArray>
 
@@ -25,10 +25,18 @@ protected:
 TEST_F(TolviLogTest, DisabledLogbookNeverEvaluatesTheMessage)
 {
     int evaluations = 0;
-    TolviLog::warning([&] { ++evaluations; return QStringLiteral("w"); },
-                      QStringLiteral("HistoryRetention"), LogCategories::retention);
-    TolviLog::error([&] { ++evaluations; return QStringLiteral("e"); },
-                    QStringLiteral("AppDelegate"), LogCategories::appLifecycle);
+    TolviLog::warning(
+        [&] {
+            ++evaluations;
+            return QStringLiteral("w");
+        },
+        QStringLiteral("HistoryRetention"), LogCategories::retention);
+    TolviLog::error(
+        [&] {
+            ++evaluations;
+            return QStringLiteral("e");
+        },
+        QStringLiteral("AppDelegate"), LogCategories::appLifecycle);
     EXPECT_EQ(evaluations, 0);
 }
 

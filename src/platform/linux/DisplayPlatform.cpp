@@ -13,9 +13,9 @@ bool choosesPlatform(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform")
-            || argument.startsWith(QLatin1String("-platform="))
-            || argument.startsWith(QLatin1String("--platform=")))
+        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform") ||
+            argument.startsWith(QLatin1String("-platform=")) ||
+            argument.startsWith(QLatin1String("--platform=")))
             return true;
     }
     return false;
@@ -52,9 +52,11 @@ DisplayPlatform::Environment DisplayPlatform::Environment::current(int argc, cha
 
 DisplayPlatform::DisplayPlatform(const Environment &environment)
 {
-    m_wayland = environment.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0
-                || !environment.waylandDisplay.isEmpty();
-    const bool userChose = !environment.qpaPlatform.isEmpty() || choosesPlatform(environment.arguments);
+    m_wayland =
+        environment.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||
+        !environment.waylandDisplay.isEmpty();
+    const bool userChose =
+        !environment.qpaPlatform.isEmpty() || choosesPlatform(environment.arguments);
     m_display = displayArgument(environment.arguments);
     if (m_display.isEmpty())
         m_display = environment.x11Display;
@@ -63,10 +65,10 @@ DisplayPlatform::DisplayPlatform(const Environment &environment)
         return;
     m_forcesXcb = m_wayland;
     if (environment.x11Display.isEmpty()) {
-        m_error = m_wayland
-                      ? QStringLiteral("Tolvi needs an X11 display, and this Wayland session offers "
-                                       "none (DISPLAY is not set: is XWayland running?)")
-                      : QStringLiteral("Tolvi needs an X11 display, and DISPLAY is not set");
+        m_error = m_wayland ? QStringLiteral(
+                                  "Tolvi needs an X11 display, and this Wayland session offers "
+                                  "none (DISPLAY is not set: is XWayland running?)")
+                            : QStringLiteral("Tolvi needs an X11 display, and DISPLAY is not set");
     }
 }
 

@@ -22,7 +22,7 @@ namespace tolvi {
 // is the current content; the decoded text lives only while the reader keeps it.
 struct SnapshotText
 {
-    QByteArray bytes; // without the terminating NUL some owners send
+    QByteArray bytes;    // without the terminating NUL some owners send
     bool latin1 = false; // STRING is Latin-1, every other text target UTF-8
 
     QString decoded() const

@@ -509,8 +509,8 @@ void X11ClipboardConnection::Worker::ask(xcb_atom_t target)
     f.incrSize = 0;
     f.deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
     xcb_delete_property(m_c, m_window, f.property);
-    f.sequence = xcb_convert_selection(m_c, m_window, atom(Clipboard), target, f.property, f.time)
-                     .sequence;
+    f.sequence =
+        xcb_convert_selection(m_c, m_window, atom(Clipboard), target, f.property, f.time).sequence;
 }
 
 bool X11ClipboardConnection::Worker::offers(xcb_atom_t target) const
@@ -688,10 +688,9 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
         abandonFetch(true);
         return;
     }
-    const auto whole =
-        xcb::reply(m_c, xcb_get_property_reply,
-                   xcb_get_property(m_c, true, m_window, m_fetch->property, XCB_ATOM_ANY, 0,
-                                    uint32_t((size + 3) / 4)));
+    const auto whole = xcb::reply(m_c, xcb_get_property_reply,
+                                  xcb_get_property(m_c, true, m_window, m_fetch->property,
+                                                   XCB_ATOM_ANY, 0, uint32_t((size + 3) / 4)));
     if (!whole || whole->bytes_after > 0) {
         // Changed while it was read: not the whole of it.
         xcb_delete_property(m_c, m_window, m_fetch->property);
@@ -813,7 +812,8 @@ void X11ClipboardConnection::Worker::received(QByteArray bytes)
     } else if (target == atom(ImageTiff)) {
         f.snapshot.data.emplace_back(PasteboardType::tiff, std::move(bytes));
     } else {
-        f.snapshot.text = ClipboardTargets::receivedText(std::move(bytes), target == XCB_ATOM_STRING);
+        f.snapshot.text =
+            ClipboardTargets::receivedText(std::move(bytes), target == XCB_ATOM_STRING);
     }
     askNext();
 }

@@ -68,10 +68,10 @@ public:
             return m_compositing;
         m_checked.start();
         xcb_connection_t *connection = xcb::qtConnection();
-        m_compositing = connection
-            && selectionHasOwner(connection,
-                                 QByteArray("_NET_WM_CM_S")
-                                     + QByteArray::number(xcb::screenNumberOfDisplay()));
+        m_compositing =
+            connection &&
+            selectionHasOwner(connection, QByteArray("_NET_WM_CM_S") +
+                                              QByteArray::number(xcb::screenNumberOfDisplay()));
         m_blurBehind = m_compositing && windowManagerSupports(connection, blurBehindName);
         return m_compositing;
     }

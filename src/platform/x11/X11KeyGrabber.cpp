@@ -88,8 +88,7 @@ void X11KeyGrabber::Private::readModifierMasks()
     if (!symbols)
         return;
     std::unique_ptr<xcb_get_modifier_mapping_reply_t, FreeDeleter> mapping(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection),
-                                       nullptr));
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (mapping) {
         const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping.get());
         const int perModifier = mapping->keycodes_per_modifier;
@@ -148,8 +147,7 @@ bool X11KeyGrabber::Private::grabVariants(const XGrab &grab)
     const auto variants = lockVariants();
     for (size_t i = 0; i < variants.size(); ++i) {
         cookies[i] = xcb_grab_key_checked(connection, 0, root, grab.modifiers | variants[i],
-                                          grab.keycode, XCB_GRAB_MODE_ASYNC,
-                                          XCB_GRAB_MODE_ASYNC);
+                                          grab.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
     bool refused = false;
     for (const xcb_void_cookie_t &cookie : cookies) {
@@ -222,8 +220,8 @@ bool X11KeyGrabber::Private::nativeEventFilter(const QByteArray &eventType, void
         &receiver,
         [this, chord, pressTime] {
             // One round trip: the server has handled the ungrab before the handler's work.
-            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
-                                                nullptr));
+            std::free(
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
             // A window the handler brings up activates with the time of this press.
             UserEventTime::record(pressTime);
             if (handler)
@@ -233,8 +231,7 @@ bool X11KeyGrabber::Private::nativeEventFilter(const QByteArray &eventType, void
     return true;
 }
 
-X11KeyGrabber::X11KeyGrabber(std::unique_ptr<Private> d)
-    : d(std::move(d))
+X11KeyGrabber::X11KeyGrabber(std::unique_ptr<Private> d) : d(std::move(d))
 {
 }
 
@@ -303,9 +300,8 @@ bool X11KeyGrabber::isHeldElsewhere(HotKeyChord chord)
     std::array<xcb_void_cookie_t, 4> cookies;
     const auto variants = d->lockVariants();
     for (size_t i = 0; i < variants.size(); ++i) {
-        cookies[i] = xcb_grab_key_checked(d->connection, 0, d->root,
-                                          grab->modifiers | variants[i], grab->keycode,
-                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        cookies[i] = xcb_grab_key_checked(d->connection, 0, d->root, grab->modifiers | variants[i],
+                                          grab->keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     }
     bool refused = false;
     for (const xcb_void_cookie_t &cookie : cookies) {

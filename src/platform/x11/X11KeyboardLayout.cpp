@@ -104,8 +104,7 @@ public:
     }
 };
 
-X11KeyboardLayout::X11KeyboardLayout(std::unique_ptr<Private> d)
-    : d(std::move(d))
+X11KeyboardLayout::X11KeyboardLayout(std::unique_ptr<Private> d) : d(std::move(d))
 {
 }
 
@@ -118,10 +117,9 @@ std::unique_ptr<X11KeyboardLayout> X11KeyboardLayout::create()
         return nullptr;
     auto d = std::make_unique<Private>();
     d->connection = connection;
-    if (!xkb_x11_setup_xkb_extension(d->connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                     XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                     nullptr, nullptr))
+    if (!xkb_x11_setup_xkb_extension(
+            d->connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
         return nullptr;
     d->deviceId = xkb_x11_get_core_keyboard_device_id(d->connection);
     d->context.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));

@@ -15,9 +15,9 @@ QString windowManagerName()
     xcb_connection_t *connection = xcb::qtConnection();
     if (!connection)
         return {};
-    const std::optional<quint32> check = xcb::cardinalProperty(
-        connection, xcb::rootWindow(connection), xcb::atom(connection, "_NET_SUPPORTING_WM_CHECK"),
-        XCB_ATOM_WINDOW);
+    const std::optional<quint32> check =
+        xcb::cardinalProperty(connection, xcb::rootWindow(connection),
+                              xcb::atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
     if (!check)
         return {};
     const std::optional<QByteArray> name =

@@ -105,8 +105,8 @@ std::optional<RunningApp> X11WindowSystem::appFor(const WindowFacts &facts) cons
     }
     app.bundleId = desktopId;
     app.localizedName = entry && !entry->localizedName.isEmpty() ? entry->localizedName : className;
-    app.pasteChord = TerminalPasteChords::forWindow(instance, className,
-                                                    entry && entry->isTerminalEmulator);
+    app.pasteChord =
+        TerminalPasteChords::forWindow(instance, className, entry && entry->isTerminalEmulator);
     return app;
 }
 
@@ -133,8 +133,8 @@ QList<RunningApp> X11WindowSystem::runningApps() const
         }
         return result;
     };
-    const std::vector<quint32> windows = numbers(xcb::property(
-        c, xcb::rootWindow(c), xcb::atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW));
+    const std::vector<quint32> windows = numbers(
+        xcb::property(c, xcb::rootWindow(c), xcb::atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW));
 
     // Every question goes out before the first answer is awaited: one round trip in all.
     struct Pending
@@ -243,7 +243,8 @@ bool X11WindowSystem::activateOwnWindow(quint64 window, quint32 userTime)
             xcb::reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, window));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             return false; // focus on an unmapped window is an X error
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window), XCB_CURRENT_TIME);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window),
+                            XCB_CURRENT_TIME);
     }
     xcb_flush(c);
     return true;

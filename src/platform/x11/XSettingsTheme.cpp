@@ -152,8 +152,8 @@ std::unique_ptr<XSettingsTheme> XSettingsTheme::forDisplay(QObject *parent)
     const qsizetype dot = name.indexOf('.', colon + 1);
     if (colon >= 0 && dot > colon)
         screen = std::max(0, name.mid(dot + 1).toInt());
-    display->selection =
-        xcb::atom(connection, (QByteArrayLiteral("_XSETTINGS_S") + QByteArray::number(screen)).constData());
+    display->selection = xcb::atom(
+        connection, (QByteArrayLiteral("_XSETTINGS_S") + QByteArray::number(screen)).constData());
     display->settings = xcb::atom(connection, "_XSETTINGS_SETTINGS");
     display->manager = xcb::atom(connection, "MANAGER");
     if (display->root == XCB_WINDOW_NONE || display->selection == XCB_ATOM_NONE)
@@ -233,8 +233,8 @@ bool XSettingsTheme::nativeEventFilter(const QByteArray &eventType, void *messag
         break;
     case XCB_CLIENT_MESSAGE: {
         auto *client = reinterpret_cast<xcb_client_message_event_t *>(event);
-        if (client->window == d.root && client->type == d.manager && client->format == 32
-            && client->data.data32[1] == d.selection) {
+        if (client->window == d.root && client->type == d.manager && client->format == 32 &&
+            client->data.data32[1] == d.selection) {
             findManager();
             readTheme();
         }

@@ -12,8 +12,8 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,8 +30,10 @@ QColor badgeDot(const QImage &icon)
 
 bool near(const QColor &a, const QColor &b, int tolerance)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance &&
+           std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 QStringList labels(const QList<test::ExportedMenuEntry> &entries)
@@ -93,8 +95,13 @@ TEST_F(StatusNotifierTrayTest, ThePendingUpdatesBadgeReachesThePanelsPicture)
     // A scheduled check finds an update: the panel hears of a new icon and reads the badge.
     const int before = host.watcher().newIconSignals();
     controller.updaterController().scheduledCheckFoundUpdate(
-        UpdateOffer{"9.9.9", {}, QUrl("https://tolvi.app/download/tolvi-9.9.9.tar.gz"),
-                    QByteArray(32, 'x'), 1000, QUrl("https://tolvi.app/releases"), {}});
+        UpdateOffer{"9.9.9",
+                    {},
+                    QUrl("https://tolvi.app/download/tolvi-9.9.9.tar.gz"),
+                    QByteArray(32, 'x'),
+                    1000,
+                    QUrl("https://tolvi.app/releases"),
+                    {}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.watcher().newIconSignals() > before; }, 5000));
     const QImage badged = host.iconPixmap();
     EXPECT_TRUE(near(badgeDot(badged), StatusIcon::badgeColor(), 40))
@@ -138,7 +145,9 @@ TEST_F(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverS
     keys.slotKey = [](int slot) -> std::optional<MenuKey> {
         return MenuKey{QStringLiteral("Super+%1").arg(slot), Shortcut{17 + slot, 256}};
     };
-    keys.panelKey = [] { return std::optional<MenuKey>(MenuKey{"Shift+Super+V", Shortcut{9, 768}}); };
+    keys.panelKey = [] {
+        return std::optional<MenuKey>(MenuKey{"Shift+Super+V", Shortcut{9, 768}});
+    };
     keys.text = [](const Shortcut &) { return QStringLiteral("Ctrl+?"); };
     const std::unique_ptr<MenuBarController> shown = showController(history, keys);
     ASSERT_TRUE(shown);
@@ -149,7 +158,7 @@ TEST_F(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverS
               QStringLiteral("tolvi-tray-symbolic"));
     EXPECT_FALSE(host.iconPixmap().isNull());
 
-    const QStringList fixed{"Clipboard History", "---", "About Tolvi", "Settings…", "Help",
+    const QStringList fixed{"Clipboard History",  "---", "About Tolvi", "Settings…", "Help",
                             "Check for Updates…", "---", "Quit Tolvi"};
     // Before any history arrives, the host finds the fixed entries.
     EXPECT_EQ(labels(host.openMenu()), fixed);

@@ -65,7 +65,8 @@ TEST(RecorderOnDisplay, RecordsThePanelChordItselfAndThenANewOne)
     keyboard.down(Keys::super);
     keyboard.down(Keys::shift);
     keyboard.sync();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder->pill().liveModifiers == u"Shift+Super+"; }, 2000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return recorder->pill().liveModifiers == u"Shift+Super+"; }, 2000))
         << recorder->pill().liveModifiers.toStdString();
     keyboard.up(Keys::shift);
     keyboard.sync();

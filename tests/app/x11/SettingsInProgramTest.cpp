@@ -231,7 +231,8 @@ TEST_F(SettingsInProgramTest, ClearingTheHistoryKeepsPinnedItemsAndTrashesTheOth
     EXPECT_TRUE(QFileInfo::exists(data + QLatin1Char('/') + media->pinned.thumbnailRelativePath));
     EXPECT_FALSE(QFileInfo::exists(data + QLatin1Char('/') + media->unpinned.relativePath));
     const QString trash = QDir::homePath() + QStringLiteral("/.local/share/Trash/files/");
-    const QString xdgTrash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/");
+    const QString xdgTrash =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/");
     const QString name = QFileInfo(media->unpinned.relativePath).fileName();
     EXPECT_TRUE(QFileInfo::exists(xdgTrash + name) || QFileInfo::exists(trash + name))
         << "the unpinned picture should be in the Trash";

@@ -5,12 +5,12 @@
 
 #include "DesignSystem/TolviModalFooter.h"
 #include "DesignSystem/TolviThemeManager.h"
+#include "FeatureMenuBar/PanelWindowController.h"
+#include "FeatureMenuBar/TolviPanel.h"
 #include "app/AppDelegate.h"
 #include "clipboard/ContentHasher.h"
 #include "database/AppDatabase.h"
 #include "database/RowkitClipboardRepository.h"
-#include "FeatureMenuBar/PanelWindowController.h"
-#include "FeatureMenuBar/TolviPanel.h"
 #include "platform/DefaultsStore.h"
 #include "settings/ImportThemeSheet.h"
 #include "settings/ImportThemeWindowController.h"
@@ -95,7 +95,8 @@ class ThemesInProgramTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        DefaultsStore::standard().setBool(QStringLiteral("tolvi.settings.hasCompletedOnboarding"), true);
+        DefaultsStore::standard().setBool(QStringLiteral("tolvi.settings.hasCompletedOnboarding"),
+                                          true);
         seedHistory();
         delegate = new AppDelegate;
         ASSERT_TRUE(delegate->applicationDidFinishLaunching());
@@ -176,7 +177,8 @@ TEST_F(ThemesInProgramTest, AnImportedThemeIsSelectedKeptAndTheOpenPanelRepaints
     delegate->settingsWindowController()->window()->close();
     PanelWindowController &panelWindow = *delegate->panelWindowController();
     panelWindow.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelWindow.panel() && panelWindow.panel()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panelWindow.panel() && panelWindow.panel()->isVisible(); }, 3000));
     const auto magentaInPanel = [&] {
         return panelWindow.panel() ? magentaPixels(panelWindow.panel()->grab().toImage()) : -1;
     };
@@ -184,7 +186,8 @@ TEST_F(ThemesInProgramTest, AnImportedThemeIsSelectedKeptAndTheOpenPanelRepaints
     EXPECT_TRUE(QTest::qWaitFor([&] { return (accented = magentaInPanel()) > 2000; }, 2000))
         << accented << " magenta pixels";
     if (panelWindow.panel())
-        panelWindow.panel()->grab().save(QStringLiteral(TOLVI_GALLERY_DIR "/themes-imported-panel.png"));
+        panelWindow.panel()->grab().save(
+            QStringLiteral(TOLVI_GALLERY_DIR "/themes-imported-panel.png"));
 
     // The open panel follows a change of theme at once.
     themes.select(previous);

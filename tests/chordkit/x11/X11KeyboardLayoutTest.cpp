@@ -27,8 +27,10 @@ TEST(X11KeyboardLayoutTest, ReadsKeyCharactersFromTheDisplaysLayout)
         EXPECT_EQ(layout->unmodifiedCharacter(c.keyCode), c.character);
     }
     EXPECT_EQ(layout->keyCodeForNativeScanCode(55), 9);
-    EXPECT_EQ(ShortcutText::displayText(Shortcut{9, 768}, *layout), QStringLiteral("Shift+Super+V"));
-    EXPECT_EQ(ShortcutText::displayText(Shortcut{20, 2560}, *layout), QStringLiteral("Alt+Shift+3"));
+    EXPECT_EQ(ShortcutText::displayText(Shortcut{9, 768}, *layout),
+              QStringLiteral("Shift+Super+V"));
+    EXPECT_EQ(ShortcutText::displayText(Shortcut{20, 2560}, *layout),
+              QStringLiteral("Alt+Shift+3"));
 }
 
 } // namespace

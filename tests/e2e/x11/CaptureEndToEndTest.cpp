@@ -162,8 +162,7 @@ TEST_F(CaptureEndToEndTest, RecordingCopiesLoadsNoImagePlugins)
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
-    EXPECT_FALSE(mapped.contains(QLatin1String("/imageformats/")))
-        << mapped.toStdString();
+    EXPECT_FALSE(mapped.contains(QLatin1String("/imageformats/"))) << mapped.toStdString();
 }
 
 TEST_F(CaptureEndToEndTest, PasswordHintedCopiesAndExcludedApplicationsAreNeverStored)
@@ -248,11 +247,14 @@ TEST_F(CaptureEndToEndTest, QuickPasteUnderAStoredModifierSetPastesWithThatSetOn
             3000);
     };
     // The default set no longer pastes: Super+2 reaches the window as an ordinary key.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+2")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("key"), QStringLiteral("super+2")});
     EXPECT_FALSE(pastedText("older"));
     // The stored set does: slot 2 is the second most recent copy.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt")});
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+2")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("keydown"), QStringLiteral("alt")});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("key"), QStringLiteral("shift+2")});
     const bool pasted = pastedText("older");
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt")});
     EXPECT_TRUE(pasted) << helpers.outputOf(target).toStdString()

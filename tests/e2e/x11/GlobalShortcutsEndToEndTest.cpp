@@ -51,7 +51,9 @@ TEST_F(GlobalShortcutsEndToEndTest, FreshStartStoresTheShortcutsAndLogsEachPanel
     // Start-up's preference writes reach the file together, at the end of its first turn of
     // the event loop.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return read("Chordkit_togglePanel") == R"({"carbonKeyCode":9,"carbonModifiers":768})"; },
+        [&] {
+            return read("Chordkit_togglePanel") == R"({"carbonKeyCode":9,"carbonModifiers":768})";
+        },
         5000))
         << read("Chordkit_togglePanel").toStdString();
     EXPECT_EQ(read("Chordkit_pasteItem5"), R"({"carbonKeyCode":23,"carbonModifiers":256})");

@@ -72,8 +72,8 @@ void writePngBomb(const QString &path, quint32 width, quint32 height)
         file.write(reinterpret_cast<const char *>(&length), 4);
         QByteArray body = QByteArray(type, 4) + data;
         file.write(body);
-        const quint32 crc = qToBigEndian(
-            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+        const quint32 crc = qToBigEndian(quint32(
+            crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
         file.write(reinterpret_cast<const char *>(&crc), 4);
     };
     file.write("\x89PNG\r\n\x1a\n", 8);
@@ -167,7 +167,10 @@ protected:
     {
         return test::sqliteShell(path.isEmpty() ? databasePath() : path, statement, 20000);
     }
-    int rowCount() const { return sql(QStringLiteral("SELECT count(*) FROM clipboard_item")).value(0).toInt(); }
+    int rowCount() const
+    {
+        return sql(QStringLiteral("SELECT count(*) FROM clipboard_item")).value(0).toInt();
+    }
     bool waitForRows(int count, int timeoutMs = 6000) const
     {
         return QTest::qWaitFor([&] { return rowCount() == count; }, timeoutMs);
@@ -184,9 +187,10 @@ protected:
     }
     QStringList newestTexts(int count) const
     {
-        QStringList texts = sql(QStringLiteral("SELECT textContent FROM clipboard_item WHERE kind = "
-                                               "'text' ORDER BY id DESC LIMIT %1")
-                                    .arg(count));
+        QStringList texts =
+            sql(QStringLiteral("SELECT textContent FROM clipboard_item WHERE kind = "
+                               "'text' ORDER BY id DESC LIMIT %1")
+                    .arg(count));
         std::reverse(texts.begin(), texts.end());
         return texts;
     }
@@ -312,8 +316,8 @@ TEST_F(HostileInputEndToEndTest, DamagedHistoriesAreSetAsideAndTheRowsThatReadAr
         ASSERT_TRUE(startProgram()) << errors().toStdString();
         EXPECT_TRUE(errors().contains(QStringLiteral("found its history damaged")))
             << errors().toStdString();
-        QStringList aside = QDir(dataFolder()).entryList(
-            {QStringLiteral("tolvi.sqlite.damaged-*")}, QDir::Files);
+        QStringList aside =
+            QDir(dataFolder()).entryList({QStringLiteral("tolvi.sqlite.damaged-*")}, QDir::Files);
         aside.removeIf([](const QString &name) {
             return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"));
         });
@@ -323,8 +327,8 @@ TEST_F(HostileInputEndToEndTest, DamagedHistoriesAreSetAsideAndTheRowsThatReadAr
         EXPECT_EQ(sql(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
         const int saved = rowCount();
         EXPECT_GE(saved, c.minimumSaved);
-        EXPECT_TRUE(
-            errors().contains(QStringLiteral("with the %1 items that could still be read").arg(saved)))
+        EXPECT_TRUE(errors().contains(
+            QStringLiteral("with the %1 items that could still be read").arg(saved)))
             << errors().toStdString();
         // Saved rows are found by their words; recording goes on.
         if (saved > 0) {
@@ -532,11 +536,11 @@ TEST_F(HostileInputEndToEndTest, FilesNamedInCopiesAreReadOnlyWhenPlainAndWithin
             const QString thumbnail = sql(QStringLiteral("SELECT thumbnailRelativePath FROM "
                                                          "clipboard_item ORDER BY id DESC LIMIT 1"))
                                           .value(0);
-            EXPECT_FALSE(QImage(dataFolder() + u'/' + thumbnail).isNull()) << thumbnail.toStdString();
+            EXPECT_FALSE(QImage(dataFolder() + u'/' + thumbnail).isNull())
+                << thumbnail.toStdString();
         }
         std::printf("[ figures ] %s: %s item, peak %.1f MiB (idle %.1f MiB), file %.1f MB\n",
-                    c.name, qPrintable(c.kind), peak, idle,
-                    QFileInfo(path).size() / 1e6);
+                    c.name, qPrintable(c.kind), peak, idle, QFileInfo(path).size() / 1e6);
     }
     // Nothing of the huge files was copied into the data folder.
     EXPECT_LT(folderBytes(dataFolder() + QStringLiteral("/Videos")), 1 << 20);
@@ -558,7 +562,10 @@ TEST_F(HostileInputEndToEndTest, OwnersThatClaimRepeatedlyOrListEndlessTargetsAr
     };
     const Case cases[] = {
         {"claimed twice", {"--claims", "2", "UTF8_STRING=#2000"}, true, 2000},
-        {"claimed three times with one timestamp", {"--claims", "3", "UTF8_STRING=#3000"}, true, 3000},
+        {"claimed three times with one timestamp",
+         {"--claims", "3", "UTF8_STRING=#3000"},
+         true,
+         3000},
         {"claimed three times, text in INCR chunks",
          {"--claims", "3", "--chunk", "4096", "UTF8_STRING=#20000"},
          true,
@@ -632,8 +639,8 @@ TEST_F(HostileInputEndToEndTest, CopiesMadeWhileALargeOneIsStoredAreAllRecordedI
                                      "OFFSET %1")
                           .arg(c.copiesAfter)),
                   QStringList{c.kind});
-        std::printf("[ figures ] %s and %d copies after it: all %d recorded after %.1f s\n",
-                    c.name, c.copiesAfter, c.copiesAfter + 1, timer.elapsed() / 1000.0);
+        std::printf("[ figures ] %s and %d copies after it: all %d recorded after %.1f s\n", c.name,
+                    c.copiesAfter, c.copiesAfter + 1, timer.elapsed() / 1000.0);
     }
 }
 
@@ -727,7 +734,8 @@ TEST_F(HostileInputEndToEndTest, FailedWritesAreLoggedToldOnceAndRecordingResume
         xclip(QByteArray("lost to a full disk ") + QByteArray::number(i));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return program.standardOutput().count(QStringLiteral("Could not store a copy")) >= i;
+                return program.standardOutput().count(QStringLiteral("Could not store a copy")) >=
+                       i;
             },
             5000))
             << program.standardOutput().toStdString();
@@ -765,9 +773,8 @@ TEST_F(HostileInputEndToEndTest, ConcurrentPreferenceWritersLoseNoKeyWhileThePro
 
     QJsonParseError error{};
     const QJsonObject values =
-        QJsonDocument::fromJson(fileBytes(program.home().configHome() +
-                                          QStringLiteral("/Tolvi/defaults.json")),
-                                &error)
+        QJsonDocument::fromJson(
+            fileBytes(program.home().configHome() + QStringLiteral("/Tolvi/defaults.json")), &error)
             .object();
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     int lost = 0;
@@ -784,8 +791,9 @@ TEST_F(HostileInputEndToEndTest, OutsideChangesReachTheRunningProgram)
     ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return program.defaults({QStringLiteral("read"),
-                                     QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps")}) ==
+            return program.defaults(
+                       {QStringLiteral("read"),
+                        QStringLiteral("tolvi.settings.hasAppliedDefaultExcludedApps")}) ==
                    QStringLiteral("true");
         },
         5000));
@@ -879,7 +887,8 @@ TEST_F(HostileInputEndToEndTest, FoldersRemovedWhileRunningAreMadeAgain)
     QDir(dataFolder()).removeRecursively();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return program.standardError().contains(QStringLiteral("was removed while Tolvi was running"));
+            return program.standardError().contains(
+                QStringLiteral("was removed while Tolvi was running"));
         },
         10000));
     EXPECT_TRUE(waitForRows(2));
@@ -1137,8 +1146,9 @@ TEST_F(HostileInputEndToEndTest, FileListsAndTextsAreReadAsTheyAreMeant)
         if (c.stored == QStringLiteral("no link")) {
             // Never a link one click opens; what the owner offers beside it may be kept as text.
             QTest::qWait(1500);
-            EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE kind = 'link'")),
-                      QStringList{QStringLiteral("0")});
+            EXPECT_EQ(
+                sql(QStringLiteral("SELECT count(*) FROM clipboard_item WHERE kind = 'link'")),
+                QStringList{QStringLiteral("0")});
             std::printf("[ figures ] %s: kept as [%s]\n", c.name,
                         qPrintable(sql(QStringLiteral("SELECT group_concat(kind || ': ' || "
                                                       "previewTitle) FROM clipboard_item WHERE "

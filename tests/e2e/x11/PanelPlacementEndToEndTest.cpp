@@ -68,23 +68,25 @@ public:
         m_server.setProcessEnvironment(m_environment);
         m_server.start(QStringLiteral("Xorg"),
                        {display(), "-config", configPath, "-configdir",
-                        m_folder.filePath(QStringLiteral("conf.d")), "-noreset", "-nolisten",
-                        "tcp", "-logfile", m_folder.filePath(QStringLiteral("xorg.log"))});
+                        m_folder.filePath(QStringLiteral("conf.d")), "-noreset", "-nolisten", "tcp",
+                        "-logfile", m_folder.filePath(QStringLiteral("xorg.log"))});
         if (!m_server.waitForStarted(5000))
             return why = QStringLiteral("no Xorg server"), false;
-        if (!QTest::qWaitFor([&] { return run("xrandr", {"-q"}) && m_server.state() == QProcess::Running; },
-                             10000))
+        if (!QTest::qWaitFor(
+                [&] { return run("xrandr", {"-q"}) && m_server.state() == QProcess::Running; },
+                10000))
             return why = QStringLiteral("Xorg with the dummy driver did not start"), false;
         const bool monitors =
             run("xrandr", {"--newmode", "tall", "83.50", "1280", "1352", "1480", "1680", "800",
                            "803", "809", "831", "-hsync", "+vsync"}) &&
             run("xrandr", {"--addmode", "DUMMY1", "tall"}) &&
-            run("xrandr", {"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0",
-                           "--output", "DUMMY1", "--mode", "tall", "--pos", "1920x0"});
+            run("xrandr", {"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0", "--output",
+                           "DUMMY1", "--mode", "tall", "--pos", "1920x0"});
         QString listed;
         run("xrandr", {"--listmonitors"}, &listed);
         if (!monitors || !listed.startsWith(QStringLiteral("Monitors: 2")))
-            return why = QStringLiteral("the dummy driver gave no second monitor: ") + listed, false;
+            return why = QStringLiteral("the dummy driver gave no second monitor: ") + listed,
+                   false;
         m_windowManager.setProcessEnvironment(m_environment);
         m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
         QTest::qWait(500);
@@ -111,8 +113,8 @@ public:
         QProcess process;
         process.setProcessEnvironment(m_environment);
         process.start(program, arguments);
-        const bool ok = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-                        process.exitCode() == 0;
+        const bool ok = process.waitForFinished(10000) &&
+                        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         if (output)
             *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         return ok;
@@ -137,7 +139,8 @@ protected:
     }
     QString visiblePanel()
     {
-        return xdotool({"search", "--onlyvisible", "--name", "^Tolvi History$"}).section(u'\n', 0, 0);
+        return xdotool({"search", "--onlyvisible", "--name", "^Tolvi History$"})
+            .section(u'\n', 0, 0);
     }
     QRect geometry(const QString &window)
     {

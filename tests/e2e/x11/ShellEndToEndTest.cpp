@@ -20,7 +20,6 @@
 namespace tolvi {
 namespace {
 
-
 class ShellEndToEndTest : public ::testing::Test
 {
 protected:
@@ -52,7 +51,8 @@ protected:
         [[maybe_unused]] const bool docked = QTest::qWaitFor(
             [&] {
                 for (const QString &window :
-                     xdotool({"search", "--onlyvisible", "--classname", "^tolvi$"}).split(u'\n', Qt::SkipEmptyParts)) {
+                     xdotool({"search", "--onlyvisible", "--classname", "^tolvi$"})
+                         .split(u'\n', Qt::SkipEmptyParts)) {
                     const QRect frame = windowGeometry(window);
                     if (frame.width() <= 64 && frame.height() <= 64 && frame.top() > 900)
                         icon = window;
@@ -156,7 +156,8 @@ TEST_F(ShellEndToEndTest, TheMenusKeysActWhileItIsOpen)
 TEST_F(ShellEndToEndTest, FirstRunGreetsUntilGetStarted)
 {
     startProgram(false);
-    ASSERT_TRUE(QTest::qWaitFor([] { return visibleWindows("Welcome to Tolvi").size() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return visibleWindows("Welcome to Tolvi").size() == 1; }, 5000));
     const QString window = visibleWindows("Welcome to Tolvi").first();
     xdotool({"windowactivate", "--sync", window});
     xdotool({"key", "Escape"});
@@ -167,7 +168,8 @@ TEST_F(ShellEndToEndTest, FirstRunGreetsUntilGetStarted)
     // The next start greets again; "Get Started" (the wide button at the bottom) records it.
     ASSERT_TRUE(program.stop(SIGTERM));
     startProgram(false);
-    ASSERT_TRUE(QTest::qWaitFor([] { return visibleWindows("Welcome to Tolvi").size() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return visibleWindows("Welcome to Tolvi").size() == 1; }, 5000));
     const QString again = visibleWindows("Welcome to Tolvi").first();
     // 480 x 540: the button spans the width 36 px above the bottom and is 36 px high.
     xdotool({"mousemove", "--window", again, "240", "486", "click", "1"});

@@ -66,8 +66,8 @@ TEST_F(TrayStatusNotifierEndToEndTest, TheItemRegistersWithItsIconAndTheTrayMenu
 
     // The mark, drawn: some pixels opaque, most of the square clear.
     const QImage icon = host.iconPixmap();
-    ASSERT_FALSE(icon.isNull()) << "IconName: "
-                                << host.itemProperty(QStringLiteral("IconName")).toString().toStdString();
+    ASSERT_FALSE(icon.isNull())
+        << "IconName: " << host.itemProperty(QStringLiteral("IconName")).toString().toStdString();
     int opaque = 0;
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x)
@@ -82,9 +82,9 @@ TEST_F(TrayStatusNotifierEndToEndTest, TheItemRegistersWithItsIconAndTheTrayMenu
     test::copy("snake_case name");
     test::copy("R&D notes");
     const QList<test::ExportedMenuEntry> entries = host.openMenu();
-    EXPECT_EQ(labels(entries),
-              (QStringList{"R&D notes", "snake_case name", "alpha one", "---", "Clipboard History", "---", "About Tolvi",
-                           "Settings…", "Help", "Check for Updates…", "---", "Quit Tolvi"}));
+    EXPECT_EQ(labels(entries), (QStringList{"R&D notes", "snake_case name", "alpha one", "---",
+                                            "Clipboard History", "---", "About Tolvi", "Settings…",
+                                            "Help", "Check for Updates…", "---", "Quit Tolvi"}));
     for (const auto &entry : entries) {
         if (!entry.isSeparator()) {
             EXPECT_TRUE(entry.isEnabled()) << entry.shownLabel().toStdString();
@@ -92,7 +92,8 @@ TEST_F(TrayStatusNotifierEndToEndTest, TheItemRegistersWithItsIconAndTheTrayMenu
         }
     }
     for (const auto &entry : entries)
-        EXPECT_FALSE(entry.properties.contains(QStringLiteral("shortcut"))) << entry.shownLabel().toStdString();
+        EXPECT_FALSE(entry.properties.contains(QStringLiteral("shortcut")))
+            << entry.shownLabel().toStdString();
     host.closeMenu();
 }
 
@@ -107,9 +108,11 @@ TEST_F(TrayStatusNotifierEndToEndTest, ClickingClipboardHistoryInThePanelsMenuTo
     EXPECT_TRUE(QTest::qWaitFor([] { return windowShown(QStringLiteral("Tolvi History")); }, 5000));
 
     entries = host.openMenu();
-    ASSERT_TRUE(host.sendMenuEvent(idOf(entries, QStringLiteral("Clipboard History")), QStringLiteral("clicked")));
+    ASSERT_TRUE(host.sendMenuEvent(idOf(entries, QStringLiteral("Clipboard History")),
+                                   QStringLiteral("clicked")));
     host.closeMenu();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !windowShown(QStringLiteral("Tolvi History")); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return !windowShown(QStringLiteral("Tolvi History")); }, 5000));
 
     // A left click on the icon: the panel asks the program to act, which opens the same menu
     // at the pointer, as a click on the XEmbed icon does.
@@ -141,8 +144,8 @@ TEST_F(TrayStatusNotifierEndToEndTest, ClickingClipboardHistoryInThePanelsMenuTo
 TEST(TrayStatusNotifierSessionSocketTest, TheRuntimeFoldersBusIsUsed)
 {
     test::ProgramUnderTest program;
-    test::StatusNotifierHost host(QStringLiteral("unix:path=") + program.home().runtimeDir()
-                                  + QStringLiteral("/bus"));
+    test::StatusNotifierHost host(QStringLiteral("unix:path=") + program.home().runtimeDir() +
+                                  QStringLiteral("/bus"));
     ASSERT_FALSE(host.address().isEmpty()) << host.error().toStdString();
     program.environment().remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     program.defaults({"write", "tolvi.settings.hasCompletedOnboarding", "-bool", "true"});

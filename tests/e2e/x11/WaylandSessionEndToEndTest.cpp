@@ -45,14 +45,16 @@ protected:
                          << " (Debian: weston xwayland wl-clipboard qt6-wayland)";
 
         // The X server weston draws into, numbered by itself.
-        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "800x600x24",
-                                            "-nolisten", "tcp"});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb.canReadLine(); }, 20000)) << "Xvfb did not start";
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb.canReadLine(); }, 20000))
+            << "Xvfb did not start";
         const QString host = u':' + QString::fromLatin1(xvfb.readLine().trimmed());
 
         QProcessEnvironment compositorEnvironment = QProcessEnvironment::systemEnvironment();
         compositorEnvironment.insert(QStringLiteral("DISPLAY"), host);
-        compositorEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), program.home().runtimeDir());
+        compositorEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                                     program.home().runtimeDir());
         compositorEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         weston.setProcessEnvironment(compositorEnvironment);
         weston.setProcessChannelMode(QProcess::MergedChannels);
@@ -172,8 +174,8 @@ TEST_F(WaylandSessionEndToEndTest, RunsThroughXWaylandSaysSoOnceAndRecordsCopies
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socketName);
     wlCopy.setProcessEnvironment(environment);
     wlCopy.start(QStringLiteral("wl-copy"), {"--foreground", "copied by a Wayland program"});
-    EXPECT_TRUE(waitForTitles({QStringLiteral("copied by an X program"),
-                               QStringLiteral("copied by a Wayland program")}))
+    EXPECT_TRUE(waitForTitles(
+        {QStringLiteral("copied by an X program"), QStringLiteral("copied by a Wayland program")}))
         << titles().join(u'|').toStdString();
 }
 
@@ -208,19 +210,26 @@ TEST_F(WestonDesktopEndToEndTest, ThePanelTakesTheKeyboardFromTheXProgramInFront
         target.setProcessEnvironment(environment);
         target.start(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return xdotoolInX({focused, "getwindowname"}) == QStringLiteral("paste target"); },
+            [&] {
+                return xdotoolInX({focused, "getwindowname"}) == QStringLiteral("paste target");
+            },
             10000))
             << "round " << round;
 
         xdotoolInX({"key", "shift+super+v"});
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return xdotoolInX({focused, "getwindowname"}) == QStringLiteral("Tolvi History"); },
+            [&] {
+                return xdotoolInX({focused, "getwindowname"}) == QStringLiteral("Tolvi History");
+            },
             5000))
             << "round " << round << ": the keyboard is with "
             << xdotoolInX({focused, "getwindowname"}).toStdString();
         xdotoolInX({"key", "Escape"});
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return xdotoolInX({"search", "--onlyvisible", "--name", "^Tolvi History$"}).isEmpty(); },
+            [&] {
+                return xdotoolInX({"search", "--onlyvisible", "--name", "^Tolvi History$"})
+                    .isEmpty();
+            },
             5000));
         target.terminate();
         target.waitForFinished(5000);

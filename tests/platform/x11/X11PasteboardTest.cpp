@@ -235,9 +235,8 @@ TEST_F(X11PasteboardTest, AWriteRightAfterAnotherCopyWins)
     ASSERT_TRUE(pasteboard.write({{PasteboardType::string, "older"}}));
     settle();
     // The raw owner has the server confirm its ownership before it says "ready".
-    X11ClientProcess other(QStringLiteral(TOLVI_CLIPFEED),
-                           {"--seconds", "20", "--mode", "normal",
-                            "text/plain=from another client"});
+    X11ClientProcess other(QStringLiteral(TOLVI_CLIPFEED), {"--seconds", "20", "--mode", "normal",
+                                                            "text/plain=from another client"});
     ASSERT_TRUE(other.waitForLine("ready"));
     ASSERT_TRUE(pasteboard.write({{PasteboardType::string, "ours"}}));
     const qint64 written = pasteboard.changeCount();

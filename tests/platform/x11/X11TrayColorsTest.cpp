@@ -20,8 +20,8 @@ void setTrayColours(xcb_connection_t *connection, xcb_window_t tray,
     if (values.empty())
         xcb_delete_property(connection, tray, colours);
     else
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, tray, colours, XCB_ATOM_CARDINAL,
-                            32, uint32_t(values.size()), values.data());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, tray, colours, XCB_ATOM_CARDINAL, 32,
+                            uint32_t(values.size()), values.data());
     xcb::reply(connection, xcb_get_input_focus_reply, xcb_get_input_focus(connection));
 }
 
@@ -31,9 +31,9 @@ TEST(X11TrayColorsTest, TheTraysForegroundColourIsReadAfresh)
     ASSERT_TRUE(connection);
     const QByteArray name =
         QByteArrayLiteral("_NET_SYSTEM_TRAY_S") + QByteArray::number(xcb::screenNumberOfDisplay());
-    const auto owner = xcb::reply(
-        connection, xcb_get_selection_owner_reply,
-        xcb_get_selection_owner(connection, xcb::atom(connection, name.constData())));
+    const auto owner =
+        xcb::reply(connection, xcb_get_selection_owner_reply,
+                   xcb_get_selection_owner(connection, xcb::atom(connection, name.constData())));
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         GTEST_SKIP() << "no XEmbed tray on the test display";
     const xcb_window_t tray = owner->owner;

@@ -260,7 +260,8 @@ TEST_F(X11WindowSystemTest, RunningApplicationsAreTheClientListNamedLikeTheFront
     QStringList ids;
     for (const RunningApp &app : apps)
         ids << app.bundleId;
-    EXPECT_EQ(ids.count(QStringLiteral("org.example.PasteTarget")), 1) << ids.join(' ').toStdString();
+    EXPECT_EQ(ids.count(QStringLiteral("org.example.PasteTarget")), 1)
+        << ids.join(' ').toStdString();
     EXPECT_EQ(ids.count(QStringLiteral("org.example.Other")), 1);
     EXPECT_EQ(apps.size(), 2);
 

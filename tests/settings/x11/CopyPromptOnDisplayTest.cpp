@@ -36,16 +36,17 @@ class CopyPromptOnDisplay : public ::testing::Test
 {
 protected:
     CopyPromptOnDisplay()
-        : trash(folder.filePath(QStringLiteral("Trash"))),
-          database(folder.filePath(QStringLiteral("tolvi.sqlite"))),
-          repository(database),
-          monitor(pasteboard, ClipboardContentClassifier(), repository,
-                  ImageStorage(folder.path(), codec, trash),
-                  VideoStorage(folder.path(), frames, codec, trash), AudioStorage(folder.path(), trash),
-                  tracker, PrivacyPolicy(), [] { return FrontmostApp{}; },
-                  [] { return QSet<QString>{}; }, nullptr, Clock::system(), Scheduler::mainThread()),
-          manager(defaults, appearance),
-          importWindow(pasteboard, manager, defaults)
+        : trash(folder.filePath(QStringLiteral("Trash")))
+        , database(folder.filePath(QStringLiteral("tolvi.sqlite")))
+        , repository(database)
+        , monitor(
+              pasteboard, ClipboardContentClassifier(), repository,
+              ImageStorage(folder.path(), codec, trash),
+              VideoStorage(folder.path(), frames, codec, trash), AudioStorage(folder.path(), trash),
+              tracker, PrivacyPolicy(), [] { return FrontmostApp{}; },
+              [] { return QSet<QString>{}; }, nullptr, Clock::system(), Scheduler::mainThread())
+        , manager(defaults, appearance)
+        , importWindow(pasteboard, manager, defaults)
     {
         QDir().mkpath(folder.filePath(QStringLiteral("Trash")));
     }

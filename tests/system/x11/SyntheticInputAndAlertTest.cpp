@@ -146,9 +146,8 @@ TEST(PermissionAlert, ComesToTheFrontAndReportsTheButtonChosen)
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
 
-    for (const auto &[button, index] :
-         {std::pair{AccessibilityPermission::openHelpButton, 0},
-          std::pair{AccessibilityPermission::notNowButton, 1}}) {
+    for (const auto &[button, index] : {std::pair{AccessibilityPermission::openHelpButton, 0},
+                                        std::pair{AccessibilityPermission::notNowButton, 1}}) {
         SCOPED_TRACE(button.toStdString());
         bool wasActive = false;
         QString defaultButton;

@@ -43,7 +43,8 @@ DesktopAppearanceSource::DesktopAppearanceSource(const std::optional<QDBusConnec
     : AppearanceSource(parent), m_bus(bus), m_themeSettings(std::move(settings))
 {
     for (const std::unique_ptr<DesktopThemeSetting> &setting : m_themeSettings)
-        connect(setting.get(), &DesktopThemeSetting::changed, this, &DesktopAppearanceSource::update);
+        connect(setting.get(), &DesktopThemeSetting::changed, this,
+                &DesktopAppearanceSource::update);
     captureSystemPalette();
     if (qGuiApp)
         qGuiApp->installEventFilter(this);

@@ -40,8 +40,8 @@ bool connectSettingChanged(QDBusConnection &bus, QObject *receiver, const char *
     // The slot's QDBusVariant parameter must be a known type before QtDBus parses the
     // slot's signature, or the connection is silently refused.
     qRegisterMetaType<QDBusVariant>();
-    return bus.connect(service, path, settingsInterface, QStringLiteral("SettingChanged"),
-                       receiver, slot);
+    return bus.connect(service, path, settingsInterface, QStringLiteral("SettingChanged"), receiver,
+                       slot);
 }
 
 } // namespace tolvi::DesktopPortal

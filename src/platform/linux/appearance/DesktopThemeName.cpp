@@ -13,8 +13,8 @@ bool isDark(const QString &themeName)
     static const QRegularExpression separators(QStringLiteral("[-_.\\s]+"));
     const QStringList words = name.split(separators, Qt::SkipEmptyParts);
     for (const QString &word : words) {
-        if (word == QLatin1String("dark") || word == QLatin1String("darker")
-            || word == QLatin1String("darkest"))
+        if (word == QLatin1String("dark") || word == QLatin1String("darker") ||
+            word == QLatin1String("darkest"))
             return true;
     }
     return false;

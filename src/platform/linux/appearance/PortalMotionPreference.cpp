@@ -29,9 +29,9 @@ PortalMotionPreference::PortalMotionPreference(const std::optional<QDBusConnecti
     if (!portalBus || !portalBus->isConnected())
         return;
     QDBusConnection bus = *portalBus;
-    for (const auto &[group, key] : {std::pair{gnomeGroup, gnomeKey}, std::pair{kdeGroup, kdeKey}}) {
-        const QDBusMessage reply =
-            bus.call(DesktopPortal::readCall(group, key), QDBus::Block, 300);
+    for (const auto &[group, key] :
+         {std::pair{gnomeGroup, gnomeKey}, std::pair{kdeGroup, kdeKey}}) {
+        const QDBusMessage reply = bus.call(DesktopPortal::readCall(group, key), QDBus::Block, 300);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             take(group, key, DesktopPortal::unwrapped(reply.arguments().constFirst()));
     }

@@ -49,10 +49,11 @@ DesktopEntryDirectory::lookupByWmClass(const QString &instanceName, const QStrin
     for (const DesktopEntryFile::Fields &fields : DesktopEntryFile::all()) {
         const QString basename = fields.desktopId.section(u'.', -1);
         Rank rank = none;
-        if (sameText(fields.startupWmClass, className) || sameText(fields.startupWmClass, instanceName))
+        if (sameText(fields.startupWmClass, className) ||
+            sameText(fields.startupWmClass, instanceName))
             rank = fields.noDisplay ? wmClassHidden : wmClass;
-        else if (sameText(className, fields.desktopId) || sameText(className, basename)
-                 || sameText(instanceName, fields.desktopId) || sameText(instanceName, basename))
+        else if (sameText(className, fields.desktopId) || sameText(className, basename) ||
+                 sameText(instanceName, fields.desktopId) || sameText(instanceName, basename))
             rank = fields.noDisplay ? fileNameHidden : fileName;
         // Ties go to the smaller id, so the answer does not depend on the index's order.
         if (rank > best || (rank == best && rank != none && fields.desktopId < found->desktopId)) {

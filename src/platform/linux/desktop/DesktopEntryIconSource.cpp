@@ -59,14 +59,16 @@ std::optional<QImage> readImage(const QString &path)
 QStringList themeFolders()
 {
     QStringList folders{QDir::homePath() + QStringLiteral("/.icons")};
-    for (const QString &dataDir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    for (const QString &dataDir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders.append(dataDir + QStringLiteral("/icons"));
     return folders;
 }
 
 // The icon of a theme icon name through Qt's icon-theme lookup: the desktop's theme (Adwaita,
 // Breeze, Papirus…; on GNOME the one chosen in its settings), the themes it inherits, and
-// hicolor, where every application installs its icon. Qt's icon loader is one shared object, so lookups take turns.
+// hicolor, where every application installs its icon. Qt's icon loader is one shared object, so
+// lookups take turns.
 std::optional<QImage> themeIcon(const QString &name)
 {
     static std::mutex mutex;
@@ -97,7 +99,8 @@ QString pixmapFile(const QString &name)
 {
     static const char *const extensions[] = {".png", ".svg", ".xpm"};
     QStringList folders;
-    for (const QString &dataDir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    for (const QString &dataDir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders.append(dataDir + QStringLiteral("/pixmaps"));
     if (!folders.contains(QStringLiteral("/usr/share/pixmaps")))
         folders.append(QStringLiteral("/usr/share/pixmaps"));

@@ -53,9 +53,9 @@ QString settle()
     static std::once_flag once;
     static QString theme;
     std::call_once(once, [] {
-        theme = choose(QIcon::themeName(),
-                       isGnomeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")),
-                       [] { return gnomeSetting(); });
+        theme =
+            choose(QIcon::themeName(), isGnomeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")),
+                   [] { return gnomeSetting(); });
         if (QIcon::themeName() != theme)
             QIcon::setThemeName(theme);
         if (QIcon::fallbackThemeName().isEmpty())

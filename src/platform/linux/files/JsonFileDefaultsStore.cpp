@@ -186,8 +186,7 @@ QString checkFolder(const QString &folder)
 } // namespace
 
 JsonFileDefaultsStore::JsonFileDefaultsStore(QString path, QObject *parent)
-    : DefaultsStore(parent)
-    , m_path(std::move(path))
+    : DefaultsStore(parent), m_path(std::move(path))
 {
     adopt(readFile(), true);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { reload(); });
@@ -204,8 +203,8 @@ JsonFileDefaultsStore::~JsonFileDefaultsStore()
 
 QString JsonFileDefaultsStore::standardPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Tolvi/defaults.json");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Tolvi/defaults.json");
 }
 
 JsonFileDefaultsStore::FileContent JsonFileDefaultsStore::readFile() const

@@ -147,8 +147,8 @@ QString SingleInstanceLock::fileNameForDisplay(const QString &display)
 QString SingleInstanceLock::lockFolder()
 {
     QString why;
-    if (!m_runtimeDir.isEmpty() && QDir::isAbsolutePath(m_runtimeDir)
-        && isPrivateFolder(QDir::cleanPath(m_runtimeDir), &why))
+    if (!m_runtimeDir.isEmpty() && QDir::isAbsolutePath(m_runtimeDir) &&
+        isPrivateFolder(QDir::cleanPath(m_runtimeDir), &why))
         return QDir::cleanPath(m_runtimeDir);
 
     // No usable runtime folder: a private folder of our own in the temporary folder, made

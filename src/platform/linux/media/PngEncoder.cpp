@@ -15,8 +15,8 @@ namespace {
 
 void appendToBytes(png_structp png, png_bytep data, size_t length)
 {
-    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data),
-                                                           qsizetype(length));
+    static_cast<QByteArray *>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char *>(data), qsizetype(length));
 }
 
 void flushNothing(png_structp)
@@ -77,7 +77,8 @@ std::optional<QByteArray> encode(const QImage &image)
     if (!takes(image))
         return std::nullopt;
     Png p;
-    p.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png::jumpBack, png::ignoreWarning);
+    p.png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png::jumpBack, png::ignoreWarning);
     if (!p.png)
         return std::nullopt;
     p.info = png_create_info_struct(p.png);

@@ -18,7 +18,8 @@ void readFromDevice(png_structp png, png_bytep data, size_t length)
     auto *device = static_cast<QIODevice *>(png_get_io_ptr(png));
     qint64 done = 0;
     while (done < qint64(length)) {
-        const qint64 read = device->read(reinterpret_cast<char *>(data) + done, qint64(length) - done);
+        const qint64 read =
+            device->read(reinterpret_cast<char *>(data) + done, qint64(length) - done);
         if (read <= 0)
             png_error(png, "the file ends early");
         done += read;
@@ -206,14 +207,14 @@ bool isPng(QByteArrayView head)
     return head.size() >= 8 && head.first(8) == QByteArrayView(signature, 8);
 }
 
-std::optional<ScaledImage> decode(QIODevice &device,
-                                  const std::function<QSize(const QSize &)> &outputSize,
-                                  qint64 pixelLimit)
+std::optional<ScaledImage>
+decode(QIODevice &device, const std::function<QSize(const QSize &)> &outputSize, qint64 pixelLimit)
 {
     if (!isPng(device.peek(8)))
         return std::nullopt;
     Png p;
-    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png::jumpBack, png::ignoreWarning);
+    p.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png::jumpBack, png::ignoreWarning);
     if (!p.png)
         return std::nullopt;
     p.info = png_create_info_struct(p.png);

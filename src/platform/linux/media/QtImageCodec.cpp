@@ -60,9 +60,8 @@ int jpegReduction(const QSize &source, const QSize &wanted)
 
 } // namespace
 
-std::optional<ScaledImage> QtImageCodec::decodeScaled(QIODevice &device,
-                                                      const OutputSize &outputSize,
-                                                      qint64 limitBytes)
+std::optional<ScaledImage>
+QtImageCodec::decodeScaled(QIODevice &device, const OutputSize &outputSize, qint64 limitBytes)
 {
     if (PngRowDecoder::isPng(device.peek(8)))
         return PngRowDecoder::decode(device, outputSize);

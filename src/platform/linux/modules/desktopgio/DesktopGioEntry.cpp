@@ -43,8 +43,8 @@ Fields fieldsOf(GDesktopAppInfo *info)
         fields.localizedName = fields.name;
     fields.startupWmClass = QString::fromUtf8(g_desktop_app_info_get_startup_wm_class(info));
     fields.icon = takeString(g_desktop_app_info_get_string(info, G_KEY_FILE_DESKTOP_KEY_ICON));
-    fields.categories = QString::fromUtf8(g_desktop_app_info_get_categories(info))
-                            .split(u';', Qt::SkipEmptyParts);
+    fields.categories =
+        QString::fromUtf8(g_desktop_app_info_get_categories(info)).split(u';', Qt::SkipEmptyParts);
     fields.noDisplay = g_desktop_app_info_get_nodisplay(info);
     return fields;
 }
@@ -60,8 +60,7 @@ const char schemaId[] = "org.gnome.desktop.interface";
 const char iconThemeKey[] = "icon-theme";
 
 // GObject references released at the end of a scope.
-template<typename T, void (*Release)(T *)>
-struct Owned
+template <typename T, void (*Release)(T *)> struct Owned
 {
     T *pointer = nullptr;
     explicit Owned(T *p) : pointer(p) {}
@@ -74,8 +73,14 @@ struct Owned
     Owned &operator=(const Owned &) = delete;
 };
 
-void unrefObject(GSettingsBackend *backend) { g_object_unref(backend); }
-void unrefSettings(GSettings *settings) { g_object_unref(settings); }
+void unrefObject(GSettingsBackend *backend)
+{
+    g_object_unref(backend);
+}
+void unrefSettings(GSettings *settings)
+{
+    g_object_unref(settings);
+}
 
 // Reads the key from `source` through `backend` (nullptr: the default backend). The schema is
 // looked up first: GSettings aborts the process when asked for a schema it does not know.

@@ -20,10 +20,10 @@ public:
 struct HttpsRequestOptions
 {
     QUrl url;
-    QByteArray userAgent;       // empty: the library's own
-    QByteArray contentType;     // set: a POST of `body`; empty: a GET
+    QByteArray userAgent;   // empty: the library's own
+    QByteArray contentType; // set: a POST of `body`; empty: a GET
     QByteArray body;
-    int timeoutMs = 30000;      // without any data moving
+    int timeoutMs = 30000;             // without any data moving
     QByteArray trustedCertificatesPem; // empty: the system's certificate authorities
 };
 

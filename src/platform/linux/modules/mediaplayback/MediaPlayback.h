@@ -22,7 +22,7 @@ public:
         std::function<void(bool playing)> playingChanged;
         std::function<void()> positionChanged;
         std::function<void(const QImage &frame)> frameShown; // video players only
-        std::function<void()> failed; // unreadable or unsupported file
+        std::function<void()> failed;                        // unreadable or unsupported file
     };
 
     // Stops playing: a player that is gone is silent.
