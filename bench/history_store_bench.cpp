@@ -77,11 +77,18 @@ QString templateDatabase(int count, bool hugeTexts = true)
     return path;
 }
 
-QString copyOf(const QString &source, const QString &name)
+// The path of `name` in the scratch folder, with no file there.
+QString freshPath(const QString &name)
 {
     const QString path = scratch().filePath(name);
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+    return path;
+}
+
+QString copyOf(const QString &source, const QString &name)
+{
+    const QString path = freshPath(name);
     QFile::copy(source, path);
     return path;
 }
@@ -156,6 +163,66 @@ void BM_InsertDuplicate(benchmark::State &state)
     for (auto _ : state) {
         ClipboardItem item = stored[next++ % stored.size()];
         item.id.reset();
+        item.lastCopiedAt = QDateTime::currentDateTimeUtc();
+        timings.measure([&] { benchmark::DoNotOptimize(repository.insertOrBumpDuplicate(item)); });
+    }
+    timings.report(state);
+}
+
+// A history of a few short items and one text of `megabytes` MB of words, stored as a
+// capture stores it (its UTF-8 bytes beside its beginning); returns that text's item.
+ClipboardItem storeHugeText(RowkitClipboardRepository &repository, int megabytes)
+{
+    std::mt19937 random(11);
+    const Vocabulary words(random);
+    for (int i = 0; i < 50; ++i)
+        repository.insertOrBumpDuplicate(makeItem(i, random, words, benchNow.addSecs(-60LL * i)));
+    QByteArray utf8;
+    utf8.reserve(megabytes * 1024 * 1024 + 64);
+    const QByteArray line = "lorem ipsum dolor sit amet consectetur 0123456789 words\n";
+    while (utf8.size() < megabytes * 1024 * 1024)
+        utf8 += line;
+    ClipboardItem item{.kind = ClipboardItemKind::text,
+                       .textContent = QString::fromUtf8(utf8.left(2000)),
+                       .previewTitle = QStringLiteral("lorem ipsum"),
+                       .contentHash = QString::fromLatin1(
+                           QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex()),
+                       .byteSize = utf8.size(),
+                       .createdAt = benchNow,
+                       .lastCopiedAt = benchNow};
+    item.textIsCut = true;
+    item.wholeTextUtf8 = utf8;
+    const ClipboardItem stored = repository.insertOrBumpDuplicate(item);
+    item.id = stored.id;
+    return item;
+}
+
+// Pinning and unpinning an item whose text is 10 MB: only the pin columns change.
+void BM_PinHugeText(benchmark::State &state)
+{
+    const QString path = freshPath(QStringLiteral("pin-huge.sqlite"));
+    AppDatabase database(path);
+    RowkitClipboardRepository repository(database);
+    const qint64 id = *storeHugeText(repository, int(state.range(0))).id;
+    Timings timings;
+    bool pinned = false;
+    for (auto _ : state) {
+        pinned = !pinned;
+        timings.measure([&] { repository.setPinned(id, pinned); });
+    }
+    timings.report(state);
+}
+
+// The same 10 MB text copied again: the stored item is found and given the new time.
+void BM_CopyHugeTextAgain(benchmark::State &state)
+{
+    const QString path = freshPath(QStringLiteral("again-huge.sqlite"));
+    AppDatabase database(path);
+    RowkitClipboardRepository repository(database);
+    ClipboardItem item = storeHugeText(repository, int(state.range(0)));
+    item.id.reset();
+    Timings timings;
+    for (auto _ : state) {
         item.lastCopiedAt = QDateTime::currentDateTimeUtc();
         timings.measure([&] { benchmark::DoNotOptimize(repository.insertOrBumpDuplicate(item)); });
     }
@@ -424,6 +491,8 @@ void BM_BackfillDetectors(benchmark::State &state)
 BENCHMARK(BM_BackfillDetectors)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertNewItem)->Arg(100000)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertDuplicate)->Arg(100000)->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinHugeText)->Arg(10)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyHugeTextAgain)->Arg(10)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTwoTokens)
     ->Args({100000, 1})
     ->Args({100000, 2})

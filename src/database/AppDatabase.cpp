@@ -156,6 +156,24 @@ void addPinnedAt(Connection &db)
     db.execute("UPDATE clipboard_item SET pinnedAt = lastCopiedAt WHERE isPinned = 1");
 }
 
+void indexOnlyChangedTexts(Connection &db)
+{
+    // The update trigger rewrote an item's full-text entries on every change of its row: a
+    // pin, or the new time of a repeated copy, read and tokenized the whole text twice (a
+    // text of 100 MB cost several hundred megabytes for a new time stamp). Only a change of
+    // an indexed column can change the entries.
+    db.execute(R"sql(
+DROP TRIGGER IF EXISTS "__clipboard_item_fts_au";
+CREATE TRIGGER "__clipboard_item_fts_au"
+AFTER UPDATE OF "previewTitle", "textContent", "url" ON "clipboard_item" BEGIN
+  INSERT INTO "clipboard_item_fts"("clipboard_item_fts", "rowid", "previewTitle", "textContent", "url")
+  VALUES ('delete', old."id", old."previewTitle", old."textContent", old."url");
+  INSERT INTO "clipboard_item_fts"("rowid", "previewTitle", "textContent", "url")
+  VALUES (new."id", new."previewTitle", new."textContent", new."url");
+END;
+)sql");
+}
+
 std::shared_ptr<DatabasePool> openPool(const QString &path)
 {
     // SQLite reads an empty name as "a temporary database", which would lose the history
@@ -351,6 +369,7 @@ Migrator AppDatabase::migrator()
     migrator.registerMigration("v7_recheckCodeKind",
                                [verdicts](Connection &db) { recheckCodeKind(db, *verdicts); });
     migrator.registerMigration("v8_pinnedAt", addPinnedAt);
+    migrator.registerMigration("v9_indexOnlyChangedTexts", indexOnlyChangedTexts);
     return migrator;
 }
 

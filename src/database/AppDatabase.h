@@ -49,7 +49,7 @@ public:
 
     const std::shared_ptr<DatabasePool> &dbWriter() const { return m_dbWriter; }
 
-    // `v1_createClipboardItem` ... `v8_pinnedAt`, in that order.
+    // `v1_createClipboardItem` ... `v9_indexOnlyChangedTexts`, in that order.
     static Migrator migrator();
 
     // While running: sets the damaged file aside and goes on in a fresh file at the same path

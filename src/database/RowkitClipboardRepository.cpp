@@ -98,8 +98,14 @@ constexpr const char *summaryByIdSQL =
 constexpr const char *firstSummariesSQL =
     "SELECT " SUMMARY_COLUMNS " FROM clipboard_item ORDER BY " HISTORY_ORDER " LIMIT ?2";
 #undef SUMMARY_COLUMNS
-constexpr const char *duplicateSQL = "SELECT * FROM \"clipboard_item\" WHERE \"contentHash\" = ? "
+// Only the id: reading the row whole would load (and decode) its text, which for a long
+// one is megabytes for a look-up.
+constexpr const char *duplicateSQL = "SELECT \"id\" FROM \"clipboard_item\" WHERE \"contentHash\" = ? "
                                      "ORDER BY \"lastCopiedAt\" DESC LIMIT 1";
+// A repeated copy changes these three columns and no other: the text and the other indexed
+// columns are left out, so the full-text index is not touched.
+constexpr const char *bumpSQL = "UPDATE \"clipboard_item\" SET \"lastCopiedAt\" = ?, "
+                                "\"sourceBundleID\" = ?, \"sourceAppName\" = ? WHERE \"id\" = ?";
 constexpr const char *setPinnedSQL =
     "UPDATE clipboard_item SET isPinned = ?, pinnedAt = ? WHERE id = ?";
 constexpr const char *deleteSQL = "DELETE FROM \"clipboard_item\" WHERE \"id\" = ?";
@@ -607,20 +613,31 @@ ClipboardItemListPublisher RowkitClipboardRepository::search(const QString &quer
 
 namespace {
 
+// How many characters of a refreshed item's text are handed back: every text short enough to
+// be read with its row comes back whole, as it was stored; of a longer one the beginning,
+// as from a first copy.
+constexpr int bumpedTextLength = 16384;
+
 // The newest row with the item's hash, given the item's last copy time and source.
 std::optional<ClipboardItem> bumpDuplicate(Connection &db, const ClipboardItem &item)
 {
     Statement &lookup = db.cachedStatement(duplicateSQL);
-    const ClipboardItemRecord::Decoder decode(lookup);
-    std::optional<ClipboardItem> stored = RowMapping::fetchOne(lookup, {item.contentHash}, decode);
-    if (stored) {
-        stored->lastCopiedAt = item.lastCopiedAt;
-        stored->sourceBundleID = item.sourceBundleID;
-        stored->sourceAppName = item.sourceAppName;
-        RowMapping::update(db, ClipboardItem::databaseTableName,
-                           ClipboardItemRecord::columns(*stored), "id");
+    std::optional<qint64> id;
+    {
+        lookup.bind({item.contentHash});
+        const StatementRun run(lookup);
+        if (lookup.step())
+            id = lookup.row().int64(0);
     }
-    return stored;
+    if (!id)
+        return std::nullopt;
+    db.cachedStatement(bumpSQL).execute(
+        {DatabaseDate::toText(item.lastCopiedAt), DatabaseValue(item.sourceBundleID),
+         DatabaseValue(item.sourceAppName), *id});
+    const ClipboardItemList stored = fetchItems(db, itemSQL, {bumpedTextLength, *id}, 1);
+    if (stored.isEmpty())
+        return std::nullopt; // (not possible inside the transaction)
+    return stored.first();
 }
 
 } // namespace

@@ -54,7 +54,8 @@ const std::vector<std::string> allMigrations = {"v1_createClipboardItem",
                                                 "v5_backfillEmailKind",
                                                 "v6_backfillCodeKind",
                                                 "v7_recheckCodeKind",
-                                                "v8_pinnedAt"};
+                                                "v8_pinnedAt",
+                                                "v9_indexOnlyChangedTexts"};
 
 std::vector<std::string> appliedMigrations(const QString &path)
 {
@@ -70,6 +71,10 @@ std::string schemaV1()
 std::string schemaV2toV4()
 {
     return test::oldSchema(QStringLiteral("migrations2to4.sql"));
+}
+std::string schemaV5toV8()
+{
+    return test::oldSchema(QStringLiteral("migrations5to8.sql"));
 }
 
 void writeFixture(const QString &path, std::initializer_list<std::string_view> scripts)
@@ -240,6 +245,74 @@ VALUES ('text', 'still here', 'kept', 'h1', '2024-01-01 10:00:00.000', '2024-01-
                   Rows{{"0"}});
         EXPECT_EQ(query(path(), "SELECT textContent FROM clipboard_item"), Rows{{"still here"}});
     }
+}
+
+// The index's structure record changes with every write to the index, and only then.
+QString fullTextStructure(Connection &db)
+{
+    return db.textValue("SELECT hex(block) FROM clipboard_item_fts_data WHERE id = 10");
+}
+
+TEST_F(AppDatabaseTest, aDatabaseAtMigration8IndexesOnlyChangesOfItsTexts)
+{
+    writeFixture(path(), {schemaV1(), schemaV2toV4(), schemaV5toV8(), R"sql(
+INSERT INTO clipboard_item (kind, textContent, url, previewTitle, contentHash, isPinned, pinnedAt, createdAt, lastCopiedAt) VALUES
+  ('text', 'alpha bravo', NULL, 'alpha', 'h1', 0, NULL, '2024-01-01 10:00:00.000', '2024-01-01 10:00:00.000'),
+  ('link', 'charlie', 'https://delta.example', 'kilo', 'h2', 1, '2024-01-02 10:00:00.000', '2024-01-01 10:00:01.000', '2024-01-01 10:00:01.000'),
+  ('text', 'echo bravo', NULL, 'echo', 'h3', 0, NULL, '2024-01-01 10:00:02.000', '2024-01-01 10:00:02.000');
+)sql"});
+    AppDatabase database(path());
+    EXPECT_EQ(appliedMigrations(path()), allMigrations);
+    EXPECT_EQ(query(path(), "SELECT count(*) FROM clipboard_item"), Rows{{"3"}});
+    RowkitClipboardRepository repository(database);
+    const auto search = [&](const char *words) {
+        QStringList titles;
+        auto subscription = repository.search(QString::fromUtf8(words)).subscribe(
+            nullptr, [&](const ClipboardItemList &items) {
+                titles.clear();
+                for (const ClipboardItem &item : items)
+                    titles << item.previewTitle;
+            });
+        return titles;
+    };
+    const auto structure = [&] { return database.dbWriter()->read(fullTextStructure); };
+    const QString indexed = structure();
+
+    // Pins, a repeated copy and a change of kind leave the index as it was...
+    repository.setPinned(1, true);
+    repository.setPinned(2, false);
+    repository.insertOrBumpDuplicate(ClipboardItem{
+        .kind = ClipboardItemKind::text,
+        .textContent = QStringLiteral("echo bravo"),
+        .previewTitle = QStringLiteral("echo"),
+        .sourceAppName = QStringLiteral("Editor"),
+        .contentHash = QStringLiteral("h3"),
+        .createdAt = QDateTime::currentDateTimeUtc(),
+        .lastCopiedAt = QDateTime::currentDateTimeUtc()});
+    database.dbWriter()->write(
+        [](Connection &db) { db.execute("UPDATE clipboard_item SET kind = 'code' WHERE id = 1"); });
+    EXPECT_EQ(structure(), indexed);
+    // ...and every item is found as before, in the order the changes gave.
+    EXPECT_EQ(search("bravo"), (QStringList{"alpha", "echo"}));
+    EXPECT_EQ(search("delta charlie"), QStringList{"kilo"});
+    EXPECT_EQ(search("ECHO"), QStringList{"echo"});
+
+    // A change of an indexed text is indexed: the old words are gone, the new found.
+    database.dbWriter()->write([](Connection &db) {
+        db.execute("UPDATE clipboard_item SET textContent = 'foxtrot' WHERE id = 1");
+        db.execute("UPDATE clipboard_item SET url = 'https://golf.example' WHERE id = 2");
+        db.execute("UPDATE clipboard_item SET previewTitle = 'hotel' WHERE id = 3");
+    });
+    EXPECT_NE(structure(), indexed);
+    EXPECT_EQ(search("bravo"), QStringList{"hotel"});
+    EXPECT_EQ(search("foxtrot"), QStringList{"alpha"});
+    EXPECT_EQ(search("golf"), QStringList{"kilo"});
+    EXPECT_TRUE(search("delta").isEmpty());
+    EXPECT_EQ(search("echo"), QStringList{"hotel"}); // still in its text
+    EXPECT_NO_THROW(database.dbWriter()->write([](Connection &db) {
+        db.execute("INSERT INTO clipboard_item_fts(clipboard_item_fts, rank) "
+                   "VALUES ('integrity-check', 1)");
+    }));
 }
 
 QByteArray contents(const QString &path)

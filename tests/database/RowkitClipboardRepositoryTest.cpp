@@ -814,8 +814,31 @@ TEST_F(RepositoryTest, aFiftyMegabyteTextStoresSearchesAndDeletes)
     item.previewTitle = QStringLiteral("huge");
     const qint64 id = *repository.insertOrBumpDuplicate(item).id;
     EXPECT_EQ(searchOnce(QStringLiteral("NEEDLE dolor")), QStringList{"huge"});
-    repository.insertOrBumpDuplicate(item); // the bump re-indexes the whole text
-    EXPECT_EQ(repository.fetchAll()[0].textContent->size(), huge.size());
+
+    // Copied again: the row gets the new time and source, its text and index entries stay,
+    // and what is handed back holds the beginning of the text.
+    const auto fullTextStructure = [&] {
+        return database.dbWriter()->read([](Connection &db) {
+            return db.textValue("SELECT hex(block) FROM clipboard_item_fts_data WHERE id = 10");
+        });
+    };
+    const QString indexed = fullTextStructure();
+    time.advanceSeconds(5);
+    ClipboardItem again = textItem(QStringLiteral("huge"), 0, QStringLiteral("huge"));
+    again.sourceAppName = QStringLiteral("Terminal");
+    const ClipboardItem bumped = repository.insertOrBumpDuplicate(again);
+    EXPECT_EQ(bumped.id, id);
+    EXPECT_EQ(bumped.lastCopiedAt, time.now());
+    EXPECT_EQ(bumped.sourceAppName, QStringLiteral("Terminal"));
+    EXPECT_EQ(bumped.createdAt, item.createdAt);
+    EXPECT_TRUE(bumped.textIsCut);
+    EXPECT_TRUE(bumped.textContent && huge.startsWith(*bumped.textContent) &&
+                bumped.textContent->size() >= ClipboardRepository::summaryTextLength);
+    EXPECT_EQ(fullTextStructure(), indexed);
+    repository.setPinned(id, true);
+    EXPECT_EQ(fullTextStructure(), indexed);
+    EXPECT_EQ(searchOnce(QStringLiteral("NEEDLE dolor")), QStringList{"huge"});
+    EXPECT_TRUE(repository.fetchAll()[0].textContent == huge);
     repository.deleteItem(id);
     EXPECT_TRUE(searchOnce(QStringLiteral("needle")).isEmpty());
     EXPECT_TRUE(history().isEmpty());

@@ -655,29 +655,46 @@ TEST_F(HostileInputEndToEndTest, HugeTextsAndEndlessOwnersTakeBoundedMemory)
     {
         const char *name;
         QStringList feed;
-        bool recorded;
+        enum { notRecorded, newRow, repeated } recorded;
         double limitMB; // above the program's idle memory; 0: only measured
     };
     const double transferLimitMB = 256 * 1.048576;
     const Case cases[] = {
         {"endless INCR owner",
          {"--mode", "endless-incr", "--chunk", "65536", "UTF8_STRING=#65536"},
-         false,
+         Case::notRecorded,
          transferLimitMB + 100},
         {"250 MB text",
          {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#250000000"},
-         true,
+         Case::newRow,
          2 * 250 + 100},
+        {"100 MB text",
+         {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#100000000"},
+         Case::newRow,
+         2 * 100 + 100},
+        // The stored row is found and given the new time: no new row, no second index.
+        {"the same 100 MB text again",
+         {"--mode", "normal", "--chunk", "1048576", "UTF8_STRING=#100000000"},
+         Case::repeated,
+         2 * 100 + 100},
+    };
+    const auto lastCopy = [&] {
+        return sql(QStringLiteral("SELECT max(lastCopiedAt) FROM clipboard_item")).value(0);
     };
     int rows = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTest::qWait(500);
+        const QString copiedBefore = lastCopy();
         resetPeakMemory();
         const double idle = peakMemoryMiB();
         clipfeed(c.feed, 120000);
-        if (c.recorded) {
+        if (c.recorded == Case::newRow) {
             ASSERT_TRUE(waitForRows(++rows, 120000)) << program.standardOutput().toStdString();
+        } else if (c.recorded == Case::repeated) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return lastCopy() != copiedBefore; }, 120000))
+                << program.standardOutput().toStdString();
+            EXPECT_EQ(rowCount(), rows);
         } else {
             QTest::qWait(5000);
             xclip("after the endless owner");
