@@ -97,8 +97,9 @@ bool AppDelegate::applicationDidFinishLaunching()
         QStringLiteral("tolvi.settings.showToastNotifications"), DefaultsStore::standard());
 
     // Every window, menu and dialog from here on, the start-up failure's message box
-    // included, is drawn in the theme.
-    m_applicationStyle = std::make_unique<TolviApplicationStyle>(TolviThemeManager::shared());
+    // included, is drawn in the theme: the look is set up as the first of them is made.
+    m_applicationStyle = std::make_unique<TolviApplicationStyle>(
+        TolviThemeManager::shared(), TolviApplicationStyle::Timing::atFirstWidget);
 
     // Every demonstration launch starts from fresh sample data.
     DemoMode::reset();
