@@ -14,6 +14,7 @@
 #include "clipboard/BackgroundRetentionSweep.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
+#include "clipboard/HistoryRetention.h"
 #include "clipboard/LimitChangeSweep.h"
 #include "clipboard/OwnWriteTracker.h"
 #include "clipboard/PasteBackCoordinator.h"
@@ -197,8 +198,20 @@ void AppDelegate::runStartup()
         *m_settingsStore, Scheduler::mainThread(), [this] { performRetentionSweep(); });
     showFirstRunSurface();
     // The first sweep is asked for once everything else has started: it runs on its own
-    // thread, and its log line tells that the program is up.
-    performRetentionSweep();
+    // thread, and its log line tells that the program is up. A history without an item or
+    // a media file has nothing to sweep: its thread and connection are not started for it.
+    if (startupSweepHasWork())
+        performRetentionSweep();
+}
+
+bool AppDelegate::startupSweepHasWork()
+{
+    try {
+        return HistoryRetention::hasAnythingToSweep(*m_repository, *m_imageStorage,
+                                                    *m_videoStorage, *m_audioStorage);
+    } catch (const std::exception &) {
+        return true; // the sweep reads again and logs what fails
+    }
 }
 
 void AppDelegate::startShell()

@@ -6,6 +6,7 @@
 #include "database/ClipboardRepository.h"
 #include "system/TolviLog.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <exception>
@@ -38,7 +39,23 @@ QString quotedList(const QSet<QString> &paths)
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
 }
 
+// Whether the folder has any entry, hidden ones included; one that is missing has none.
+bool holdsAnything(const QString &folder)
+{
+    return !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                 QDir::System);
+}
+
 } // namespace
+
+bool hasAnythingToSweep(ClipboardRepository &repository, const ImageStorage &imageStorage,
+                        const VideoStorage &videoStorage, const AudioStorage &audioStorage)
+{
+    return !repository.fetchFirstSummaries(1).isEmpty() ||
+           holdsAnything(imageStorage.imagesDirectory()) ||
+           holdsAnything(videoStorage.videosDirectory()) ||
+           holdsAnything(audioStorage.audioDirectory());
+}
 
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const ImageStorage &imageStorage,

@@ -104,6 +104,27 @@ TEST_F(RetentionTest, PrunesByAgeAndCountThenTrashesWhatNoRowNames)
                            QStringLiteral("stray.mp4")}));
 }
 
+// A sweep has work while any item or any media file is there, a hidden orphan or a pinned
+// item too; only a history without either has none.
+TEST_F(RetentionTest, ASweepHasWorkWhileAnItemOrAMediaFileIsThere)
+{
+    EXPECT_FALSE(HistoryRetention::hasAnythingToSweep(repository, images, videos, audio));
+    for (const char *file : {"Images/orphan.png", "Videos/stray.mp4", "Audio/.hidden"}) {
+        SCOPED_TRACE(file);
+        touch(QString::fromUtf8(file));
+        EXPECT_TRUE(HistoryRetention::hasAnythingToSweep(repository, images, videos, audio));
+        ASSERT_TRUE(QFile::remove(base + u'/' + QString::fromUtf8(file)));
+        EXPECT_FALSE(HistoryRetention::hasAnythingToSweep(repository, images, videos, audio));
+    }
+    repository.insertOrBumpDuplicate(ClipboardItem{.kind = ClipboardItemKind::text,
+                                                   .textContent = QStringLiteral("kept"),
+                                                   .previewTitle = QStringLiteral("kept"),
+                                                   .contentHash = QStringLiteral("kept"),
+                                                   .createdAt = time.now(),
+                                                   .lastCopiedAt = time.now()});
+    EXPECT_TRUE(HistoryRetention::hasAnythingToSweep(repository, images, videos, audio));
+}
+
 TEST_F(RetentionTest, KeepSetsComeFromRowsOfTheMatchingKindOnly)
 {
     // A video row keeps its copy and thumbnail; a text row naming an image path keeps nothing.
