@@ -200,8 +200,11 @@ void AppDelegate::runStartup()
     // The first sweep is asked for once everything else has started: it runs on its own
     // thread, and its log line tells that the program is up. A history without an item or
     // a media file has nothing to sweep: its thread and connection are not started for it.
+    // Its log line is written all the same.
     if (startupSweepHasWork())
         performRetentionSweep();
+    else
+        HistoryRetention::reportNothingToSweep();
 }
 
 bool AppDelegate::startupSweepHasWork()

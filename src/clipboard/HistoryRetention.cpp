@@ -46,7 +46,28 @@ bool holdsAnything(const QString &folder)
                                  QDir::System);
 }
 
+void logRemaining(const StoredMediaReferences &kept)
+{
+    TolviLog::debug(
+        [&] {
+            return QStringLiteral("retention sweep: remaining=%1 imageItems=%2 videoItems=%3 "
+                                  "audioItems=%4 keptImagePaths=%5 keptVideoPaths=%6 "
+                                  "keptAudioPaths=%7")
+                .arg(kept.itemCount)
+                .arg(kept.imageItems)
+                .arg(kept.videoItems)
+                .arg(kept.audioItems)
+                .arg(quotedList(kept.images), quotedList(kept.videos), quotedList(kept.audio));
+        },
+        service, LogCategories::retention);
+}
+
 } // namespace
+
+void reportNothingToSweep()
+{
+    logRemaining(StoredMediaReferences{});
+}
 
 bool hasAnythingToSweep(ClipboardRepository &repository, const ImageStorage &imageStorage,
                         const VideoStorage &videoStorage, const AudioStorage &audioStorage)
@@ -84,19 +105,7 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
         return;
     }
 
-    TolviLog::debug(
-        [&] {
-            return QStringLiteral("retention sweep: remaining=%1 imageItems=%2 videoItems=%3 "
-                                  "audioItems=%4 keptImagePaths=%5 keptVideoPaths=%6 "
-                                  "keptAudioPaths=%7")
-                .arg(kept.itemCount)
-                .arg(kept.imageItems)
-                .arg(kept.videoItems)
-                .arg(kept.audioItems)
-                .arg(quotedList(kept.images), quotedList(kept.videos), quotedList(kept.audio));
-        },
-        service, LogCategories::retention);
-
+    logRemaining(kept);
     imageStorage.deleteOrphans(kept.images, sparingFilesChangedSince);
     videoStorage.deleteOrphans(kept.videos, sparingFilesChangedSince);
     audioStorage.deleteOrphans(kept.audio, sparingFilesChangedSince);

@@ -34,5 +34,9 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
 bool hasAnythingToSweep(ClipboardRepository &repository, const ImageStorage &imageStorage,
                         const VideoStorage &videoStorage, const AudioStorage &audioStorage);
 
+// Logs what a sweep of a history without items or media files logs, for a sweep that was
+// not run since hasAnythingToSweep() said there was nothing.
+void reportNothingToSweep();
+
 } // namespace HistoryRetention
 } // namespace tolvi
