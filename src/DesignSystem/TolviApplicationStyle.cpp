@@ -29,8 +29,28 @@ QColor opaque(QColor colour)
 
 } // namespace
 
-TolviApplicationStyle::TolviApplicationStyle(TolviThemeManager &manager, QObject *parent)
+TolviApplicationStyle::TolviApplicationStyle(TolviThemeManager &manager, Timing timing,
+                                             QObject *parent)
     : QObject(parent), m_manager(manager)
+{
+    if (timing == Timing::now)
+        install();
+    else
+        qApp->installEventFilter(this);
+}
+
+bool TolviApplicationStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every widget announces itself with this event from QWidget's constructor, ahead of
+    // anything a derived widget asks of the style or the palette.
+    if (event->type() == QEvent::Create && watched->isWidgetType()) {
+        qApp->removeEventFilter(this);
+        install();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TolviApplicationStyle::install()
 {
     // Fusion draws every control from the palette alone; a desktop style may take its
     // colours from elsewhere and mix a light control into a dark window.

@@ -17,13 +17,25 @@ class TolviApplicationStyle : public QObject
 {
     Q_OBJECT
 public:
-    // Sets the style and the palette at once.
-    explicit TolviApplicationStyle(TolviThemeManager &manager, QObject *parent = nullptr);
+    enum class Timing {
+        now,
+        // When the program makes its first widget, before that widget's own constructor
+        // runs: a program idle in the tray has no widget, and the style, the palette and
+        // the theme's colour arithmetic would stay resident for nothing.
+        atFirstWidget,
+    };
+
+    explicit TolviApplicationStyle(TolviThemeManager &manager, Timing timing = Timing::now,
+                                   QObject *parent = nullptr);
 
     // The palette the program uses for the theme in the light or dark appearance.
     static QPalette paletteFor(TolviThemeManager &manager, bool isDark);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void install();
     void apply();
 
     TolviThemeManager &m_manager;

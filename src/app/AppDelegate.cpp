@@ -14,6 +14,7 @@
 #include "clipboard/BackgroundRetentionSweep.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/DemoData.h"
+#include "clipboard/HistoryRetention.h"
 #include "clipboard/LimitChangeSweep.h"
 #include "clipboard/OwnWriteTracker.h"
 #include "clipboard/PasteBackCoordinator.h"
@@ -97,8 +98,9 @@ bool AppDelegate::applicationDidFinishLaunching()
         QStringLiteral("tolvi.settings.showToastNotifications"), DefaultsStore::standard());
 
     // Every window, menu and dialog from here on, the start-up failure's message box
-    // included, is drawn in the theme.
-    m_applicationStyle = std::make_unique<TolviApplicationStyle>(TolviThemeManager::shared());
+    // included, is drawn in the theme: the look is set up as the first of them is made.
+    m_applicationStyle = std::make_unique<TolviApplicationStyle>(
+        TolviThemeManager::shared(), TolviApplicationStyle::Timing::atFirstWidget);
 
     // Every demonstration launch starts from fresh sample data.
     DemoMode::reset();
@@ -196,8 +198,23 @@ void AppDelegate::runStartup()
         *m_settingsStore, Scheduler::mainThread(), [this] { performRetentionSweep(); });
     showFirstRunSurface();
     // The first sweep is asked for once everything else has started: it runs on its own
-    // thread, and its log line tells that the program is up.
-    performRetentionSweep();
+    // thread, and its log line tells that the program is up. A history without an item or
+    // a media file has nothing to sweep: its thread and connection are not started for it.
+    // Its log line is written all the same.
+    if (startupSweepHasWork())
+        performRetentionSweep();
+    else
+        HistoryRetention::reportNothingToSweep();
+}
+
+bool AppDelegate::startupSweepHasWork()
+{
+    try {
+        return HistoryRetention::hasAnythingToSweep(*m_repository, *m_imageStorage,
+                                                    *m_videoStorage, *m_audioStorage);
+    } catch (const std::exception &) {
+        return true; // the sweep reads again and logs what fails
+    }
 }
 
 void AppDelegate::startShell()

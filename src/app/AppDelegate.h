@@ -72,6 +72,8 @@ private:
     // One sweep with the limits stored now: a count of 0 is no limit, and so is an age
     // below one day.
     void performRetentionSweep();
+    // Whether the history holds anything the start-up sweep could remove.
+    bool startupSweepHasWork();
     void pasteItemAtIndex(int index);
     // The tray icon and its menu, the toast window and the first-run window.
     void startShell();

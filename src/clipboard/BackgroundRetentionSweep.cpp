@@ -56,10 +56,11 @@ BackgroundRetentionSweep::BackgroundRetentionSweep(Sweep sweep, QObject *parent)
     : QObject(parent), m_sweep(std::move(sweep)), m_worker(std::make_unique<QObject>())
 {
     m_thread.setObjectName(QStringLiteral("tolvi-retention"));
+    // The thread runs an event loop while it sweeps: the sweeps are posted to it, and the
+    // database it opens keeps its timers there. It is started by a request and ends once
+    // no sweep is left, so that a program that sweeps every half an hour keeps no thread,
+    // event loop and stack for it in between.
     m_worker->moveToThread(&m_thread);
-    // The thread runs an event loop: the sweeps are posted to it, and the database it opens
-    // keeps its timers there.
-    m_thread.start();
 }
 
 BackgroundRetentionSweep::~BackgroundRetentionSweep()
@@ -84,6 +85,8 @@ void BackgroundRetentionSweep::startNext()
         return;
     const auto [limits, requestedAt] = *std::exchange(m_waiting, std::nullopt);
     m_running = true;
+    if (!m_thread.isRunning())
+        m_thread.start();
     const QPointer<BackgroundRetentionSweep> self(this);
     QMetaObject::invokeMethod(
         m_worker.get(),
@@ -103,6 +106,12 @@ void BackgroundRetentionSweep::startNext()
 void BackgroundRetentionSweep::finished()
 {
     m_running = false;
+    if (!m_waiting) {
+        // The sweep posted this as its last act: the thread has nothing left and ends at
+        // once. Waiting here keeps a stopping thread from swallowing the next request.
+        m_thread.quit();
+        m_thread.wait();
+    }
     emit swept();
     startNext();
 }

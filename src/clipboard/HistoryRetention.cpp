@@ -4,6 +4,7 @@
 #include "database/ClipboardRepository.h"
 #include "system/TolviLog.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <exception>
@@ -36,7 +37,44 @@ QString quotedList(const QSet<QString> &paths)
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
 }
 
+// Whether the folder has any entry, hidden ones included; one that is missing has none.
+bool holdsAnything(const QString &folder)
+{
+    return !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                 QDir::System);
+}
+
+void logRemaining(const StoredMediaReferences &kept)
+{
+    TolviLog::debug(
+        [&] {
+            return QStringLiteral("retention sweep: remaining=%1 imageItems=%2 videoItems=%3 "
+                                  "audioItems=%4 keptImagePaths=%5 keptVideoPaths=%6 "
+                                  "keptAudioPaths=%7")
+                .arg(kept.itemCount)
+                .arg(kept.imageItems)
+                .arg(kept.videoItems)
+                .arg(kept.audioItems)
+                .arg(quotedList(kept.images), quotedList(kept.videos), quotedList(kept.audio));
+        },
+        service, LogCategories::retention);
+}
+
 } // namespace
+
+void reportNothingToSweep()
+{
+    logRemaining(StoredMediaReferences{});
+}
+
+bool hasAnythingToSweep(ClipboardRepository &repository, const ImageStorage &imageStorage,
+                        const VideoStorage &videoStorage, const AudioStorage &audioStorage)
+{
+    return !repository.fetchFirstSummaries(1).isEmpty() ||
+           holdsAnything(imageStorage.imagesDirectory()) ||
+           holdsAnything(videoStorage.videosDirectory()) ||
+           holdsAnything(audioStorage.audioDirectory());
+}
 
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const ImageStorage &imageStorage,
@@ -73,19 +111,7 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
         return;
     }
 
-    TolviLog::debug(
-        [&] {
-            return QStringLiteral("retention sweep: remaining=%1 imageItems=%2 videoItems=%3 "
-                                  "audioItems=%4 keptImagePaths=%5 keptVideoPaths=%6 "
-                                  "keptAudioPaths=%7")
-                .arg(kept.itemCount)
-                .arg(kept.imageItems)
-                .arg(kept.videoItems)
-                .arg(kept.audioItems)
-                .arg(quotedList(kept.images), quotedList(kept.videos), quotedList(kept.audio));
-        },
-        service, LogCategories::retention);
-
+    logRemaining(kept);
     media.trashOrphans(kept, sparingFilesChangedSince);
 }
 

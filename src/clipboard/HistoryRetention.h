@@ -32,5 +32,15 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const HistoryMedia &media,
            const QDateTime &sparingFilesChangedSince = {});
 
+// Whether a sweep could remove anything at all: the history holds an item, or a media
+// folder holds a file (an orphan of a failed capture counts). A history without either has
+// nothing a sweep could prune or clean up. Throws what reading the history throws.
+bool hasAnythingToSweep(ClipboardRepository &repository, const ImageStorage &imageStorage,
+                        const VideoStorage &videoStorage, const AudioStorage &audioStorage);
+
+// Logs what a sweep of a history without items or media files logs, for a sweep that was
+// not run since hasAnythingToSweep() said there was nothing.
+void reportNothingToSweep();
+
 } // namespace HistoryRetention
 } // namespace tolvi

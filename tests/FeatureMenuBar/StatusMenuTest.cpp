@@ -501,10 +501,12 @@ TEST_F(MenuBarControllerTest, GalleryPicturesOfTheTrayMenu)
                 item("#3A7BD5", ClipboardItemKind::color, 3),
                 item("Screenshot 2026-12-16.png", ClipboardItemKind::image, 4),
                 item("for (auto &x : items) {", ClipboardItemKind::code, 5)};
+    // The program's own look, as it sets it on the application once and renews it as the
+    // appearance changes: the menu made in the light look must follow into the dark one.
+    use({&TolviPresetThemes::defaultTheme, false});
+    test::ProgramLook look(*manager);
     for (bool dark : {false, true}) {
         use({&TolviPresetThemes::defaultTheme, dark});
-        // The program's own look, as it sets it on the application.
-        test::ProgramLook look(*manager);
         open();
         controller->menu().adjustSize();
         controller->menu().ensurePolished();
@@ -512,9 +514,11 @@ TEST_F(MenuBarControllerTest, GalleryPicturesOfTheTrayMenu)
         QAction *last = controller->menu().actions().constLast();
         controller->menu().setActiveAction(last);
         const QImage symbols = last->icon().pixmap(16, QIcon::Active).toImage();
-        EXPECT_TRUE(
-            test::anyPixelNear(symbols, QRect(0, 0, 16, 16),
-                               controller->menu().palette().color(QPalette::HighlightedText), 40));
+        EXPECT_TRUE(test::anyPixelNear(
+            symbols, QRect(0, 0, 16, 16),
+            controller->menu().palette().color(QPalette::HighlightedText), 40));
+        EXPECT_EQ(controller->menu().palette().color(QPalette::Window),
+                  TolviApplicationStyle::paletteFor(*manager, dark).color(QPalette::Window));
         QPixmap picture = controller->menu().grab();
         // The tray icon beside it, as a panel of that shade shows it: in the colour the tray
         // names, and as drawn where the panel's colours are unknown, each with the badge.

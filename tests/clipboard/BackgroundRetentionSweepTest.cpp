@@ -135,6 +135,27 @@ TEST_F(BackgroundSweepTest, ARequestDuringASweepRunsAfterItWithTheNewestLimits)
     EXPECT_NE(threads.first(), QThread::currentThreadId());
 }
 
+// The sweep thread runs only while there is a sweep: it has ended once the sweeper is idle,
+// and a later request starts it again.
+TEST_F(BackgroundSweepTest, TheThreadEndsWhenIdleAndARequestStartsItAgain)
+{
+    QList<QThread *> threads;
+    BackgroundRetentionSweep sweeper(
+        [&](const BackgroundRetentionSweep::Limits &, const QDateTime &) {
+            threads.append(QThread::currentThread());
+        });
+    int swept = 0;
+    QObject::connect(&sweeper, &BackgroundRetentionSweep::swept, [&] { ++swept; });
+    for (int round = 1; round <= 2; ++round) {
+        sweeper.request({100, std::nullopt});
+        GuiTurnMeter::runLoop(5000, [&] { return sweeper.isIdle(); });
+        EXPECT_EQ(swept, round);
+        ASSERT_EQ(threads.size(), round);
+        EXPECT_NE(threads.last(), QThread::currentThread());
+        EXPECT_FALSE(threads.last()->isRunning());
+    }
+}
+
 // A media file that came into the folder at or after the given time is spared; older
 // orphans go.
 TEST_F(BackgroundSweepTest, OrphansThatArrivedSinceTheSweepWasAskedForAreSpared)

@@ -83,6 +83,37 @@ TEST_F(RetentionTest, PrunesByAgeAndCountThenTrashesWhatNoRowNames)
                            QStringLiteral("stray.mp4")}));
 }
 
+// A sweep has work while any item or any media file is there, a hidden orphan too; only a
+// history without either has none, and a sweep left out for it logs what the sweep would.
+TEST_F(RetentionTest, ASweepHasWorkWhileAnItemOrAMediaFileIsThere)
+{
+    EXPECT_FALSE(HistoryRetention::hasAnythingToSweep(repository, images, videos, audio));
+    DefaultsStore::standard().setBool(QStringLiteral("Logbook.isEnabled"), true);
+    DefaultsStore::standard().setInteger(QStringLiteral("Logbook.minimumLevel"), 0);
+    sweep(0);
+    HistoryRetention::reportNothingToSweep();
+    const QStringList lines = logLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("retention sweep: remaining=0 ")))
+        << lines.last().toStdString();
+    EXPECT_EQ(lines.last().section(QStringLiteral("retention sweep"), 1),
+              lines[lines.size() - 2].section(QStringLiteral("retention sweep"), 1));
+    for (const char *file : {"Images/orphan.png", "Videos/stray.mp4", "Audio/.hidden"}) {
+        SCOPED_TRACE(file);
+        touch(QString::fromUtf8(file));
+        EXPECT_TRUE(HistoryRetention::hasAnythingToSweep(repository, images, videos, audio));
+        ASSERT_TRUE(QFile::remove(base + u'/' + QString::fromUtf8(file)));
+        EXPECT_FALSE(HistoryRetention::hasAnythingToSweep(repository, images, videos, audio));
+    }
+    repository.insertOrBumpDuplicate(ClipboardItem{.kind = ClipboardItemKind::text,
+                                                   .textContent = QStringLiteral("kept"),
+                                                   .previewTitle = QStringLiteral("kept"),
+                                                   .contentHash = QStringLiteral("kept"),
+                                                   .createdAt = time.now(),
+                                                   .lastCopiedAt = time.now()});
+    EXPECT_TRUE(HistoryRetention::hasAnythingToSweep(repository, images, videos, audio));
+}
+
 TEST_F(RetentionTest, KeepSetsComeFromRowsOfTheMatchingKindOnly)
 {
     // A video row keeps its copy and thumbnail; a text row naming an image path keeps nothing.
