@@ -210,8 +210,8 @@ void AppDelegate::runStartup()
 bool AppDelegate::startupSweepHasWork()
 {
     try {
-        return HistoryRetention::hasAnythingToSweep(*m_repository, *m_imageStorage,
-                                                    *m_videoStorage, *m_audioStorage);
+        return HistoryRetention::hasAnythingToSweep(*m_repository, *m_imageStorage, *m_videoStorage,
+                                                    *m_audioStorage);
     } catch (const std::exception &) {
         return true; // the sweep reads again and logs what fails
     }

@@ -18,10 +18,10 @@ class VideoStorage;
 // large history (lowering the limit from 100,000 items to 200 takes more than a second)
 // never holds the GUI thread: copies go on being recorded, the panel answers.
 //
-// The thread runs only while there is a sweep to run. One sweep runs at a time. A request while one runs is kept, the newest limits winning,
-// and runs once it has finished; `swept` is emitted on the GUI thread after each sweep, so
-// the history's observers can read the result once. The object itself belongs to the GUI
-// thread; only `Sweep` runs on the sweep thread.
+// The thread runs only while there is a sweep to run. One sweep runs at a time. A request while one
+// runs is kept, the newest limits winning, and runs once it has finished; `swept` is emitted on the
+// GUI thread after each sweep, so the history's observers can read the result once. The object
+// itself belongs to the GUI thread; only `Sweep` runs on the sweep thread.
 class BackgroundRetentionSweep : public QObject
 {
     Q_OBJECT

@@ -100,8 +100,9 @@ constexpr const char *firstSummariesSQL =
 #undef SUMMARY_COLUMNS
 // Only the id: reading the row whole would load (and decode) its text, which for a long
 // one is megabytes for a look-up.
-constexpr const char *duplicateSQL = "SELECT \"id\" FROM \"clipboard_item\" WHERE \"contentHash\" = ? "
-                                     "ORDER BY \"lastCopiedAt\" DESC LIMIT 1";
+constexpr const char *duplicateSQL =
+    "SELECT \"id\" FROM \"clipboard_item\" WHERE \"contentHash\" = ? "
+    "ORDER BY \"lastCopiedAt\" DESC LIMIT 1";
 // A repeated copy changes these three columns and no other: the text and the other indexed
 // columns are left out, so the full-text index is not touched.
 constexpr const char *bumpSQL = "UPDATE \"clipboard_item\" SET \"lastCopiedAt\" = ?, "
@@ -631,9 +632,9 @@ std::optional<ClipboardItem> bumpDuplicate(Connection &db, const ClipboardItem &
     }
     if (!id)
         return std::nullopt;
-    db.cachedStatement(bumpSQL).execute(
-        {DatabaseDate::toText(item.lastCopiedAt), DatabaseValue(item.sourceBundleID),
-         DatabaseValue(item.sourceAppName), *id});
+    db.cachedStatement(bumpSQL).execute({DatabaseDate::toText(item.lastCopiedAt),
+                                         DatabaseValue(item.sourceBundleID),
+                                         DatabaseValue(item.sourceAppName), *id});
     const ClipboardItemList stored = fetchItems(db, itemSQL, {bumpedTextLength, *id}, 1);
     if (stored.isEmpty())
         return std::nullopt; // (not possible inside the transaction)

@@ -514,9 +514,9 @@ TEST_F(MenuBarControllerTest, GalleryPicturesOfTheTrayMenu)
         QAction *last = controller->menu().actions().constLast();
         controller->menu().setActiveAction(last);
         const QImage symbols = last->icon().pixmap(16, QIcon::Active).toImage();
-        EXPECT_TRUE(test::anyPixelNear(
-            symbols, QRect(0, 0, 16, 16),
-            controller->menu().palette().color(QPalette::HighlightedText), 40));
+        EXPECT_TRUE(
+            test::anyPixelNear(symbols, QRect(0, 0, 16, 16),
+                               controller->menu().palette().color(QPalette::HighlightedText), 40));
         EXPECT_EQ(controller->menu().palette().color(QPalette::Window),
                   TolviApplicationStyle::paletteFor(*manager, dark).color(QPalette::Window));
         QPixmap picture = controller->menu().grab();

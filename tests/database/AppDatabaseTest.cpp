@@ -267,12 +267,12 @@ INSERT INTO clipboard_item (kind, textContent, url, previewTitle, contentHash, i
     RowkitClipboardRepository repository(database);
     const auto search = [&](const char *words) {
         QStringList titles;
-        auto subscription = repository.search(QString::fromUtf8(words)).subscribe(
-            nullptr, [&](const ClipboardItemList &items) {
-                titles.clear();
-                for (const ClipboardItem &item : items)
-                    titles << item.previewTitle;
-            });
+        auto subscription = repository.search(QString::fromUtf8(words))
+                                .subscribe(nullptr, [&](const ClipboardItemList &items) {
+                                    titles.clear();
+                                    for (const ClipboardItem &item : items)
+                                        titles << item.previewTitle;
+                                });
         return titles;
     };
     const auto structure = [&] { return database.dbWriter()->read(fullTextStructure); };
@@ -281,14 +281,14 @@ INSERT INTO clipboard_item (kind, textContent, url, previewTitle, contentHash, i
     // Pins, a repeated copy and a change of kind leave the index as it was...
     repository.setPinned(1, true);
     repository.setPinned(2, false);
-    repository.insertOrBumpDuplicate(ClipboardItem{
-        .kind = ClipboardItemKind::text,
-        .textContent = QStringLiteral("echo bravo"),
-        .previewTitle = QStringLiteral("echo"),
-        .sourceAppName = QStringLiteral("Editor"),
-        .contentHash = QStringLiteral("h3"),
-        .createdAt = QDateTime::currentDateTimeUtc(),
-        .lastCopiedAt = QDateTime::currentDateTimeUtc()});
+    repository.insertOrBumpDuplicate(
+        ClipboardItem{.kind = ClipboardItemKind::text,
+                      .textContent = QStringLiteral("echo bravo"),
+                      .previewTitle = QStringLiteral("echo"),
+                      .sourceAppName = QStringLiteral("Editor"),
+                      .contentHash = QStringLiteral("h3"),
+                      .createdAt = QDateTime::currentDateTimeUtc(),
+                      .lastCopiedAt = QDateTime::currentDateTimeUtc()});
     database.dbWriter()->write(
         [](Connection &db) { db.execute("UPDATE clipboard_item SET kind = 'code' WHERE id = 1"); });
     EXPECT_EQ(structure(), indexed);
