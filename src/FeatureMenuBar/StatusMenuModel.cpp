@@ -14,9 +14,16 @@ StatusMenuEntry separator()
 }
 
 StatusMenuEntry command(Action action, const QString &title, const QString &symbol,
-                        std::optional<MenuKey> key = std::nullopt)
+                        std::optional<MenuKey> key)
 {
     return {action, title, symbol, std::move(key), std::nullopt};
+}
+
+// Without a key. An overload rather than a defaulted argument: GCC 12 at -O3 takes the
+// destruction of an empty optional argument for a read of an uninitialised string.
+StatusMenuEntry command(Action action, const QString &title, const QString &symbol)
+{
+    return {action, title, symbol, std::nullopt, std::nullopt};
 }
 
 } // namespace
