@@ -1065,11 +1065,10 @@ X11ClipboardConnection::X11ClipboardConnection(bool connectToDisplay, Limits lim
     }
     m_connection = connection;
     m_worker = std::move(worker);
-    m_thread = std::thread([this] {
-        // Named so that top -H and a debugger tell the clipboard reader from the others.
-        pthread_setname_np(pthread_self(), "tolvi-xclip");
-        m_worker->run();
-    });
+    m_thread = std::thread([this] { m_worker->run(); });
+    // Named so that top -H and a debugger tell the clipboard reader from the others; named
+    // from here, so the name is there as soon as the connection is.
+    pthread_setname_np(m_thread.native_handle(), "tolvi-xclip");
     // Qt ends the process with exit() when the display goes away: no thread of ours may
     // still run while the program's statics are destroyed.
     static std::once_flag atExit;
