@@ -40,10 +40,9 @@ void BackgroundReader::run(Job job, std::function<void(const DatabaseError &)> o
         const int idleThreads = int(m_threads.size()) - m_running;
         if (idleThreads < int(m_queue.size()) && int(m_threads.size()) < m_threadCount) {
             const std::string name = "tolvi-db-read" + std::to_string(m_threads.size() + 1);
-            m_threads.emplace_back([this, name] {
-                pthread_setname_np(pthread_self(), name.c_str());
-                workerLoop();
-            });
+            m_threads.emplace_back([this] { workerLoop(); });
+            // Named from here, so the name is there as soon as the thread is.
+            pthread_setname_np(m_threads.back().native_handle(), name.c_str());
         }
     }
     m_wake.notify_one();

@@ -25,10 +25,9 @@ std::string quoted(const std::string &name)
 FullTextMerger::FullTextMerger(std::unique_ptr<Connection> connection, Pacing pacing)
     : m_connection(std::move(connection)), m_pacing(pacing)
 {
-    m_thread = std::thread([this] {
-        pthread_setname_np(pthread_self(), "tolvi-ftsmerge");
-        run();
-    });
+    m_thread = std::thread([this] { run(); });
+    // Named from here, so the name is there as soon as the merger is.
+    pthread_setname_np(m_thread.native_handle(), "tolvi-ftsmerge");
 }
 
 FullTextMerger::~FullTextMerger()

@@ -15,10 +15,9 @@ WalCheckpointer::WalCheckpointer(const QString &path, std::chrono::milliseconds 
 {
     // Replaces this connection's own checkpointing after its commits too.
     sqlite3_wal_hook(m_connection->handle(), &WalCheckpointer::ownCommitDone, this);
-    m_thread = std::thread([this] {
-        pthread_setname_np(pthread_self(), "tolvi-ckpt");
-        run();
-    });
+    m_thread = std::thread([this] { run(); });
+    // Named from here, so the name is there as soon as the checkpointer is.
+    pthread_setname_np(m_thread.native_handle(), "tolvi-ckpt");
 }
 
 bool WalCheckpointer::prepareConnection()
