@@ -447,7 +447,7 @@ TEST_F(MediaTest, WithoutTheCodecsModuleVideosAndHeifAreUndecodable)
             warnings += type == QtWarningMsg;
         });
     MediaCodecsModule missing({path("impostor.so"), path("libtolvi_media_codecs.so")},
-                              mediaCodecsModule);
+                              MediaCodecsModule::description);
     const QtImageCodec lonelyCodec(missing);
     const FfmpegVideoFrameExtractor lonelyExtractor(missing);
     for (int attempt = 0; attempt < 2; ++attempt) {

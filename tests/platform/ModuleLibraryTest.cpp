@@ -82,14 +82,14 @@ TEST(ModuleLibrary, AMissingModuleAnswersNoneAndIsWarnedAboutOnce)
         const char *warned;
     };
     const Case cases[] = {
-        {mediaCodecsModule, answersNone<MediaCodecsModule>, standardLoads<MediaCodecsModule>,
-         "video thumbnails and HEIC/HEIF images will not decode"},
-        {mediaPlaybackModule, answersNone<MediaPlaybackModule>, standardLoads<MediaPlaybackModule>,
-         "previews will not play"},
-        {httpsModule, answersNone<HttpsModule>, standardLoads<HttpsModule>,
+        {MediaCodecsModule::description, answersNone<MediaCodecsModule>,
+         standardLoads<MediaCodecsModule>, "video thumbnails and HEIC/HEIF images will not decode"},
+        {MediaPlaybackModule::description, answersNone<MediaPlaybackModule>,
+         standardLoads<MediaPlaybackModule>, "previews will not play"},
+        {HttpsModule::description, answersNone<HttpsModule>, standardLoads<HttpsModule>,
          "update checks and usage signals will fail"},
-        {desktopGioModule, answersNone<DesktopGioModule>, standardLoads<DesktopGioModule>,
-         "desktop entries"},
+        {DesktopGioModule::description, answersNone<DesktopGioModule>,
+         standardLoads<DesktopGioModule>, "desktop entries"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.description.fileName);

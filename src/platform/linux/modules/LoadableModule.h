@@ -31,17 +31,26 @@ template <typename Interface> class LoadableModule
 public:
     using Entry = const Interface *(*)();
 
+    // This module's file, entry point and warning: each module's header gives its own.
+    static const ModuleDescription description;
+
     // Tried in order; the first that loads wins.
-    LoadableModule(QStringList candidatePaths, const ModuleDescription &description)
-        : m_candidatePaths(std::move(candidatePaths)), m_description(description)
+    LoadableModule(QStringList candidatePaths, const ModuleDescription &describedAs)
+        : m_candidatePaths(std::move(candidatePaths)), m_description(describedAs)
     {
     }
     LoadableModule(const LoadableModule &) = delete;
     LoadableModule &operator=(const LoadableModule &) = delete;
 
     // The program's module: beside the executable, where cmake --install puts it, else where
-    // the build put it. Defined beside each module's description.
-    static LoadableModule &standard();
+    // the build put it. One for the whole program, made on first use.
+    static LoadableModule &standard()
+    {
+        static LoadableModule module(
+            ModuleLibrary::standardCandidatePaths(QString::fromLatin1(description.fileName)),
+            description);
+        return module;
+    }
 
     // Null when the module cannot be loaded. Safe to call from any thread.
     const Interface *get()

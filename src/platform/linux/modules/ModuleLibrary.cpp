@@ -26,15 +26,17 @@ QStringList candidatePathsFor(const QString &fileName, const QString &programFol
     return paths;
 }
 
-QStringList standardCandidatePaths(const QString &fileName, const QString &buildPath)
+QStringList standardCandidatePaths(const QString &fileName)
 {
     // Compared as the file system resolves them: a link to the build tree, or to an
     // installed copy, is where it points.
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 #ifdef TOLVI_BUILD_TREE
     const QString buildTree = QFileInfo(QStringLiteral(TOLVI_BUILD_TREE)).canonicalFilePath();
+    const QString buildPath = QDir(QStringLiteral(TOLVI_MODULE_BUILD_DIR)).filePath(fileName);
 #else
     const QString buildTree;
+    const QString buildPath;
 #endif
     return candidatePathsFor(fileName, program.isEmpty() ? QString() : QFileInfo(program).path(),
                              buildPath, buildTree);

@@ -10,14 +10,14 @@ class QLibrary;
 
 namespace tolvi {
 
-// What the program's loadable modules (codecs, playback, HTTPS) share: where a module file
+// What the program's loadable modules (codecs, playback, HTTPS, GIO) share: where a module file
 // is looked for, and loading the first candidate whose entry point hands out its interface.
 namespace ModuleLibrary {
 
 // Beside the executable, then where cmake --install puts modules (lib/tolvi beside bin),
-// then `buildPath`, where the build put it: that last one only for a program that runs from
-// the build tree (tests, benchmarks, scripts/run), never for an installed copy.
-QStringList standardCandidatePaths(const QString &fileName, const QString &buildPath);
+// then where the build put it: that last one only for a program that runs from the build
+// tree (tests, benchmarks, scripts/run), never for an installed copy.
+QStringList standardCandidatePaths(const QString &fileName);
 
 // The same for a program in `programFolder`: `buildPath` is a candidate only when that
 // folder lies inside `buildTree`, the build folder the program was built in.

@@ -9,11 +9,10 @@ namespace tolvi {
 // handler is looked up. Without it there are no entries, no setting and no handler.
 using DesktopGioModule = LoadableModule<DesktopGio>;
 
-inline constexpr ModuleDescription desktopGioModule{
+template <>
+inline const ModuleDescription DesktopGioModule::description{
     "libtolvi_desktop_gio.so", desktopGioEntryPoint,
     "GIO unavailable, desktop entries, the GNOME icon theme and default link handlers "
     "will not be found:"};
-
-template <> DesktopGioModule &DesktopGioModule::standard();
 
 } // namespace tolvi

@@ -9,10 +9,9 @@ namespace tolvi {
 // checks and usage signals fail the way an unreachable server does.
 using HttpsModule = LoadableModule<HttpsClient>;
 
-inline constexpr ModuleDescription httpsModule{
+template <>
+inline const ModuleDescription HttpsModule::description{
     "libtolvi_https.so", httpsClientEntryPoint,
     "HTTPS unavailable, update checks and usage signals will fail:"};
-
-template <> HttpsModule &HttpsModule::standard();
 
 } // namespace tolvi

@@ -9,10 +9,9 @@ namespace tolvi {
 // image is decoded. Without it, those fail the way an undecodable file does.
 using MediaCodecsModule = LoadableModule<MediaCodecs>;
 
-inline constexpr ModuleDescription mediaCodecsModule{
+template <>
+inline const ModuleDescription MediaCodecsModule::description{
     "libtolvi_media_codecs.so", mediaCodecsEntryPoint,
     "Media codecs unavailable, video thumbnails and HEIC/HEIF images will not decode:"};
-
-template <> MediaCodecsModule &MediaCodecsModule::standard();
 
 } // namespace tolvi

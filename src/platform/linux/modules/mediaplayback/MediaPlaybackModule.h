@@ -9,10 +9,9 @@ namespace tolvi {
 // Without it, audio and video previews show their files without playing them.
 using MediaPlaybackModule = LoadableModule<MediaPlayback>;
 
-inline constexpr ModuleDescription mediaPlaybackModule{
+template <>
+inline const ModuleDescription MediaPlaybackModule::description{
     "libtolvi_media_playback.so", mediaPlaybackEntryPoint,
     "Media playback unavailable, audio and video previews will not play:"};
-
-template <> MediaPlaybackModule &MediaPlaybackModule::standard();
 
 } // namespace tolvi
