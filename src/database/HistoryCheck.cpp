@@ -41,9 +41,8 @@ std::string fileIdentity(const QString &path)
 }
 
 // The look is housekeeping: it takes what the processors have to spare.
-void becomeBackgroundThread()
+void lowerOwnPriority()
 {
-    pthread_setname_np(pthread_self(), "tolvi-check");
     ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 19);
 }
 
@@ -81,7 +80,7 @@ void HistoryCheck::start()
     const QString path = m_database.dbWriter()->path();
     const QPointer<HistoryCheck> self(this);
     m_thread = std::thread([this, self, path] {
-        becomeBackgroundThread();
+        lowerOwnPriority();
         const std::string identity = fileIdentity(path);
         const Outcome outcome = examine(path, m_stop);
         if (m_stop)
@@ -94,6 +93,8 @@ void HistoryCheck::start()
             },
             Qt::QueuedConnection);
     });
+    // Named from here, so that the name is there as soon as the thread is.
+    pthread_setname_np(m_thread.native_handle(), "tolvi-check");
 }
 
 HistoryCheck::Outcome HistoryCheck::examine(const QString &path, const std::atomic<bool> &stop)
