@@ -91,8 +91,11 @@ function(tolvi_folder_library name)
 endfunction()
 
 # tolvi_test_folder(<prefix> DEPS ...)
-# The tests of one folder: *.cpp beside this file form <prefix>_tests (offscreen), and
-# x11/*.cpp form <prefix>_x11_tests (on the test display).
+# The tests of one folder: every *.cpp below this file, in sub-folders that mirror those of
+# the source folder (tests/platform/linux/files/ tests src/platform/linux/files/), forms
+# <prefix>_tests (offscreen), and those in a folder named x11 at any depth (x11/,
+# preview/x11/) form <prefix>_x11_tests (on the test display). tests/platform/x11/ is both:
+# the code of src/platform/x11, which needs the display to be tested at all.
 function(tolvi_test_folder prefix)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   foreach(dep IN LISTS ARG_DEPS)
@@ -100,8 +103,17 @@ function(tolvi_test_folder prefix)
       return() # the folder under test has no library yet
     endif()
   endforeach()
-  file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  file(GLOB x11_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/x11/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/x11/*.h)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(unit_sources "")
+  set(x11_sources "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "(^|/)x11/")
+      list(APPEND x11_sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    else()
+      list(APPEND unit_sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+  endforeach()
   if(unit_sources)
     tolvi_test(${prefix}_tests SOURCES ${unit_sources} DEPS ${ARG_DEPS})
   endif()
