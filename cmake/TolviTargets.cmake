@@ -52,10 +52,11 @@ endfunction()
 # A GoogleTest executable registered with CTest. Unit and widget tests run offscreen;
 # X11 tests use the display that scripts/test starts and never run in parallel with
 # each other, since they share that display's selections and keyboard.
-# Tests named *Gallery* picture the program's surfaces into build/gallery; they carry the label
-# "gallery" instead of "unit" or "x11" (a test has one label here: the discovery writes each
-# property value as one word), so `ctest -L gallery` makes the pictures and `-LE gallery`
-# runs everything else.
+# Each case carries one label: "gallery" for the cases named *Gallery*, which picture the
+# program's surfaces into build/gallery, and "unit" or "x11" for the others, so
+# `ctest -L gallery` makes the pictures and `-LE gallery` runs everything else. The executable
+# is listed once; the labels are given from that list when CTest reads it (see
+# tolvi_label_gallery_cases), since the discovery gives every case the same properties.
 function(tolvi_test name)
   cmake_parse_arguments(ARG "X11" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -72,13 +73,27 @@ function(tolvi_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
-    TEST_FILTER "-*Gallery*"
-    PROPERTIES LABELS ${kind} ${properties})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    DISCOVERY_MODE PRE_TEST
-    TEST_FILTER "*Gallery*"
-    PROPERTIES LABELS gallery ${properties})
+    TEST_LIST ${name}_cases
+    PROPERTIES ${properties})
+  tolvi_label_gallery_cases(${name}_cases ${kind})
+endfunction()
+
+# tolvi_label_gallery_cases(<list variable> <label>)
+# Labels the cases the discovery listed in <list variable>: "gallery" for those named
+# *Gallery*, <label> for the rest. It runs as CTest reads this folder, after the discovery
+# (CTest adds a label to those a case has, so the discovery itself gives none). The list
+# leaves out names holding a bracket, which none of ours do.
+function(tolvi_label_gallery_cases cases label)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${cases}_labels.cmake)
+  file(WRITE ${script}
+       "foreach(case IN LISTS ${cases})\n"
+       "  if(case MATCHES \"Gallery\")\n"
+       "    set_tests_properties(\"\${case}\" PROPERTIES LABELS gallery)\n"
+       "  else()\n"
+       "    set_tests_properties(\"\${case}\" PROPERTIES LABELS ${label})\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # tolvi_folder_library(<name> [DEPS ...] [PRIVATE_DEPS ...])
