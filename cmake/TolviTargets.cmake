@@ -74,6 +74,7 @@ function(tolvi_test name)
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
     TEST_LIST ${name}_cases
+    NO_PRETTY_VALUES # our parameter names say the case; a printed value may hold addresses
     PROPERTIES ${properties})
   tolvi_label_gallery_cases(${name}_cases ${kind})
 endfunction()
