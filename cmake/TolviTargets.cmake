@@ -52,10 +52,11 @@ endfunction()
 # A GoogleTest executable registered with CTest. Unit and widget tests run offscreen;
 # X11 tests use the display that scripts/test starts and never run in parallel with
 # each other, since they share that display's selections and keyboard.
-# Tests named *Gallery* picture the program's surfaces into build/gallery; they carry the label
-# "gallery" instead of "unit" or "x11" (a test has one label here: the discovery writes each
-# property value as one word), so `ctest -L gallery` makes the pictures and `-LE gallery`
-# runs everything else.
+# Each case carries one label: "gallery" for the cases named *Gallery*, which picture the
+# program's surfaces into build/gallery, and "unit" or "x11" for the others, so
+# `ctest -L gallery` makes the pictures and `-LE gallery` runs everything else. The executable
+# is listed once; the labels are given from that list when CTest reads it (see
+# tolvi_label_gallery_cases), since the discovery gives every case the same properties.
 function(tolvi_test name)
   cmake_parse_arguments(ARG "X11" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -72,13 +73,28 @@ function(tolvi_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
-    TEST_FILTER "-*Gallery*"
-    PROPERTIES LABELS ${kind} ${properties})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    DISCOVERY_MODE PRE_TEST
-    TEST_FILTER "*Gallery*"
-    PROPERTIES LABELS gallery ${properties})
+    TEST_LIST ${name}_cases
+    NO_PRETTY_VALUES # our parameter names say the case; a printed value may hold addresses
+    PROPERTIES ${properties})
+  tolvi_label_gallery_cases(${name}_cases ${kind})
+endfunction()
+
+# tolvi_label_gallery_cases(<list variable> <label>)
+# Labels the cases the discovery listed in <list variable>: "gallery" for those named
+# *Gallery*, <label> for the rest. It runs as CTest reads this folder, after the discovery
+# (CTest adds a label to those a case has, so the discovery itself gives none). The list
+# leaves out names holding a bracket, which none of ours do.
+function(tolvi_label_gallery_cases cases label)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${cases}_labels.cmake)
+  file(WRITE ${script}
+       "foreach(case IN LISTS ${cases})\n"
+       "  if(case MATCHES \"Gallery\")\n"
+       "    set_tests_properties(\"\${case}\" PROPERTIES LABELS gallery)\n"
+       "  else()\n"
+       "    set_tests_properties(\"\${case}\" PROPERTIES LABELS ${label})\n"
+       "  endif()\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # tolvi_folder_library(<name> [DEPS ...] [PRIVATE_DEPS ...])
@@ -91,8 +107,11 @@ function(tolvi_folder_library name)
 endfunction()
 
 # tolvi_test_folder(<prefix> DEPS ...)
-# The tests of one folder: *.cpp beside this file form <prefix>_tests (offscreen), and
-# x11/*.cpp form <prefix>_x11_tests (on the test display).
+# The tests of one folder: every *.cpp below this file, in sub-folders that mirror those of
+# the source folder (tests/platform/linux/files/ tests src/platform/linux/files/), forms
+# <prefix>_tests (offscreen), and those in a folder named x11 at any depth (x11/,
+# preview/x11/) form <prefix>_x11_tests (on the test display). tests/platform/x11/ is both:
+# the code of src/platform/x11, which needs the display to be tested at all.
 function(tolvi_test_folder prefix)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   foreach(dep IN LISTS ARG_DEPS)
@@ -100,8 +119,17 @@ function(tolvi_test_folder prefix)
       return() # the folder under test has no library yet
     endif()
   endforeach()
-  file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  file(GLOB x11_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/x11/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/x11/*.h)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(unit_sources "")
+  set(x11_sources "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "(^|/)x11/")
+      list(APPEND x11_sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    else()
+      list(APPEND unit_sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+  endforeach()
   if(unit_sources)
     tolvi_test(${prefix}_tests SOURCES ${unit_sources} DEPS ${ARG_DEPS})
   endif()

@@ -1,7 +1,7 @@
+#include "FeatureHistoryUI/HistoryRowFixture.h"
 #include "FeatureHistoryUI/preview/PreviewImageLoader.h"
 #include "FeatureHistoryUI/preview/PreviewPaneView.h"
 #include "FeatureHistoryUI/preview/PreviewPictureView.h"
-#include "HistoryRowFixture.h"
 #include "support/LargePng.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 // Audio preview against a real sound server: a private PulseAudio with a null sink, started
 // by the test, so playing, pausing and the end of playback run as on a desktop.
 
-#include "../../DesignSystem/ThemedWidgetFixture.h"
-#include "../PreviewAudioFixture.h"
+#include "DesignSystem/ThemedWidgetFixture.h"
+#include "FeatureHistoryUI/preview/PreviewAudioFixture.h"
 #include "FeatureHistoryUI/preview/PreviewAudioView.h"
 
 #include <QAudioDevice>

@@ -1,6 +1,6 @@
 #include "FeatureHistoryUI/preview/PreviewMetadata.h"
+#include "FeatureHistoryUI/HistoryRowFixture.h"
 #include "FeatureHistoryUI/preview/PreviewTextFacts.h"
-#include "HistoryRowFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "FeatureHistoryUI/HistoryRowFixture.h"
 #include "FeatureHistoryUI/preview/PreviewAudioView.h"
 #include "FeatureHistoryUI/preview/PreviewImageLoader.h"
 #include "FeatureHistoryUI/preview/PreviewPaneView.h"
 #include "FeatureHistoryUI/preview/PreviewVideoView.h"
-#include "HistoryRowFixture.h"
 #include "PreviewAudioFixture.h"
 #include "support/TestVideo.h"
 

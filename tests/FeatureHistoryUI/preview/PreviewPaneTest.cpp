@@ -1,8 +1,8 @@
+#include "FeatureHistoryUI/HistoryRowFixture.h"
 #include "FeatureHistoryUI/preview/PreviewPaneView.h"
 #include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "FeatureHistoryUI/preview/PreviewPictureView.h"
 #include "FeatureHistoryUI/preview/PreviewTextView.h"
-#include "HistoryRowFixture.h"
 #include "models/ClipboardFormatting.h"
 
 #include <QDir>
