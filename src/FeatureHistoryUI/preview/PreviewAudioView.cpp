@@ -4,7 +4,8 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/linux/files/RegularFile.h"
-#include "platform/linux/modules/mediaplayback/MediaPlaybackModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/mediaplayback/MediaPlayback.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +20,9 @@ constexpr double disabledOpacity = 0.4;
 } // namespace
 
 PreviewAudioView::PreviewAudioView(TolviThemeManager &manager, QWidget *parent)
-    : QWidget(parent), m_manager(manager), m_playback(MediaPlaybackModule::standard().get())
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_playback(LoadableModule<MediaPlayback>::standard().get())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (m_playback)

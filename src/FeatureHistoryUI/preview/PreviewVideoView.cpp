@@ -6,7 +6,8 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "platform/linux/files/RegularFile.h"
-#include "platform/linux/modules/mediaplayback/MediaPlaybackModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/mediaplayback/MediaPlayback.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,7 +91,7 @@ void PreviewVideoView::togglePlayback()
     if (!m_fileExists)
         return;
     if (!m_player) {
-        const MediaPlayback *playback = MediaPlaybackModule::standard().get();
+        const MediaPlayback *playback = LoadableModule<MediaPlayback>::standard().get();
         if (!playback)
             return;
         MediaPlayer::Callbacks callbacks;

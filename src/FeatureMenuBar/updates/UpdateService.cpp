@@ -1,6 +1,7 @@
 #include "FeatureMenuBar/updates/UpdateService.h"
 
-#include "platform/linux/modules/https/HttpsModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/https/HttpsClient.h"
 
 #include "system/BuildInfo.h"
 #include "system/TolviLog.h"
@@ -93,7 +94,7 @@ void UpdateService::fetch(const QUrl &url, qint64 cap, Body done)
         later(QStringLiteral("not an https address"));
         return;
     }
-    const HttpsClient *client = HttpsModule::standard().get();
+    const HttpsClient *client = LoadableModule<HttpsClient>::standard().get();
     if (!client) {
         later(noHttpsText);
         return;
@@ -219,7 +220,7 @@ void UpdateService::download(const UpdateOffer &offer, std::function<void(qint64
     auto written = std::make_shared<qint64>(0);
     auto problem = std::make_shared<QString>();
 
-    const HttpsClient *client = HttpsModule::standard().get();
+    const HttpsClient *client = LoadableModule<HttpsClient>::standard().get();
     if (!client) {
         file->cancelWriting();
         fail(downloadFailedText);

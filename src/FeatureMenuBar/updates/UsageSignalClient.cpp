@@ -1,6 +1,7 @@
 #include "FeatureMenuBar/updates/UsageSignalClient.h"
 
-#include "platform/linux/modules/https/HttpsModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/https/HttpsClient.h"
 
 #include "system/BuildInfo.h"
 #include "system/TolviLog.h"
@@ -57,7 +58,7 @@ void UsageSignalClient::send(const QString &signal)
                         LogCategories::appLifecycle);
         return;
     }
-    const HttpsClient *client = HttpsModule::standard().get();
+    const HttpsClient *client = LoadableModule<HttpsClient>::standard().get();
     if (!client) {
         TolviLog::debug([&] { return QStringLiteral("Usage signal not delivered: ") + signal; },
                         service, LogCategories::appLifecycle);

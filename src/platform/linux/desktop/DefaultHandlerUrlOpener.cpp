@@ -1,12 +1,13 @@
 #include "platform/linux/desktop/DefaultHandlerUrlOpener.h"
 
-#include "platform/linux/modules/desktopgio/DesktopGioModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/desktopgio/DesktopGio.h"
 
 namespace tolvi {
 
 QString DefaultHandlerUrlOpener::defaultHandler(const QString &scheme)
 {
-    const DesktopGio *gio = DesktopGioModule::standard().get();
+    const DesktopGio *gio = LoadableModule<DesktopGio>::standard().get();
     return gio ? gio->defaultHandler(scheme) : QString();
 }
 
@@ -14,7 +15,7 @@ bool DefaultHandlerUrlOpener::open(const QUrl &url)
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
-    const DesktopGio *gio = DesktopGioModule::standard().get();
+    const DesktopGio *gio = LoadableModule<DesktopGio>::standard().get();
     return gio && gio->openWithDefaultHandler(url);
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-// Installed desktop entries, read through GIO (in the module DesktopGioModule loads): its
+// Installed desktop entries, read through GIO (in the GIO module): its
 // desktop-file index applies the XDG rules
 // (entries in earlier folders mask later ones, Hidden=true removes an entry, a missing TryExec
 // program makes it uninstalled) and GKeyFile reads values with their escapes and the locale

@@ -1,7 +1,8 @@
 #include "platform/linux/desktop/DesktopIconTheme.h"
 
 #include "platform/linux/SessionBus.h"
-#include "platform/linux/modules/desktopgio/DesktopGioModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/desktopgio/DesktopGio.h"
 
 #include <QIcon>
 #include <QStringList>
@@ -12,7 +13,7 @@ namespace tolvi::DesktopIconTheme {
 
 std::optional<QString> gnomeSetting()
 {
-    const DesktopGio *gio = DesktopGioModule::standard().get();
+    const DesktopGio *gio = LoadableModule<DesktopGio>::standard().get();
     if (!gio || (gio->settingsBackendNeedsABus() && !SessionBus::exists()))
         return std::nullopt;
     return gio->gnomeIconTheme({}, {});
@@ -20,7 +21,7 @@ std::optional<QString> gnomeSetting()
 
 std::optional<QString> gnomeSetting(const QString &schemaFolder, const QString &keyfilePath)
 {
-    const DesktopGio *gio = DesktopGioModule::standard().get();
+    const DesktopGio *gio = LoadableModule<DesktopGio>::standard().get();
     if (!gio || schemaFolder.isEmpty())
         return std::nullopt;
     return gio->gnomeIconTheme(schemaFolder, keyfilePath);

@@ -3,11 +3,12 @@
 namespace tolvi {
 
 FfmpegVideoFrameExtractor::FfmpegVideoFrameExtractor()
-    : FfmpegVideoFrameExtractor(MediaCodecsModule::standard())
+    : FfmpegVideoFrameExtractor(LoadableModule<MediaCodecs>::standard())
 {
 }
 
-FfmpegVideoFrameExtractor::FfmpegVideoFrameExtractor(MediaCodecsModule &module) : m_module(&module)
+FfmpegVideoFrameExtractor::FfmpegVideoFrameExtractor(LoadableModule<MediaCodecs> &module)
+    : m_module(&module)
 {
 }
 

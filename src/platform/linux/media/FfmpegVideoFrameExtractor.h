@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/VideoFrameExtractor.h"
-#include "platform/linux/modules/mediacodecs/MediaCodecsModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/mediacodecs/MediaCodecs.h"
 
 namespace tolvi {
 
@@ -12,7 +13,7 @@ class FfmpegVideoFrameExtractor final : public VideoFrameExtractor
 {
 public:
     FfmpegVideoFrameExtractor();
-    explicit FfmpegVideoFrameExtractor(MediaCodecsModule &module);
+    explicit FfmpegVideoFrameExtractor(LoadableModule<MediaCodecs> &module);
 
     // The frame shown at `seconds` (the first one at or after it, else the last one).
     // With applyRotation the frame is turned the way the video's display matrix says, so
@@ -21,7 +22,7 @@ public:
                                   bool applyRotation) const override;
 
 private:
-    MediaCodecsModule *m_module;
+    LoadableModule<MediaCodecs> *m_module;
 };
 
 } // namespace tolvi

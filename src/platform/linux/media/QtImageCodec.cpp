@@ -123,11 +123,11 @@ qint64 QtImageCodec::allocationLimitBytes(qsizetype encodedBytes)
     return std::max<qint64>(0, std::min(qint64(mebibytes) * 1024 * 1024, left));
 }
 
-QtImageCodec::QtImageCodec() : QtImageCodec(MediaCodecsModule::standard())
+QtImageCodec::QtImageCodec() : QtImageCodec(LoadableModule<MediaCodecs>::standard())
 {
 }
 
-QtImageCodec::QtImageCodec(MediaCodecsModule &module) : m_module(&module)
+QtImageCodec::QtImageCodec(LoadableModule<MediaCodecs> &module) : m_module(&module)
 {
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/ImageCodec.h"
-#include "platform/linux/modules/mediacodecs/MediaCodecsModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/mediacodecs/MediaCodecs.h"
 
 class QIODevice;
 
@@ -28,7 +29,7 @@ public:
     static qint64 allocationLimitBytes(qsizetype encodedBytes);
 
     QtImageCodec();
-    explicit QtImageCodec(MediaCodecsModule &module);
+    explicit QtImageCodec(LoadableModule<MediaCodecs> &module);
 
     // Decodes the image on `device` at the size `outputSize` gives for its own size: a PNG
     // row by row, never holding its full-size pixels (so any PNG up to
@@ -50,7 +51,7 @@ public:
     std::optional<QByteArray> encodeJpeg(const QImage &image, int quality) const override;
 
 private:
-    MediaCodecsModule *m_module;
+    LoadableModule<MediaCodecs> *m_module;
 };
 
 } // namespace tolvi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/modules/ModuleDescription.h"
 #include "platform/linux/modules/ModuleLibrary.h"
 
 #include <QLibrary>
@@ -9,16 +10,6 @@
 #include <mutex>
 
 namespace tolvi {
-
-// What tells one of the program's loadable modules from the others.
-struct ModuleDescription
-{
-    const char *fileName;   // "libtolvi_https.so"
-    const char *entryPoint; // the one symbol the module shows, which hands out its interface
-    // The start of the one warning given when the module cannot be loaded: what the program
-    // goes without. The reasons follow it.
-    const char *unavailable;
-};
 
 // Loads a module the first time its interface is asked for, never before, and keeps it loaded
 // for the rest of the run: an interface handed out earlier may still be in use (and GLib
@@ -31,8 +22,8 @@ template <typename Interface> class LoadableModule
 public:
     using Entry = const Interface *(*)();
 
-    // This module's file, entry point and warning: each module's header gives its own.
-    static const ModuleDescription description;
+    // This module's file, entry point and warning, as its interface gives them.
+    static constexpr const ModuleDescription &description = Interface::module;
 
     // Tried in order; the first that loads wins.
     LoadableModule(QStringList candidatePaths, const ModuleDescription &describedAs)

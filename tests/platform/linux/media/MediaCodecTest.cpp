@@ -6,7 +6,8 @@
 #include "platform/linux/media/FfmpegVideoFrameExtractor.h"
 #include "platform/linux/media/PngEncoder.h"
 #include "platform/linux/media/QtImageCodec.h"
-#include "platform/linux/modules/mediacodecs/MediaCodecsModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/mediacodecs/MediaCodecs.h"
 #include "support/LargePng.h"
 #include "support/TestVideo.h"
 
@@ -446,8 +447,8 @@ TEST_F(MediaTest, WithoutTheCodecsModuleVideosAndHeifAreUndecodable)
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
             warnings += type == QtWarningMsg;
         });
-    MediaCodecsModule missing({path("impostor.so"), path("libtolvi_media_codecs.so")},
-                              MediaCodecsModule::description);
+    LoadableModule<MediaCodecs> missing({path("impostor.so"), path("libtolvi_media_codecs.so")},
+                                        MediaCodecs::module);
     const QtImageCodec lonelyCodec(missing);
     const FfmpegVideoFrameExtractor lonelyExtractor(missing);
     for (int attempt = 0; attempt < 2; ++attempt) {

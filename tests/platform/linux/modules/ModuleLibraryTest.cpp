@@ -1,8 +1,9 @@
 #include "platform/linux/modules/ModuleLibrary.h"
-#include "platform/linux/modules/desktopgio/DesktopGioModule.h"
-#include "platform/linux/modules/https/HttpsModule.h"
-#include "platform/linux/modules/mediacodecs/MediaCodecsModule.h"
-#include "platform/linux/modules/mediaplayback/MediaPlaybackModule.h"
+#include "platform/linux/modules/LoadableModule.h"
+#include "platform/linux/modules/desktopgio/DesktopGio.h"
+#include "platform/linux/modules/https/HttpsClient.h"
+#include "platform/linux/modules/mediacodecs/MediaCodecs.h"
+#include "platform/linux/modules/mediaplayback/MediaPlayback.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,14 +83,15 @@ TEST(ModuleLibrary, AMissingModuleAnswersNoneAndIsWarnedAboutOnce)
         const char *warned;
     };
     const Case cases[] = {
-        {MediaCodecsModule::description, answersNone<MediaCodecsModule>,
-         standardLoads<MediaCodecsModule>, "video thumbnails and HEIC/HEIF images will not decode"},
-        {MediaPlaybackModule::description, answersNone<MediaPlaybackModule>,
-         standardLoads<MediaPlaybackModule>, "previews will not play"},
-        {HttpsModule::description, answersNone<HttpsModule>, standardLoads<HttpsModule>,
-         "update checks and usage signals will fail"},
-        {DesktopGioModule::description, answersNone<DesktopGioModule>,
-         standardLoads<DesktopGioModule>, "desktop entries"},
+        {MediaCodecs::module, answersNone<LoadableModule<MediaCodecs>>,
+         standardLoads<LoadableModule<MediaCodecs>>,
+         "video thumbnails and HEIC/HEIF images will not decode"},
+        {MediaPlayback::module, answersNone<LoadableModule<MediaPlayback>>,
+         standardLoads<LoadableModule<MediaPlayback>>, "previews will not play"},
+        {HttpsClient::module, answersNone<LoadableModule<HttpsClient>>,
+         standardLoads<LoadableModule<HttpsClient>>, "update checks and usage signals will fail"},
+        {DesktopGio::module, answersNone<LoadableModule<DesktopGio>>,
+         standardLoads<LoadableModule<DesktopGio>>, "desktop entries"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.description.fileName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/linux/desktop/DesktopEntryFile.h"
+#include "platform/linux/modules/ModuleDescription.h"
 
 #include <QString>
 #include <QUrl>
@@ -11,7 +12,7 @@
 namespace tolvi {
 
 // What the program reads through GIO: installed desktop entries, GNOME's icon-theme setting
-// and the default handlers of link schemes. It lives in a module of its own (DesktopGioModule):
+// and the default handlers of link schemes. It lives in a module of its own:
 // GIO and the libraries it brings (GObject, GModule, libmount, libblkid, SELinux) are loaded
 // the first time one of these is asked for, which a program idle in the tray may never do.
 class DesktopGio
@@ -40,10 +41,12 @@ public:
     virtual QString defaultHandler(const QString &scheme) const = 0;
     // Opens `url` with its scheme's default handler; false when there is none or it failed.
     virtual bool openWithDefaultHandler(const QUrl &url) const = 0;
-};
 
-// The module's one exported function: an implementation that lives as long as the module.
-inline constexpr char desktopGioEntryPoint[] = "tolvi_desktop_gio_v1";
-using DesktopGioEntry = const DesktopGio *(*)();
+    // The module that implements it. Without it there are no entries, no icon-theme setting
+    // and no default handler.
+    static constexpr ModuleDescription module{"libtolvi_desktop_gio.so", "tolvi_desktop_gio_v1",
+                                              "GIO unavailable, desktop entries, the GNOME icon "
+                                              "theme and default link handlers will not be found:"};
+};
 
 } // namespace tolvi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/modules/ModuleDescription.h"
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -9,7 +10,7 @@
 
 namespace tolvi {
 
-// A request under way, made by the HTTPS module (HttpsModule). Destroying it aborts the
+// A request under way, made by the HTTPS module. Destroying it aborts the
 // request; its callbacks then never run.
 class HttpsRequest
 {
@@ -45,14 +46,17 @@ struct HttpsCallbacks
 class HttpsClient
 {
 public:
+    // Where the program finds the client: the module whose exported function hands out one
+    // that lives as long as the module. Without it, update checks and usage signals fail the
+    // way an unreachable server does.
+    static constexpr ModuleDescription module{
+        "libtolvi_https.so", "tolvi_https_client_v1",
+        "HTTPS unavailable, update checks and usage signals will fail:"};
+
     virtual ~HttpsClient() = default;
     // Runs on the calling thread's event loop; the callbacks come from there.
     virtual std::unique_ptr<HttpsRequest> send(const HttpsRequestOptions &options,
                                                HttpsCallbacks callbacks) const = 0;
 };
-
-// The module's one exported function: a client that lives as long as the module.
-inline constexpr char httpsClientEntryPoint[] = "tolvi_https_client_v1";
-using HttpsClientEntry = const HttpsClient *(*)();
 
 } // namespace tolvi

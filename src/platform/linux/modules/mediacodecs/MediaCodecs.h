@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/VideoFrameExtractor.h"
+#include "platform/linux/modules/ModuleDescription.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -25,12 +26,12 @@ public:
     // would take more than allocationLimitBytes.
     virtual std::optional<QImage> decodeHeif(const QByteArray &bytes,
                                              qint64 allocationLimitBytes) const = 0;
-};
 
-// The module's one exported function: a C name, so that it can be resolved by name, and a
-// version in it, so that a module from another build is refused rather than misused.
-// It returns an object that lives as long as the module stays loaded.
-inline constexpr char mediaCodecsEntryPoint[] = "tolvi_media_codecs_v1";
-using MediaCodecsEntry = const MediaCodecs *(*)();
+    // The module and its exported function. Without it, videos and HEIF images fail the way
+    // an undecodable file does.
+    static constexpr ModuleDescription module{
+        "libtolvi_media_codecs.so", "tolvi_media_codecs_v1",
+        "Media codecs unavailable, video thumbnails and HEIC/HEIF images will not decode:"};
+};
 
 } // namespace tolvi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/modules/ModuleDescription.h"
 #include <QImage>
 #include <QString>
 #include <QtGlobal>
@@ -11,7 +12,7 @@ class QObject;
 
 namespace tolvi {
 
-// One player of one local file, made by the media-playback module (MediaPlaybackModule).
+// One player of one local file, made by the media-playback module.
 // Its callbacks run on the thread that made it, from inside the player's own work: a
 // callback may destroy the player.
 class MediaPlayer
@@ -52,10 +53,12 @@ public:
     // there is one; `withVideo` delivers the frames to `frameShown`. Nothing plays yet.
     virtual std::unique_ptr<MediaPlayer> makePlayer(const QString &path, bool withVideo,
                                                     MediaPlayer::Callbacks callbacks) const = 0;
-};
 
-// The module's one exported function: a playback that lives as long as the module.
-inline constexpr char mediaPlaybackEntryPoint[] = "tolvi_media_playback_v1";
-using MediaPlaybackEntry = const MediaPlayback *(*)();
+    // Made by this module; without it, audio and video previews show their files without
+    // playing them.
+    static constexpr ModuleDescription module{
+        "libtolvi_media_playback.so", "tolvi_media_playback_v1",
+        "Media playback unavailable, audio and video previews will not play:"};
+};
 
 } // namespace tolvi
