@@ -1,46 +1,52 @@
 #include "DesignSystem/SymbolButton.h"
 
-#include "DesignSystem/SymbolGlyphs.h"
-#include "DesignSystem/TolviThemeManager.h"
-
-#include <QPainter>
+#include "DesignSystem/SymbolView.h"
 
 namespace tolvi {
 
 namespace {
 
 constexpr float pressedOpacity = 0.6f;
+constexpr int glyphRoom = 2;
 
 } // namespace
 
 SymbolButton::SymbolButton(QString symbol, int glyphEdge, ThemedTint tint,
                            TolviThemeManager &manager, QWidget *parent)
     : QAbstractButton(parent)
-    , m_symbol(std::move(symbol))
-    , m_glyphEdge(glyphEdge)
-    , m_tint(tint)
-    , m_manager(manager)
+    , m_glyph(new SymbolView(std::move(symbol), glyphEdge, tint, manager, this))
 {
+    m_glyph->fillAvailableSpace();
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
-    connect(&manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
+}
+
+const QString &SymbolButton::symbol() const
+{
+    return m_glyph->symbol();
 }
 
 void SymbolButton::setSymbol(const QString &symbol)
 {
-    m_symbol = symbol;
-    update();
+    m_glyph->setSymbol(symbol);
 }
 
+QSize SymbolButton::sizeHint() const
+{
+    return m_glyph->sizeHint().grownBy(QMargins(glyphRoom, glyphRoom, glyphRoom, glyphRoom));
+}
+
+// Being held down has no signal of its own (setDown() sends none), but it always repaints
+// the button, and the glyph above it is painted in the same pass.
 void SymbolButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    QColor tint = m_tint.resolve(m_manager);
-    if (isDown())
-        tint.setAlphaF(tint.alphaF() * pressedOpacity);
-    const QSizeF glyph(m_glyphEdge, m_glyphEdge);
-    const QRectF box(QRectF(rect()).center() - QPointF(glyph.width(), glyph.height()) / 2, glyph);
-    SymbolGlyphs::paint(painter, m_symbol, box, tint);
+    m_glyph->setOpacity(isDown() ? pressedOpacity : 1);
+}
+
+void SymbolButton::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    m_glyph->setGeometry(rect());
 }
 
 } // namespace tolvi

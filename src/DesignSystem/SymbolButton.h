@@ -7,6 +7,7 @@
 
 namespace tolvi {
 
+class SymbolView;
 class TolviThemeManager;
 
 // A borderless button that is only a glyph of the symbol catalogue, `glyphEdge` pixels
@@ -19,19 +20,18 @@ public:
     SymbolButton(QString symbol, int glyphEdge, ThemedTint tint, TolviThemeManager &manager,
                  QWidget *parent = nullptr);
 
-    const QString &symbol() const { return m_symbol; }
+    const QString &symbol() const;
     void setSymbol(const QString &symbol);
     // The glyph with two pixels of room around it.
-    QSize sizeHint() const override { return QSize(m_glyphEdge + 4, m_glyphEdge + 4); }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QString m_symbol;
-    int m_glyphEdge;
-    ThemedTint m_tint;
-    TolviThemeManager &m_manager;
+    // Draws the glyph over the whole button; clicks pass through it to the button.
+    SymbolView *m_glyph;
 };
 
 } // namespace tolvi

@@ -767,6 +767,12 @@ void paint(QPainter &painter, const QString &name, const QRectF &box, const QCol
     painter.restore();
 }
 
+void paintCentred(QPainter &painter, const QString &name, const QRectF &area, qreal edge,
+                  const QColor &tint)
+{
+    paint(painter, name, QRectF(area.center() - QPointF(edge, edge) / 2, QSizeF(edge, edge)), tint);
+}
+
 QPixmap pixmap(const QString &name, int edge, const QColor &tint, qreal devicePixelRatio)
 {
     QImage canvas(QSize(edge, edge) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);

@@ -28,6 +28,9 @@ QPainterPath path(const QString &name);
 // Draws the glyph centred in the largest square that fits `box`. An unknown name draws
 // nothing.
 void paint(QPainter &painter, const QString &name, const QRectF &box, const QColor &tint);
+// Draws the glyph `edge` pixels square, centred in `area` whatever room that gives it.
+void paintCentred(QPainter &painter, const QString &name, const QRectF &area, qreal edge,
+                  const QColor &tint);
 QPixmap pixmap(const QString &name, int edge, const QColor &tint, qreal devicePixelRatio = 1.0);
 // The glyph as a menu entry's icon in the palette's text colour, in its highlighted text
 // colour while the entry is highlighted, and in its disabled text colour; a null icon for an

@@ -33,12 +33,21 @@ void SymbolView::fillAvailableSpace()
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
+void SymbolView::setOpacity(float opacity)
+{
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
 void SymbolView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QSizeF glyph(m_glyphEdge, m_glyphEdge);
-    const QRectF box(QRectF(rect()).center() - QPointF(glyph.width(), glyph.height()) / 2, glyph);
-    SymbolGlyphs::paint(painter, m_symbol, box, m_tint.resolve(m_manager));
+    QColor tint = m_tint.resolve(m_manager);
+    if (m_opacity != 1)
+        tint.setAlphaF(tint.alphaF() * m_opacity);
+    SymbolGlyphs::paintCentred(painter, m_symbol, rect(), m_glyphEdge, tint);
 }
 
 } // namespace tolvi

@@ -24,6 +24,8 @@ public:
     void setSymbol(const QString &symbol);
     // Takes all the room the layout offers, the glyph staying centred at its size.
     void fillAvailableSpace();
+    // Draws the tint at this share of its own opacity (1, the default, as it is).
+    void setOpacity(float opacity);
     QSize sizeHint() const override { return QSize(m_glyphEdge, m_glyphEdge); }
 
 protected:
@@ -34,6 +36,7 @@ private:
     int m_glyphEdge;
     ThemedTint m_tint;
     TolviThemeManager &m_manager;
+    float m_opacity = 1;
 };
 
 } // namespace tolvi

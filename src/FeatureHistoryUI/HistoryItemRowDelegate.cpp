@@ -205,10 +205,7 @@ void HistoryItemRowDelegate::paintItem(QPainter &painter, const QStyleOptionView
         painter.setPen(Qt::NoPen);
         painter.setBrush(buttonFill);
         painter.drawEllipse(box);
-        const QRectF glyph(box.center().x() - M::buttonSymbolEdge / 2,
-                           box.center().y() - M::buttonSymbolEdge / 2, M::buttonSymbolEdge,
-                           M::buttonSymbolEdge);
-        SymbolGlyphs::paint(painter, symbol, glyph, buttonSymbol);
+        SymbolGlyphs::paintCentred(painter, symbol, box, M::buttonSymbolEdge, buttonSymbol);
     };
     painter.save();
     painter.setOpacity(hover);

@@ -103,9 +103,7 @@ void KindChip::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(circleColor());
     painter.drawEllipse(QRectF(rect()));
-    const qreal glyph = 12;
-    const QRectF box(QRectF(rect()).center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph));
-    SymbolGlyphs::paint(painter, m_symbol, box, symbolColor());
+    SymbolGlyphs::paintCentred(painter, m_symbol, rect(), symbolEdge, symbolColor());
 }
 
 } // namespace tolvi

@@ -37,13 +37,14 @@ private:
     TolviThemeManager &m_manager;
 };
 
-// One kind chip: the kind's symbol in a 26 × 26 circle, filled with the tint when active,
+// One kind chip: the kind's 12 px symbol in a 26 × 26 circle, filled with the tint when active,
 // else with the tint at 0.12.
 class KindChip : public QAbstractButton
 {
     Q_OBJECT
 public:
     static constexpr int edge = 26;
+    static constexpr qreal symbolEdge = 12;
     KindChip(std::optional<ClipboardItemKind> filter, QString symbol, TolviThemedColor tint,
              TolviThemeManager &manager, QWidget *parent = nullptr);
     std::optional<ClipboardItemKind> filter() const { return m_filter; }

@@ -20,6 +20,7 @@ constexpr qreal verticalPadding = 8;
 constexpr int overlayButtonEdge = 20;
 constexpr qreal overlaySymbolEdge = 10;
 constexpr int plainButtonEdge = 12;
+constexpr qreal plainSymbolEdge = 10;
 constexpr int buttonSpacing = 4;
 constexpr int overlayInset = 6;
 
@@ -67,13 +68,10 @@ void ThemeCardButton::paintEvent(QPaintEvent *)
         QPainterPath disc;
         disc.addEllipse(box);
         painter.fillPath(disc, QColor::fromRgbF(0, 0, 0, 0.55f));
-        const QRectF symbolBox(box.center() - QPointF(overlaySymbolEdge, overlaySymbolEdge) / 2,
-                               QSizeF(overlaySymbolEdge, overlaySymbolEdge));
-        SymbolGlyphs::paint(painter, m_symbol, symbolBox, Qt::white);
+        SymbolGlyphs::paintCentred(painter, m_symbol, box, overlaySymbolEdge, Qt::white);
     } else {
-        const qreal edge = 10;
-        const QRectF symbolBox(box.center() - QPointF(edge, edge) / 2, QSizeF(edge, edge));
-        SymbolGlyphs::paint(painter, m_symbol, symbolBox, m_card.previewPalette().textSecondary);
+        SymbolGlyphs::paintCentred(painter, m_symbol, box, plainSymbolEdge,
+                                   m_card.previewPalette().textSecondary);
     }
 }
 

@@ -71,11 +71,31 @@ TEST_F(SharedPartsTest, ASymbolButtonDimsWhileHeldAndTakesNoFocus)
     dimmed.setAlphaF(primary.alphaF() * 0.6f);
     EXPECT_TRUE(near(host->grab().toImage().pixelColor(solid), over(dimmed, Qt::black)));
 
+    button->setDown(false);
+    EXPECT_TRUE(near(host->grab().toImage().pixelColor(solid), over(primary, Qt::black)));
+
     int clicks = 0;
     QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
-    button->setDown(false);
     button->click();
     EXPECT_EQ(clicks, 1);
+}
+
+// A button made before its symbol is known (the view-style toggle) shows nothing until it
+// is given one, then the glyph at once.
+TEST_F(SharedPartsTest, ASymbolButtonShowsTheSymbolItIsGivenLater)
+{
+    use(galleryLooks[0]);
+    auto host = makeHost(Qt::black);
+    auto *button =
+        new SymbolButton(QString(), 14, TolviTheme::TextColor::primary, *manager, host.get());
+    button->resize(button->sizeHint());
+    host->resize(18, 18);
+    const QPoint solid(5, 9);
+    EXPECT_EQ(host->grab().toImage().pixelColor(solid), QColor(Qt::black));
+    button->setSymbol(QStringLiteral("xmark.circle.fill"));
+    EXPECT_EQ(button->symbol(), QStringLiteral("xmark.circle.fill"));
+    EXPECT_TRUE(near(host->grab().toImage().pixelColor(solid),
+                     over(themed(TolviTheme::TextColor::primary, false), Qt::black)));
 }
 
 TEST_F(SharedPartsTest, ADividerIsOneHairlineAcrossTheRoomItIsGiven)

@@ -120,11 +120,9 @@ void PreviewAudioView::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint.withOpacity(circleOpacity).toQColor());
     painter.drawEllipse(button);
-    const QRectF symbol(button.center().x() - symbolEdge / 2.0,
-                        button.center().y() - symbolEdge / 2.0, symbolEdge, symbolEdge);
-    SymbolGlyphs::paint(painter,
-                        m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
-                        symbol, tint.toQColor());
+    SymbolGlyphs::paintCentred(
+        painter, m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), button,
+        symbolEdge, tint.toQColor());
 }
 
 void PreviewAudioView::mouseReleaseEvent(QMouseEvent *event)

@@ -28,6 +28,22 @@ SymbolView *makePlaceholderSymbol(const QString &symbol, TolviThemeManager &mana
     return view;
 }
 
+void paintFramedMedia(QPainter &painter, const QRectF &box, qreal radius,
+                      TolviThemeManager &manager, const std::function<void()> &paintContent)
+{
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, radius, radius);
+    painter.save();
+    painter.setClipPath(rounded);
+    paintContent();
+    painter.restore();
+    const QColor border =
+        TolviTheme::Border::card.resolve(manager, manager.isDarkAppearance()).toQColor();
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+}
+
 void setLabelColor(QWidget *label, const QColor &color)
 {
     QPalette palette = label->palette();

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace tolvi {
 
@@ -97,6 +100,11 @@ private:
     Badge *m_badge;
     QLabel *m_title;
 };
+
+// The frame of a picture or a video: what `paintContent` draws is clipped to `box` with
+// rounded corners of `radius`, then the card border is drawn 1 px wide inside its edge.
+void paintFramedMedia(QPainter &painter, const QRectF &box, qreal radius,
+                      TolviThemeManager &manager, const std::function<void()> &paintContent);
 
 // The preview's colour for a themed token, as a palette colour for child widgets.
 void setLabelColor(QWidget *label, const QColor &color);

@@ -1,7 +1,6 @@
 #include "FeatureHistoryUI/preview/PreviewPictureView.h"
 
 #include "DesignSystem/SymbolView.h"
-#include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "platform/linux/desktop/DesktopIconTheme.h"
@@ -9,7 +8,6 @@
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tolvi {
@@ -124,18 +122,8 @@ void PreviewPictureView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = pictureRect();
-    QPainterPath rounded;
-    rounded.addRoundedRect(box, cornerRadius, cornerRadius);
-    painter.save();
-    painter.setClipPath(rounded);
-    painter.drawImage(box, m_picture);
-    painter.restore();
-    const QColor border =
-        TolviTheme::Border::card.resolve(m_manager, m_manager.isDarkAppearance()).toQColor();
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                            cornerRadius - 0.5);
+    paintFramedMedia(painter, box, cornerRadius, m_manager,
+                     [&] { painter.drawImage(box, m_picture); });
 }
 
 void PreviewPictureView::resizeEvent(QResizeEvent *event)

@@ -2,7 +2,6 @@
 
 #include "DesignSystem/SymbolGlyphs.h"
 #include "DesignSystem/SymbolView.h"
-#include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "platform/linux/files/RegularFile.h"
@@ -11,7 +10,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tolvi {
@@ -158,15 +156,16 @@ void PreviewVideoView::paintEvent(QPaintEvent *)
 {
     if (!m_fileExists)
         return;
-    const bool dark = m_manager.isDarkAppearance();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF video = videoRect();
-    QPainterPath rounded;
-    rounded.addRoundedRect(video, cornerRadius, cornerRadius);
-    painter.save();
-    painter.setClipPath(rounded);
+    paintFramedMedia(painter, video, cornerRadius, m_manager,
+                     [&] { paintFrameAndControls(painter, video); });
+}
+
+void PreviewVideoView::paintFrameAndControls(QPainter &painter, const QRectF &video) const
+{
     painter.fillRect(video, Qt::black);
     const QImage &shown = m_frame.isNull() ? m_poster : m_frame;
     if (!shown.isNull())
@@ -200,13 +199,6 @@ void PreviewVideoView::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(
         QRectF(track.left(), track.top(), track.width() * fraction, track.height()), 2, 2);
     painter.drawEllipse(QPointF(track.left() + track.width() * fraction, track.center().y()), 5, 5);
-    painter.restore();
-
-    const QColor border = TolviTheme::Border::card.resolve(m_manager, dark).toQColor();
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(video.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                            cornerRadius - 0.5);
 }
 
 void PreviewVideoView::seekTo(qreal x)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+
 namespace tolvi {
 
 class MediaPlayer;
@@ -60,6 +62,8 @@ private:
     void showFrame(const QImage &frame);
     void seekTo(qreal x);
     QSizeF contentSize() const;
+    // Inside the rounded frame: the frame or poster on black, the play symbol and the bar.
+    void paintFrameAndControls(QPainter &painter, const QRectF &video) const;
 
     TolviThemeManager &m_manager;
     PreviewImageLoader &m_loader;
