@@ -12,9 +12,11 @@ struct ClipboardItem;
 struct StoredMediaReferences;
 
 // The media files of the history's items, and how they leave the data folder. The one place
-// that knows which files belong to an item: an image its picture and thumbnail in "Images",
-// a video its copy and thumbnail in "Videos", an audio item its copy in "Audio"; other kinds
-// have none. Used by the capture, the panel's delete and clear, and the retention sweep.
+// that knows which files belong to an item and where they lie: an image its picture and
+// thumbnail in "Images", a video its copy and thumbnail in "Videos", an audio item its copy
+// in "Audio"; other kinds have none (the fields are read through MediaPathFields, which the
+// database's StoredMediaReferences reads too). Used by the capture, the panel's delete and
+// clear, and the retention sweep.
 // A plain value over the three storages; copies work on the same folders.
 class HistoryMedia
 {
