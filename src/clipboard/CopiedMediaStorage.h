@@ -29,6 +29,8 @@ public:
     {
         m_folder.deleteOrphans(keeping, {}, sparingChangedSince);
     }
+    // Whether the folder holds any file, hidden ones and orphans included.
+    bool holdsAnyFile() const { return m_folder.holdsAnything(); }
 
 protected:
     CopiedMediaStorage(const QString &baseDirectory, const QString &folderName, Trash &trash);

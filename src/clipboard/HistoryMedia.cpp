@@ -32,6 +32,11 @@ void HistoryMedia::forEachFile(const ClipboardItem &item, Visit &&visit) const
     }
 }
 
+bool HistoryMedia::holdsAnyFile() const
+{
+    return m_images.holdsAnyFile() || m_videos.holdsAnyFile() || m_audio.holdsAnyFile();
+}
+
 void HistoryMedia::trashFilesOf(const ClipboardItem &item) const
 {
     forEachFile(item, [](const auto &storage, const QString &path) { storage.deleteFile(path); });
