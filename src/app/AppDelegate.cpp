@@ -143,8 +143,8 @@ void AppDelegate::runStartup()
     m_settingsStore->reportPreferencesProblems(this, showUserNotice);
     startClipboardEngine();
     m_listViewModel = std::make_unique<ClipboardListViewModel>(
-        *m_repository, *m_pasteBackCoordinator, *m_pasteboard, *m_imageStorage, *m_videoStorage,
-        *m_audioStorage, Scheduler::mainThread());
+        *m_repository, *m_pasteBackCoordinator, *m_pasteboard, m_media->images(), m_media->videos(),
+        m_media->audio(), Scheduler::mainThread());
     m_panelWindow = std::make_unique<PanelWindowController>(
         *m_listViewModel,
         PanelWindowController::Services::standard(
@@ -178,9 +178,9 @@ void AppDelegate::runStartup()
     });
 
     m_monitor->start(pasteboardPollInterval);
-    m_retentionSweep =
-        std::make_unique<BackgroundRetentionSweep>(BackgroundRetentionSweep::onOwnConnection(
-            m_database->dbWriter()->path(), *m_imageStorage, *m_videoStorage, *m_audioStorage));
+    m_retentionSweep = std::make_unique<BackgroundRetentionSweep>(
+        BackgroundRetentionSweep::onOwnConnection(m_database->dbWriter()->path(), m_media->images(),
+                                                  m_media->videos(), m_media->audio()));
     // The sweep commits through a connection of its own: the history's observers are told
     // once it is done, and read its result once.
     connect(m_retentionSweep.get(), &BackgroundRetentionSweep::swept, this, [this] {
@@ -210,8 +210,7 @@ void AppDelegate::runStartup()
 bool AppDelegate::startupSweepHasWork()
 {
     try {
-        return HistoryRetention::hasAnythingToSweep(*m_repository, *m_imageStorage, *m_videoStorage,
-                                                    *m_audioStorage);
+        return HistoryRetention::hasAnythingToSweep(*m_repository, *m_media);
     } catch (const std::exception &) {
         return true; // the sweep reads again and logs what fails
     }
@@ -287,12 +286,13 @@ void AppDelegate::startClipboardEngine()
     m_imageCodec = std::make_unique<QtImageCodec>();
     m_trash = std::make_unique<FreedesktopTrash>();
     m_videoFrames = std::make_unique<FfmpegVideoFrameExtractor>();
-    m_imageStorage.emplace(dataFolder, *m_imageCodec, *m_trash);
-    m_videoStorage.emplace(dataFolder, *m_videoFrames, *m_imageCodec, *m_trash);
-    m_audioStorage.emplace(dataFolder, *m_trash);
+    ImageStorage images(dataFolder, *m_imageCodec, *m_trash);
+    VideoStorage videos(dataFolder, *m_videoFrames, *m_imageCodec, *m_trash);
+    AudioStorage audio(dataFolder, *m_trash);
+    m_media.emplace(std::move(images), std::move(videos), std::move(audio));
 
     if (DemoMode::isOn())
-        DemoData::seed(*m_repository, *m_imageStorage, Clock::system().now());
+        DemoData::seed(*m_repository, m_media->images(), Clock::system().now());
 
     m_pasteboard = std::make_unique<X11Pasteboard>();
     // Every copy in turn, each stored while the next ones wait: none replaces another.
@@ -302,8 +302,8 @@ void AppDelegate::startClipboardEngine()
     X11ClipboardChanges *changes = m_clipboardChanges.get();
     const QPointer<SettingsStore> settings(m_settingsStore.get());
     m_monitor = std::make_unique<PasteboardMonitor>(
-        *m_clipboardChanges, ClipboardContentClassifier(), *m_repository, *m_imageStorage,
-        *m_videoStorage, *m_audioStorage, m_ownWriteTracker, PrivacyPolicy(),
+        *m_clipboardChanges, ClipboardContentClassifier(), *m_repository, m_media->images(),
+        m_media->videos(), m_media->audio(), m_ownWriteTracker, PrivacyPolicy(),
         [windows, changes] {
             const std::optional<RunningApp> app = copyingApplication(*changes, *windows);
             if (!app)

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "clipboard/AudioStorage.h"
-#include "clipboard/ImageStorage.h"
-#include "clipboard/VideoStorage.h"
+#include "clipboard/HistoryMedia.h"
 
 #include <QObject>
 
@@ -97,9 +95,7 @@ private:
     // The clipboard engine: one tracker shared by the monitor and the writer, so the
     // history's own writes back to the clipboard are not recorded again.
     std::shared_ptr<OwnWriteTracker> m_ownWriteTracker;
-    std::optional<ImageStorage> m_imageStorage;
-    std::optional<VideoStorage> m_videoStorage;
-    std::optional<AudioStorage> m_audioStorage;
+    std::optional<HistoryMedia> m_media; // the three media folders
     std::unique_ptr<X11Pasteboard> m_pasteboard;
     std::unique_ptr<X11ClipboardChanges> m_clipboardChanges; // what the monitor reads
     std::unique_ptr<X11WindowSystem> m_windowSystem;

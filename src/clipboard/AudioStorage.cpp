@@ -7,7 +7,7 @@
 namespace tolvi {
 
 AudioStorage::AudioStorage(const QString &baseDirectory, Trash &trash)
-    : m_folder(baseDirectory, folderName, trash)
+    : CopiedMediaStorage(baseDirectory, folderName, trash)
 {
 }
 
@@ -18,11 +18,8 @@ AudioStorage AudioStorage::defaultForApplicationSupport(Trash &trash)
 
 AudioStorage::StoredAudio AudioStorage::store(const QString &sourcePath) const
 {
-    m_folder.ensureExists(); // removed while the program runs: made again
-    const QString fileName = newMediaFileStem() + u'.' + QFileInfo(sourcePath).suffix();
-    const QString copyPath = m_folder.absolutePath(m_folder.relativePath(fileName));
-    copyMediaFile(sourcePath, copyPath);
-    return StoredAudio{m_folder.relativePath(fileName), QFileInfo(copyPath).size()};
+    const Copy copy = copyIn(sourcePath, newMediaFileStem());
+    return StoredAudio{copy.relativePath, QFileInfo(copy.absolutePath).size()};
 }
 
 } // namespace tolvi

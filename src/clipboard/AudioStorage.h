@@ -1,8 +1,7 @@
 #pragma once
 
-#include "clipboard/MediaFolder.h"
+#include "clipboard/CopiedMediaStorage.h"
 
-#include <QSet>
 #include <QString>
 
 namespace tolvi {
@@ -10,7 +9,7 @@ namespace tolvi {
 class Trash;
 
 // The "Audio" folder: a copy of every audio file of the history, <UUID>.<source extension>.
-class AudioStorage
+class AudioStorage : public CopiedMediaStorage
 {
 public:
     struct StoredAudio
@@ -26,27 +25,10 @@ public:
     // On the data folder of this process (DataFolder::path()).
     static AudioStorage defaultForApplicationSupport(Trash &trash);
 
-    const QString &baseDirectory() const { return m_folder.baseDirectory(); }
-    QString audioDirectory() const { return m_folder.directory(); }
+    QString audioDirectory() const { return folder().directory(); }
 
     // Copies the file (regular files only); throws StorageError when the copy fails.
     StoredAudio store(const QString &sourcePath) const;
-
-    // Only a regular file within the size cap, and only while the disk stays free enough.
-    bool admitsCopyOf(const QString &sourcePath) const { return m_folder.admitsCopyOf(sourcePath); }
-    void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
-    void discardOwnFile(const QString &relativePath) const
-    {
-        m_folder.discardOwnFile(relativePath);
-    }
-    void deleteOrphans(const QSet<QString> &keeping,
-                       const QDateTime &sparingChangedSince = {}) const
-    {
-        m_folder.deleteOrphans(keeping, {}, sparingChangedSince);
-    }
-
-private:
-    MediaFolder m_folder;
 };
 
 } // namespace tolvi

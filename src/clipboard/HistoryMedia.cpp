@@ -2,28 +2,9 @@
 
 #include "database/ClipboardRepository.h"
 #include "models/ClipboardItem.h"
+#include "models/MediaPathFields.h"
 
 namespace tolvi {
-
-namespace {
-
-// The file that stands for the item's media (the picture, the video, the audio copy), as
-// a field of any item; none for kinds without media.
-std::optional<QString> ClipboardItem::*mainFile(ClipboardItemKind kind)
-{
-    switch (kind) {
-    case ClipboardItemKind::image:
-        return &ClipboardItem::imageRelativePath;
-    case ClipboardItemKind::video:
-        return &ClipboardItem::videoRelativePath;
-    case ClipboardItemKind::audio:
-        return &ClipboardItem::audioRelativePath;
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
 
 HistoryMedia::HistoryMedia(ImageStorage images, VideoStorage videos, AudioStorage audio)
     : m_images(std::move(images)), m_videos(std::move(videos)), m_audio(std::move(audio))
@@ -33,25 +14,27 @@ HistoryMedia::HistoryMedia(ImageStorage images, VideoStorage videos, AudioStorag
 template <typename Visit>
 void HistoryMedia::forEachFile(const ClipboardItem &item, Visit &&visit) const
 {
-    const auto visitIfNamed = [&](const auto &storage, const std::optional<QString> &path) {
-        if (path)
-            visit(storage, *path);
+    const auto visitIn = [&](const auto &storage) {
+        forEachMediaPath(item, [&](const QString &path) { visit(storage, path); });
     };
     switch (item.kind) {
     case ClipboardItemKind::image:
-        visitIfNamed(m_images, item.imageRelativePath);
-        visitIfNamed(m_images, item.thumbnailRelativePath);
+        visitIn(m_images);
         break;
     case ClipboardItemKind::video:
-        visitIfNamed(m_videos, item.videoRelativePath);
-        visitIfNamed(m_videos, item.thumbnailRelativePath);
+        visitIn(m_videos);
         break;
     case ClipboardItemKind::audio:
-        visitIfNamed(m_audio, item.audioRelativePath);
+        visitIn(m_audio);
         break;
     default:
         break; // no media
     }
+}
+
+bool HistoryMedia::holdsAnyFile() const
+{
+    return m_images.holdsAnyFile() || m_videos.holdsAnyFile() || m_audio.holdsAnyFile();
 }
 
 void HistoryMedia::trashFilesOf(const ClipboardItem &item) const
@@ -61,7 +44,7 @@ void HistoryMedia::trashFilesOf(const ClipboardItem &item) const
 
 void HistoryMedia::discardDuplicateOf(const ClipboardItem &built, const ClipboardItem &stored) const
 {
-    const std::optional<QString> ClipboardItem::*main = mainFile(built.kind);
+    const MediaPathFields::Field main = MediaPathFields::of(built.kind).main;
     if (!main || !(built.*main) || built.*main == stored.*main)
         return; // no files written, or the stored row took them as its own
     forEachFile(built,

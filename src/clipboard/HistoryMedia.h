@@ -12,9 +12,11 @@ struct ClipboardItem;
 struct StoredMediaReferences;
 
 // The media files of the history's items, and how they leave the data folder. The one place
-// that knows which files belong to an item: an image its picture and thumbnail in "Images",
-// a video its copy and thumbnail in "Videos", an audio item its copy in "Audio"; other kinds
-// have none. Used by the capture, the panel's delete and clear, and the retention sweep.
+// that knows which files belong to an item and where they lie: an image its picture and
+// thumbnail in "Images", a video its copy and thumbnail in "Videos", an audio item its copy
+// in "Audio"; other kinds have none (the fields are read through MediaPathFields, which the
+// database's StoredMediaReferences reads too). Used by the capture, the panel's delete and
+// clear, the retention sweep, and the start-up check whether a sweep has anything to do.
 // A plain value over the three storages; copies work on the same folders.
 class HistoryMedia
 {
@@ -24,6 +26,9 @@ public:
     const ImageStorage &images() const { return m_images; }
     const VideoStorage &videos() const { return m_videos; }
     const AudioStorage &audio() const { return m_audio; }
+
+    // Whether any of the three folders holds a file, an orphan or a hidden one too.
+    bool holdsAnyFile() const;
 
     // Moves the item's media files to the Trash; for after its row is gone.
     void trashFilesOf(const ClipboardItem &item) const;

@@ -4,7 +4,6 @@
 #include "database/ClipboardRepository.h"
 #include "system/TolviLog.h"
 
-#include <QDir>
 #include <QStringList>
 
 #include <exception>
@@ -37,13 +36,6 @@ QString quotedList(const QSet<QString> &paths)
     return u'[' + quoted.join(QStringLiteral(", ")) + u']';
 }
 
-// Whether the folder has any entry, hidden ones included; one that is missing has none.
-bool holdsAnything(const QString &folder)
-{
-    return !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                 QDir::System);
-}
-
 void logRemaining(const StoredMediaReferences &kept)
 {
     TolviLog::debug(
@@ -67,13 +59,15 @@ void reportNothingToSweep()
     logRemaining(StoredMediaReferences{});
 }
 
+bool hasAnythingToSweep(ClipboardRepository &repository, const HistoryMedia &media)
+{
+    return !repository.fetchFirstSummaries(1).isEmpty() || media.holdsAnyFile();
+}
+
 bool hasAnythingToSweep(ClipboardRepository &repository, const ImageStorage &imageStorage,
                         const VideoStorage &videoStorage, const AudioStorage &audioStorage)
 {
-    return !repository.fetchFirstSummaries(1).isEmpty() ||
-           holdsAnything(imageStorage.imagesDirectory()) ||
-           holdsAnything(videoStorage.videosDirectory()) ||
-           holdsAnything(audioStorage.audioDirectory());
+    return hasAnythingToSweep(repository, HistoryMedia(imageStorage, videoStorage, audioStorage));
 }
 
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,

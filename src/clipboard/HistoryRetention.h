@@ -35,6 +35,7 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
 // Whether a sweep could remove anything at all: the history holds an item, or a media
 // folder holds a file (an orphan of a failed capture counts). A history without either has
 // nothing a sweep could prune or clean up. Throws what reading the history throws.
+bool hasAnythingToSweep(ClipboardRepository &repository, const HistoryMedia &media);
 bool hasAnythingToSweep(ClipboardRepository &repository, const ImageStorage &imageStorage,
                         const VideoStorage &videoStorage, const AudioStorage &audioStorage);
 

@@ -48,6 +48,8 @@ public:
     }
     void deleteOrphans(const QSet<QString> &keeping,
                        const QDateTime &sparingChangedSince = {}) const;
+    // Whether the folder holds any file, hidden ones and orphans included.
+    bool holdsAnyFile() const { return m_folder.holdsAnything(); }
 
 private:
     MediaFolder m_folder;

@@ -99,6 +99,12 @@ void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &log
     }
 }
 
+bool MediaFolder::holdsAnything() const
+{
+    return !QDir(directory())
+                .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 QString newMediaFileStem()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -48,6 +48,9 @@ public:
     void deleteOrphans(const QSet<QString> &keeping, const QString &logService = {},
                        const QDateTime &sparingChangedSince = {}) const;
 
+    // Whether the folder has any entry, hidden ones included; one that is missing has none.
+    bool holdsAnything() const;
+
     Trash &trash() const { return *m_trash; }
 
     // Makes the folder again (with a private data folder above it) when it was removed while

@@ -16,7 +16,7 @@ constexpr int thumbnailJpegQuality = 80;
 
 VideoStorage::VideoStorage(const QString &baseDirectory, const VideoFrameExtractor &frames,
                            const ImageCodec &codec, Trash &trash)
-    : m_folder(baseDirectory, folderName, trash), m_frames(&frames), m_codec(&codec)
+    : CopiedMediaStorage(baseDirectory, folderName, trash), m_frames(&frames), m_codec(&codec)
 {
 }
 
@@ -28,23 +28,20 @@ VideoStorage VideoStorage::defaultForApplicationSupport(const VideoFrameExtracto
 
 VideoStorage::StoredVideo VideoStorage::store(const QString &sourcePath) const
 {
-    m_folder.ensureExists(); // removed while the program runs: made again
     const QString stem = newMediaFileStem();
-    // The extension keeps its spelling: talk.MOV is stored as <UUID>.MOV.
-    const QString fileName = stem + u'.' + QFileInfo(sourcePath).suffix();
-    const QString copyPath = m_folder.absolutePath(m_folder.relativePath(fileName));
-    copyMediaFile(sourcePath, copyPath);
+    const Copy copy = copyIn(sourcePath, stem);
 
     StoredVideo stored;
-    stored.relativePath = m_folder.relativePath(fileName);
-    stored.byteSize = QFileInfo(copyPath).size();
+    stored.relativePath = copy.relativePath;
+    stored.byteSize = QFileInfo(copy.absolutePath).size();
 
     // Any failure here only means the item has no thumbnail.
-    if (std::optional<QImage> frame = m_frames->frameAt(copyPath, thumbnailFrameSeconds, true)) {
+    if (std::optional<QImage> frame =
+            m_frames->frameAt(copy.absolutePath, thumbnailFrameSeconds, true)) {
         if (std::optional<QByteArray> jpeg = m_codec->encodeJpeg(*frame, thumbnailJpegQuality)) {
-            const QString thumbnail = m_folder.relativePath(stem + QStringLiteral("_thumb.jpg"));
+            const QString thumbnail = folder().relativePath(stem + QStringLiteral("_thumb.jpg"));
             try {
-                writeMediaFile(m_folder.absolutePath(thumbnail), *jpeg);
+                writeMediaFile(folder().absolutePath(thumbnail), *jpeg);
                 stored.thumbnailRelativePath = thumbnail;
             } catch (const StorageError &) {
             }

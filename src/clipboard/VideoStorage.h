@@ -1,8 +1,7 @@
 #pragma once
 
-#include "clipboard/MediaFolder.h"
+#include "clipboard/CopiedMediaStorage.h"
 
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -15,7 +14,7 @@ class VideoFrameExtractor;
 
 // The "Videos" folder: a copy of every video of the history, <UUID>.<source extension>,
 // with a JPEG thumbnail <UUID>_thumb.jpg of its frame at 0.5 s when one can be made.
-class VideoStorage
+class VideoStorage : public CopiedMediaStorage
 {
 public:
     struct StoredVideo
@@ -34,28 +33,13 @@ public:
     static VideoStorage defaultForApplicationSupport(const VideoFrameExtractor &frames,
                                                      const ImageCodec &codec, Trash &trash);
 
-    const QString &baseDirectory() const { return m_folder.baseDirectory(); }
-    QString videosDirectory() const { return m_folder.directory(); }
+    QString videosDirectory() const { return folder().directory(); }
 
     // Copies the file (regular files only) and tries the thumbnail; a video that cannot be
     // decoded is still stored, without one. Throws StorageError when the copy fails.
     StoredVideo store(const QString &sourcePath) const;
 
-    // Only a regular file within the size cap, and only while the disk stays free enough.
-    bool admitsCopyOf(const QString &sourcePath) const { return m_folder.admitsCopyOf(sourcePath); }
-    void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }
-    void discardOwnFile(const QString &relativePath) const
-    {
-        m_folder.discardOwnFile(relativePath);
-    }
-    void deleteOrphans(const QSet<QString> &keeping,
-                       const QDateTime &sparingChangedSince = {}) const
-    {
-        m_folder.deleteOrphans(keeping, {}, sparingChangedSince);
-    }
-
 private:
-    MediaFolder m_folder;
     const VideoFrameExtractor *m_frames;
     const ImageCodec *m_codec;
 };

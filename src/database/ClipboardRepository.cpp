@@ -1,36 +1,34 @@
 #include "database/ClipboardRepository.h"
 
+#include "models/MediaPathFields.h"
+
 #include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 namespace tolvi {
 
 void StoredMediaReferences::add(const ClipboardItem &item)
 {
     ++itemCount;
-    switch (item.kind) {
-    case ClipboardItemKind::image:
-        ++imageItems;
-        if (item.imageRelativePath)
-            images.insert(*item.imageRelativePath);
-        if (item.thumbnailRelativePath)
-            images.insert(*item.thumbnailRelativePath);
-        break;
-    case ClipboardItemKind::video:
-        ++videoItems;
-        if (item.videoRelativePath)
-            videos.insert(*item.videoRelativePath);
-        if (item.thumbnailRelativePath)
-            videos.insert(*item.thumbnailRelativePath);
-        break;
-    case ClipboardItemKind::audio:
-        ++audioItems;
-        if (item.audioRelativePath)
-            audio.insert(*item.audioRelativePath);
-        break;
-    default:
-        break;
-    }
+    // The folder the kind keeps its files in, and its count of items.
+    const auto [paths, count] = [&]() -> std::pair<QSet<QString> *, int *> {
+        switch (item.kind) {
+        case ClipboardItemKind::image:
+            return {&images, &imageItems};
+        case ClipboardItemKind::video:
+            return {&videos, &videoItems};
+        case ClipboardItemKind::audio:
+            return {&audio, &audioItems};
+        default:
+            return {nullptr, nullptr};
+        }
+    }();
+    if (!paths)
+        return; // no media
+    ++*count;
+    forEachMediaPath(item, [paths](const QString &path) { paths->insert(path); });
 }
 
 std::optional<ClipboardItem> ClipboardRepository::fetchItem(qint64 id, int textLength)

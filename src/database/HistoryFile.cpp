@@ -2,6 +2,8 @@
 
 #include "database/HistorySalvage.h"
 
+#include "models/ClipboardItem.h"
+
 #include "rowkit/Connection.h"
 #include "rowkit/DatabasePool.h"
 #include "rowkit/Migrator.h"
@@ -40,29 +42,6 @@ std::string text(const QString &value)
 bool ownedBySelfOrRoot(const struct stat &info)
 {
     return info.st_uid == geteuid() || info.st_uid == 0;
-}
-
-// The columns a history row may carry, in any schema version.
-const std::vector<std::string> &historyColumns()
-{
-    static const std::vector<std::string> columns{"id",
-                                                  "kind",
-                                                  "textContent",
-                                                  "url",
-                                                  "imageRelativePath",
-                                                  "thumbnailRelativePath",
-                                                  "previewTitle",
-                                                  "sourceBundleID",
-                                                  "sourceAppName",
-                                                  "contentHash",
-                                                  "byteSize",
-                                                  "isPinned",
-                                                  "createdAt",
-                                                  "lastCopiedAt",
-                                                  "videoRelativePath",
-                                                  "audioRelativePath",
-                                                  "pinnedAt"};
-    return columns;
 }
 
 constexpr const char *fullTextInsertTrigger = "__clipboard_item_fts_ai";
@@ -362,7 +341,8 @@ int copyReadableRows(const QString &damagedPath, DatabasePool &pool)
                     if (!add) {
                         std::string insert = "INSERT INTO clipboard_item (";
                         std::string values;
-                        for (const std::string &column : historyColumns()) {
+                        // Every column of the current schema; an older file has fewer.
+                        for (const std::string column : clipboardItemColumnNames) {
                             if (select.columnIndex(column) < 0)
                                 continue;
                             insert += (values.empty() ? "\"" : ", \"") + column + "\"";

@@ -46,7 +46,7 @@ public:
 
     // Runs `work` inside one deferred read transaction on `db`, so its statements see one
     // committed state.
-    template <typename Work> static auto readTransaction(Connection &db, Work &&work)
+    template <typename Work> static decltype(auto) readTransaction(Connection &db, Work &&work)
     {
         db.cachedStatement("BEGIN DEFERRED TRANSACTION").execute();
         struct EndRead
@@ -54,6 +54,7 @@ public:
             Connection &db;
             ~EndRead()
             {
+                // A read transaction changes nothing; ending it only releases the snapshot.
                 if (db.isInsideTransaction()) {
                     try {
                         db.cachedStatement("COMMIT TRANSACTION").execute();

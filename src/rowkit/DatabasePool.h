@@ -256,27 +256,15 @@ auto DatabasePool::read(Work &&work) -> std::invoke_result_t<Work, Connection &>
         Connection &db;
         ~Release() { pool.releaseReader(db); }
     } release{*this, db};
-    db.cachedStatement("BEGIN DEFERRED TRANSACTION").execute();
-    struct EndRead
-    {
-        Connection &db;
-        ~EndRead()
-        {
-            // A read transaction changes nothing; ending it only releases the snapshot.
-            if (db.isInsideTransaction()) {
-                try {
-                    db.cachedStatement("COMMIT TRANSACTION").execute();
-                } catch (...) {
-                }
+    return BackgroundReader::readTransaction(
+        db, [&](Connection &connection) -> std::invoke_result_t<Work, Connection &> {
+            try {
+                return work(connection);
+            } catch (const DatabaseError &error) {
+                checkForDamage(error);
+                throw;
             }
-        }
-    } end{db};
-    try {
-        return work(db);
-    } catch (const DatabaseError &error) {
-        checkForDamage(error);
-        throw;
-    }
+        });
 }
 
 template <typename Value>

@@ -8,6 +8,7 @@
 #include "platform/ApplicationIconSource.h"
 #include "platform/DefaultsStore.h"
 #include "platform/NotificationBus.h"
+#include "platform/linux/desktop/ApplicationFolders.h"
 #include "platform/linux/desktop/DefaultHandlerUrlOpener.h"
 #include "platform/linux/desktop/XdgAutostartEntry.h"
 #include "system/AccessibilityPermission.h"
@@ -18,9 +19,8 @@
 #include "toaster/ToastManager.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDateTime>
 #include <QGuiApplication>
-#include <QStandardPaths>
 
 namespace tolvi {
 
@@ -46,14 +46,7 @@ QString ApplicationNameCache::displayName(const QString &desktopId)
 
 void ApplicationNameCache::revalidate()
 {
-    QString stamp;
-    for (const QString &folder :
-         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QFileInfo info(folder);
-        stamp += folder + QLatin1Char('=') +
-                 QString::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1) +
-                 QLatin1Char('\n');
-    }
+    const QString stamp = ApplicationFolders::modificationStamp();
     if (stamp != m_stamp) {
         m_names.clear();
         m_stamp = stamp;

@@ -1,12 +1,10 @@
 #include "platform/x11/X11WindowSystem.h"
 
+#include "platform/linux/desktop/ApplicationFolders.h"
 #include "platform/x11/TerminalPasteChords.h"
 #include "platform/x11/XcbSupport.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstring>
@@ -185,14 +183,8 @@ X11WindowSystem::entryForWmClass(const QString &instance, const QString &classNa
 {
     // The folders' times, and the directory's own count of changes it has taken in: a file
     // written a moment ago may reach the directory's index only a little later.
-    QString stamp = QString::number(m_directory.generation()) + QLatin1Char('\n');
-    for (const QString &folder :
-         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QFileInfo info(folder);
-        stamp += folder + QLatin1Char('=') +
-                 QString::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1) +
-                 QLatin1Char('\n');
-    }
+    const QString stamp = QString::number(m_directory.generation()) + QLatin1Char('\n') +
+                          ApplicationFolders::modificationStamp();
     if (stamp != m_cacheStamp) {
         m_wmClassCache.clear();
         m_cacheStamp = stamp;

@@ -76,18 +76,8 @@ std::optional<QByteArray> encode(const QImage &image)
 {
     if (!takes(image))
         return std::nullopt;
-    Png p;
-    p.png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png::jumpBack, png::ignoreWarning);
-    if (!p.png)
-        return std::nullopt;
-    p.info = png_create_info_struct(p.png);
-    struct Release
-    {
-        Png &p;
-        ~Release() { png_destroy_write_struct(&p.png, p.info ? &p.info : nullptr); }
-    } release{p};
-    if (!p.info)
+    Png p(Png::Direction::write);
+    if (!p.isValid())
         return std::nullopt;
     QByteArray bytes;
     png_set_write_fn(p.png, &bytes, appendToBytes, flushNothing);

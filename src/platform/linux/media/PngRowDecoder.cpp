@@ -212,18 +212,8 @@ decode(QIODevice &device, const std::function<QSize(const QSize &)> &outputSize,
 {
     if (!isPng(device.peek(8)))
         return std::nullopt;
-    Png p;
-    p.png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png::jumpBack, png::ignoreWarning);
-    if (!p.png)
-        return std::nullopt;
-    p.info = png_create_info_struct(p.png);
-    struct Release
-    {
-        Png &p;
-        ~Release() { png_destroy_read_struct(&p.png, p.info ? &p.info : nullptr, nullptr); }
-    } release{p};
-    if (!p.info)
+    Png p(Png::Direction::read);
+    if (!p.isValid())
         return std::nullopt;
     png_set_read_fn(p.png, &device, readFromDevice);
     // Every chunk's own checksum is still checked; the compressed stream's second one adds
