@@ -1,12 +1,13 @@
 #include "platform/linux/appearance/DesktopAppearanceSource.h"
+
 #include "platform/linux/appearance/DesktopThemeName.h"
 #include "platform/linux/appearance/KdeColorScheme.h"
 #include "platform/x11/XSettingsTheme.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,36 +36,6 @@ public slots:
         Q_UNUSED(key);
         return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme))));
     }
-};
-
-// A dbus-daemon of our own for the length of one test.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("appearance-source"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    bool isRunning() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString &name)
-    {
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
 };
 
 void announce(QDBusConnection &bus, uint scheme)
@@ -251,7 +222,7 @@ TEST(DesktopAppearance, FollowsTheDesktopThemeWhereThePortalIsSilent)
 
 TEST(DesktopAppearance, FollowsThePortalColourScheme)
 {
-    PrivateBus bus;
+    PrivateSessionBus bus;
     if (!bus.isRunning())
         GTEST_SKIP() << "no dbus-daemon";
     QDBusConnection portalBus = bus.connect(QStringLiteral("fake-portal"));

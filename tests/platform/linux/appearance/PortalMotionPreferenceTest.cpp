@@ -1,10 +1,11 @@
 #include "platform/linux/appearance/PortalMotionPreference.h"
 
+#include "support/PrivateSessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMap>
 #include <QMutex>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 
@@ -43,35 +44,6 @@ private:
     QMap<QString, QVariant> m_values;
 };
 
-class MotionBus
-{
-public:
-    MotionBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~MotionBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("motion-reader"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("motion-portal"));
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    bool isRunning() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString &name)
-    {
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
-
 void announce(QDBusConnection &bus, const QString &group, const QString &key, const QVariant &value)
 {
     QDBusMessage signal = QDBusMessage::createSignal(
@@ -85,7 +57,7 @@ void announce(QDBusConnection &bus, const QString &group, const QString &key, co
 
 TEST(PortalMotionPreference, ReadsAndFollowsGnomeAndKdeSettings)
 {
-    MotionBus bus;
+    PrivateSessionBus bus;
     if (!bus.isRunning())
         GTEST_SKIP() << "no dbus-daemon";
     QThread portalThread;
