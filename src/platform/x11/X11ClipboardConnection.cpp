@@ -35,6 +35,8 @@ constexpr auto ownTimeout = 1000ms;
 constexpr int transferPropertyCount = 8;
 // How long the answer to a request given up may still come, and how many are remembered.
 constexpr auto givenUpMemory = 10s;
+// The span over which the rate of an INCR transfer is measured.
+constexpr auto rateWindow = 1s;
 constexpr size_t maxGivenUp = transferPropertyCount - 2;
 
 // Whether our request numbered `request` reached the server before the event that carries
@@ -112,6 +114,14 @@ private:
         std::vector<QByteArray> incrBeyond;
         qint64 incrSize = 0;
         SteadyClock::time_point deadline;
+        // When the whole copy is given up, however it is sent: its own time limit, brought
+        // forward once another copy replaces it.
+        SteadyClock::time_point giveUpAt;
+        // The rate of the INCR transfer under way, measured a second at a time: when it
+        // began, when the second under way ends, and what had come when it began.
+        SteadyClock::time_point incrStarted;
+        SteadyClock::time_point rateCheckAt;
+        qint64 incrSizeAtRateCheck = 0;
         // The number carried by the first owner change after this one, once there is one:
         // a request the server handled after it went to a later owner.
         std::optional<uint32_t> supersededAt;
@@ -168,9 +178,14 @@ private:
     void handlePropertyNotify(const xcb_property_notify_event_t *event);
     void handleSelectionRequest(const xcb_selection_request_event_t *event);
     void handleTimeouts();
+    // Whether the INCR transfer under way has fallen below the rate an owner must keep.
+    bool isTooSlow(SteadyClock::time_point now);
     int msUntilNextDeadline() const;
 
     // Reading
+    // A window of our own that other owners answer our requests on.
+    xcb_window_t createReaderWindow();
+    void replaceReaderWindow();
     void startNextChange();
     void startFetch(OwnerChange change);
     void ask(xcb_atom_t target);
@@ -201,7 +216,11 @@ private:
     xcb_connection_t *m_c;
     Limits m_limits;
     Listener m_onDisplayLost;
+    // Owns the selection for our own writes, and follows its owner.
     xcb_window_t m_window = XCB_WINDOW_NONE;
+    // Where other owners put what we asked for.
+    xcb_window_t m_reader = XCB_WINDOW_NONE;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
     uint8_t m_xfixesEvent = 0;
     std::array<xcb_atom_t, AtomCount> m_atoms{};
     QHash<QByteArray, xcb_atom_t> m_internedNames;
@@ -280,13 +299,14 @@ bool X11ClipboardConnection::Worker::start()
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
     if (!screen)
         return false;
+    m_root = screen->root;
     m_window = xcb_generate_id(m_c);
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, -10, -10, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, m_root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     static constexpr char title[] = "Tolvi clipboard";
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof title - 1, title);
+    m_reader = createReaderWindow();
     xcb_xfixes_select_selection_input(m_c, m_window, atom(Clipboard),
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -436,8 +456,12 @@ void X11ClipboardConnection::Worker::handleOwnerChange(
     const uint32_t sequence = reinterpret_cast<const xcb_generic_event_t *>(event)->full_sequence;
     const bool ownerGone = event->subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
     if (m_fetch) {
-        if (!m_fetch->supersededAt)
+        if (!m_fetch->supersededAt) {
             m_fetch->supersededAt = sequence;
+            m_fetch->giveUpAt = std::min(
+                m_fetch->giveUpAt,
+                SteadyClock::now() + std::chrono::milliseconds(m_limits.replacedTimeLimitMs));
+        }
         // The owner being read went away: nothing more comes from it.
         if (ownerGone && !m_nextChange)
             abandonFetch(false);
@@ -471,11 +495,32 @@ void X11ClipboardConnection::Worker::startNextChange()
     startFetch(std::move(change));
 }
 
+xcb_window_t X11ClipboardConnection::Worker::createReaderWindow()
+{
+    const xcb_window_t window = xcb_generate_id(m_c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, m_root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    return window;
+}
+
+// An owner given up in the middle of an INCR transfer still waits to send its next chunk,
+// and sends it the moment the property it used is deleted: into whatever a later transfer
+// reads there. On a new window no later transfer can meet it, and what it sends to the old
+// one fails on its side. Answers to requests given up can only reach the old window too.
+void X11ClipboardConnection::Worker::replaceReaderWindow()
+{
+    xcb_destroy_window(m_c, m_reader);
+    m_reader = createReaderWindow();
+    m_givenUp.clear();
+}
+
 void X11ClipboardConnection::Worker::startFetch(OwnerChange change)
 {
     Fetch fetch;
     fetch.owner = change.owner;
     fetch.time = change.time;
+    fetch.giveUpAt = SteadyClock::now() + std::chrono::milliseconds(m_limits.copyTimeLimitMs);
     fetch.snapshot.sourceKnown = true;
     fetch.snapshot.source = std::move(change.source);
     m_fetch = std::move(fetch);
@@ -508,9 +553,9 @@ void X11ClipboardConnection::Worker::ask(xcb_atom_t target)
     f.incrBeyond.clear();
     f.incrSize = 0;
     f.deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
-    xcb_delete_property(m_c, m_window, f.property);
+    xcb_delete_property(m_c, m_reader, f.property);
     f.sequence =
-        xcb_convert_selection(m_c, m_window, atom(Clipboard), target, f.property, f.time).sequence;
+        xcb_convert_selection(m_c, m_reader, atom(Clipboard), target, f.property, f.time).sequence;
 }
 
 bool X11ClipboardConnection::Worker::offers(xcb_atom_t target) const
@@ -621,7 +666,7 @@ bool X11ClipboardConnection::Worker::isLateAnswer(const xcb_selection_notify_eve
     if (late == m_givenUp.end())
         return false;
     if (event->property != XCB_ATOM_NONE)
-        xcb_delete_property(m_c, m_window, event->property);
+        xcb_delete_property(m_c, m_reader, event->property);
     m_givenUp.erase(late);
     return true;
 }
@@ -629,7 +674,7 @@ bool X11ClipboardConnection::Worker::isLateAnswer(const xcb_selection_notify_eve
 void X11ClipboardConnection::Worker::handleSelectionNotify(
     const xcb_selection_notify_event_t *event)
 {
-    if (event->requestor != m_window || event->selection != atom(Clipboard))
+    if (event->requestor != m_reader || event->selection != atom(Clipboard))
         return;
     if (isLateAnswer(event))
         return;
@@ -641,7 +686,7 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
         // The server handled the request after the clipboard changed hands: the answer is
         // the new owner's, not this content's.
         if (event->property != XCB_ATOM_NONE)
-            xcb_delete_property(m_c, m_window, event->property);
+            xcb_delete_property(m_c, m_reader, event->property);
         abandonFetch(false);
         return;
     }
@@ -657,7 +702,7 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
     // First the size: a transfer above the limit is never read.
     const auto head =
         xcb::reply(m_c, xcb_get_property_reply,
-                   xcb_get_property(m_c, false, m_window, m_fetch->property, XCB_ATOM_ANY, 0, 1));
+                   xcb_get_property(m_c, false, m_reader, m_fetch->property, XCB_ATOM_ANY, 0, 1));
     if (!head) {
         abandonFetch(true);
         return;
@@ -667,7 +712,7 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
         if (xcb_get_property_value_length(head.get()) >= 4)
             std::memcpy(&announced, xcb_get_property_value(head.get()), 4);
         if (qint64(announced) > m_limits.maxTransferBytes) {
-            xcb_delete_property(m_c, m_window, m_fetch->property);
+            xcb_delete_property(m_c, m_reader, m_fetch->property);
             abandonFetch(true);
             return;
         }
@@ -675,25 +720,29 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
         // Room for the announced size is made up front, so that the data is never moved
         // while it grows. It is only the owner's word, but unused room costs no memory.
         m_fetch->incrData.reserve(qsizetype(announced));
-        m_fetch->deadline = SteadyClock::now() + std::chrono::milliseconds(m_limits.stallTimeoutMs);
+        const auto now = SteadyClock::now();
+        m_fetch->deadline = now + std::chrono::milliseconds(m_limits.stallTimeoutMs);
+        m_fetch->incrStarted = now;
+        m_fetch->rateCheckAt = now + rateWindow;
+        m_fetch->incrSizeAtRateCheck = 0;
         // Deleting the property asks the owner for the first chunk.
-        xcb_delete_property(m_c, m_window, m_fetch->property);
+        xcb_delete_property(m_c, m_reader, m_fetch->property);
         return;
     }
     // TARGETS too is read whole, within the same limit: a hint that the copy is a secret
     // may come last in a long list.
     const qint64 size = qint64(xcb_get_property_value_length(head.get())) + head->bytes_after;
     if (size > m_limits.maxTransferBytes) {
-        xcb_delete_property(m_c, m_window, m_fetch->property);
+        xcb_delete_property(m_c, m_reader, m_fetch->property);
         abandonFetch(true);
         return;
     }
     const auto whole = xcb::reply(m_c, xcb_get_property_reply,
-                                  xcb_get_property(m_c, true, m_window, m_fetch->property,
+                                  xcb_get_property(m_c, true, m_reader, m_fetch->property,
                                                    XCB_ATOM_ANY, 0, uint32_t((size + 3) / 4)));
     if (!whole || whole->bytes_after > 0) {
         // Changed while it was read: not the whole of it.
-        xcb_delete_property(m_c, m_window, m_fetch->property);
+        xcb_delete_property(m_c, m_reader, m_fetch->property);
         abandonFetch(true);
         return;
     }
@@ -703,14 +752,14 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
 
 void X11ClipboardConnection::Worker::handlePropertyNotify(const xcb_property_notify_event_t *event)
 {
-    if (event->window == m_window) {
+    if (event->window == m_reader) {
         if (!m_fetch || !m_fetch->incr || event->atom != m_fetch->property ||
             event->state != XCB_PROPERTY_NEW_VALUE)
             return;
         const qint64 room = m_limits.maxTransferBytes - m_fetch->incrSize;
         const auto chunk =
             xcb::reply(m_c, xcb_get_property_reply,
-                       xcb_get_property(m_c, true, m_window, m_fetch->property, XCB_ATOM_ANY, 0,
+                       xcb_get_property(m_c, true, m_reader, m_fetch->property, XCB_ATOM_ANY, 0,
                                         uint32_t(std::min<qint64>(room / 4 + 1, 0x3fffffff))));
         if (!chunk) {
             abandonFetch(true);
@@ -719,7 +768,7 @@ void X11ClipboardConnection::Worker::handlePropertyNotify(const xcb_property_not
         const int length = xcb_get_property_value_length(chunk.get());
         if (chunk->bytes_after > 0 || length > room) {
             // More than the limit: given up without reading the rest.
-            xcb_delete_property(m_c, m_window, m_fetch->property);
+            xcb_delete_property(m_c, m_reader, m_fetch->property);
             abandonFetch(true);
             return;
         }
@@ -834,13 +883,15 @@ void X11ClipboardConnection::Worker::finishFetch()
     startNextChange();
 }
 
-// A transfer that broke (the owner stalled, died, or sent more than we take) leaves
-// nothing of itself: the change is published empty, so that nothing of it is recorded.
+// A transfer that broke (the owner stalled, died, sent too slowly or more than we take)
+// leaves nothing of itself: the change is published empty, so that nothing of it is recorded.
 void X11ClipboardConnection::Worker::abandonFetch(bool publishEmpty)
 {
     if (!m_fetch)
         return;
-    if (!m_fetch->answered || m_fetch->incr) {
+    if (m_fetch->incr) {
+        replaceReaderWindow();
+    } else if (!m_fetch->answered) {
         // Its answer, or the rest of it, may still come: it must not be taken for another's.
         if (m_givenUp.size() >= maxGivenUp)
             m_givenUp.pop_front();
@@ -859,7 +910,7 @@ void X11ClipboardConnection::Worker::abandonFetch(bool publishEmpty)
 void X11ClipboardConnection::Worker::handleTimeouts()
 {
     const auto now = SteadyClock::now();
-    if (m_fetch && now >= m_fetch->deadline)
+    if (m_fetch && (now >= m_fetch->deadline || now >= m_fetch->giveUpAt || isTooSlow(now)))
         abandonFetch(true);
     for (auto it = m_outgoing.begin(); it != m_outgoing.end();) {
         if (now >= it->deadline) {
@@ -872,11 +923,30 @@ void X11ClipboardConnection::Worker::handleTimeouts()
     }
 }
 
+bool X11ClipboardConnection::Worker::isTooSlow(SteadyClock::time_point now)
+{
+    Fetch &f = *m_fetch;
+    if (!f.incr || now < f.rateCheckAt)
+        return false;
+    const qint64 bytes = f.incrSize - f.incrSizeAtRateCheck;
+    const double seconds =
+        std::chrono::duration<double>(now - (f.rateCheckAt - rateWindow)).count();
+    const bool started = now - f.incrStarted >= std::chrono::milliseconds(m_limits.slowStartMs);
+    if ((started || f.supersededAt) && double(bytes) < double(m_limits.minBytesPerSecond) * seconds)
+        return true;
+    f.rateCheckAt = now + rateWindow;
+    f.incrSizeAtRateCheck = f.incrSize;
+    return false;
+}
+
 int X11ClipboardConnection::Worker::msUntilNextDeadline() const
 {
     std::optional<SteadyClock::time_point> next;
-    if (m_fetch)
-        next = m_fetch->deadline;
+    if (m_fetch) {
+        next = std::min(m_fetch->deadline, m_fetch->giveUpAt);
+        if (m_fetch->incr)
+            next = std::min(*next, m_fetch->rateCheckAt);
+    }
     for (const Outgoing &transfer : m_outgoing)
         if (!next || transfer.deadline < *next)
             next = transfer.deadline;

@@ -49,6 +49,18 @@ public:
         qint64 maxTransferBytes = qint64(256) << 20;
         // An owner that makes no progress for this long is given up.
         int stallTimeoutMs = 1000;
+        // An owner that sends its data in INCR chunks but too slowly is given up too: once
+        // the first seconds of the transfer are over, each second must bring at least this
+        // much. An owner that drips a byte at a time never stalls, and would hold back every
+        // later copy for as long as it cares to.
+        qint64 minBytesPerSecond = 64 * 1024;
+        int slowStartMs = 2000;
+        // Reading one copy takes no longer than this, whatever the rate.
+        int copyTimeLimitMs = 30000;
+        // A copy that another copy has replaced is read on for this long at most, and at the
+        // rate above from then on, its first seconds or not: it is no longer the clipboard,
+        // and the copy that replaced it waits.
+        int replacedTimeLimitMs = 3000;
         // A reader of our content that stops taking INCR chunks is dropped after this.
         int requestorTimeoutMs = 5000;
         // Data above this goes out in INCR chunks of this size (0: from the request limit).

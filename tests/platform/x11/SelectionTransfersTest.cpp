@@ -159,7 +159,7 @@ protected:
             << reader().string(PasteboardType::string).value_or("(none)").left(40).toStdString();
     }
 
-    X11ClipboardConnection::Limits limits{.maxTransferBytes = transferLimit};
+    X11ClipboardConnection::Limits limits{.maxTransferBytes = transferLimit, .slowStartMs = 1000};
     std::unique_ptr<X11Pasteboard> m_reader;
     std::unique_ptr<X11ClientProcess> m_xclip;
 };
@@ -167,7 +167,8 @@ protected:
 } // namespace
 
 // Each owner breaks a transfer its own way. Whatever it does, the GUI thread keeps ticking,
-// the change is over within a little more than the one-second stall limit, nothing of the
+// the change is over within a little more than the one-second stall limit (or the first
+// second of a transfer too slow to keep), nothing of the
 // broken transfer is kept, our own write still goes out at once, and the next copy is read.
 TEST_F(SelectionTransfersTest, MisbehavingOwnersCostBoundedTimeAndLeaveNothing)
 {
@@ -177,6 +178,8 @@ TEST_F(SelectionTransfersTest, MisbehavingOwnersCostBoundedTimeAndLeaveNothing)
         {"--mode", "stall-incr", "--chunk", "65536", "UTF8_STRING=#1000000"},
         {"--mode", "die-mid-incr", "--chunk", "65536", "UTF8_STRING=#1000000"},
         {"--mode", "endless-incr", "--chunk", "65536", "UTF8_STRING=#65536"},
+        // A byte a chunk: never a stall, but far below the rate an owner must keep.
+        {"--mode", "normal", "--chunk", "1", "UTF8_STRING=#1000000"},
         // More than the limit, in one property and announced as INCR.
         {"--mode", "normal", "--chunk", "16000000", "UTF8_STRING=#" + big},
         {"--mode", "normal", "--chunk", "65536", "UTF8_STRING=#" + big},
