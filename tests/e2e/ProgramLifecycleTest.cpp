@@ -1,5 +1,6 @@
 #include "support/ProgramUnderTest.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -9,10 +10,21 @@
 namespace tolvi {
 namespace {
 
+// A hang-up (the terminal the program was started from closed, the session ended) is an
+// ordinary end too, except under nohup, which asks for the program to outlive it.
 TEST(ProgramLifecycleTest, TerminationSignalsEndTheProgramCleanly)
 {
-    for (int signal : {SIGTERM, SIGINT}) {
+    struct Case
+    {
+        int signal;
+        bool underNohup;
+    };
+    for (const Case c :
+         {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "signal " << c.signal << (c.underNohup ? " under nohup" : ""));
         test::ProgramUnderTest program;
+        program.ignoreHangUp(c.underNohup);
         program.start();
         // Started means the defaults were written: the first launch records its exclusions.
         ASSERT_TRUE(QTest::qWaitFor(
@@ -24,9 +36,19 @@ TEST(ProgramLifecycleTest, TerminationSignalsEndTheProgramCleanly)
                             .isEmpty();
             },
             10000));
-        ASSERT_TRUE(program.stop(signal)) << "signal " << signal;
+        if (c.underNohup) {
+            ::kill(pid_t(program.processId()), c.signal);
+            EXPECT_FALSE(program.waitForExit(1000));
+            ASSERT_TRUE(program.stop(SIGTERM));
+        } else {
+            ASSERT_TRUE(program.stop(c.signal));
+        }
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.standardError().toStdString();
+        // Closed cleanly: the history's write-ahead log went back into it.
+        EXPECT_FALSE(
+            QFileInfo(program.home().dataHome() + QStringLiteral("/Tolvi/tolvi.sqlite-wal"))
+                .size() > 0);
     }
 }
 

@@ -38,6 +38,14 @@ QString ProgramUnderTest::defaults(const QStringList &arguments) const
 void ProgramUnderTest::start(const QStringList &arguments)
 {
     m_process.setProcessEnvironment(m_environment);
+    // Started as a desktop starts it, whatever the test runner ignores (a runner under
+    // nohup ignores hang-ups, and its children inherit that), unless a test asks otherwise.
+    m_process.setChildProcessModifier([ignoreHangUp = m_ignoreHangUp] {
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            std::signal(signal, SIG_DFL);
+        if (ignoreHangUp)
+            std::signal(SIGHUP, SIG_IGN);
+    });
     m_process.start(QStringLiteral(TOLVI_BINARY), arguments);
     m_process.waitForStarted(10000);
 }

@@ -20,6 +20,8 @@ public:
     QString defaults(const QStringList &arguments) const;
 
     void start(const QStringList &arguments = {});
+    // Starts later programs with hang-ups ignored, as nohup does.
+    void ignoreHangUp(bool ignore) { m_ignoreHangUp = ignore; }
     // Starts the program and waits for the first retention sweep of this start, which runs
     // right after the clipboard monitor began to poll; false when it did not come in time.
     bool startAndWaitForSweep(int timeoutMs = 15000);
@@ -45,6 +47,7 @@ private:
     QProcess m_process;
     QByteArray m_stdout;
     QByteArray m_stderr;
+    bool m_ignoreHangUp = false;
 };
 
 } // namespace tolvi::test

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 #include <xcb/xcb.h>
 
 namespace tolvi {
@@ -9,31 +11,21 @@ namespace tolvi {
 namespace {
 const char platformVariable[] = "QT_QPA_PLATFORM";
 
-bool choosesPlatform(const QStringList &arguments)
+// The value of one of Qt's options (-platform, -display), given as "-option value",
+// "-option=value" or with two dashes; none when the option is not given.
+std::optional<QString> optionArgument(const QStringList &arguments, QLatin1String name)
 {
+    const QString single = QLatin1Char('-') + name;
+    const QString twice = QLatin1String("--") + name;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform") ||
-            argument.startsWith(QLatin1String("-platform=")) ||
-            argument.startsWith(QLatin1String("--platform=")))
-            return true;
-    }
-    return false;
-}
-
-// Qt's -display option, when given.
-QString displayArgument(const QStringList &arguments)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if ((argument == QLatin1String("-display") || argument == QLatin1String("--display")) &&
-            i + 1 < arguments.size())
-            return arguments[i + 1];
-        for (const QLatin1String prefix : {QLatin1String("-display="), QLatin1String("--display=")})
+        if (argument == single || argument == twice)
+            return i + 1 < arguments.size() ? arguments[i + 1] : QString();
+        for (const QString &prefix : {single + u'=', twice + u'='})
             if (argument.startsWith(prefix))
                 return argument.mid(prefix.size());
     }
-    return {};
+    return std::nullopt;
 }
 } // namespace
 
@@ -55,20 +47,22 @@ DisplayPlatform::DisplayPlatform(const Environment &environment)
     m_wayland =
         environment.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||
         !environment.waylandDisplay.isEmpty();
-    const bool userChose =
-        !environment.qpaPlatform.isEmpty() || choosesPlatform(environment.arguments);
-    m_display = displayArgument(environment.arguments);
+    // The option wins over the variable, as it does for Qt.
+    const QString chosen = optionArgument(environment.arguments, QLatin1String("platform"))
+                               .value_or(environment.qpaPlatform);
+    const bool userChose = !chosen.isEmpty();
+    m_display = optionArgument(environment.arguments, QLatin1String("display")).value_or(QString());
     if (m_display.isEmpty())
         m_display = environment.x11Display;
-    m_usesXcb = !userChose || environment.qpaPlatform.startsWith(QLatin1String("xcb"));
-    if (userChose)
-        return;
-    m_forcesXcb = m_wayland;
-    if (environment.x11Display.isEmpty()) {
-        m_error = m_wayland ? QStringLiteral(
-                                  "Tolvi needs an X11 display, and this Wayland session offers "
-                                  "none (DISPLAY is not set: is XWayland running?)")
-                            : QStringLiteral("Tolvi needs an X11 display, and DISPLAY is not set");
+    m_usesXcb = !userChose || chosen.startsWith(QLatin1String("xcb"));
+    m_forcesXcb = !userChose && m_wayland;
+    // Qt's xcb platform ends the process with an abort when it has no display to open.
+    if (m_usesXcb && m_display.isEmpty()) {
+        m_error =
+            m_forcesXcb
+                ? QStringLiteral("Tolvi needs an X11 display, and this Wayland session offers "
+                                 "none (DISPLAY is not set: is XWayland running?)")
+                : QStringLiteral("Tolvi needs an X11 display, and DISPLAY is not set");
     }
 }
 
@@ -76,15 +70,26 @@ QString DisplayPlatform::unreachableDisplay() const
 {
     if (!m_usesXcb || m_display.isEmpty())
         return {};
-    xcb_connection_t *connection = xcb_connect(QFile::encodeName(m_display).constData(), nullptr);
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(QFile::encodeName(m_display).constData(), &screen);
     const int error = xcb_connection_has_error(connection);
+    // A display name may name a screen the server does not have (":0.1" with one screen): the
+    // connection is made, and Qt aborts when it looks for that screen.
+    const int screens = error == 0 ? xcb_setup_roots_length(xcb_get_setup(connection)) : 0;
     xcb_disconnect(connection);
-    if (error == 0)
-        return {};
-    return QStringLiteral("Tolvi cannot connect to the X display %1: it does not answer or "
-                          "refuses the connection (is the X server running, and is DISPLAY "
-                          "right?)")
-        .arg(m_display);
+    if (error != 0) {
+        return QStringLiteral("Tolvi cannot connect to the X display %1: it does not answer or "
+                              "refuses the connection (is the X server running, and is DISPLAY "
+                              "right?)")
+            .arg(m_display);
+    }
+    if (screen < 0 || screen >= screens) {
+        return QStringLiteral("Tolvi cannot connect to the X display %1: it has no screen %2 "
+                              "(is DISPLAY right?)")
+            .arg(m_display)
+            .arg(screen);
+    }
+    return {};
 }
 
 void DisplayPlatform::apply() const

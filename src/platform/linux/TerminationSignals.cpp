@@ -11,6 +11,9 @@ namespace tolvi {
 
 namespace {
 
+// SIGHUP comes when the terminal the program was started from closes or the session ends:
+// an ordinary end, like the others.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int signalSockets[2] = {-1, -1};
 TerminationSignals *liveInstance = nullptr;
 
@@ -42,8 +45,15 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : handledSignals) {
+        struct sigaction before = {};
+        sigaction(signal, nullptr, &before);
+        // Started with nohup: the user asked for the program to outlive its terminal.
+        if (signal == SIGHUP && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &action, nullptr);
+        m_handled.push_back(signal);
+    }
 }
 
 TerminationSignals *TerminationSignals::instance()
@@ -55,8 +65,8 @@ TerminationSignals::~TerminationSignals()
 {
     if (liveInstance == this)
         liveInstance = nullptr;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (const int signal : m_handled)
+        std::signal(signal, SIG_DFL);
 }
 
 } // namespace tolvi

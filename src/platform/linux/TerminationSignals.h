@@ -2,12 +2,14 @@
 
 #include <QObject>
 
+#include <vector>
+
 class QSocketNotifier;
 
 namespace tolvi {
 
-// Turns SIGINT and SIGTERM into a queued call of QCoreApplication::quit(), so the
-// program ends through its event loop and every destructor runs.
+// Turns SIGINT, SIGTERM and SIGHUP into a queued end of the application's event loop, so the
+// program ends through it and every destructor runs.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -20,11 +22,12 @@ public:
     static TerminationSignals *instance();
 
 signals:
-    // SIGINT or SIGTERM arrived; the application has been asked to quit.
+    // One of the signals arrived; the application has been asked to quit.
     void requested();
 
 private:
     QSocketNotifier *m_notifier = nullptr;
+    std::vector<int> m_handled; // the signals whose handler is ours
 };
 
 } // namespace tolvi

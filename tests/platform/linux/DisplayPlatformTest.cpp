@@ -53,6 +53,16 @@ TEST(DisplayPlatformTest, AWaylandSessionRunsThroughXWaylandUnlessTheUserChose)
         {"no display at all", Env{.arguments = {program}}, false, false, "DISPLAY is not set"},
         {"offscreen without a display",
          Env{.qpaPlatform = QStringLiteral("offscreen"), .arguments = {program}}, false, false, ""},
+        {"xcb chosen without a display",
+         Env{.qpaPlatform = QStringLiteral("xcb"), .arguments = {program}}, false, false,
+         "DISPLAY is not set"},
+        {"-platform xcb over the variable, without a display",
+         Env{.qpaPlatform = QStringLiteral("offscreen"),
+             .arguments = {program, QStringLiteral("-platform=xcb")}},
+         false, false, "DISPLAY is not set"},
+        {"-display without DISPLAY",
+         Env{.arguments = {program, QStringLiteral("--display"), QStringLiteral(":0")}}, false,
+         false, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
