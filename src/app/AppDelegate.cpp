@@ -331,6 +331,12 @@ void AppDelegate::startClipboardEngine()
             m_monitor->pollOnce();
     });
     m_pasteboard->setDisplayLostHandler([] { QCoreApplication::exit(0); });
+    // However the program ends (Quit, a signal, a hang-up), a copy made just before is stored
+    // first. Not while a sweep holds the history: the monitor waits for it then.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_monitor->isRunning())
+            m_monitor->finishCapturing(std::chrono::seconds(2));
+    });
 
     // The writer reads media from storages of its own on the same data folder.
     ClipboardPasteboardWriter writer(

@@ -1,5 +1,6 @@
 #include "clipboard/CaptureThread.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <pthread.h>
@@ -54,6 +55,7 @@ void CaptureThread::loop()
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            m_working = true;
         }
         job.work();
         // Queued calls to one receiver run in the order they were sent.
@@ -67,7 +69,25 @@ void CaptureThread::loop()
                 done();
             },
             Qt::QueuedConnection);
+        {
+            std::lock_guard lock(m_mutex);
+            m_working = false;
+        }
+        m_idle.notify_all();
     }
+}
+
+bool CaptureThread::finish(std::chrono::milliseconds timeout)
+{
+    bool finished = false;
+    {
+        std::unique_lock lock(m_mutex);
+        finished = m_idle.wait_for(lock, timeout, [this] { return m_jobs.empty() && !m_working; });
+    }
+    // What the work brought waits as queued calls to the receiver, in order: run them now,
+    // without turning the event loop.
+    QCoreApplication::sendPostedEvents(m_receiver.get(), QEvent::MetaCall);
+    return finished;
 }
 
 } // namespace tolvi

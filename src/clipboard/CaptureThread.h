@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -39,6 +40,11 @@ public:
     // Pieces of work given and not yet handed back.
     int pending() const;
 
+    // For an end of the program: waits until the work given so far is done, `timeout` at
+    // most, and hands back what it brought at once, in order. False when work was still
+    // under way at the timeout.
+    bool finish(std::chrono::milliseconds timeout);
+
 private:
     void post(std::function<void()> work, std::function<void()> done);
     void loop();
@@ -52,7 +58,9 @@ private:
     std::unique_ptr<QObject> m_receiver;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     std::deque<Job> m_jobs;
+    bool m_working = false;
     int m_pending = 0;
     bool m_stopping = false;
     std::thread m_thread;

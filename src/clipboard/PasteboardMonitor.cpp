@@ -99,6 +99,13 @@ std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
     return stored;
 }
 
+void PasteboardMonitor::finishCapturing(std::chrono::milliseconds timeout)
+{
+    pollOnce();
+    if (m_captureThread)
+        m_captureThread->finish(timeout);
+}
+
 // One change, seen once: from here on any failure ends its handling. What failed is logged,
 // and said to the user when it keeps failing.
 std::optional<ClipboardItem> PasteboardMonitor::handleChange()

@@ -10,6 +10,7 @@
 
 #include <QSet>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +66,11 @@ public:
     void start(double interval);
     void stop();
     bool isRunning() const { return m_timer != nullptr; }
+
+    // For an end of the program: the changes seen by now are handled, and the copies handed
+    // to the capture thread are waited for (`timeout` at most) and stored, so that a copy made
+    // just before the end is not lost.
+    void finishCapturing(std::chrono::milliseconds timeout);
 
     // One poll: the last item stored (inserted or refreshed) within it, or none when nothing
     // was stored (copies handed to the capture thread are stored later). Each change of the

@@ -28,6 +28,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -217,6 +218,17 @@ protected:
             clear.write("5");
     }
     qint64 pid() const { return program.processId(); }
+    // The CPU time the program has used, user and system.
+    double cpuSeconds() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+        stat.open(QIODevice::ReadOnly);
+        const QByteArray line = stat.readAll();
+        // The fields after the command name, which ends with the last parenthesis.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
+               double(::sysconf(_SC_CLK_TCK));
+    }
     qint64 folderBytes(const QString &folder) const
     {
         qint64 total = 0;
@@ -710,31 +722,163 @@ TEST_F(HostileInputEndToEndTest, HugeTextsAndEndlessOwnersTakeBoundedMemory)
     }
 }
 
-// Without a display to reach, the program says so and ends with status 1.
+// Without a display to open, in any spelling, the program says so and ends with status 1:
+// never Qt's abort.
 TEST_F(HostileInputEndToEndTest, AnUnreachableDisplayEndsWithAMessage)
 {
+    // This display's name with the screen it has not: its servers have one screen.
+    const QString display = qEnvironmentVariable("DISPLAY").section(u'.', 0, 0);
+    const QString cannotConnect = QStringLiteral("Tolvi cannot connect to the X display");
     struct Case
     {
         const char *name;
-        QString display;
+        std::optional<QString> display; // none: DISPLAY unset
         QStringList arguments;
+        QString message;
     };
     const Case cases[] = {
-        {"DISPLAY of no server", QStringLiteral(":99"), {}},
-        {"-display of no server", QString(), {QStringLiteral("-display"), QStringLiteral(":98")}},
+        {"DISPLAY of no server", QStringLiteral(":99"), {}, cannotConnect},
+        {"-display of no server",
+         display,
+         {QStringLiteral("-display"), QStringLiteral(":98")},
+         cannotConnect},
+        {"DISPLAY naming a screen the server lacks",
+         display + QStringLiteral(".1"),
+         {},
+         cannotConnect},
+        {"-display naming a screen the server lacks",
+         display,
+         {QStringLiteral("-display"), display + QStringLiteral(".3")},
+         cannotConnect},
+        {"no DISPLAY, the xcb platform chosen",
+         std::nullopt,
+         {},
+         QStringLiteral("DISPLAY is not set")},
     };
+    // The x11 tests run with QT_QPA_PLATFORM=xcb, as a user may set it.
+    ASSERT_EQ(program.environment().value(QStringLiteral("QT_QPA_PLATFORM")),
+              QStringLiteral("xcb"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.display.isEmpty())
-            program.environment().insert(QStringLiteral("DISPLAY"), c.display);
+        if (c.display)
+            program.environment().insert(QStringLiteral("DISPLAY"), *c.display);
+        else
+            program.environment().remove(QStringLiteral("DISPLAY"));
         const qsizetype seen = program.standardError().size();
         program.start(c.arguments);
         ASSERT_TRUE(program.waitForExit(10000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_TRUE(program.standardError().mid(seen).contains(
-            QStringLiteral("Tolvi cannot connect to the X display")))
+        EXPECT_TRUE(program.standardError().mid(seen).contains(c.message))
             << program.standardError().toStdString();
+    }
+}
+
+// An owner that sends its copy a byte at a time never stalls, but it holds no copy back:
+// the copies made after it are each recorded within a few seconds, whether made at once
+// (the slow copy is no longer the clipboard) or after the reader gave the slow one up. Its
+// own copy is not recorded.
+TEST_F(HostileInputEndToEndTest, AnOwnerThatDripsHoldsNoLaterCopyBack)
+{
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    // 200 MB announced, under the transfer limit; at a byte a chunk it would take hours.
+    const QStringList dripping{"--mode", "normal", "--chunk", "1", "UTF8_STRING=#200000000"};
+    struct Case
+    {
+        const char *name;
+        int firstCopyAfterMs;
+        int copies;
+    };
+    const Case cases[] = {
+        {"copies made at once", 200, 2},
+        {"copies made once the owner was given up", 4000, 3},
+    };
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double cpuBefore = cpuSeconds();
+        clipfeed(dripping, 60000);
+        QTest::qWait(c.firstCopyAfterMs);
+        for (int i = 1; i <= c.copies; ++i) {
+            const QByteArray text = QByteArray(c.name) + ", copy " + QByteArray::number(i);
+            QElapsedTimer sinceCopy;
+            sinceCopy.start();
+            xclip(text);
+            ASSERT_TRUE(waitForRows(++rows, 5000)) << program.standardOutput().toStdString();
+            EXPECT_EQ(newestTexts(1), QStringList{QString::fromUtf8(text)});
+            std::printf("[ figures ] %s: copy %d recorded %lld ms after it was made\n", c.name, i,
+                        sinceCopy.elapsed());
+            QTest::qWait(500);
+        }
+        std::printf("[ figures ] %s: %.1f s of the program's CPU time\n", c.name,
+                    cpuSeconds() - cpuBefore);
+        helpers.stopAll();
+    }
+    EXPECT_EQ(rowCount(), rows);
+}
+
+// A hang-up (the terminal closed, the session ended) ends the program as SIGTERM does:
+// status 0, the history's log written back into it, every copy made before it recorded
+// (also those still on their way when it came in the middle of a burst) and still there on
+// the next start.
+TEST_F(HostileInputEndToEndTest, AHangUpEndsTheProgramCleanlyAndLosesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        int copies;
+        int hangUpAfter; // copies made before the signal
+        int spacingMs;
+    };
+    const Case cases[] = {
+        {"idle", 3, 3, 700},
+        {"during a burst of copies", 40, 20, 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+        const int before = rowCount();
+        QStringList made;
+        int recordedAtSignal = 0;
+        for (int i = 0; i < c.copies; ++i) {
+            if (i == c.hangUpAfter) {
+                QTest::qWait(100); // the last copy before it is read by then
+                recordedAtSignal = rowCount();
+                ::kill(pid_t(pid()), SIGHUP);
+            }
+            made.append(QStringLiteral("%1: copy %2").arg(c.name).arg(i));
+            xclip(made.last().toUtf8());
+            QTest::qWait(c.spacingMs);
+        }
+        if (c.hangUpAfter == c.copies) {
+            ASSERT_TRUE(waitForRows(before + c.copies));
+            recordedAtSignal = rowCount();
+            ::kill(pid_t(pid()), SIGHUP);
+        }
+        ASSERT_TRUE(program.waitForExit(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.standardError().toStdString();
+        EXPECT_FALSE(QFileInfo(databasePath() + QStringLiteral("-wal")).size() > 0);
+
+        // What was recorded is there, whole, and in the order it was copied.
+        const int recorded = rowCount() - before;
+        EXPECT_GE(recorded + before, recordedAtSignal);
+        // Every copy made before the signal, stored or still on its way then.
+        EXPECT_GE(recorded, c.hangUpAfter);
+        const QStringList texts = newestTexts(recorded);
+        EXPECT_TRUE(std::is_sorted(
+            texts.begin(), texts.end(),
+            [&](const QString &a, const QString &b) { return made.indexOf(a) < made.indexOf(b); }))
+            << texts.join(u'|').toStdString();
+        for (const QString &text : texts)
+            EXPECT_TRUE(made.contains(text)) << text.toStdString();
+        EXPECT_EQ(sql(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        std::printf("[ figures ] hang-up %s: %d of %d copies recorded, %d of them before it\n",
+                    c.name, recorded, int(made.size()), recordedAtSignal - before);
+        ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+        EXPECT_EQ(rowCount(), before + recorded);
+        ASSERT_TRUE(program.stop(SIGTERM));
+        helpers.stopAll();
     }
 }
 
