@@ -117,11 +117,14 @@ private:
         // When the whole copy is given up, however it is sent: its own time limit, brought
         // forward once another copy replaces it.
         SteadyClock::time_point giveUpAt;
+        std::optional<SteadyClock::time_point> replacedAt;
         // The rate of the INCR transfer under way, measured a second at a time: when it
-        // began, when the second under way ends, and what had come when it began.
+        // began, when the second under way ends, and what had come when it began; and the
+        // size its owner announced.
         SteadyClock::time_point incrStarted;
         SteadyClock::time_point rateCheckAt;
         qint64 incrSizeAtRateCheck = 0;
+        qint64 incrAnnounced = 0;
         // The number carried by the first owner change after this one, once there is one:
         // a request the server handled after it went to a later owner.
         std::optional<uint32_t> supersededAt;
@@ -458,9 +461,10 @@ void X11ClipboardConnection::Worker::handleOwnerChange(
     if (m_fetch) {
         if (!m_fetch->supersededAt) {
             m_fetch->supersededAt = sequence;
+            m_fetch->replacedAt = SteadyClock::now();
             m_fetch->giveUpAt = std::min(
                 m_fetch->giveUpAt,
-                SteadyClock::now() + std::chrono::milliseconds(m_limits.replacedTimeLimitMs));
+                *m_fetch->replacedAt + std::chrono::milliseconds(m_limits.replacedTimeLimitMs));
         }
         // The owner being read went away: nothing more comes from it.
         if (ownerGone && !m_nextChange)
@@ -725,6 +729,7 @@ void X11ClipboardConnection::Worker::handleSelectionNotify(
         m_fetch->incrStarted = now;
         m_fetch->rateCheckAt = now + rateWindow;
         m_fetch->incrSizeAtRateCheck = 0;
+        m_fetch->incrAnnounced = announced;
         // Deleting the property asks the owner for the first chunk.
         xcb_delete_property(m_c, m_reader, m_fetch->property);
         return;
@@ -931,8 +936,17 @@ bool X11ClipboardConnection::Worker::isTooSlow(SteadyClock::time_point now)
     const qint64 bytes = f.incrSize - f.incrSizeAtRateCheck;
     const double seconds =
         std::chrono::duration<double>(now - (f.rateCheckAt - rateWindow)).count();
+    const double rate = double(bytes) / std::max(seconds, 0.001);
     const bool started = now - f.incrStarted >= std::chrono::milliseconds(m_limits.slowStartMs);
-    if ((started || f.supersededAt) && double(bytes) < double(m_limits.minBytesPerSecond) * seconds)
+    if ((started || f.replacedAt) && rate < double(m_limits.minBytesPerSecond))
+        return true;
+    // A copy that is no longer the clipboard is read on only while it can be done in the time
+    // it has left, at the rate it keeps: there is no point in waiting for one that cannot.
+    const qint64 left = f.incrAnnounced - f.incrSize;
+    if (f.replacedAt && left > 0 && rate > 0 &&
+        now + std::chrono::duration_cast<SteadyClock::duration>(
+                  std::chrono::duration<double>(double(left) / rate)) >
+            f.giveUpAt)
         return true;
     f.rateCheckAt = now + rateWindow;
     f.incrSizeAtRateCheck = f.incrSize;

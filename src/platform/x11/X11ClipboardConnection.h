@@ -57,10 +57,11 @@ public:
         int slowStartMs = 2000;
         // Reading one copy takes no longer than this, whatever the rate.
         int copyTimeLimitMs = 30000;
-        // A copy that another copy has replaced is read on for this long at most, and at the
-        // rate above from then on, its first seconds or not: it is no longer the clipboard,
-        // and the copy that replaced it waits.
-        int replacedTimeLimitMs = 3000;
+        // A copy that another copy has replaced is read on for this long at most, and only
+        // while it keeps the rate above, its first seconds or not, and can be done in time at
+        // the rate it keeps: it is no longer the clipboard, and the copy that replaced it
+        // waits.
+        int replacedTimeLimitMs = 5000;
         // A reader of our content that stops taking INCR chunks is dropped after this.
         int requestorTimeoutMs = 5000;
         // Data above this goes out in INCR chunks of this size (0: from the request limit).
