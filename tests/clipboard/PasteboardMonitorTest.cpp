@@ -362,7 +362,8 @@ TEST_F(PasteboardMonitorTest, ACopyThatMetADamagedHistoryIsSavedOnceInTheFreshOn
 }
 
 // With a capture thread the poll hands media on and returns; what follows waits its turn, and
-// every item is saved on this thread in the order the copies were made.
+// every item is saved on this thread in the order the copies were made. At the end nothing
+// handed on is left behind.
 TEST_F(PasteboardMonitorTest, ACaptureThreadStoresCopiesInTheOrderTheyWereMade)
 {
     PasteboardMonitor threaded(
@@ -382,6 +383,14 @@ TEST_F(PasteboardMonitorTest, ACaptureThreadStoresCopiesInTheOrderTheyWereMade)
     EXPECT_EQ(captured[1].textContent, copies[0]);
     EXPECT_EQ(captured[2].textContent, copies[1]);
     EXPECT_EQ(repository.fetchAll().size(), 3);
+
+    // When the program ends, a copy not yet polled is stored before the call returns, its
+    // media built on the thread, without the event loop turning.
+    pasteboard.copy({{PasteboardType::png, imageBytes(1600, 1200)}});
+    threaded.finishCapturing(10s);
+    ASSERT_EQ(captured.size(), 4);
+    EXPECT_EQ(captured[3].kind, ClipboardItemKind::image);
+    EXPECT_EQ(repository.fetchAll().size(), 4);
 }
 
 TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilStopped)
