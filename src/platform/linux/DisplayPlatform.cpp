@@ -72,22 +72,23 @@ QString DisplayPlatform::unreachableDisplay() const
         return {};
     int screen = 0;
     xcb_connection_t *connection = xcb_connect(QFile::encodeName(m_display).constData(), &screen);
-    const int error = xcb_connection_has_error(connection);
-    // A display name may name a screen the server does not have (":0.1" with one screen): the
-    // connection is made, and Qt aborts when it looks for that screen.
-    const int screens = error == 0 ? xcb_setup_roots_length(xcb_get_setup(connection)) : 0;
+    int error = xcb_connection_has_error(connection);
+    // A display name may name a screen the server does not have (":0.1" with one screen),
+    // which Qt would meet with an abort.
+    if (error == 0 && screen >= xcb_setup_roots_length(xcb_get_setup(connection)))
+        error = XCB_CONN_CLOSED_INVALID_SCREEN;
     xcb_disconnect(connection);
+    if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        return QStringLiteral("Tolvi cannot connect to the X display %1: it has no screen %2 "
+                              "(is DISPLAY right?)")
+            .arg(m_display)
+            .arg(screen);
+    }
     if (error != 0) {
         return QStringLiteral("Tolvi cannot connect to the X display %1: it does not answer or "
                               "refuses the connection (is the X server running, and is DISPLAY "
                               "right?)")
             .arg(m_display);
-    }
-    if (screen < 0 || screen >= screens) {
-        return QStringLiteral("Tolvi cannot connect to the X display %1: it has no screen %2 "
-                              "(is DISPLAY right?)")
-            .arg(m_display)
-            .arg(screen);
     }
     return {};
 }
