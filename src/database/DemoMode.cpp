@@ -29,5 +29,18 @@ void reset(const DataFolderEnvironment &environment)
         FileTree::removeWithoutFollowingLinks(folder); // nothing there is the usual case
 }
 
+QString preferencesPath()
+{
+    return preferencesPath(DataFolderEnvironment::current());
+}
+
+QString preferencesPath(const DataFolderEnvironment &environment)
+{
+    const QString folder = DataFolder::path(true, environment);
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/Preferences/defaults.json");
+}
+
 } // namespace DemoMode
 } // namespace tolvi

@@ -25,5 +25,12 @@ bool isOn(const QStringList &arguments);
 void reset();
 void reset(const DataFolderEnvironment &environment);
 
+// Where a demonstration keeps its preferences: a folder of its own inside the demonstration
+// folder, so that neither the user's preferences nor their first-run state are read or
+// written, and every demonstration starts afresh. Empty when there is no demonstration
+// folder.
+QString preferencesPath();
+QString preferencesPath(const DataFolderEnvironment &environment);
+
 } // namespace DemoMode
 } // namespace tolvi
