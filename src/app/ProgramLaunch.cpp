@@ -6,6 +6,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/files/FileTree.h"
+#include "platform/linux/files/JsonFileDefaultsStore.h"
 #include "platform/x11/UsKeyboardLayout.h"
 #include "system/MasterKeyModifiers.h"
 #include "system/ShortcutNames.h"
@@ -161,8 +162,8 @@ std::optional<int> ProgramLaunch::beforeApplication()
 {
     if (const std::optional<int> status = answerArguments(m_arguments))
         return status;
-    // A demonstration keeps its preferences beside its sample history: the user's own
-    // (shortcuts, exclusions, whether the welcome was seen) are neither read nor written.
+    // A demonstration keeps its preferences beside its sample history: what it changes
+    // (shortcuts, exclusions, whether the welcome was seen) never reaches the user's own.
     if (DemoMode::isOn(m_arguments))
         DefaultsStore::placeStandardAt(DemoMode::preferencesPath());
     if (!m_platform.error().isEmpty()) {
@@ -195,13 +196,15 @@ std::optional<int> ProgramLaunch::afterApplication()
         SingleInstanceLock::forThisSession(SingleInstanceLock::historyLockPath(dataFolder, demo));
     switch (m_lock->tryLock()) {
     case SingleInstanceLock::Outcome::acquired:
-        // Every demonstration launch starts from fresh sample data and fresh preferences,
-        // removed only under the lock (a second launch must not pull them from under the
-        // running one) and before anything reads the preferences.
+        // Every demonstration launch starts from fresh sample data and from a copy of the
+        // user's preferences, made only under the lock (a second launch must not pull them
+        // from under the running one) and before anything reads the preferences.
         if (demo) {
             DemoMode::reset();
             if (!dataFolder.isEmpty())
                 FileTree::makePrivateDirectory(dataFolder);
+            DemoMode::seedPreferences(JsonFileDefaultsStore::standardPath(),
+                                      JsonFileDefaultsStore::maximumFileSize);
         }
         break;
     case SingleInstanceLock::Outcome::alreadyRunning:

@@ -1,6 +1,10 @@
 #include "database/DemoMode.h"
 
 #include "platform/linux/files/FileTree.h"
+#include "platform/linux/files/RegularFile.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace tolvi {
 namespace DemoMode {
@@ -40,6 +44,27 @@ QString preferencesPath(const DataFolderEnvironment &environment)
     if (folder.isEmpty())
         return {};
     return folder + QStringLiteral("/Preferences/defaults.json");
+}
+
+void seedPreferences(const QString &userPreferences, qint64 maximumSize)
+{
+    if (!isOn())
+        return;
+    const QString path = preferencesPath();
+    if (path.isEmpty())
+        return;
+    const std::optional<QByteArray> values = RegularFile::readAll(userPreferences, maximumSize);
+    if (!values)
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!FileTree::makePrivateDirectory(folder))
+        return;
+    QSaveFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly))
+        return;
+    copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    copy.write(*values);
+    copy.commit();
 }
 
 } // namespace DemoMode

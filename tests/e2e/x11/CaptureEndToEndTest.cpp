@@ -372,13 +372,16 @@ TEST_F(CaptureEndToEndTest, DemonstrationModeStartsFromFreshSampleHistory)
     // The user's own preferences, and a stale one of an earlier demonstration.
     const QString preferences = program.home().configHome() + QStringLiteral("/Tolvi");
     QDir().mkpath(preferences);
-    const QByteArray own = R"({"tolvi.settings.maxHistoryCount": 7})";
-    for (const QString &file : {preferences + QStringLiteral("/defaults.json"),
-                                demoFolder + QStringLiteral("/Preferences/defaults.json")}) {
+    const QByteArray own = R"({"Logbook.isEnabled": true, "Logbook.minimumLevel": 0,
+                               "userOwnChoice": 7})";
+    for (const auto &[file, values] :
+         {std::pair{preferences + QStringLiteral("/defaults.json"), own},
+          std::pair{demoFolder + QStringLiteral("/Preferences/defaults.json"),
+                    QByteArray(R"({"staleDemonstration": true})")}}) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile prefs(file);
         ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-        prefs.write(own);
+        prefs.write(values);
     }
     const auto preferenceFiles = [&] {
         return QDir(preferences).entryList(QDir::Files | QDir::Hidden);
@@ -405,14 +408,15 @@ TEST_F(CaptureEndToEndTest, DemonstrationModeStartsFromFreshSampleHistory)
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("/tolvi.sqlite")));
 
     // The demonstration keeps its preferences (the shortcuts, the exclusions) beside its
-    // history, starting afresh; the user's own file is neither read nor written.
+    // history, starting from a copy of the user's; the user's own file is never written.
     const QString demoPreferences = demoFolder + QStringLiteral("/Preferences/defaults.json");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(demoPreferences); }, 5000));
     QFile demoFile(demoPreferences);
     ASSERT_TRUE(demoFile.open(QIODevice::ReadOnly));
     const QByteArray demoValues = demoFile.readAll();
     EXPECT_TRUE(demoValues.contains("excludedAppBundleIDs")) << demoValues.toStdString();
-    EXPECT_FALSE(demoValues.contains("maxHistoryCount")) << demoValues.toStdString();
+    EXPECT_TRUE(demoValues.contains("userOwnChoice")) << demoValues.toStdString();
+    EXPECT_FALSE(demoValues.contains("staleDemonstration")) << demoValues.toStdString();
     program.stop(SIGTERM);
     EXPECT_EQ(preferenceFiles(), before);
     QFile ownFile(preferences + QStringLiteral("/defaults.json"));
