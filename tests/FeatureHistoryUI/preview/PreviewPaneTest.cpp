@@ -3,6 +3,7 @@
 #include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "FeatureHistoryUI/preview/PreviewPictureView.h"
 #include "FeatureHistoryUI/preview/PreviewTextView.h"
+#include "FeatureHistoryUI/preview/PreviewWorkers.h"
 #include "clipboard/ClipboardContentClassifier.h"
 #include "models/ClipboardFormatting.h"
 #include "support/FakePasteboard.h"
@@ -227,6 +228,9 @@ TEST_F(PreviewPane, AFileShowsTheSizeOfTheFile)
     EXPECT_EQ(labelValue(QStringLiteral("Size")), pendingMetadataValue);
     ASSERT_TRUE(looked.wait(5000));
     EXPECT_EQ(labelValue(QStringLiteral("Size")), QStringLiteral("8 KB"));
+    // The file's thumbnail is still being looked for: done before the pane goes.
+    EXPECT_TRUE(previewThreadPool().waitForDone(5000));
+    QCoreApplication::processEvents();
 }
 
 TEST_F(PreviewPane, AShortenedTextSaysThatMoreFollows)
