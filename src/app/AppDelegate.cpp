@@ -102,9 +102,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_applicationStyle = std::make_unique<TolviApplicationStyle>(
         TolviThemeManager::shared(), TolviApplicationStyle::Timing::atFirstWidget);
 
-    // Every demonstration launch starts from fresh sample data.
-    DemoMode::reset();
-
     // Outside demonstration mode one signal says that the program started (dropped unless the
     // build names an address for it).
     if (!DemoMode::isOn()) {

@@ -3,8 +3,10 @@
 #include "chordkit/HotkeyRegistry.h"
 #include "database/DataFolder.h"
 #include "database/DemoMode.h"
+#include "platform/DefaultsStore.h"
 #include "platform/linux/SessionBus.h"
 #include "platform/linux/files/FileTree.h"
+#include "platform/linux/files/JsonFileDefaultsStore.h"
 #include "platform/x11/UsKeyboardLayout.h"
 #include "system/MasterKeyModifiers.h"
 #include "system/ShortcutNames.h"
@@ -109,7 +111,7 @@ QString ProgramLaunch::helpText()
                "\n"
                "Options:\n"
                "  --demo-data   run on a fresh sample history in the runtime folder, leaving your\n"
-               "                own history untouched\n"
+               "                own history and preferences untouched\n"
                "  -h, --help    show this help and exit\n"
                "  --version     show the version and exit\n"
                "\n"
@@ -160,6 +162,10 @@ std::optional<int> ProgramLaunch::beforeApplication()
 {
     if (const std::optional<int> status = answerArguments(m_arguments))
         return status;
+    // A demonstration keeps its preferences beside its sample history: what it changes
+    // (shortcuts, exclusions, whether the welcome was seen) never reaches the user's own.
+    if (DemoMode::isOn(m_arguments))
+        DefaultsStore::placeStandardAt(DemoMode::preferencesPath());
     if (!m_platform.error().isEmpty()) {
         printTo(stderr, m_platform.error() + u'\n');
         return 1;
@@ -190,6 +196,16 @@ std::optional<int> ProgramLaunch::afterApplication()
         SingleInstanceLock::forThisSession(SingleInstanceLock::historyLockPath(dataFolder, demo));
     switch (m_lock->tryLock()) {
     case SingleInstanceLock::Outcome::acquired:
+        // Every demonstration launch starts from fresh sample data and from a copy of the
+        // user's preferences, made only under the lock (a second launch must not pull them
+        // from under the running one) and before anything reads the preferences.
+        if (demo) {
+            DemoMode::reset();
+            if (!dataFolder.isEmpty())
+                FileTree::makePrivateDirectory(dataFolder);
+            DemoMode::seedPreferences(JsonFileDefaultsStore::standardPath(),
+                                      JsonFileDefaultsStore::maximumFileSize);
+        }
         break;
     case SingleInstanceLock::Outcome::alreadyRunning:
         TolviLog::info([] { return QStringLiteral("Tolvi is already running"); }, service,

@@ -36,9 +36,18 @@ const QSet<QString> &ClipboardContentClassifier::videoFileExtensions()
 const QSet<QString> &ClipboardContentClassifier::audioFileExtensions()
 {
     static const QSet<QString> set{
-        QStringLiteral("mp3"),  QStringLiteral("wav"),  QStringLiteral("aac"),
-        QStringLiteral("m4a"),  QStringLiteral("aiff"), QStringLiteral("aif"),
-        QStringLiteral("flac"), QStringLiteral("caf"),
+        QStringLiteral("mp3"),
+        QStringLiteral("wav"),
+        QStringLiteral("aac"),
+        QStringLiteral("m4a"),
+        QStringLiteral("aiff"),
+        QStringLiteral("aif"),
+        QStringLiteral("flac"),
+        QStringLiteral("caf"),
+        // Linux's own free formats, as common there as the others.
+        QStringLiteral("ogg"),
+        QStringLiteral("oga"),
+        QStringLiteral("opus"),
     };
     return set;
 }
@@ -198,7 +207,10 @@ ClipboardContentClassifier::classify(const PasteboardReading &pasteboard,
 {
     // In the order readers fetch the types: the first step that finds content decides, and
     // so does a final step whose type is there without any.
+    const QStringList types = pasteboard.types();
     for (const PasteboardReadStep &step : pasteboardReadOrder) {
+        if (!readsStep(step, types))
+            continue;
         Look look = lookAt(step.type, pasteboard);
         if (look.content)
             return withSource(std::move(*look.content), frontmostApp);

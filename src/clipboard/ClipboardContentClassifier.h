@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clipboard/ClassifiedContent.h"
+#include "models/ClipboardFormatting.h"
 
 #include <QSet>
 
@@ -24,7 +25,9 @@ public:
     // form (ClassifiedContent::wholeTextUtf8): only its beginning, up to this many bytes
     // after its leading white space, is decoded, and its kind is judged on that. A text
     // whose trimmed form fits in the beginning, or that could be a link, is read whole.
-    static constexpr qsizetype longTextBytes = 1024 * 1024;
+    // The beginning is what the code test reads of any text (ClipboardFormatting::
+    // codeTestSpan), so the kind is the one the whole text would get.
+    static constexpr qsizetype longTextBytes = ClipboardFormatting::codeTestBytes;
 
     static const QSet<QString> &imageFileExtensions();
     static const QSet<QString> &videoFileExtensions();

@@ -48,6 +48,7 @@ constexpr std::array signatures{
     Signature{Kind::audio, "FORM"sv, 0, "AIFC"sv, 8},
     Signature{Kind::audio, "fLaC"sv},
     Signature{Kind::audio, "caff"sv},
+    Signature{Kind::audio, "OggS"sv},    // Ogg Vorbis, Opus, FLAC in Ogg
     Signature{Kind::audio, "ftyp"sv, 4}, // MPEG-4 audio (M4A)
 };
 

@@ -20,7 +20,7 @@ constexpr int signatureLength = 16;
 
 // Whether `start` (the first bytes of a file) is the signature of a format of `kind` that
 // the history stores: PNG, JPEG, GIF, BMP, TIFF, WebP and HEIC/HEIF pictures; MP4/QuickTime,
-// Matroska/WebM and AVI videos; MP3, WAV, AAC, MPEG-4 audio, AIFF, FLAC and CAF sounds.
+// Matroska/WebM and AVI videos; MP3, WAV, AAC, MPEG-4 audio, AIFF, FLAC, CAF and Ogg sounds.
 bool hasSignature(Kind kind, const QByteArray &start);
 
 // The first signatureLength bytes of the regular file at `path` when it has no holes: a

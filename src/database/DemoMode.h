@@ -25,5 +25,18 @@ bool isOn(const QStringList &arguments);
 void reset();
 void reset(const DataFolderEnvironment &environment);
 
+// Where a demonstration keeps its preferences: a folder of its own inside the demonstration
+// folder, so that what the demonstration changes (its first-run state, shortcuts,
+// exclusions) never reaches the user's own preferences. Empty when there is no
+// demonstration folder.
+QString preferencesPath();
+QString preferencesPath(const DataFolderEnvironment &environment);
+
+// In demonstration mode, starts the demonstration's preferences as a copy of the user's file
+// at `userPreferences` (the shortcuts they chose, whether the log is on), when that is a
+// regular file of at most `maximumSize` bytes; otherwise they start empty. Called after
+// reset(), before anything reads the preferences.
+void seedPreferences(const QString &userPreferences, qint64 maximumSize);
+
 } // namespace DemoMode
 } // namespace tolvi

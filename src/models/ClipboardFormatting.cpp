@@ -984,9 +984,42 @@ bool looksLikeColor(const QString &text)
     return PatternOnText(ColorPattern, trimmed).matchesAt(0);
 }
 
+QStringView codeTestSpan(QStringView text)
+{
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    const auto isAsciiBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    while (start < size && isAsciiBlank(text[start].unicode()))
+        ++start;
+    // A UTF-16 unit takes at most three bytes of UTF-8: most texts fit without counting.
+    if ((size - start) * 3 <= codeTestBytes)
+        return text;
+    qsizetype bytes = 0;
+    qsizetype end = start;
+    while (end < size) {
+        const char16_t unit = text[end].unicode();
+        qsizetype units = 1;
+        qsizetype length = 3;
+        if (unit < 0x80)
+            length = 1;
+        else if (unit < 0x800)
+            length = 2;
+        else if (QChar::isHighSurrogate(unit) && end + 1 < size &&
+                 QChar::isLowSurrogate(text[end + 1].unicode())) {
+            length = 4;
+            units = 2;
+        }
+        if (bytes + length > codeTestBytes)
+            break;
+        bytes += length;
+        end += units;
+    }
+    return text.first(end);
+}
+
 bool looksLikeCode(const QString &text)
 {
-    const QStringView trimmed = QStringView(text).trimmed();
+    const QStringView trimmed = codeTestSpan(text).trimmed();
     if (trimmed.isEmpty())
         return false;
     if (hasIndentedLines(trimmed))

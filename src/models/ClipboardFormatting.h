@@ -47,8 +47,16 @@ bool looksLikeColor(const QString &text);
 // True when the trimmed text looks like source code: two or more indented lines, one
 // strong signal (a fence, shebang, arrow, "&&", a definition, an SQL statement, ...),
 // or at least two weak signals (braces, semicolons, comments, keywords, tags, calls,
-// quoted keys).
+// quoted keys). A long text is judged on its beginning (codeTestSpan), wherever it is
+// asked: capture, the migrations and the preview give one text one answer.
 bool looksLikeCode(const QString &text);
+// How much of a text the code test reads, in bytes of UTF-8 after its leading ASCII
+// white space: a megabyte says what a text is, and capture keeps no more of a longer one
+// decoded.
+inline constexpr qsizetype codeTestBytes = 1024 * 1024;
+// The part of `text` that looksLikeCode judges: all of it up to codeTestBytes bytes of
+// UTF-8 after its leading ASCII white space, cut before the character that would not fit.
+QStringView codeTestSpan(QStringView text);
 
 } // namespace ClipboardFormatting
 } // namespace tolvi

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tolvi {
 
@@ -30,6 +31,10 @@ public:
     // A number that changes whenever the installed entries may have changed: what was looked
     // up under one generation may be stale under another.
     virtual quint64 generation() const { return 0; }
+    // The installed applications meant to be listed to the user, in no particular order:
+    // entries marked not for menus (helpers, handlers of a file type or a link) are left
+    // out. Reads every entry: not on the GUI thread.
+    virtual std::vector<Entry> listedApplications() const { return {}; }
     // The entry whose StartupWMClass or file name matches a window's WM_CLASS.
     virtual std::optional<Entry> lookupByWmClass(const QString &instanceName,
                                                  const QString &className) const = 0;

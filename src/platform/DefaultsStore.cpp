@@ -1,11 +1,15 @@
 #include "platform/DefaultsStore.h"
 
+#include "platform/InMemoryDefaultsStore.h"
 #include "platform/linux/files/JsonFileDefaultsStore.h"
 
 #include <QJsonArray>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace tolvi {
 
@@ -111,10 +115,50 @@ void DefaultsStore::setStringArray(const QString &key, const QStringList &value)
     setObject(key, QJsonArray::fromStringList(value));
 }
 
+namespace {
+
+// Where standard() keeps its values, decided before it is first made.
+struct StandardPlacement
+{
+    std::mutex mutex;
+    std::optional<QString> path; // none: the user's own file
+    bool made = false;
+};
+
+StandardPlacement &standardPlacement()
+{
+    static StandardPlacement placement;
+    return placement;
+}
+
+std::unique_ptr<DefaultsStore> makeStandard()
+{
+    StandardPlacement &placement = standardPlacement();
+    const std::lock_guard lock(placement.mutex);
+    placement.made = true;
+    if (!placement.path)
+        return std::make_unique<JsonFileDefaultsStore>(JsonFileDefaultsStore::standardPath());
+    if (placement.path->isEmpty())
+        return std::make_unique<InMemoryDefaultsStore>();
+    return std::make_unique<JsonFileDefaultsStore>(*placement.path);
+}
+
+} // namespace
+
 DefaultsStore &DefaultsStore::standard()
 {
-    static JsonFileDefaultsStore store(JsonFileDefaultsStore::standardPath());
-    return store;
+    static const std::unique_ptr<DefaultsStore> store = makeStandard();
+    return *store;
+}
+
+bool DefaultsStore::placeStandardAt(const QString &path)
+{
+    StandardPlacement &placement = standardPlacement();
+    const std::lock_guard lock(placement.mutex);
+    if (placement.made)
+        return false;
+    placement.path = path;
+    return true;
 }
 
 } // namespace tolvi

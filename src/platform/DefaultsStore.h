@@ -61,6 +61,10 @@ public:
 
     // The process-wide store over the user's defaults file, made on first use.
     static DefaultsStore &standard();
+    // Makes the process-wide store keep its values in the file at `path` instead of the
+    // user's (an empty path: in memory only), for a process that must leave the user's
+    // preferences alone. Only before standard() is first called; false afterwards.
+    static bool placeStandardAt(const QString &path);
 
     static bool booleanReading(const QJsonValue &value);
     static std::optional<qint64> integerOf(const QJsonValue &value);

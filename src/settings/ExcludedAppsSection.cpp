@@ -6,21 +6,20 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/ApplicationDirectory.h"
 #include "platform/ApplicationIconSource.h"
+#include "settings/ApplicationChooser.h"
+#include "settings/ApplicationIcons.h"
 #include "settings/ExcludedAppsList.h"
 #include "settings/SettingsRows.h"
 #include "system/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,8 +32,6 @@
 namespace tolvi {
 
 namespace {
-
-constexpr qint64 maxEntryFileSize = 1024 * 1024;
 
 // A text as bytes that compare, byte by byte, in the code point order of its UTF-16 units:
 // each unit big-endian, with the surrogates (code points beyond U+FFFF) moved above
@@ -135,49 +132,6 @@ bool precedesByCodePoints(const QString &a, const QString &b)
     return codePointOrderKey(canonical(a)) < codePointOrderKey(canonical(b));
 }
 
-std::optional<QString> desktopIdForEntryFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || !path.endsWith(QLatin1String(".desktop")) ||
-        info.size() > maxEntryFileSize)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool inEntry = false;
-    bool isApplication = false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.startsWith('[')) {
-            if (inEntry)
-                break;
-            inEntry = line == "[Desktop Entry]";
-        } else if (inEntry && line.startsWith("Type")) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0 && line.left(equals).trimmed() == "Type")
-                isApplication = line.mid(equals + 1).trimmed() == "Application";
-        }
-    }
-    if (!isApplication)
-        return std::nullopt;
-
-    const QString canonical = info.canonicalFilePath();
-    for (const QString &folder :
-         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QString root = QFileInfo(folder).canonicalFilePath();
-        if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/'))) {
-            QString relative = canonical.mid(root.size() + 1);
-            relative.chop(int(qstrlen(".desktop")));
-            return relative.replace(QLatin1Char('/'), QLatin1Char('-'));
-        }
-    }
-    QString id = info.fileName();
-    id.chop(int(qstrlen(".desktop")));
-    if (id.isEmpty())
-        return std::nullopt;
-    return id;
-}
-
 ExcludedAppsSection::ExcludedAppsSection(SettingsStore &settingsStore,
                                          const SettingsServices &services,
                                          ApplicationNameCache &names, QWidget *parent)
@@ -203,9 +157,9 @@ ExcludedAppsSection::ExcludedAppsSection(SettingsStore &settingsStore,
     // One view for every entry, drawing only the rows on screen: a widget pair per entry
     // made a list of thousands take seconds to open.
     m_model = new ExcludedAppsModel(
-        m_services.icons ? *m_services.icons : ApplicationIconSource::system(),
-        m_services.iconCache ? *m_services.iconCache : AppIconCache::shared(),
+        iconSource(), iconCache(),
         [this](const QString &bundleID, bool on) { setExcluded(bundleID, on); }, this);
+    m_menuIcons = new ApplicationIcons(iconSource(), iconCache(), this);
     m_list = new ExcludedAppsList(*m_model, themes, m_box);
     m_box->rowLayout()->addWidget(m_list);
     column->addWidget(m_box);
@@ -214,6 +168,16 @@ ExcludedAppsSection::ExcludedAppsSection(SettingsStore &settingsStore,
     rebuildEntries();
     connect(&m_settingsStore, &SettingsStore::excludedAppBundleIDsChanged, this,
             &ExcludedAppsSection::scheduleRebuild);
+}
+
+ApplicationIconSource &ExcludedAppsSection::iconSource() const
+{
+    return m_services.icons ? *m_services.icons : ApplicationIconSource::system();
+}
+
+AppIconCache &ExcludedAppsSection::iconCache() const
+{
+    return m_services.iconCache ? *m_services.iconCache : AppIconCache::shared();
 }
 
 QString ExcludedAppsSection::displayName(const QString &bundleID)
@@ -278,6 +242,15 @@ void ExcludedAppsSection::fillAddMenu()
         for (const Candidate &candidate : candidates) {
             QAction *action = m_menu->addAction(candidate.name);
             action->setData(candidate.bundleID);
+            // The icon as the list shows it; one still being looked up joins the open menu.
+            action->setIcon(QIcon(QPixmap::fromImage(m_menuIcons->icon(candidate.bundleID))));
+            if (action->icon().isNull()) {
+                connect(m_menuIcons, &ApplicationIcons::iconFound, action,
+                        [this, action](const QString &id) {
+                            if (id == action->data().toString())
+                                action->setIcon(QIcon(QPixmap::fromImage(m_menuIcons->icon(id))));
+                        });
+            }
             connect(action, &QAction::triggered, this,
                     [this, id = candidate.bundleID] { addExcludedApp(id); });
         }
@@ -294,28 +267,19 @@ void ExcludedAppsSection::chooseApplication()
         m_chooser->activateWindow();
         return;
     }
-    // The system's applications folder, where installed programs keep their entries.
-    QString start = QDir::homePath();
-    const QStringList folders =
-        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
-        if (QFileInfo(*it).isDir()) {
-            start = *it;
-            break;
-        }
-    }
-    m_chooser = new QFileDialog(window(), QStringLiteral("Choose Application"), start,
-                                QStringLiteral("Applications (*.desktop)"));
+    // A window of its own beside the settings, not a sheet over them.
+    m_chooser = new ApplicationChooser(*m_services.applications, iconSource(), iconCache(),
+                                       *m_services.themes, window());
     m_chooser->setAttribute(Qt::WA_DeleteOnClose);
-    m_chooser->setFileMode(QFileDialog::ExistingFile);
-    m_chooser->setOption(QFileDialog::DontUseNativeDialog);
-    m_chooser->setWindowModality(Qt::NonModal);
+    if (const QWidget *settings = window(); settings && settings->isVisible()) {
+        QRect frame(QPoint(0, 0), ApplicationChooser::size);
+        frame.moveCenter(settings->frameGeometry().center());
+        m_chooser->move(frame.topLeft());
+    }
     const QPointer<ExcludedAppsSection> self(this);
-    connect(m_chooser, &QFileDialog::fileSelected, this, [self](const QString &path) {
-        const std::optional<QString> id = desktopIdForEntryFile(path);
-        if (!id)
-            return; // not an application's entry: nothing to exclude
-        QTimer::singleShot(0, self, [self, id = *id] {
+    connect(m_chooser, &ApplicationChooser::chosen, this, [self](const QString &id) {
+        // Added once the chooser has closed, on a later turn of the event loop.
+        QTimer::singleShot(0, self, [self, id] {
             if (self)
                 self->addExcludedApp(id);
         });

@@ -1,20 +1,22 @@
 #pragma once
 
+#include "settings/ApplicationChooser.h"
 #include "settings/SettingsServices.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
-class QFileDialog;
 class QMenu;
 class QPushButton;
 
 namespace tolvi {
 
+class ApplicationIcons;
 class ExcludedAppsList;
 class ExcludedAppsModel;
 class SettingsGroupBox;
@@ -24,15 +26,10 @@ class SettingsStore;
 // code point, so upper case sorts before lower case and no locale is involved.
 bool precedesByCodePoints(const QString &a, const QString &b);
 
-// The desktop-entry id of a chosen .desktop file: its path below an applications folder with
-// '/' turned into '-' (the freedesktop rule), else its file name, without ".desktop". None
-// when the file is not a readable desktop entry of type Application.
-std::optional<QString> desktopIdForEntryFile(const QString &path);
-
 // The "Privacy" section of the General pane: the applications whose copies are never
 // recorded. The default exclusions are always listed, each with a switch; the user's own
 // exclusions are listed with a switch that removes them. "Add…" offers the running
-// applications and a chooser of desktop entries.
+// applications, with their icons, and a chooser of the installed applications.
 class ExcludedAppsSection : public QWidget
 {
     Q_OBJECT
@@ -59,7 +56,7 @@ public:
     QList<Candidate> runningAppCandidates();
     // Inserts the id and stores the whole set, also when it was there already.
     void addExcludedApp(const QString &bundleID);
-    // Shows the desktop-entry chooser without blocking.
+    // Shows the application chooser without blocking; a chosen application is added.
     void chooseApplication();
 
     // For tests: the listed ids in order, their switches, the menu and the chooser.
@@ -70,11 +67,13 @@ public:
     ExcludedAppsModel *model() const { return m_model; }
     QPushButton *addButton() const { return m_addButton; }
     QMenu *addMenu() const { return m_menu; }
-    QFileDialog *chooser() const { return m_chooser; }
+    ApplicationChooser *chooser() const { return m_chooser; }
     // Builds the menu's items as opening it does.
     void fillAddMenu();
 
 private:
+    ApplicationIconSource &iconSource() const;
+    AppIconCache &iconCache() const;
     void rebuildEntries();
     void scheduleRebuild();
     void setExcluded(const QString &bundleID, bool excluded);
@@ -85,7 +84,8 @@ private:
     SettingsGroupBox *m_box = nullptr;
     QPushButton *m_addButton = nullptr;
     QMenu *m_menu = nullptr;
-    QFileDialog *m_chooser = nullptr;
+    QPointer<ApplicationChooser> m_chooser;
+    ApplicationIcons *m_menuIcons = nullptr; // of the running applications the menu offers
     ExcludedAppsModel *m_model = nullptr;
     ExcludedAppsList *m_list = nullptr;
     bool m_rebuildPending = false;

@@ -3,6 +3,7 @@
 
 #include "clipboard/ClipboardContentClassifier.h"
 #include "clipboard/PrivacyPolicy.h"
+#include "models/ClipboardFormatting.h"
 #include "support/FakePasteboard.h"
 
 #include <QBuffer>
@@ -63,6 +64,9 @@ protected:
         writeFile(QStringLiteral("clip.MOV"), isoMedia("qt  ") + "movie");
         writeFile(QStringLiteral("notes.txt"), "notes");
         writeFile(QStringLiteral("song.flac"), "fLaC sound");
+        for (const char *name : {"talk.ogg", "voice.OPUS", "theme.oga"})
+            writeFile(QString::fromLatin1(name), QByteArray("OggS\0\2", 6) + "sound");
+        writeFile(QStringLiteral("notes.ogg"), "a text, not a sound");
         ASSERT_EQ(::mkfifo(path(QStringLiteral("pipe.png")).toLocal8Bit().constData(), 0600), 0);
         // Files whose names promise more than they hold.
         writeFile(QStringLiteral("notes.png"), "a text, not a picture");
@@ -194,6 +198,30 @@ TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
          false,
          expected(
              {.kind = ClipboardItemKind::audio, .fileURLs = {url(QStringLiteral("song.flac"))}})},
+        {"Ogg sounds, as Linux keeps them",
+         {},
+         {url(QStringLiteral("talk.ogg"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::audio, .fileURLs = {url(QStringLiteral("talk.ogg"))}})},
+        {"an Opus sound, extension in any case",
+         {},
+         {url(QStringLiteral("voice.OPUS"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::audio, .fileURLs = {url(QStringLiteral("voice.OPUS"))}})},
+        {"an Ogg audio file",
+         {},
+         {url(QStringLiteral("theme.oga"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::audio, .fileURLs = {url(QStringLiteral("theme.oga"))}})},
+        {"a text named like an Ogg sound is a file",
+         {},
+         {url(QStringLiteral("notes.ogg"))},
+         false,
+         expected(
+             {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("notes.ogg"))}})},
         {"other file",
          {},
          {url(QStringLiteral("notes.txt"))},
@@ -202,6 +230,23 @@ TEST_F(ClassifierTest, DecidesEachCopyAsTheTableSays)
              {.kind = ClipboardItemKind::file, .fileURLs = {url(QStringLiteral("notes.txt"))}})},
         {"PNG is preferred to TIFF",
          {{PasteboardType::tiff, tiff}, {PasteboardType::png, png}},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::image, .imageData = png})},
+        {"an office suite's cells: their text, not the picture of them",
+         {text(QStringLiteral("A1 cell")),
+          {PasteboardType::officeDocument, "<descriptor/>"},
+          {PasteboardType::png, png}},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::text, .text = QStringLiteral("A1 cell")})},
+        {"an office document's own picture, offered without text",
+         {{PasteboardType::officeDocument, "<descriptor/>"}, {PasteboardType::png, png}},
+         {},
+         false,
+         expected({.kind = ClipboardItemKind::image, .imageData = png})},
+        {"a picture beside a text elsewhere stays a picture",
+         {{PasteboardType::png, png}, text(QStringLiteral("photo of a hill"))},
          {},
          false,
          expected({.kind = ClipboardItemKind::image, .imageData = png})},
@@ -371,6 +416,10 @@ TEST(LongTextClassifierTest, KeepsTheBytesOfLongTextsAndJudgesTheirBeginning)
         EXPECT_TRUE(c.bytes.startsWith(beginning));
         EXPECT_GT(beginning.size(), limit - 4);
         EXPECT_LE(beginning.size(), limit + 4);
+        // The very part the code test reads of the whole text, wherever it is asked.
+        const QString whole = QString::fromUtf8(c.bytes);
+        EXPECT_TRUE(ClipboardFormatting::codeTestSpan(whole) == *result->text);
+        EXPECT_EQ(ClipboardFormatting::looksLikeCode(whole), c.kind == ClipboardItemKind::code);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "SettingsFixture.h"
 
+#include "DesignSystem/EmptyStateView.h"
 #include "DesignSystem/TolviAppIconView.h"
+#include "DesignSystem/TolviModalFooter.h"
 #include "platform/ApplicationIconSource.h"
+#include "settings/ApplicationChooser.h"
 #include "settings/ExcludedAppsList.h"
 #include "settings/ExcludedAppsSection.h"
 #include "settings/SettingsRows.h"
@@ -11,7 +14,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMutex>
 #include <QScrollArea>
@@ -165,57 +169,196 @@ TEST_F(ExcludedAppsSectionTest, RunningCandidatesLeaveOutExcludedAndOwnApplicati
     ASSERT_EQ(section->addMenu()->actions().size(), 1);
 }
 
-TEST_F(ExcludedAppsSectionTest, ChoosingADesktopEntryAddsItsIdOnce)
+// The chooser lists the installed applications meant for menus, by name as people look for
+// them, narrowed by what is typed; Return adds the one at the top. Picking the keyring while
+// its default is switched off switches that entry on, without a second entry.
+TEST_F(ExcludedAppsSectionTest, TheChooserListsInstalledApplicationsAndAddsTheOneChosen)
 {
-    test::PrivateHome home;
-    const QString folder = home.dataHome() + QStringLiteral("/applications/vendor");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const auto write = [](const QString &path, const QByteArray &contents) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-    };
-    write(folder + QStringLiteral("/editor.desktop"),
-          "[Desktop Entry]\nName=Editor\nType=Application\nExec=editor\n");
-    write(home.path() + QStringLiteral("/loose.desktop"),
-          "# comment\n[Desktop Entry]\nType = Application\n[Desktop Action x]\nType=Link\n");
-    write(home.path() + QStringLiteral("/link.desktop"), "[Desktop Entry]\nType=Link\nURL=x\n");
-    write(home.path() + QStringLiteral("/garbage.desktop"), QByteArray("\x00\xff[[[\n=\n", 8));
-    write(home.path() + QStringLiteral("/actions.desktop"),
-          "[Desktop Action new]\nType=Application\n");
+    for (const auto &[id, name] :
+         {std::pair{"org.example.zed", "zed"}, std::pair{"org.example.Atlas", "Atlas"},
+          std::pair{"org.example.helper", "Open With Helper"},
+          std::pair{"org.example.unnamed", ""}}) {
+        applications.installed.insert(QString::fromLatin1(id));
+        applications.names.insert(QString::fromLatin1(id), QString::fromLatin1(name));
+    }
+    applications.notListed.insert(QStringLiteral("org.example.helper"));
+    store->setExcludedAppBundleIDs({});
+    auto section = makeSection();
+    section->chooseApplication();
+    ApplicationChooser *chooser = section->chooser();
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isLoaded(); }, 5000));
+    // Letters of either case together; an entry without a name goes by its id.
+    EXPECT_EQ(
+        chooser->shownIds(),
+        (QStringList{QStringLiteral("org.example.Atlas"), QStringLiteral("firefox"),
+                     QStringLiteral("org.example.unnamed"), keyring,
+                     QStringLiteral("org.gnome.TextEditor"), QStringLiteral("org.example.zed")}));
+    EXPECT_EQ(chooser->currentId(), QStringLiteral("org.example.Atlas"));
 
     const struct
     {
-        QString path;
-        std::optional<QString> id;
-    } cases[] = {
-        {folder + QStringLiteral("/editor.desktop"), QStringLiteral("vendor-editor")},
-        {home.path() + QStringLiteral("/loose.desktop"), QStringLiteral("loose")},
-        {home.path() + QStringLiteral("/link.desktop"), std::nullopt},
-        {home.path() + QStringLiteral("/garbage.desktop"), std::nullopt},
-        {home.path() + QStringLiteral("/actions.desktop"), std::nullopt},
-        {home.path() + QStringLiteral("/missing.desktop"), std::nullopt},
-        {home.path(), std::nullopt},
+        const char *typed;
+        QStringList shown;
+    } filters[] = {
+        {"PASS", {keyring}},
+        {"  keys ", {keyring}},
+        {"fire", {QStringLiteral("firefox")}},
+        {"gnome", {keyring, QStringLiteral("org.gnome.TextEditor")}}, // by id too
+        {"nothing like it", {}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(desktopIdForEntryFile(c.path), c.id) << c.path.toStdString();
-
-    // The chooser: picking the keyring's entry switches its default back on, without a
-    // second entry among the user's own.
-    store->setExcludedAppBundleIDs({});
-    write(home.dataHome() + QStringLiteral("/applications/org.gnome.seahorse.Application.desktop"),
-          "[Desktop Entry]\nType=Application\nName=Passwords and Keys\n");
-    auto section = makeSection();
-    section->chooseApplication();
+    for (const auto &f : filters) {
+        SCOPED_TRACE(f.typed);
+        chooser->filterField()->setText(QString::fromLatin1(f.typed));
+        EXPECT_EQ(chooser->shownIds(), f.shown);
+        EXPECT_EQ(chooser->currentId(), f.shown.value(0));
+        EXPECT_EQ(chooser->footer()->isSaveDisabled(), f.shown.isEmpty());
+        EXPECT_EQ(chooser->emptyState()->isVisibleTo(chooser), f.shown.isEmpty());
+    }
+    // Return with nothing shown chooses nothing.
+    QTest::keyClick(chooser->filterField(), Qt::Key_Return);
+    settle();
     ASSERT_TRUE(section->chooser());
-    emit section->chooser()->fileSelected(
-        home.dataHome() + QStringLiteral("/applications/org.gnome.seahorse.Application.desktop"));
+
+    chooser->filterField()->setText(QStringLiteral("keys"));
+    QTest::keyClick(chooser->filterField(), Qt::Key_Return);
     settle();
     settle();
     EXPECT_EQ(store->excludedAppBundleIDs(), QSet<QString>{keyring});
     EXPECT_EQ(section->listedBundleIDs(), QStringList{keyring});
     EXPECT_TRUE(section->isSwitchedOn(keyring));
-    section->chooser()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section->chooser(); }, 2000))
+        << "the chooser closes once it chose";
+}
+
+// From the filter field the arrow keys move through the list; Escape closes without a
+// change; a double click chooses as Return does.
+TEST_F(ExcludedAppsSectionTest, TheChooserWorksFromTheKeyboardAndTheMouse)
+{
+    store->setExcludedAppBundleIDs({keyring});
+    auto section = makeSection();
+    section->chooseApplication();
+    ApplicationChooser *chooser = section->chooser();
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isLoaded(); }, 5000));
+    QLineEdit *filter = chooser->filterField();
+    QTest::keyClick(filter, Qt::Key_Down);
+    QTest::keyClick(filter, Qt::Key_Down);
+    EXPECT_EQ(chooser->currentId(), QStringLiteral("org.gnome.TextEditor"));
+    QTest::keyClick(filter, Qt::Key_Up);
+    EXPECT_EQ(chooser->currentId(), keyring);
+    EXPECT_EQ(filter->text(), QString()) << "the keys moved the list, not the caret's text";
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section->chooser(); }, 2000));
+    EXPECT_EQ(store->excludedAppBundleIDs(), QSet<QString>{keyring});
+
+    section->chooseApplication();
+    chooser = section->chooser();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isLoaded(); }, 5000));
+    // A second call brings the open chooser forward instead of making another.
+    section->chooseApplication();
+    EXPECT_EQ(section->chooser(), chooser);
+    QListView *list = chooser->list();
+    const QModelIndex textEditor = list->model()->index(2, 0);
+    ASSERT_EQ(textEditor.data(ApplicationListModel::DesktopIdRole).toString(),
+              QStringLiteral("org.gnome.TextEditor"));
+    const QPoint at = list->visualRect(textEditor).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    settle();
+    EXPECT_EQ(store->excludedAppBundleIDs(),
+              (QSet<QString>{keyring, QStringLiteral("org.gnome.TextEditor")}));
+}
+
+// The chooser's rows and the "Running" menu show the applications' icons, as the list does.
+TEST_F(ExcludedAppsSectionTest, TheChooserAndTheRunningMenuShowIcons)
+{
+    class SquareIcons : public ApplicationIconSource
+    {
+    public:
+        std::optional<QImage> iconForApplication(const QString &id) const override
+        {
+            if (id == QStringLiteral("unknown.app"))
+                return std::nullopt;
+            QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0xD0, 0x40, 0x20));
+            return image;
+        }
+    } icons;
+    AppIconCache iconCache;
+    SettingsServices withIcons = services();
+    withIcons.icons = &icons;
+    withIcons.iconCache = &iconCache;
+    running = {{3, 12, QStringLiteral("firefox"), QStringLiteral("Firefox")},
+               {4, 13, QStringLiteral("unknown.app"), QStringLiteral("Unknown")}};
+    ExcludedAppsSection section(*store, withIcons, *names);
+    section.show();
+
+    section.fillAddMenu();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    QHash<QString, bool> iconed;
+    for (QAction *action : section.addMenu()->actions())
+        if (!action->data().toString().isEmpty())
+            iconed.insert(action->data().toString(), !action->icon().isNull());
+    EXPECT_EQ(iconed, (QHash<QString, bool>{{QStringLiteral("firefox"), true},
+                                            {QStringLiteral("unknown.app"), false}}));
+
+    section.chooseApplication();
+    ApplicationChooser *chooser = section.chooser();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isLoaded(); }, 5000));
+    const QModelIndex first = chooser->list()->model()->index(0, 0);
+    first.data(Qt::DecorationRole); // painted, so asked for
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !first.data(Qt::DecorationRole).value<QImage>().isNull(); }, 5000));
+    chooser->close();
+}
+
+// Thousands of installed applications open as one list painted row by row: read and sorted
+// off the GUI thread, icons asked for only for the rows in view, and a filter that narrows
+// them within a turn of the loop. The longest turns are reported.
+TEST_F(ExcludedAppsSectionTest, TheChooserStaysQuickWithManyApplications)
+{
+    constexpr int count = 50000;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("org.example.app%1").arg(i, 5, 10, QLatin1Char('0'));
+        applications.installed.insert(id);
+        applications.names.insert(id, QStringLiteral("Application %1").arg(count - i));
+    }
+    CountingIconSource icons;
+    AppIconCache iconCache;
+    SettingsServices withIcons = services();
+    withIcons.icons = &icons;
+    withIcons.iconCache = &iconCache;
+    ExcludedAppsSection section(*store, withIcons, *names);
+    section.show();
+
+    test::GuiTurnMeter meter;
+    test::GuiTurnMeter::runLoop(20);
+    meter.restart();
+    QTimer::singleShot(0, &section, [&] { section.chooseApplication(); });
+    test::GuiTurnMeter::runLoop(20000,
+                                [&] { return section.chooser() && section.chooser()->isLoaded(); });
+    test::GuiTurnMeter::runLoop(100);
+    const double openTurn = meter.longestTurnMs();
+    ApplicationChooser *chooser = section.chooser();
+    ASSERT_TRUE(chooser && chooser->isLoaded());
+    EXPECT_EQ(chooser->shownIds().size(), count + 3);
+    // Numbers in names sort by their value.
+    EXPECT_EQ(chooser->shownIds().value(0), QStringLiteral("org.example.app49999"));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_LT(icons.lookupCount(), 40);
+
+    meter.restart();
+    QTimer::singleShot(0, chooser,
+                       [&] { chooser->filterField()->setText(QStringLiteral("ation 4999")); });
+    test::GuiTurnMeter::runLoop(100);
+    const double filterTurn = meter.longestTurnMs();
+    EXPECT_EQ(chooser->shownIds().size(), 11); // 4999 and 49990 to 49999
+    std::cout << "[ turn     ] " << count << " applications, longest GUI-thread turn: open "
+              << openTurn << " ms, filter " << filterTurn << " ms\n";
+    chooser->close();
 }
 
 TEST_F(ExcludedAppsSectionTest, NamesAreLookedUpOncePerApplication)

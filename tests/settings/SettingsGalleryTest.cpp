@@ -2,6 +2,9 @@
 
 #include "SettingsFixture.h"
 
+#include "DesignSystem/TolviAppIconView.h"
+#include "platform/ApplicationIconSource.h"
+#include "settings/ApplicationChooser.h"
 #include "settings/ExcludedAppsSection.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/ImportThemeWindowController.h"
@@ -13,15 +16,52 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
+#include <QTest>
+#include <QThreadPool>
 
 namespace tolvi {
 namespace {
 
+// Application icons for the pictures: a rounded square in a colour of the id's own, with
+// the id's last part's first letter on it.
+class LetterIcons : public ApplicationIconSource
+{
+public:
+    std::optional<QImage> iconForApplication(const QString &id) const override
+    {
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromHsv(int(qHash(id) % 360), 150, 200));
+        painter.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
+        QFont font = painter.font();
+        font.setPixelSize(34);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignCenter, id.section(u'.', -1).left(1).toUpper());
+        return image;
+    }
+};
+
 class SettingsGalleryTest : public test::SettingsFixture
 {
+protected:
+    SettingsServices withIcons()
+    {
+        SettingsServices s = services();
+        s.icons = &icons;
+        s.iconCache = &iconCache;
+        return s;
+    }
+    LetterIcons icons;
+    AppIconCache iconCache;
 };
 
 TEST_F(SettingsGalleryTest, EveryPaneInLightAndDark)
@@ -87,7 +127,7 @@ TEST_F(SettingsGalleryTest, EveryWindowDialogPickerAndChooserIsDarkInTheDark)
                 test::expectNothingDrawnLight(where);
         };
         SettingsWindowController controller(
-            *store, *numbered, [] {}, services());
+            *store, *numbered, [] {}, withIcons());
         controller.show();
         SettingsView &view = *controller.view();
         for (const SettingsTabInfo &info : settingsTabs) {
@@ -115,16 +155,54 @@ TEST_F(SettingsGalleryTest, EveryWindowDialogPickerAndChooserIsDarkInTheDark)
 
         auto *excluded = general->findChild<ExcludedAppsSection *>();
         ASSERT_TRUE(excluded);
+        running = {{1, 10, QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")},
+                   {2, 11, QStringLiteral("firefox"), QStringLiteral("Firefox")},
+                   {3, 12, QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculator")}};
+        excluded->fillAddMenu(); // asks for the icons
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         excluded->addMenu()->popup(excluded->addButton()->mapToGlobal(QPoint(0, 0)));
         walk(QStringLiteral("the Add… menu"));
         picture(excluded->addMenu(), QStringLiteral("settings-add-menu"));
         excluded->addMenu()->hide();
+        running.clear();
 
+        for (const char *id : {"org.gnome.Calculator", "org.gnome.Nautilus", "org.gimp.GIMP",
+                               "org.inkscape.Inkscape", "thunderbird", "org.videolan.VLC",
+                               "libreoffice-calc", "libreoffice-writer"})
+            applications.installed.insert(QString::fromLatin1(id));
+        applications.names.insert(QStringLiteral("org.gnome.Calculator"),
+                                  QStringLiteral("Calculator"));
+        applications.names.insert(QStringLiteral("org.gnome.Nautilus"), QStringLiteral("Files"));
+        applications.names.insert(QStringLiteral("org.gimp.GIMP"),
+                                  QStringLiteral("GNU Image Manipulation Program"));
+        applications.names.insert(QStringLiteral("org.inkscape.Inkscape"),
+                                  QStringLiteral("Inkscape"));
+        applications.names.insert(QStringLiteral("thunderbird"),
+                                  QStringLiteral("Thunderbird Mail"));
+        applications.names.insert(QStringLiteral("org.videolan.VLC"),
+                                  QStringLiteral("VLC media player"));
+        applications.names.insert(QStringLiteral("libreoffice-calc"),
+                                  QStringLiteral("LibreOffice Calc"));
+        applications.names.insert(QStringLiteral("libreoffice-writer"),
+                                  QStringLiteral("LibreOffice Writer"));
         excluded->chooseApplication();
-        ASSERT_TRUE(excluded->chooser());
+        ApplicationChooser *chooser = excluded->chooser();
+        ASSERT_TRUE(chooser);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isLoaded(); }, 5000));
+        // Every row in view asks for its icon as it is painted; the picture waits for them.
+        chooser->grab();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         walk(QStringLiteral("the application chooser"));
-        picture(excluded->chooser(), QStringLiteral("settings-application-chooser"));
-        excluded->chooser()->reject();
+        picture(chooser, QStringLiteral("settings-application-chooser"));
+        chooser->filterField()->setText(QStringLiteral("office"));
+        picture(chooser, QStringLiteral("settings-application-chooser-filtered"));
+        chooser->filterField()->setText(QStringLiteral("spreadsheet"));
+        walk(QStringLiteral("the application chooser, nothing found"));
+        picture(chooser, QStringLiteral("settings-application-chooser-empty"));
+        chooser->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !excluded->chooser(); }, 2000));
 
         view.select(SettingsTab::appearance);
         view.finishTransitions();

@@ -27,6 +27,16 @@ public:
             return std::nullopt;
         return Entry{desktopId, names.value(desktopId)};
     }
+    // Installed, but not for menus.
+    QSet<QString> notListed;
+    std::vector<Entry> listedApplications() const override
+    {
+        std::vector<Entry> entries;
+        for (const QString &id : installed)
+            if (!notListed.contains(id))
+                entries.push_back(Entry{id, names.value(id)});
+        return entries;
+    }
     std::optional<Entry> lookupByWmClass(const QString &, const QString &) const override
     {
         return wmClassMatch;

@@ -106,7 +106,16 @@ int main(int argc, char **argv)
             options.logRequests = true;
             continue;
         }
-        const int eq = argument.indexOf(QLatin1Char('='));
+        // A target's name may carry quoted parameters with '=' in them, as office suites'
+        // do (application/x-openoffice-link;windows_formatname="Link"): the value begins
+        // at the first '=' outside quotes.
+        int eq = -1;
+        for (int at = 0, quoted = 0; at < argument.size() && eq < 0; ++at) {
+            if (argument.at(at) == QLatin1Char('"'))
+                quoted ^= 1;
+            else if (argument.at(at) == QLatin1Char('=') && !quoted)
+                eq = at;
+        }
         if (eq <= 0) {
             std::fprintf(stderr, "clipfeed: expected MIME=VALUE or MIME=@FILE, got %s\n",
                          qPrintable(argument));

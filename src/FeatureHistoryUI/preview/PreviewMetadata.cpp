@@ -3,6 +3,8 @@
 #include "DesignSystem/Rgba.h"
 #include "models/ClipboardFormatting.h"
 
+#include <QFileInfo>
+
 namespace tolvi {
 
 namespace {
@@ -14,7 +16,29 @@ QString mediaPath(const QString &dataFolder, const QString &relativePath)
     return dataFolder + u'/' + relativePath;
 }
 
+QString sizeValue(const ClipboardItem &item, const PreviewMetadataFacts &facts)
+{
+    if (item.kind != ClipboardItemKind::file)
+        return ClipboardFormatting::byteCountString(item.byteSize);
+    if (!facts.files)
+        return pendingMetadataValue;
+    if (!facts.files->bytes)
+        return unknownMetadataValue;
+    return ClipboardFormatting::byteCountString(*facts.files->bytes);
+}
+
 } // namespace
+
+FileSizeOnDisk fileSizeOnDisk(const QString &paths)
+{
+    FileSizeOnDisk size;
+    for (const QStringView path : QStringView(paths).split(u'\n', Qt::SkipEmptyParts)) {
+        const QFileInfo info(path.toString());
+        if (info.isFile())
+            size.bytes = size.bytes.value_or(0) + info.size();
+    }
+    return size;
+}
 
 QList<PreviewMetadataRow> previewMetadataRows(const ClipboardItem &item, const QDateTime &now,
                                               const PreviewMetadataFacts &facts,
@@ -26,7 +50,7 @@ QList<PreviewMetadataRow> previewMetadataRows(const ClipboardItem &item, const Q
         rows.append({QStringLiteral("From"), *item.sourceAppName, Qt::ElideRight, true});
     rows.append({QStringLiteral("Copied"),
                  ClipboardFormatting::relativeDateString(item.lastCopiedAt, now)});
-    rows.append({QStringLiteral("Size"), ClipboardFormatting::byteCountString(item.byteSize)});
+    rows.append({QStringLiteral("Size"), sizeValue(item, facts)});
 
     switch (item.kind) {
     case ClipboardItemKind::image:

@@ -322,6 +322,7 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
         showContent(m_colorCard, Content::colorCard);
         break;
     case ClipboardItemKind::file: {
+        startFileSize(item.textContent.value_or(QString()));
         const QStringList paths =
             item.textContent.value_or(QString()).split(u'\n', Qt::SkipEmptyParts);
         if (paths.size() == 1) {
@@ -433,6 +434,21 @@ void PreviewPaneView::startTextFacts(const QString &text)
                 font.setPixelSize(TolviTheme::FontSize::body);
                 pane.m_textView->setTextFont(font);
             }
+            pane.refreshMetadata();
+            emit pane.metadataUpdated();
+        });
+}
+
+void PreviewPaneView::startFileSize(const QString &paths)
+{
+    // A file may lie on a slow or vanished mount: it is looked at away from the GUI thread.
+    const quint64 generation = m_generation->load();
+    runPreviewJob(
+        this, [paths] { return fileSizeOnDisk(paths); },
+        [generation](PreviewPaneView &pane, FileSizeOnDisk size) {
+            if (pane.m_generation->load() != generation || pane.m_facts.files == size)
+                return;
+            pane.m_facts.files = size;
             pane.refreshMetadata();
             emit pane.metadataUpdated();
         });

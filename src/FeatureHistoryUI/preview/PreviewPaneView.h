@@ -30,9 +30,9 @@ class TolviThemeManager;
 // its kind, above its metadata rows; "No selection" when there is none.
 //
 // Text of any size previews at once (only what is in view is laid out), and the counts of
-// large texts are worked out on a worker thread ("…" until then). Images are decoded off
-// the GUI thread at the size they are shown; audio and video players are made only when the
-// user plays.
+// large texts and the size of a file item are worked out on a worker thread ("…" until then).
+// Images are decoded off the GUI thread at the size they are shown; audio and video players are
+// made only when the user plays.
 class PreviewPaneView : public QWidget
 {
     Q_OBJECT
@@ -97,6 +97,8 @@ private:
     void refreshMetadata();
     QString mediaPath(const QString &relativePath) const;
     void startTextFacts(const QString &text);
+    // Looks up the size on disk of a file item's paths.
+    void startFileSize(const QString &paths);
     QString factsKey() const;
 
     TolviThemeManager &m_manager;

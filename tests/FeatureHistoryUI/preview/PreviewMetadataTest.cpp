@@ -2,6 +2,9 @@
 #include "FeatureHistoryUI/HistoryRowFixture.h"
 #include "FeatureHistoryUI/preview/PreviewTextFacts.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace tolvi {
@@ -111,6 +114,47 @@ TEST(PreviewMetadata, RowsFollowTheKindAndWhatIsKnown)
     EXPECT_EQ(valueOf(rowsOf(image), "Size"), QStringLiteral("2 KB"));
     EXPECT_EQ(valueOf(rowsOf(named), "From"), QStringLiteral("Files"));
     EXPECT_TRUE(rowsOf(named)[1].isSource);
+}
+
+// A file item's stored size counts the bytes of its path; the preview shows what the file
+// holds on disk, once looked at.
+TEST(PreviewMetadata, AFileShowsItsSizeOnDisk)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dir.filePath(QStringLiteral("quarterly report.pdf"));
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    for (const auto &[path, size] : {std::pair{report, 8495}, std::pair{notes, 505}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    const struct
+    {
+        const char *name;
+        QString paths;
+        std::optional<qint64> bytes;
+    } cases[] = {
+        {"a file", report, 8495},
+        {"two files", report + u'\n' + notes, 9000},
+        {"a folder", dir.path(), std::nullopt},
+        {"a file that is gone", dir.filePath(QStringLiteral("gone.txt")), std::nullopt},
+        {"nothing", QString(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileSizeOnDisk(c.paths).bytes, c.bytes);
+    }
+
+    ClipboardItem file = item(ClipboardItemKind::file);
+    file.textContent = report;
+    file.byteSize = report.toUtf8().size();
+    const auto size = [&](const PreviewMetadataFacts &facts) {
+        return valueOf(previewMetadataRows(file, referenceNow, facts, QString()), "Size");
+    };
+    EXPECT_EQ(size({}), pendingMetadataValue);
+    EXPECT_EQ(size({.files = fileSizeOnDisk(report)}), QStringLiteral("8 KB"));
+    EXPECT_EQ(size({.files = FileSizeOnDisk{}}), unknownMetadataValue);
 }
 
 TEST(PreviewTextFacts, CountsUserPerceivedCharactersAndWords)

@@ -3,9 +3,13 @@
 #include "FeatureHistoryUI/preview/PreviewParts.h"
 #include "FeatureHistoryUI/preview/PreviewPictureView.h"
 #include "FeatureHistoryUI/preview/PreviewTextView.h"
+#include "FeatureHistoryUI/preview/PreviewWorkers.h"
+#include "clipboard/ClipboardContentClassifier.h"
 #include "models/ClipboardFormatting.h"
+#include "support/FakePasteboard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSignalSpy>
@@ -162,6 +166,73 @@ TEST_F(PreviewPane, LargeTextShowsAtOnceAndItsCountsFollow)
     EXPECT_EQ(labelValue(QStringLiteral("Characters")), QString::number(text.size()));
 }
 
+// A long text is judged as code on its beginning, at capture as in the preview: a letter
+// with code only after its first megabyte is stored as text and shown in the text font;
+// code at its start makes it code, shown monospaced. Whether the copy arrives as UTF-8
+// bytes or as a decoded text changes nothing.
+TEST_F(PreviewPane, ALongTextIsShownInTheFontOfTheKindItWasGiven)
+{
+    const QByteArray prose = QByteArray("Plain words of a long letter, nothing more than that.\n")
+                                 .repeated(ClipboardFormatting::codeTestBytes / 50);
+    const QByteArray code = QByteArray("if (ready && !done) { run(); }\n").repeated(4000);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        ClipboardItemKind kind;
+    } cases[] = {
+        {"code after the first megabyte", prose + code, ClipboardItemKind::text},
+        {"code first", code + prose, ClipboardItemKind::code},
+        {"code after the first megabyte of non-ASCII prose",
+         QByteArray("Żółw idzie przez łąkę i odpoczywa.\n").repeated(40000) + code,
+         ClipboardItemKind::text},
+    };
+    const ClipboardContentClassifier classifier;
+    qint64 id = 40;
+    for (const auto &c : cases) {
+        for (const bool asUtf8 : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (asUtf8 ? ", UTF-8" : ", decoded"));
+            // A copy whose text is not held in UTF-8 is read whole, as a string.
+            const QByteArray bytes = asUtf8 ? c.bytes : c.bytes + "\xff";
+            test::FakePasteboard pasteboard;
+            pasteboard.copy({{PasteboardType::string, bytes}});
+            const std::optional<ClassifiedContent> content = classifier.classify(pasteboard, {});
+            ASSERT_TRUE(content);
+            EXPECT_EQ(content->kind, c.kind);
+
+            ClipboardItem item = previewItem(content->kind, QString::fromUtf8(bytes));
+            item.id = ++id;
+            item.contentHash += QString::number(id); // counted afresh, not remembered
+            QSignalSpy counted(pane.get(), &PreviewPaneView::metadataUpdated);
+            pane->setItem(item, referenceNow);
+            ASSERT_TRUE(counted.wait(10000));
+            EXPECT_EQ(QFontInfo(pane->textView()->textFont()).fixedPitch(),
+                      c.kind == ClipboardItemKind::code);
+        }
+    }
+}
+
+// The size of a file item is its file's, read off the GUI thread; its stored size is the
+// length of its path.
+TEST_F(PreviewPane, AFileShowsTheSizeOfTheFile)
+{
+    const QString path = dataFolder.filePath(QStringLiteral("quarterly report.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8495, 'x'));
+    file.close();
+    ClipboardItem item = previewItem(ClipboardItemKind::file, path, QStringLiteral("report"));
+    ASSERT_EQ(labelValue(QStringLiteral("Size")), QStringLiteral("<none>"));
+    QSignalSpy looked(pane.get(), &PreviewPaneView::metadataUpdated);
+    pane->setItem(item, referenceNow);
+    EXPECT_EQ(labelValue(QStringLiteral("Size")), pendingMetadataValue);
+    ASSERT_TRUE(looked.wait(5000));
+    EXPECT_EQ(labelValue(QStringLiteral("Size")), QStringLiteral("8 KB"));
+    // The file's thumbnail is still being looked for: done before the pane goes.
+    EXPECT_TRUE(previewThreadPool().waitForDone(5000));
+    QCoreApplication::processEvents();
+}
+
 TEST_F(PreviewPane, AShortenedTextSaysThatMoreFollows)
 {
     ClipboardItem cut =
@@ -263,6 +334,11 @@ TEST_F(PreviewPane, Gallery)
     ClipboardItem photoFile = previewItem(ClipboardItemKind::file,
                                           dataFolder.filePath(QStringLiteral("Images/photo.png")),
                                           QStringLiteral("photo.png"));
+    {
+        QFile notes(dataFolder.filePath(QStringLiteral("notes.txt")));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write(QByteArray("Notes from the meeting.\n").repeated(120));
+    }
     ClipboardItem textFile =
         previewItem(ClipboardItemKind::file, dataFolder.filePath(QStringLiteral("notes.txt")),
                     QStringLiteral("notes.txt"));
@@ -318,6 +394,11 @@ TEST_F(PreviewPane, Gallery)
             if (shown && shown->previewTitle == QStringLiteral("photo.png")) {
                 ASSERT_TRUE(
                     QTest::qWaitFor([&] { return fills(pane->fileThumbnailView()); }, 5000));
+            }
+            if (shown && shown->kind == ClipboardItemKind::file) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return labelValue(QStringLiteral("Size")) != pendingMetadataValue; },
+                    5000));
             }
             QCoreApplication::processEvents();
             test::saveToGallery(

@@ -146,6 +146,68 @@ TEST_F(CaptureEndToEndTest, ImagesArriveAsPngWithThumbnailAndDuplicatesWriteNoth
     EXPECT_TRUE(waitForRows(1, 0));
 }
 
+// An office suite's copy of cells offers a picture of them before their text; a picture
+// copied in a document, a browser or an image viewer comes without such text. The target
+// sets are those the programs offer.
+TEST_F(CaptureEndToEndTest, OfficeCellsAreRecordedAsTextAndPicturesAsPictures)
+{
+    startProgram();
+    const auto descriptor = [](const char *type) {
+        return QStringLiteral(
+                   R"t(application/x-openoffice-objectdescriptor-xml;windows_formatname="Star )t"
+                   R"t(Object Descriptor (XML)";classname="47BBB4CB-CE4C-4E80-a591-42d9ae74950f";)t"
+                   R"t(typename="%1";viewaspect="1";width="1499";height="453";posx="0";posy="0"=)t")
+            .arg(QLatin1String(type));
+    };
+    const QString embedSource = QStringLiteral(
+        R"t(application/x-openoffice-embed-source-xml;windows_formatname="Star Embed Source (XML)"=)t"
+        "PK");
+    const QString metafile =
+        QStringLiteral(R"t(application/x-openoffice-gdimetafile;windows_formatname="GDIMetaFile"=)t"
+                       "VCLMTF");
+    const struct
+    {
+        const char *name;
+        QStringList targets;
+        QString row;
+    } cases[] = {
+        {"a spreadsheet cell",
+         {QStringLiteral("text/plain;charset=utf-8=Quarterly total"),
+          QStringLiteral("UTF8_STRING=Quarterly total"), QStringLiteral("STRING=Quarterly total"),
+          embedSource, descriptor("LibreOffice 7.4 Spreadsheet"), metafile,
+          QStringLiteral("image/png=@") + writeImage(QStringLiteral("cell.png"), 85, 17),
+          QStringLiteral("image/bmp=BM"), QStringLiteral("text/html=<table><td>Quarterly total"),
+          QStringLiteral("application/x-libreoffice-tsvc=Quarterly total")},
+         QStringLiteral("text|Quarterly total")},
+        {"a document's picture",
+         {QStringLiteral(R"t(application/x-openoffice-svxb;windows_formatname="SVXB (StarView )t"
+                         R"t(Bitmap/Animation)"=SVXB)t"),
+          descriptor("LibreOffice 7.4 Text Document"),
+          QStringLiteral("image/png=@") + writeImage(QStringLiteral("figure.png"), 400, 300),
+          metafile, QStringLiteral("image/bmp=BM")},
+         QStringLiteral("image|")},
+        {"a browser's picture",
+         {QStringLiteral(R"t(text/html=<img src="https://example.org/hill.png">)t"),
+          QStringLiteral("text/_moz_htmlinfo=0,0"),
+          QStringLiteral("text/_moz_htmlcontext=<html><body>"),
+          QStringLiteral("image/png=@") + writeImage(QStringLiteral("hill.png"), 320, 200)},
+         QStringLiteral("image|")},
+        {"an image viewer's picture",
+         {QStringLiteral("image/png=@") + writeImage(QStringLiteral("photo.png"), 640, 480),
+          QStringLiteral("image/bmp=BM")},
+         QStringLiteral("image|")},
+    };
+    int rows = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clipfeed(QStringList{QStringLiteral("--mode"), QStringLiteral("normal")} + c.targets);
+        ASSERT_TRUE(waitForRows(++rows));
+        EXPECT_EQ(query(QStringLiteral("SELECT kind, coalesce(textContent, '') FROM "
+                                       "clipboard_item ORDER BY id DESC LIMIT 1")),
+                  QStringList{c.row});
+    }
+}
+
 // A copied screenshot gets its thumbnail without Qt's image plugins: they, and the TIFF, WebP
 // and MNG libraries behind them, stay out of a program that only records.
 TEST_F(CaptureEndToEndTest, RecordingCopiesLoadsNoImagePlugins)
@@ -307,6 +369,25 @@ TEST_F(CaptureEndToEndTest, DemonstrationModeStartsFromFreshSampleHistory)
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
 
+    // The user's own preferences, and a stale one of an earlier demonstration.
+    const QString preferences = program.home().configHome() + QStringLiteral("/Tolvi");
+    QDir().mkpath(preferences);
+    const QByteArray own = R"({"Logbook.isEnabled": true, "Logbook.minimumLevel": 0,
+                               "userOwnChoice": 7})";
+    for (const auto &[file, values] :
+         {std::pair{preferences + QStringLiteral("/defaults.json"), own},
+          std::pair{demoFolder + QStringLiteral("/Preferences/defaults.json"),
+                    QByteArray(R"({"staleDemonstration": true})")}}) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile prefs(file);
+        ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+        prefs.write(values);
+    }
+    const auto preferenceFiles = [&] {
+        return QDir(preferences).entryList(QDir::Files | QDir::Hidden);
+    };
+    const QStringList before = preferenceFiles();
+
     program.start({QStringLiteral("--demo-data")});
     ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 15000))
         << program.standardError().toStdString();
@@ -325,6 +406,22 @@ TEST_F(CaptureEndToEndTest, DemonstrationModeStartsFromFreshSampleHistory)
     EXPECT_FALSE(QFileInfo::exists(demoFolder + QStringLiteral("/Images/stale.png")));
     // The real data folder is not touched.
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("/tolvi.sqlite")));
+
+    // The demonstration keeps its preferences (the shortcuts, the exclusions) beside its
+    // history, starting from a copy of the user's; the user's own file is never written.
+    const QString demoPreferences = demoFolder + QStringLiteral("/Preferences/defaults.json");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(demoPreferences); }, 5000));
+    QFile demoFile(demoPreferences);
+    ASSERT_TRUE(demoFile.open(QIODevice::ReadOnly));
+    const QByteArray demoValues = demoFile.readAll();
+    EXPECT_TRUE(demoValues.contains("excludedAppBundleIDs")) << demoValues.toStdString();
+    EXPECT_TRUE(demoValues.contains("userOwnChoice")) << demoValues.toStdString();
+    EXPECT_FALSE(demoValues.contains("staleDemonstration")) << demoValues.toStdString();
+    program.stop(SIGTERM);
+    EXPECT_EQ(preferenceFiles(), before);
+    QFile ownFile(preferences + QStringLiteral("/defaults.json"));
+    ASSERT_TRUE(ownFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ownFile.readAll(), own);
 }
 
 TEST_F(CaptureEndToEndTest, AFailedStartIsShownInAMessageBoxAndEndsTheProgram)

@@ -38,6 +38,18 @@ DesktopEntryDirectory::entry(const QString &desktopId) const
     return entryOf(*fields);
 }
 
+std::vector<ApplicationDirectory::Entry> DesktopEntryDirectory::listedApplications() const
+{
+    std::vector<Entry> entries;
+    for (const DesktopEntryFile::Fields &fields : DesktopEntryFile::all()) {
+        // Hidden entries never reach here (the index drops them); NoDisplay ones are
+        // installed but not for menus: the handlers and helpers a user does not start.
+        if (!fields.noDisplay)
+            entries.push_back(entryOf(fields));
+    }
+    return entries;
+}
+
 std::optional<ApplicationDirectory::Entry>
 DesktopEntryDirectory::lookupByWmClass(const QString &instanceName, const QString &className) const
 {

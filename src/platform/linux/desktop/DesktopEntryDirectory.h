@@ -13,6 +13,8 @@ public:
     quint64 generation() const override;
     bool isInstalled(const QString &desktopId) const override;
     std::optional<Entry> entry(const QString &desktopId) const override;
+    // Safe on any thread: GIO's index keeps its own lock.
+    std::vector<Entry> listedApplications() const override;
     std::optional<Entry> lookupByWmClass(const QString &instanceName,
                                          const QString &className) const override;
 };
