@@ -455,17 +455,34 @@ TEST_F(JsonFileDefaultsStoreTest, ToolWritesKilledAtAnyMomentLoseNothingAndLeave
     ASSERT_EQ(exitCode, 0);
     const qint64 runMs = std::max<qint64>(timer.elapsed(), 10);
 
-    // Kills spread over the whole run of a write, from its start to past its end.
+    // Kills at moments spread over the whole run of a write, from its start to past its end,
+    // and as soon as a write's temporary copy shows: in the middle of writing it.
     constexpr int kills = 24;
+    const QString temporaryPrefix = QFileInfo(seed.temporaryPrefix()).fileName();
+    auto writing = [&] { return !folderEntries(path).filter(temporaryPrefix).isEmpty(); };
     QStringList finished;
+    int caughtWriting = 0;
     for (int i = 0; i < kills; ++i) {
         const QString key = QStringLiteral("k%1").arg(i);
         QProcess process;
         process.start(QStringLiteral(TOLVI_DEFAULTS_TOOL),
                       {QStringLiteral("write"), key, QStringLiteral("-int"), QString::number(i)});
         ASSERT_TRUE(process.waitForStarted());
-        std::this_thread::sleep_for(std::chrono::microseconds(runMs * 1200 * i / kills));
-        ::kill(pid_t(process.processId()), SIGKILL);
+        // Taken now: a process that ended and was reaped has none, and kill(0) would reach
+        // this whole process group.
+        const pid_t pid = pid_t(process.processId());
+        ASSERT_GT(pid, 0);
+        if (i % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(runMs * 1200 * i / kills));
+        } else {
+            QElapsedTimer waited;
+            waited.start();
+            while (!writing() && waited.elapsed() < 4 * runMs &&
+                   process.state() == QProcess::Running)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        caughtWriting += writing();
+        ::kill(pid, SIGKILL);
         ASSERT_TRUE(process.waitForFinished(10000));
         if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
             finished.append(key);
@@ -475,10 +492,10 @@ TEST_F(JsonFileDefaultsStoreTest, ToolWritesKilledAtAnyMomentLoseNothingAndLeave
           QStringLiteral("1")},
          &exitCode);
     ASSERT_EQ(exitCode, 0);
-    std::printf("[ figures ] %d killed writes (a write takes %lld ms) left %lld files; %lld "
-                "writes finished\n",
-                kills, static_cast<long long>(runMs), static_cast<long long>(leftBehind),
-                static_cast<long long>(finished.size()));
+    std::printf("[ figures ] %d kills (a write takes %lld ms), %d while a copy was written: "
+                "%lld files left, %lld writes finished\n",
+                kills, static_cast<long long>(runMs), caughtWriting,
+                static_cast<long long>(leftBehind), static_cast<long long>(finished.size()));
 
     EXPECT_EQ(folderEntries(path),
               (QStringList{QStringLiteral("defaults.json"), QStringLiteral("defaults.json.lock")}));
