@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tolvi {
 
@@ -276,29 +277,43 @@ constexpr qsizetype maximumKeptUnreadableBytes = 1024 * 1024;
 
 void TolviThemeManager::saveCustomThemes()
 {
-    // A stored list this manager could not read is about to be replaced: keep its bytes.
-    if (m_unreadableCustomThemes) {
-        const QByteArray bytes =
-            QJsonDocument(QJsonArray{*m_unreadableCustomThemes}).toJson(QJsonDocument::Compact);
-        if (bytes.size() <= maximumKeptUnreadableBytes)
-            m_defaults.setObject(unreadableCustomThemesKey, *m_unreadableCustomThemes);
-        else
-            qWarning("Themes: the unreadable list of imported themes (%lld bytes) is too large "
-                     "to keep",
-                     static_cast<long long>(bytes.size()));
-        m_unreadableCustomThemes.reset();
-    }
+    // The stored list is merged with this one when the write lands, against what is stored
+    // then: another process may have written a list this manager cannot read (a theme
+    // without an id, a value that is no list at all) since it was last read. Such a list is
+    // replaced, and its value kept once under the second key first, so that nothing is lost
+    // for good; the second merge, which runs right after the first every time, copies what
+    // the first met.
+    auto unreadable = std::make_shared<std::optional<QJsonValue>>();
     const QList<TolviThemeDefinition> base = m_storedCustomThemes;
     const QList<TolviThemeDefinition> mine = m_customThemes;
     m_defaults.mergeObject(
         customThemesKey,
-        [base, mine](const std::optional<QJsonValue> &stored) -> std::optional<QJsonValue> {
+        [base, mine,
+         unreadable](const std::optional<QJsonValue> &stored) -> std::optional<QJsonValue> {
             std::optional<QList<TolviThemeDefinition>> theirs;
             if (stored && stored->isString())
                 theirs = TolviThemeDefinition::decodeList(stored->toString().toUtf8());
+            unreadable->reset();
+            if (stored && !theirs)
+                *unreadable = *stored;
             const QList<TolviThemeDefinition> merged =
                 theirs ? mergedThemes(base, mine, *theirs) : mine;
             return QJsonValue(QString::fromUtf8(TolviThemeDefinition::encodeList(merged)));
+        });
+    m_defaults.mergeObject(
+        unreadableCustomThemesKey,
+        [unreadable](const std::optional<QJsonValue> &kept) -> std::optional<QJsonValue> {
+            if (!*unreadable)
+                return kept;
+            const QByteArray bytes =
+                QJsonDocument(QJsonArray{**unreadable}).toJson(QJsonDocument::Compact);
+            if (bytes.size() > maximumKeptUnreadableBytes) {
+                qWarning("Themes: the unreadable list of imported themes (%lld bytes) is too "
+                         "large to keep",
+                         static_cast<long long>(bytes.size()));
+                return kept;
+            }
+            return *unreadable;
         });
     // The list as it is stored now, with what another process added.
     m_storedCustomThemes = storedCustomThemes().value_or(mine);
@@ -320,22 +335,23 @@ void TolviThemeManager::loadCustomThemes()
     const auto stored = m_defaults.object(customThemesKey);
     if (!stored)
         return;
+    // One bad entry makes the whole list unreadable; it shows as no imported themes, and is
+    // kept aside when the first write replaces it (saveCustomThemes).
     if (auto themes = storedCustomThemes()) {
         m_customThemes = *themes;
         m_storedCustomThemes = *themes;
-        return;
     }
-    // One bad entry makes the whole list unreadable; it shows as no imported themes.
-    m_unreadableCustomThemes = *stored;
 }
 
 void TolviThemeManager::followStoredThemes()
 {
-    const auto themes = storedCustomThemes();
-    if (themes && *themes != m_customThemes) {
-        m_customThemes = *themes;
-        m_storedCustomThemes = *themes;
-        m_unreadableCustomThemes.reset();
+    // A list written from outside that cannot be read shows as no imported themes, as it
+    // does at start.
+    const QList<TolviThemeDefinition> themes =
+        storedCustomThemes().value_or(QList<TolviThemeDefinition>());
+    m_storedCustomThemes = themes;
+    if (themes != m_customThemes) {
+        m_customThemes = themes;
         emit customThemesChanged();
         emit changed();
     }

@@ -173,8 +173,6 @@ private:
     TolviThemeAppearanceColors m_resolvedDark;
     double m_vibrancyTranslucency = defaultVibrancyTranslucency;
     QHash<QString, Rgba> m_colorCache;
-    // The stored list that did not decode at creation, kept until it is backed up.
-    std::optional<QJsonValue> m_unreadableCustomThemes;
     // The list as last read from or written to the defaults: what a change here is made
     // against when it is merged into the stored list.
     QList<TolviThemeDefinition> m_storedCustomThemes;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace tolvi {
@@ -28,15 +29,21 @@ BackgroundRetentionSweep::Sweep
 BackgroundRetentionSweep::onOwnConnection(QString databasePath, const ImageStorage &images,
                                           const VideoStorage &videos, const AudioStorage &audio)
 {
-    return [databasePath, media = HistoryMedia(images, videos, audio)](
-               const Limits &limits, const QDateTime &requestedAt) {
+    // Made before the program records its first copy: a file that came before that is no
+    // file of a capture under way (one program per history, so no other program writes into
+    // these folders either). An orphan of the run before, empty, half written or whole, is
+    // therefore taken by the first sweep, however soon after the start it runs.
+    const QDateTime capturesSince = QDateTime::currentDateTimeUtc();
+    return [databasePath, media = HistoryMedia(images, videos, audio),
+            capturesSince](const Limits &limits, const QDateTime &requestedAt) {
         try {
             // Opened for this sweep: the file at the path now, even after the program set a
             // damaged one aside.
             AppDatabase database(databasePath);
             RowkitClipboardRepository repository(database);
-            HistoryRetention::sweep(limits.maxCount, limits.maxAge, repository, media,
-                                    requestedAt.addSecs(-captureAllowance.count()));
+            HistoryRetention::sweep(
+                limits.maxCount, limits.maxAge, repository, media,
+                std::max(requestedAt.addSecs(-captureAllowance.count()), capturesSince));
             while (database.mergeFullTextIndexStep(mergePagesPerStep)) {
             }
             // The deleted items' old pages leave the write-ahead log too.

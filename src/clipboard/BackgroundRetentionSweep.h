@@ -48,8 +48,9 @@ public:
     // The sweep of the history file at `databasePath` through a connection of the sweep
     // thread's own, opened for each sweep: the rows go in one transaction, the media files
     // of the storages (whose Trash and codecs must outlive the sweeps) that no row names go
-    // to the Trash, sparing those that arrived shortly before the sweep was asked for, and
-    // the words of the deleted items are merged out of the full-text index.
+    // to the Trash, sparing those that arrived shortly before the sweep was asked for (but
+    // none from before this function was called: make the sweep before the first capture),
+    // and the words of the deleted items are merged out of the full-text index.
     static Sweep onOwnConnection(QString databasePath, const ImageStorage &images,
                                  const VideoStorage &videos, const AudioStorage &audio);
 

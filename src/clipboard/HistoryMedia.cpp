@@ -51,6 +51,12 @@ void HistoryMedia::discardDuplicateOf(const ClipboardItem &built, const Clipboar
                 [](const auto &storage, const QString &path) { storage.discardOwnFile(path); });
 }
 
+void HistoryMedia::discardFilesOf(const ClipboardItem &built) const
+{
+    forEachFile(built,
+                [](const auto &storage, const QString &path) { storage.discardOwnFile(path); });
+}
+
 void HistoryMedia::trashOrphans(const StoredMediaReferences &kept,
                                 const QDateTime &sparingChangedSince) const
 {

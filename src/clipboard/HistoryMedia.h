@@ -36,8 +36,12 @@ public:
     // same content: unless they are that row's own, the files are a second copy no item
     // names, and are removed without going to the Trash.
     void discardDuplicateOf(const ClipboardItem &built, const ClipboardItem &stored) const;
-    // Moves every file of the three folders that no stored row names to the Trash, sparing
-    // the files that came (or changed) at `sparingChangedSince` or later.
+    // The capture wrote files for `built`, but it could not be stored: no item names them,
+    // and they are removed at once without going to the Trash.
+    void discardFilesOf(const ClipboardItem &built) const;
+    // Moves every file of the three folders that no stored row names to the Trash (removing
+    // the unfinished writes among them), sparing the files that came (or changed) at
+    // `sparingChangedSince` or later.
     void trashOrphans(const StoredMediaReferences &kept,
                       const QDateTime &sparingChangedSince = {}) const;
 

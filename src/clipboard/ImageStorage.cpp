@@ -4,6 +4,8 @@
 
 #include "platform/ImageCodec.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,10 +89,18 @@ ImageStorage::StoredImage ImageStorage::store(const QByteArray &data,
         // with a thumbnail all the same.
         thumbnail = std::move(scaled->image);
     }
-    writeMediaFile(m_folder.absolutePath(m_folder.relativePath(fileName)), stored);
+    const QString imagePath = m_folder.absolutePath(m_folder.relativePath(fileName));
+    writeMediaFile(imagePath, stored);
     if (thumbnail) {
-        if (std::optional<QByteArray> png = m_codec->encodePng(*thumbnail))
-            writeMediaFile(m_folder.absolutePath(m_folder.relativePath(thumbnailName)), *png);
+        if (std::optional<QByteArray> png = m_codec->encodePng(*thumbnail)) {
+            try {
+                writeMediaFile(m_folder.absolutePath(m_folder.relativePath(thumbnailName)), *png);
+            } catch (const StorageError &) {
+                // No item will name the picture without its thumbnail: it goes at once.
+                QFile::remove(imagePath);
+                throw;
+            }
+        }
     }
 
     return StoredImage{m_folder.relativePath(fileName), m_folder.relativePath(thumbnailName),

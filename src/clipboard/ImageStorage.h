@@ -38,7 +38,8 @@ public:
     // Stores the image as PNG (a PNG that decodes, and bytes that do not decode, are kept
     // as they are, under the same name) with a thumbnail whose longer side is at most
     // thumbnailMaxDimension pixels, never enlarged. The thumbnail path is returned even when none
-    // could be made. Throws StorageError when the image or its thumbnail cannot be written.
+    // could be made. Throws StorageError when the image or its thumbnail cannot be written,
+    // leaving neither file behind.
     StoredImage store(const QByteArray &data, double thumbnailMaxDimension) const;
 
     void deleteFile(const QString &relativePath) const { m_folder.deleteFile(relativePath); }

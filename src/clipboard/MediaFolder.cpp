@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -62,6 +65,14 @@ void MediaFolder::discardOwnFile(const QString &relativePath) const
     QFile::remove(absolutePath(relativePath));
 }
 
+bool MediaFolder::isUnfinishedWrite(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    return status.st_size == 0 || path.endsWith(partialSuffix);
+}
+
 void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &logService,
                                 const QDateTime &sparingChangedSince) const
 {
@@ -83,11 +94,26 @@ void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &log
         const QString relative = relativePath(entry);
         if (keeping.contains(relative))
             continue;
+        const QString path = folder + u'/' + entry;
         // The status change time: set when the file was written or moved here, and not by
-        // anything a copy brings along.
+        // anything a copy brings along. A file still being written keeps it recent.
         if (sparingChangedSince.isValid() &&
-            QFileInfo(folder + u'/' + entry).metadataChangeTime() >= sparingChangedSince)
+            QFileInfo(path).metadataChangeTime() >= sparingChangedSince)
             continue;
+        if (isUnfinishedWrite(path)) {
+            // An empty or half-written file of a copy that was never stored holds nothing
+            // of the user's: removed, not put in the Trash (which a full disk, the usual
+            // cause, would refuse as well).
+            if (!logService.isEmpty())
+                TolviLog::debug(
+                    [&] {
+                        return QStringLiteral("deleteOrphans: removing ") + relative +
+                               QStringLiteral(" (an unfinished write)");
+                    },
+                    logService, LogCategories::clipboardStorage);
+            QFile::remove(path);
+            continue;
+        }
         if (!logService.isEmpty())
             TolviLog::debug(
                 [&] {
@@ -95,7 +121,7 @@ void MediaFolder::deleteOrphans(const QSet<QString> &keeping, const QString &log
                            QStringLiteral(" (not in keep set)");
                 },
                 logService, LogCategories::clipboardStorage);
-        m_trash->moveToTrash(folder + u'/' + entry);
+        m_trash->moveToTrash(path);
     }
 }
 
@@ -110,19 +136,58 @@ QString newMediaFileStem()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-void writeMediaFile(const QString &path, const QByteArray &bytes)
+namespace {
+
+// The file a write fills before it is renamed to `path`, so that a write cut short never
+// stands under the name of a finished one.
+QString partialPathOf(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StorageError(
-            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    return path + MediaFolder::partialSuffix;
+}
+
+// Removes the partial file after a failed write. Closed first, and removed by its name:
+// QFile::remove() keeps a file whose buffered bytes could not be flushed on closing, which
+// is just the file a full disk leaves.
+void discardPartial(QFile &partial)
+{
+    const QString name = partial.fileName();
+    partial.close();
+    QFile::remove(name);
+}
+
+// Gives the finished partial file its own name; removes it and throws when that fails.
+void finishPartial(QFile &partial, const QString &path)
+{
+    const QString written = partial.fileName();
+    partial.close();
+    if (partial.error() != QFileDevice::NoError) {
+        const QString reason = partial.errorString();
+        QFile::remove(written);
         throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, reason).toStdString());
     }
-    if (!file.flush())
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(written);
+        throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, reason).toStdString());
+    }
+}
+
+} // namespace
+
+void writeMediaFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(partialPathOf(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw StorageError(
             QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    // What a full disk cut short is removed at once: no item will ever name it.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        discardPartial(file);
+        throw StorageError(QStringLiteral("cannot write %1: %2").arg(path, reason).toStdString());
+    }
+    finishPartial(file, path);
 }
 
 void copyMediaFile(const QString &source, const QString &destination)
@@ -135,7 +200,7 @@ void copyMediaFile(const QString &source, const QString &destination)
         throw StorageError(QStringLiteral("cannot read the copied file: %1")
                                .arg(input.errorString())
                                .toStdString());
-    QFile output(destination);
+    QFile output(partialPathOf(destination));
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw StorageError(QStringLiteral("cannot write %1: %2")
                                .arg(destination, output.errorString())
@@ -149,16 +214,17 @@ void copyMediaFile(const QString &source, const QString &destination)
                 read < 0
                     ? QStringLiteral("cannot read the copied file: ") + input.errorString()
                     : QStringLiteral("cannot write %1: %2").arg(destination, output.errorString());
-            output.remove();
+            discardPartial(output);
             throw StorageError(reason.toStdString());
         }
         if (read == 0)
             break;
     }
     if (!output.flush()) {
-        output.remove();
+        discardPartial(output);
         throw StorageError(QStringLiteral("cannot write %1").arg(destination).toStdString());
     }
+    finishPartial(output, destination);
 }
 
 } // namespace tolvi

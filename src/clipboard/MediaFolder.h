@@ -42,11 +42,20 @@ public:
     void discardOwnFile(const QString &relativePath) const;
 
     // Moves every direct entry of the folder, hidden ones included, whose relative path is
-    // not in the keep set to the Trash. With a log service, says so through the log; a
+    // not in the keep set to the Trash; an unfinished write among them (see
+    // isUnfinishedWrite) is removed instead. With a log service, says so through the log; a
     // folder that cannot be listed is then a warning, else silently skipped. An entry that
     // came into the folder (or changed) at `sparingChangedSince` or later is left alone.
     void deleteOrphans(const QSet<QString> &keeping, const QString &logService = {},
                        const QDateTime &sparingChangedSince = {}) const;
+
+    // A media file is written under its name plus this, and takes its name only once it is
+    // complete.
+    static inline const QString partialSuffix = QStringLiteral(".partial");
+    // Whether the file at the path is one the program began and never finished: a regular
+    // file that is empty or still carries the partial suffix (left by a kill or a power cut
+    // during the write, or by an older version on a full disk).
+    static bool isUnfinishedWrite(const QString &path);
 
     // Whether the folder has any entry, hidden ones included; one that is missing has none.
     bool holdsAnything() const;
@@ -73,12 +82,15 @@ private:
 // A fresh upper-case UUID, the stem of every stored media file name.
 QString newMediaFileStem();
 
-// Writes the bytes to the path (not atomically, as a plain file write); throws StorageError.
-// Messages name our own files only, never the copied file or its content.
+// Writes the bytes to the path: into the partial file first, renamed to the path once
+// complete. Throws StorageError, after removing what it wrote. Messages name our own files
+// only, never the copied file or its content.
 void writeMediaFile(const QString &path, const QByteArray &bytes);
 
-// Copies a regular file; anything else (a FIFO, a device, a folder, a vanished file) is
-// refused without being opened, since opening a FIFO would block the poll forever.
+// Copies a regular file, by way of the partial file as writeMediaFile() writes; anything
+// else (a FIFO, a device, a folder, a vanished file) is refused without being opened, since
+// opening a FIFO would block the poll forever. Throws StorageError, after removing what it
+// wrote.
 void copyMediaFile(const QString &source, const QString &destination);
 
 } // namespace tolvi

@@ -183,8 +183,12 @@ std::optional<ClipboardItem> PasteboardMonitor::store(const Built &built)
         } catch (const DatabaseError &error) {
             // The history is set aside and started afresh on the next turn of the event
             // loop; the copy is saved there then, with the media files written for it.
-            if (HistoryFile::isDamage(error))
+            if (HistoryFile::isDamage(error)) {
+                // Only the newest such copy is kept: an older one's media go.
+                if (m_lostToDamage)
+                    m_media.discardFilesOf(*m_lostToDamage);
                 m_lostToDamage = built.item;
+            }
             throw;
         }
     } catch (const std::exception &error) {
@@ -252,7 +256,20 @@ std::optional<ClipboardItem> PasteboardMonitor::refreshStoredMedia(const Classif
 
 ClipboardItem PasteboardMonitor::save(const ClipboardItem &built)
 {
-    const ClipboardItem stored = m_repository.insertOrBumpDuplicate(built);
+    ClipboardItem stored;
+    try {
+        stored = m_repository.insertOrBumpDuplicate(built);
+    } catch (const DatabaseError &error) {
+        // Nothing was stored (the write is one transaction), so no row names the media
+        // written for the copy: they go at once, unless the copy is kept to be saved in the
+        // fresh history that replaces a damaged one (store()).
+        if (!HistoryFile::isDamage(error))
+            m_media.discardFilesOf(built);
+        throw;
+    } catch (...) {
+        m_media.discardFilesOf(built);
+        throw;
+    }
     storeSucceeded();
     m_media.discardDuplicateOf(built, stored);
     if (m_onItemCaptured)
@@ -266,7 +283,14 @@ void PasteboardMonitor::storeCopyLostToDamage()
         return;
     const ClipboardItem built = *std::exchange(m_lostToDamage, std::nullopt);
     try {
-        save(built);
+        try {
+            save(built);
+        } catch (const DatabaseError &error) {
+            // Not kept again: its media go as those of any copy that could not be stored.
+            if (HistoryFile::isDamage(error))
+                m_media.discardFilesOf(built);
+            throw;
+        }
         TolviLog::info([] { return QStringLiteral("Saved the copy that met the damaged history"); },
                        QStringLiteral("PasteboardMonitor"), LogCategories::clipboardStorage);
     } catch (const std::exception &error) {

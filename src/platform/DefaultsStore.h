@@ -27,7 +27,9 @@ public:
 
     // Writes what `merge` makes of the value stored under the key (none: absent), for values
     // that other processes may change too: a store over a shared file calls `merge` again
-    // with the value in the file when the write lands, so that their change is kept.
+    // with the value in the file when the write lands, so that their change is kept (also
+    // when `merge` changes nothing in this process). Merges given one after the other are
+    // made in that order, each time.
     using Merge = std::function<std::optional<QJsonValue>(const std::optional<QJsonValue> &stored)>;
     virtual void mergeObject(const QString &key, const Merge &merge);
 

@@ -284,6 +284,58 @@ TEST_F(ThemeManagerTest, SubscribersGetTheValueAtOnceThenEachChangeWhileTheirCon
     EXPECT_EQ(translucencies, QList<double>({0.7, 0.5}));
 }
 
+TEST_F(ThemeManagerTest, AnUnreadableListWrittenFromOutsideIsKeptAsideNeverDropped)
+{
+    // A list a hand or a script wrote with a theme that lacks its id.
+    const QString withoutId =
+        QStringLiteral(R"([{"name":"Hand written","useVibrancy":true,"dark":{}}])");
+    struct Case
+    {
+        const char *name;
+        // When the list reaches the file: before the window starts, while it runs (and has
+        // read it again), or just before the import lands (before the window read it).
+        enum class When { beforeStart, whileRunning, beforeTheWriteLands } when;
+    };
+    const Case cases[] = {
+        {"before the window starts", Case::When::beforeStart},
+        {"while the window runs", Case::When::whileRunning},
+        {"just before the import lands", Case::When::beforeTheWriteLands},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        JsonFileDefaultsStore there(path); // as another process on the same file
+        auto writeFromOutside = [&] {
+            there.setString(TolviThemeManager::customThemesKey, withoutId);
+            ASSERT_TRUE(there.flush());
+        };
+        if (c.when == Case::When::beforeStart)
+            writeFromOutside();
+        JsonFileDefaultsStore here(path);
+        TolviThemeManager window(here, appearance);
+        window.importCustomTheme(themeJson("First"));
+        ASSERT_TRUE(here.flush());
+        if (c.when == Case::When::whileRunning) {
+            writeFromOutside();
+            here.reload();
+            EXPECT_TRUE(window.customThemes().isEmpty()); // unreadable: shown as none
+        }
+        if (c.when == Case::When::beforeTheWriteLands)
+            writeFromOutside();
+        window.importCustomTheme(themeJson("Second"));
+        ASSERT_TRUE(here.flush());
+
+        JsonFileDefaultsStore fresh(path);
+        EXPECT_EQ(fresh.stringIfString(TolviThemeManager::unreadableCustomThemesKey),
+                  std::optional(withoutId));
+        const auto stored = TolviThemeDefinition::decodeList(
+            fresh.stringIfString(TolviThemeManager::customThemesKey).value_or(QString()).toUtf8());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->last().name, QStringLiteral("Second"));
+    }
+}
+
 TEST_F(ThemeManagerTest, ThemesWrittenFromOutsideAreMergedNeverErased)
 {
     QTemporaryDir dir;

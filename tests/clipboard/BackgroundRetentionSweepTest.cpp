@@ -156,6 +156,29 @@ TEST_F(BackgroundSweepTest, TheThreadEndsWhenIdleAndARequestStartsItAgain)
     }
 }
 
+// The first sweep after a start, however soon it runs, takes what the run before left: whole
+// orphans to the Trash, empty and half-written ones removed outright. A file a capture of
+// this run is writing, and the files of stored items, stay.
+TEST_F(BackgroundSweepTest, TheFirstSweepTakesTheOrphansOfTheRunBeforeButNoCaptureUnderWay)
+{
+    fill(0, 1);
+    touch(QStringLiteral("Images/left.png"));
+    QFile(base + QStringLiteral("/Images/empty.png")).open(QIODevice::WriteOnly);
+    touch(QStringLiteral("Images/cut.png.partial"));
+    QThread::msleep(20);
+    BackgroundRetentionSweep sweeper(
+        BackgroundRetentionSweep::onOwnConnection(path, images, videos, audio));
+    QThread::msleep(20);
+    touch(QStringLiteral("Images/underway.png.partial"));
+
+    sweeper.request({1000, std::nullopt});
+    GuiTurnMeter::runLoop(10000, [&] { return sweeper.isIdle(); });
+    EXPECT_EQ(trash.trashedNames(), QStringList{QStringLiteral("left.png")});
+    EXPECT_EQ(filesIn(QStringLiteral("Images")),
+              (QStringList{QStringLiteral("old0.png"), QStringLiteral("old0_thumb.png"),
+                           QStringLiteral("underway.png.partial")}));
+}
+
 // A media file that came into the folder at or after the given time is spared; older
 // orphans go.
 TEST_F(BackgroundSweepTest, OrphansThatArrivedSinceTheSweepWasAskedForAreSpared)

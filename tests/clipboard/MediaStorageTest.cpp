@@ -13,7 +13,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tolvi {
@@ -36,6 +39,62 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// While it lives, no file of this process grows past `bytes`: a write beyond fails as on a
+// full disk, after what fits was written.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+// Hands out PNG and JPEG encodings padded to a megabyte: thumbnails larger than the picture.
+class PaddingImageCodec final : public ImageCodec
+{
+public:
+    std::optional<QImage> decode(const QByteArray &bytes) const override
+    {
+        return m_codec.decode(bytes);
+    }
+    std::optional<QImage> decodeFile(const QString &path) const override
+    {
+        return m_codec.decodeFile(path);
+    }
+    std::optional<QByteArray> encodePng(const QImage &image) const override
+    {
+        return padded(m_codec.encodePng(image));
+    }
+    std::optional<QByteArray> encodeJpeg(const QImage &image, int quality) const override
+    {
+        return padded(m_codec.encodeJpeg(image, quality));
+    }
+
+private:
+    static std::optional<QByteArray> padded(std::optional<QByteArray> bytes)
+    {
+        if (bytes)
+            bytes->append(QByteArray(1 << 20, '\0'));
+        return bytes;
+    }
+    test::QtOnlyImageCodec m_codec;
+};
 
 class MediaStorageTest : public ::testing::Test
 {
@@ -193,6 +252,99 @@ TEST_F(MediaStorageTest, OrphansGoToTheTrashUnlessTheirOwnPathIsKept)
     ASSERT_TRUE(QDir(base() + QStringLiteral("/Audio")).removeRecursively());
     audio.deleteOrphans({});
     EXPECT_EQ(trash.trashed.size(), 3);
+}
+
+// A full disk in the middle of a store: the store fails and leaves no file, empty or cut
+// short, under any name.
+TEST_F(MediaStorageTest, AWriteCutShortLeavesNothingBehind)
+{
+    PaddingImageCodec padding;
+    frames.frame = QImage(64, 48, QImage::Format_RGB32);
+    frames.frame->fill(Qt::red);
+    const QString smallVideo = dir.path() + QStringLiteral("/small.mp4");
+    const QString largeVideo = dir.path() + QStringLiteral("/large.mp4");
+    writeFile(smallVideo, QByteArray(1000, 'v'));
+    writeFile(largeVideo, QByteArray(1 << 20, 'v'));
+    constexpr rlim_t limit = 64 * 1024;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> store;
+        const char *folder;
+        int filesLeft;
+    };
+    const Case cases[] = {
+        {"the picture",
+         [&] {
+             // Bytes that are no image are kept as they are: a megabyte to write.
+             ImageStorage(base(), codec, trash).store(QByteArray(1 << 20, 'x'), 240);
+         },
+         "Images", 0},
+        {"the thumbnail, after the picture was written",
+         [&] { ImageStorage(base(), padding, trash).store(imageBytes(300, 200), 240); }, "Images",
+         0},
+        {"the copy of a video",
+         [&] { VideoStorage(base(), frames, codec, trash).store(largeVideo); }, "Videos", 0},
+        // A thumbnail is no part of a video: the store succeeds without one.
+        {"the thumbnail of a video",
+         [&] { VideoStorage(base(), frames, padding, trash).store(smallVideo); }, "Videos", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(base()).removeRecursively();
+        const bool stored = [&] {
+            const FileSizeLimit full(limit);
+            try {
+                c.store();
+                return true;
+            } catch (const StorageError &) {
+                return false;
+            }
+        }();
+        EXPECT_EQ(stored, c.filesLeft > 0);
+        const QFileInfoList left =
+            QDir(base() + u'/' + QLatin1String(c.folder))
+                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        ASSERT_EQ(left.size(), c.filesLeft);
+        for (const QFileInfo &file : left)
+            EXPECT_TRUE(uuid.match(file.fileName()).hasMatch() &&
+                        !file.fileName().endsWith(QStringLiteral(".partial")) && file.size() > 0)
+                << qPrintable(file.fileName());
+    }
+}
+
+TEST_F(MediaStorageTest, UnfinishedOrphansAreRemovedWholeOnesTrashedNamedOnesKept)
+{
+    const ImageStorage images(base(), codec, trash);
+    struct File
+    {
+        const char *name;
+        QByteArray bytes;
+        bool named; // by a row
+        const char *fate;
+    };
+    const File files[] = {
+        {"named.png", "", true, "kept"}, // empty, but a row's own: not ours to judge
+        {"empty.png", "", false, "removed"},
+        {"cut.png.partial", "\x89PNG\r\n", false, "removed"},
+        {"whole.png", "\x89PNG\r\n\x1a\n", false, "trashed"},
+        {".directory", "[Dolphin]", false, "trashed"},
+    };
+    QSet<QString> keep;
+    for (const File &file : files) {
+        writeFile(at(QStringLiteral("Images/") + QLatin1String(file.name)), file.bytes);
+        if (file.named)
+            keep.insert(QStringLiteral("Images/") + QLatin1String(file.name));
+    }
+    images.deleteOrphans(keep);
+    for (const File &file : files) {
+        SCOPED_TRACE(file.name);
+        const QString fate = QLatin1String(file.fate);
+        EXPECT_EQ(QFileInfo::exists(at(QStringLiteral("Images/") + QLatin1String(file.name))),
+                  fate == QStringLiteral("kept"));
+        EXPECT_EQ(trash.trashedNames().contains(QLatin1String(file.name)),
+                  fate == QStringLiteral("trashed"));
+    }
 }
 
 TEST_F(MediaStorageTest, DeleteTakesAPathRelativeToTheDataFolder)

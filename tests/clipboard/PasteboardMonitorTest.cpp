@@ -311,8 +311,8 @@ TEST_F(PasteboardMonitorTest, AFailedStoreEndsThePollAndTheNextCopyIsRecorded)
     pasteboard.copy({{PasteboardType::png, imageBytes(20, 20)}});
     EXPECT_FALSE(monitor().pollOnce());
     EXPECT_TRUE(captured.isEmpty());
-    // The files written before the failure stay until the retention sweep takes them.
-    EXPECT_EQ(filesIn(QStringLiteral("Images")).size(), 2);
+    // No row names the files written for it: they are gone at once, not left to a sweep.
+    EXPECT_EQ(filesIn(QStringLiteral("Images")), QStringList());
     repository.failInserts = false;
     EXPECT_FALSE(monitor().pollOnce()); // the failed change is not retried
 
@@ -340,10 +340,14 @@ TEST_F(PasteboardMonitorTest, ACopyThatMetADamagedHistoryIsSavedOnceInTheFreshOn
     EXPECT_FALSE(monitor().hasCopyLostToDamage());
 
     repository.failureCode = 11; // SQLITE_CORRUPT
+    pasteboard.copy({{PasteboardType::png, imageBytes(30, 30)}});
+    EXPECT_FALSE(monitor().pollOnce());
     pasteboard.copy({{PasteboardType::png, imageBytes(20, 20)}});
     EXPECT_FALSE(monitor().pollOnce());
     EXPECT_TRUE(monitor().hasCopyLostToDamage());
     EXPECT_TRUE(captured.isEmpty());
+    // Only the newest such copy waits, with its two files; the older one's are gone.
+    EXPECT_EQ(filesIn(QStringLiteral("Images")).size(), 2);
 
     // The history was set aside and started afresh.
     repository.failInserts = false;
@@ -359,6 +363,15 @@ TEST_F(PasteboardMonitorTest, ACopyThatMetADamagedHistoryIsSavedOnceInTheFreshOn
     monitor().storeCopyLostToDamage();
     EXPECT_EQ(repository.insertCalls, inserts);
     EXPECT_EQ(repository.fetchAll().size(), 1);
+
+    // A waiting copy the fresh history cannot take either is given up with its files.
+    repository.failInserts = true;
+    pasteboard.copy({{PasteboardType::png, imageBytes(40, 40)}});
+    EXPECT_FALSE(monitor().pollOnce());
+    EXPECT_EQ(filesIn(QStringLiteral("Images")).size(), 4);
+    monitor().storeCopyLostToDamage();
+    EXPECT_FALSE(monitor().hasCopyLostToDamage());
+    EXPECT_EQ(filesIn(QStringLiteral("Images")).size(), 2);
 }
 
 // With a capture thread the poll hands media on and returns; what follows waits its turn, and

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -912,6 +913,91 @@ TEST_F(HostileInputEndToEndTest, FailedWritesAreLoggedToldOnceAndRecordingResume
     EXPECT_TRUE(waitForRows(1));
     EXPECT_EQ(sql(QStringLiteral("SELECT textContent FROM clipboard_item")),
               QStringList{QStringLiteral("stored again")});
+}
+
+// Image copies on a full disk, failing where the picture is written and where its row is:
+// no file is left for them. What a killed or older program left (empty, half-written and
+// whole files no row names) goes with the first sweep after a restart; a stored item's
+// files stay.
+TEST_F(HostileInputEndToEndTest, ImagesOnAFullDiskLeaveNoFilesAndARestartTakesOrphans)
+{
+    const QString trigger = program.home().path() + QStringLiteral("/disk-full");
+    program.environment().insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAILWRITES_LIBRARY));
+    program.environment().insert(QStringLiteral("TOLVI_FAIL_WRITES_WHEN"), trigger);
+    const QString images = dataFolder() + QStringLiteral("/Images");
+    auto filesIn = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot);
+    };
+    auto copyPicture = [&](int n) {
+        QImage picture(64 + n, 48, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(n * 37 % 360, 200, 200));
+        const QString png = program.home().path() + QStringLiteral("/picture%1.png").arg(n);
+        picture.save(png);
+        clipfeed({QStringLiteral("image/png=@") + png});
+    };
+
+    struct Case
+    {
+        const char *name;
+        QString failingUnder;
+    };
+    const Case cases[] = {
+        {"the pictures cannot be written", images},
+        {"the history cannot be written", databasePath()},
+    };
+    int copies = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(program.stop(SIGTERM));
+        program.environment().insert(QStringLiteral("TOLVI_FAIL_WRITES_UNDER"), c.failingUnder);
+        ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+        QFile(trigger).open(QIODevice::WriteOnly);
+        const qsizetype failedBefore =
+            program.standardOutput().count(QStringLiteral("Could not store a copy"));
+        for (int i = 1; i <= 4; ++i) {
+            copyPicture(++copies);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return program.standardOutput().count(
+                               QStringLiteral("Could not store a copy")) >= failedBefore + i;
+                },
+                10000))
+                << program.standardOutput().toStdString();
+        }
+        EXPECT_EQ(filesIn(images), QStringList());
+        QFile::remove(trigger);
+    }
+
+    copyPicture(++copies);
+    ASSERT_TRUE(waitForRows(1));
+    const QStringList stored =
+        sql(QStringLiteral("SELECT imageRelativePath, thumbnailRelativePath FROM clipboard_item"))
+            .value(0)
+            .split(u'|');
+    ASSERT_EQ(stored.size(), 2);
+    ASSERT_TRUE(program.stop(SIGTERM));
+
+    const QString stem = QStringLiteral("/0F0F0F0F-0000-4000-8000-00000000000");
+    const QMap<QString, QByteArray> orphans{
+        {stem + QStringLiteral("1.png"), {}},
+        {stem + QStringLiteral("1_thumb.png.partial"), "\x89PNG\r\n"},
+        {stem + QStringLiteral("2.png"), QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(100, 'p')},
+    };
+    for (auto it = orphans.cbegin(); it != orphans.cend(); ++it) {
+        QFile file(images + it.key());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+    ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
+    QStringList kept{QFileInfo(stored.at(0)).fileName(), QFileInfo(stored.at(1)).fileName()};
+    kept.sort();
+    // The sweep says what it keeps before it clears the folders.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesIn(images) == kept; }, 10000))
+        << filesIn(images).join(u' ').toStdString();
+    // The whole orphan went to the Trash; the unfinished ones were removed outright.
+    const QStringList trashed = filesIn(program.home().dataHome() + QStringLiteral("/Trash/files"));
+    EXPECT_EQ(trashed, QStringList{stem.mid(1) + QStringLiteral("2.png")});
 }
 
 TEST_F(HostileInputEndToEndTest, ConcurrentPreferenceWritersLoseNoKeyWhileTheProgramRestarts)

@@ -1,14 +1,16 @@
 #include "platform/linux/files/JsonFileDefaultsStore.h"
 
 #include "platform/linux/files/JsonObjectSalvage.h"
+#include "platform/linux/files/RegularFile.h"
+#include "platform/linux/files/WriterLock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtDebug>
@@ -26,9 +28,9 @@
 namespace tolvi {
 
 namespace {
-// A lock older than this whose holder cannot be asked is taken over: a writer holds it for
-// milliseconds, so only a crashed or frozen one keeps it this long.
-constexpr int staleLockMs = 10000;
+// A writer that finds the file replaced between looking at it and opening it reads again
+// this many times: an ordinary atomic replace by another writer is that, not a swap.
+constexpr int readAttempts = 20;
 // How long a write from the event loop waits for the lock before it tries again later.
 constexpr int eventLoopLockWaitMs = 2000;
 // Failed writes are tried again after this, twice as long each time up to the maximum.
@@ -49,42 +51,62 @@ struct Reading
     QString reason; // completes "The preferences file <path> ..."
 };
 
-Reading readOne(const QString &path, bool makePrivate)
+// Opens the file at the path for reading when it is the user's own regular file, never
+// through a link and never waiting on a pipe; -1 otherwise, with `reading` saying why (and
+// left as absent when nothing is there).
+int openRegular(const QByteArray &name, Reading &reading, struct stat &status)
 {
-    const QByteArray name = QFile::encodeName(path);
-    Reading reading;
     auto refused = [&](const QString &reason) {
         reading.kind = Reading::Kind::refused;
         reading.complete = false;
         reading.reason = reason;
-        return reading;
+        return -1;
     };
-    struct stat entry;
-    if (::lstat(name.constData(), &entry) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return reading;
-        return refused(QStringLiteral("cannot be looked at (%1)").arg(errorText()));
-    }
-    if (S_ISLNK(entry.st_mode))
-        return refused(QStringLiteral("is a symbolic link, and Tolvi neither reads nor writes its "
-                                      "preferences through a link"));
-    if (!S_ISREG(entry.st_mode))
-        return refused(QStringLiteral("is not a regular file"));
-    if (entry.st_uid != ::geteuid())
-        return refused(QStringLiteral("belongs to another user"));
+    for (int attempt = 1;; ++attempt) {
+        struct stat entry;
+        if (::lstat(name.constData(), &entry) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return -1;
+            return refused(QStringLiteral("cannot be looked at (%1)").arg(errorText()));
+        }
+        if (S_ISLNK(entry.st_mode))
+            return refused(QStringLiteral("is a symbolic link, and Tolvi neither reads nor "
+                                          "writes its preferences through a link"));
+        if (!S_ISREG(entry.st_mode))
+            return refused(QStringLiteral("is not a regular file"));
+        if (entry.st_uid != ::geteuid())
+            return refused(QStringLiteral("belongs to another user"));
 
-    // O_NOFOLLOW and O_NONBLOCK: should a link or a pipe be swapped in after the look, the
-    // open fails or does not wait; the check on the open file then refuses anything else.
-    const int fd =
-        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return refused(QStringLiteral("cannot be opened (%1)").arg(errorText()));
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
-        status.st_ino != entry.st_ino || status.st_dev != entry.st_dev) {
+        // O_NOFOLLOW and O_NONBLOCK: should a link or a pipe be swapped in after the look,
+        // the open fails or does not wait; the check on the open file then refuses anything
+        // else.
+        const int fd =
+            ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return refused(QStringLiteral("cannot be opened (%1)").arg(errorText()));
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+            ::close(fd);
+            return refused(QStringLiteral("was replaced while it was read"));
+        }
+        if (status.st_ino == entry.st_ino && status.st_dev == entry.st_dev)
+            return fd;
+        // Another writer renamed a new file into place between the look and the open: its
+        // ordinary atomic replace. What is open is the user's regular file, but not the one
+        // looked at, so the path is looked at again.
         ::close(fd);
-        return refused(QStringLiteral("was replaced while it was read"));
+        if (attempt == readAttempts)
+            return refused(QStringLiteral("was replaced while it was read"));
     }
+}
+
+Reading readOne(const QString &path, bool makePrivate)
+{
+    const QByteArray name = QFile::encodeName(path);
+    Reading reading;
+    struct stat status;
+    const int fd = openRegular(name, reading, status);
+    if (fd < 0)
+        return reading;
     if (makePrivate && (status.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)
         qWarning("Defaults: could not make %s private: %s", name.constData(),
                  qPrintable(errorText()));
@@ -307,6 +329,8 @@ void JsonFileDefaultsStore::apply(QJsonObject &values, const std::vector<Change>
                                                       : std::optional(it.value());
         if (const std::optional<QJsonValue> value = change.merge(current))
             values.insert(change.key, *value);
+        else if (change.isMerge && !current)
+            continue; // a merge that finds nothing and makes nothing leaves the key be
         else if (!complete || keptKeys.contains(change.key))
             values.insert(change.key, QJsonValue::Null); // removed, and known to be
         else
@@ -379,7 +403,7 @@ void JsonFileDefaultsStore::removeObject(const QString &key)
 
 void JsonFileDefaultsStore::mergeObject(const QString &key, const Merge &merge)
 {
-    update(key, merge);
+    update(key, merge, true);
 }
 
 bool JsonFileDefaultsStore::hasPendingWrites() const
@@ -388,8 +412,9 @@ bool JsonFileDefaultsStore::hasPendingWrites() const
     return !m_pending.empty();
 }
 
-void JsonFileDefaultsStore::update(const QString &key, const Merge &merge)
+void JsonFileDefaultsStore::update(const QString &key, const Merge &merge, bool isMerge)
 {
+    bool changed = false;
     {
         QMutexLocker locker(&m_mutex);
         const auto it = m_values.constFind(key);
@@ -398,15 +423,19 @@ void JsonFileDefaultsStore::update(const QString &key, const Merge &merge)
             listed && !it.value().isNull() ? std::optional(it.value()) : std::nullopt;
         const std::optional<QJsonValue> next = merge(current);
         // Nothing changes, so nothing is written; but removing a key that cannot be known
-        // makes it known to be absent.
-        if (next ? current && *current == *next : !current && (m_complete || listed))
+        // makes it known to be absent. A merge is made again when the write lands, against
+        // the file as it is then, where it may change what it does not change here.
+        changed =
+            !(next ? current && *current == *next : !current && (isMerge || m_complete || listed));
+        if (!changed && !isMerge)
             return;
-        const Change change{key, merge};
+        const Change change{key, merge, isMerge};
         apply(m_values, {change}, m_complete, m_keptKeys);
         m_pending.push_back(change);
     }
     scheduleFlush();
-    emit valueChanged(key);
+    if (changed)
+        emit valueChanged(key);
 }
 
 void JsonFileDefaultsStore::scheduleFlush()
@@ -442,6 +471,10 @@ bool JsonFileDefaultsStore::keepAside() const
     const QByteArray keptName = QFile::encodeName(kept);
     const QByteArray name = QFile::encodeName(m_path);
     struct stat entry;
+    struct stat current;
+    if (::lstat(keptName.constData(), &entry) == 0 && ::lstat(name.constData(), &current) == 0 &&
+        S_ISREG(entry.st_mode) && entry.st_dev == current.st_dev && entry.st_ino == current.st_ino)
+        return true; // kept already, by a writer killed before it could write
     if (::lstat(keptName.constData(), &entry) == 0) {
         // An earlier kept copy: its keys are in the file written now; it keeps its content
         // under a numbered name.
@@ -474,39 +507,118 @@ bool JsonFileDefaultsStore::keepAside() const
     if (!S_ISREG(entry.st_mode))
         return true; // a pipe or a device: nothing of the user's to keep
     // The same file under the second name, without reading it; a copy where that fails.
-    if (::link(name.constData(), keptName.constData()) == 0 || QFile::copy(m_path, kept))
+    if (::link(name.constData(), keptName.constData()) == 0 || copyAside(kept))
         return true;
     qWarning("Defaults: could not keep a copy of %s; not writing over it", name.constData());
     return false;
 }
 
+int JsonFileDefaultsStore::createTemporary(QByteArray &name) const
+{
+    name = QFile::encodeName(temporaryPrefix()) + QByteArray::number(::getpid()) + "-XXXXXX";
+    // Made with mode 0600, beside the file.
+    return ::mkostemp(name.data(), O_CLOEXEC);
+}
+
+bool JsonFileDefaultsStore::finishTemporary(int fd, const QByteArray &name,
+                                            const QString &destination) const
+{
+    bool written = ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    // Renamed over the path, which replaces a link there instead of writing where it points.
+    if (!written || ::rename(name.constData(), QFile::encodeName(destination).constData()) != 0) {
+        qWarning("Defaults: could not write %s: %s", qPrintable(destination),
+                 qPrintable(errorText()));
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool writeAll(int fd, const char *bytes, qsizetype size)
+{
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t count = ::write(fd, bytes + done, size_t(size - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+} // namespace
+
+bool JsonFileDefaultsStore::copyAside(const QString &kept) const
+{
+    const RegularFile::Descriptor source = RegularFile::open(m_path);
+    if (!source.isValid())
+        return false;
+    QByteArray temporary;
+    const int fd = createTemporary(temporary);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(source.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count == 0)
+            break;
+        if (count < 0 || !writeAll(fd, buffer, count)) {
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return false;
+        }
+    }
+    return finishTemporary(fd, temporary, kept);
+}
+
 bool JsonFileDefaultsStore::writeAtomically(const QJsonObject &values) const
 {
     const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
-    QByteArray temporary = QFile::encodeName(m_path) + ".XXXXXX";
-    // Made with mode 0600, beside the file; renamed over the path, which replaces a link
-    // there instead of writing where it points.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int fd = createTemporary(temporary);
     if (fd < 0) {
         qWarning("Defaults: could not write %s: %s", qPrintable(m_path), qPrintable(errorText()));
         return false;
     }
-    bool written = true;
-    for (qsizetype done = 0; written && done < bytes.size();) {
-        const ssize_t count = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        written = count > 0;
-        done += count;
-    }
-    written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
+    if (!writeAll(fd, bytes.constData(), bytes.size())) {
         qWarning("Defaults: could not write %s: %s", qPrintable(m_path), qPrintable(errorText()));
+        ::close(fd);
         ::unlink(temporary.constData());
         return false;
     }
-    return true;
+    return finishTemporary(fd, temporary, m_path);
+}
+
+void JsonFileDefaultsStore::removeLeftovers() const
+{
+    const QFileInfo file(m_path);
+    const QString temporary = QFileInfo(temporaryPrefix()).fileName();
+    // The chain of removal locks the earlier lock files left when their writer was killed
+    // while taking over a stale lock.
+    const QString removalLocks = QFileInfo(lockPath()).fileName() + QStringLiteral(".rmlock");
+    const QDir folder = file.absoluteDir();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString &entry :
+         folder.entryList({temporary + u'*', removalLocks + u'*'},
+                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray name = QFile::encodeName(folder.filePath(entry));
+        struct stat status;
+        // Only files of the user's own, never what a link points to.
+        if (::lstat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid())
+            continue;
+        // Under the lock no other writer is at work: every one of these is what a writer
+        // killed in the middle of its write left.
+        if (::unlink(name.constData()) == 0)
+            qInfo("Defaults: removed %s, left %lld s ago by a write that did not finish",
+                  name.constData(), static_cast<long long>(now - status.st_mtim.tv_sec));
+    }
 }
 
 bool JsonFileDefaultsStore::flush(int lockTimeoutMs)
@@ -528,14 +640,15 @@ bool JsonFileDefaultsStore::flush(int lockTimeoutMs)
         QDir().mkpath(QFileInfo(folder).absolutePath());
         ::mkdir(QFile::encodeName(folder).constData(), 0700);
     }
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    lock.setStaleLockTime(staleLockMs);
-    if (!lock.tryLock(lockTimeoutMs)) {
+    WriterLock lock = WriterLock::acquire(lockPath(), lockTimeoutMs);
+    if (!lock.isHeld()) {
         // Writing without the lock could drop another writer's keys: wait for a later try.
         qWarning("Defaults: could not lock %s; the change is kept and written later",
                  qPrintable(m_path));
         return false;
     }
+
+    removeLeftovers();
 
     // The changes are merged into the file as it is now, not as it was when last read.
     const FileContent onDisk = readFile();
@@ -573,7 +686,7 @@ bool JsonFileDefaultsStore::flush(int lockTimeoutMs)
         if (!writeAtomically(merged))
             return false;
     }
-    lock.unlock();
+    lock.release();
 
     bool outsideChange = false;
     {

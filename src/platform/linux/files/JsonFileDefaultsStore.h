@@ -21,6 +21,8 @@ namespace tolvi {
 // merged into a fresh read of the file and land through an atomic rename, so concurrent
 // writers never tear the file or lose each other's keys. Without the lock nothing is written:
 // the writes stay pending and are tried again. Writes that change nothing write nothing.
+// A writer killed at any moment leaves neither a lock to take over (the kernel drops it) nor
+// a file that stays: the next writer removes the temporary files of unfinished writes.
 //
 // A file that exists but cannot be read in full is never taken for an empty one:
 // - what can be read is used: a damaged text pair by pair as far as it goes
@@ -60,6 +62,12 @@ public:
     QString path() const { return m_path; }
     // Where a file that could not be read is kept before it is first written over.
     QString keptCopyPath() const { return m_path + QStringLiteral(".unreadable"); }
+    // The lock every writer of the file holds while it writes (see WriterLock).
+    QString lockPath() const { return m_path + QStringLiteral(".lock"); }
+    // How the name of every file a write makes before it is complete begins:
+    // "<file>.tmp-<pid of the writer>-<six random characters>". A writer that holds the lock
+    // removes such files: only a writer killed in the middle of its write leaves one.
+    QString temporaryPrefix() const { return m_path + QStringLiteral(".tmp-"); }
     // The whole content, for the command-line tool's listing.
     QJsonObject snapshot() const;
     // Reads the file again (also done on its own when the file changes on disk); writes not
@@ -88,15 +96,21 @@ private:
     {
         QString key;
         Merge merge;
+        bool isMerge = false; // made again when it lands, also when it changed nothing here
     };
 
     FileContent readFile() const;
     void adopt(const FileContent &content, bool initial);
-    void update(const QString &key, const Merge &merge);
+    void update(const QString &key, const Merge &merge, bool isMerge = false);
     void scheduleFlush();
     void watch();
     bool keepAside() const;
     bool writeAtomically(const QJsonObject &values) const;
+    bool copyAside(const QString &kept) const;
+    int createTemporary(QByteArray &name) const;
+    // Syncs and closes the file and renames it to `destination`; removes it when that fails.
+    bool finishTemporary(int fd, const QByteArray &name, const QString &destination) const;
+    void removeLeftovers() const;
     static void apply(QJsonObject &values, const std::vector<Change> &changes, bool complete,
                       const QSet<QString> &keptKeys);
     static QJsonObject withoutNulls(const QJsonObject &values);

@@ -1,5 +1,6 @@
 #include "platform/linux/files/JsonFileDefaultsStore.h"
 #include "platform/linux/files/JsonObjectSalvage.h"
+#include "platform/linux/files/WriterLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,13 +9,19 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tolvi {
@@ -334,15 +341,15 @@ TEST_F(JsonFileDefaultsStoreTest, WritesOfOneTurnLandTogetherAndUnchangedValuesW
 TEST_F(JsonFileDefaultsStoreTest, NoWriteGoesAheadWithoutTheLockAndNoneIsLost)
 {
     JsonFileDefaultsStore store(path);
-    QLockFile other(path + QStringLiteral(".lock"));
-    ASSERT_TRUE(other.tryLock(0));
+    WriterLock other = WriterLock::acquire(store.lockPath(), 0);
+    ASSERT_TRUE(other.isHeld());
     store.setInteger(QStringLiteral("held"), 1);
     EXPECT_FALSE(store.flush(200));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(store.integerIfInteger(QStringLiteral("held")), 1); // still seen in the process
 
     // Meanwhile another writer changed the file: the write merges into what is there now.
-    other.unlock();
+    other.release();
     tool({QStringLiteral("write"), QStringLiteral("outside"), QStringLiteral("-int"),
           QStringLiteral("2")});
     EXPECT_TRUE(store.flush());
@@ -350,6 +357,185 @@ TEST_F(JsonFileDefaultsStoreTest, NoWriteGoesAheadWithoutTheLockAndNoneIsLost)
     EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("held")), 1);
     EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("outside")), 2);
     EXPECT_EQ(store.integerIfInteger(QStringLiteral("outside")), 2);
+}
+
+// Every name in the preferences folder.
+QStringList folderEntries(const QString &path)
+{
+    QStringList entries =
+        QDir(QFileInfo(path).absolutePath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.sort();
+    return entries;
+}
+
+TEST_F(JsonFileDefaultsStoreTest, WhatAKilledWriterLeftIsClearedByTheNextWrite)
+{
+    const QString folder = QFileInfo(path).absolutePath() + u'/';
+    auto plant = [](const QString &file, const QByteArray &bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(const JsonFileDefaultsStore &)> leave;
+    };
+    const Case cases[] = {
+        {"temporary copies: empty, cut short, complete",
+         [&](const JsonFileDefaultsStore &store) {
+             plant(store.temporaryPrefix() + QStringLiteral("4242-aB3dEf"), {});
+             plant(store.temporaryPrefix() + QStringLiteral("4243-Zz09Qq"), "{\"seed\": ");
+             plant(store.temporaryPrefix() + QStringLiteral("4244-xyzXYZ"), "{\"seed\": 9}\n");
+         }},
+        {"a chain of removal locks of the earlier lock files",
+         [&](const JsonFileDefaultsStore &store) {
+             QString name = store.lockPath();
+             for (int depth = 0; depth < 4; ++depth) {
+                 plant(name, "12345\ntolvi-defaults\nhost\n");
+                 name += QStringLiteral(".rmlock");
+             }
+         }},
+        {"the lock, held by a writer that was killed",
+         [&](const JsonFileDefaultsStore &store) {
+             const QByteArray lock = QFile::encodeName(store.lockPath());
+             const pid_t child = ::fork();
+             if (child == 0) {
+                 const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+                 ::flock(fd, LOCK_EX);
+                 ::kill(::getpid(), SIGKILL);
+             }
+             int status = 0;
+             ASSERT_EQ(::waitpid(child, &status, 0), child);
+             ASSERT_TRUE(WIFSIGNALED(status));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        writeRaw("{\"seed\": 1}");
+        JsonFileDefaultsStore store(path);
+        c.leave(store);
+        // A file of the user's that only looks alike, and a link, are never touched.
+        plant(folder + QStringLiteral("defaults.json.backup"), "{}");
+        ASSERT_TRUE(QFile::link(folder + QStringLiteral("defaults.json.backup"),
+                                store.temporaryPrefix() + QStringLiteral("1-linked")));
+
+        QElapsedTimer timer;
+        timer.start();
+        store.setInteger(QStringLiteral("next"), 2);
+        ASSERT_TRUE(store.flush(5000));
+        EXPECT_LT(timer.elapsed(), 2000); // no lock left to wait out
+        EXPECT_EQ(folderEntries(path), (QStringList{QStringLiteral("defaults.json"),
+                                                    QStringLiteral("defaults.json.backup"),
+                                                    QStringLiteral("defaults.json.lock"),
+                                                    QStringLiteral("defaults.json.tmp-1-linked")}));
+        JsonFileDefaultsStore fresh(path);
+        EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("seed")), 1);
+        EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("next")), 2);
+        EXPECT_TRUE(fresh.readProblem().isEmpty());
+    }
+}
+
+TEST_F(JsonFileDefaultsStoreTest, ToolWritesKilledAtAnyMomentLoseNothingAndLeaveNothing)
+{
+    // A large value makes each write long enough for the kills to land inside it.
+    JsonFileDefaultsStore seed(path);
+    seed.setString(QStringLiteral("bulk"), QString(1 << 20, u'x'));
+    seed.setInteger(QStringLiteral("seed"), 1);
+    ASSERT_TRUE(seed.flush());
+
+    QElapsedTimer timer;
+    timer.start();
+    int exitCode = -1;
+    tool({QStringLiteral("write"), QStringLiteral("timed"), QStringLiteral("-int"),
+          QStringLiteral("0")},
+         &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    const qint64 runMs = std::max<qint64>(timer.elapsed(), 10);
+
+    // Kills at moments spread over the whole run of a write, from its start to past its end,
+    // and as soon as a write's temporary copy shows: in the middle of writing it.
+    constexpr int kills = 24;
+    const QString temporaryPrefix = QFileInfo(seed.temporaryPrefix()).fileName();
+    auto writing = [&] { return !folderEntries(path).filter(temporaryPrefix).isEmpty(); };
+    QStringList finished;
+    int caughtWriting = 0;
+    for (int i = 0; i < kills; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        QProcess process;
+        process.start(QStringLiteral(TOLVI_DEFAULTS_TOOL),
+                      {QStringLiteral("write"), key, QStringLiteral("-int"), QString::number(i)});
+        ASSERT_TRUE(process.waitForStarted());
+        // Taken now: a process that ended and was reaped has none, and kill(0) would reach
+        // this whole process group.
+        const pid_t pid = pid_t(process.processId());
+        ASSERT_GT(pid, 0);
+        if (i % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(runMs * 1200 * i / kills));
+        } else {
+            QElapsedTimer waited;
+            waited.start();
+            while (!writing() && waited.elapsed() < 4 * runMs &&
+                   process.state() == QProcess::Running)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        caughtWriting += writing();
+        ::kill(pid, SIGKILL);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            finished.append(key);
+    }
+    const qsizetype leftBehind = folderEntries(path).size() - 2;
+    tool({QStringLiteral("write"), QStringLiteral("last"), QStringLiteral("-int"),
+          QStringLiteral("1")},
+         &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    std::printf("[ figures ] %d kills (a write takes %lld ms), %d while a copy was written: "
+                "%lld files left, %lld writes finished\n",
+                kills, static_cast<long long>(runMs), caughtWriting,
+                static_cast<long long>(leftBehind), static_cast<long long>(finished.size()));
+
+    EXPECT_EQ(folderEntries(path),
+              (QStringList{QStringLiteral("defaults.json"), QStringLiteral("defaults.json.lock")}));
+    JsonFileDefaultsStore fresh(path);
+    EXPECT_TRUE(fresh.readProblem().isEmpty());
+    EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("seed")), 1);
+    EXPECT_EQ(fresh.stringIfString(QStringLiteral("bulk"))->size(), 1 << 20);
+    EXPECT_EQ(fresh.integerIfInteger(QStringLiteral("last")), 1);
+    for (const QString &key : finished)
+        EXPECT_TRUE(fresh.contains(key)) << qPrintable(key);
+}
+
+TEST_F(JsonFileDefaultsStoreTest, AnOrdinaryAtomicReplaceIsReadCleanly)
+{
+    writeRaw("{\"n\": 0}");
+    JsonFileDefaultsStore store(path);
+    // Another writer (an editor, a script) replaces the file by renames as fast as it can.
+    std::atomic<bool> done = false;
+    std::thread replacer([&] {
+        const QByteArray target = QFile::encodeName(path);
+        const QByteArray temporary = target + ".other";
+        for (int n = 1; !done; ++n) {
+            QFile out(QFile::decodeName(temporary));
+            if (!out.open(QIODevice::WriteOnly))
+                return;
+            out.write(QStringLiteral("{\"n\": %1}").arg(n).toUtf8());
+            out.close();
+            ::rename(temporary.constData(), target.constData());
+        }
+    });
+    int problems = 0;
+    for (int i = 0; i < 3000; ++i) {
+        store.reload();
+        if (!store.readProblem().isEmpty())
+            ++problems;
+    }
+    done = true;
+    replacer.join();
+    EXPECT_EQ(problems, 0);
+    EXPECT_TRUE(store.integerIfInteger(QStringLiteral("n")).has_value());
 }
 
 TEST_F(JsonFileDefaultsStoreTest, OnlyARegularFileOfSaneSizeIsRead)
