@@ -43,7 +43,8 @@ public:
         return KeyboardFocus::inWindow;
     }
     // Gives the recorded window the keyboard focus without the window manager: for a manager
-    // that did not grant the activation. False when the window is gone or not on screen.
+    // that did not grant the activation. False when the window is gone or not on screen, or
+    // when the manager would take the focus back at once (nothing is done then).
     virtual bool focusDirectly(const RunningApp &app)
     {
         Q_UNUSED(app);

@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowSystem.h"
 
+#include "platform/WindowManagerQuirks.h"
 #include "platform/linux/desktop/ApplicationFolders.h"
 #include "platform/x11/TerminalPasteChords.h"
 #include "platform/x11/XcbSupport.h"
@@ -223,6 +224,10 @@ bool X11WindowSystem::focusDirectly(const RunningApp &app)
         xcb::reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, app.window));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return false; // gone, or not on screen: focus on an unmapped window is an X error
+    // Given behind the back of a manager that takes it back, the focus would only flicker
+    // through the window and leave the manager unsure where it is.
+    if (m_connection == nullptr && WindowManagerQuirks::undoesFocusGivenByPrograms())
+        return false;
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, app.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, app.window, XCB_CURRENT_TIME);

@@ -22,7 +22,7 @@ namespace {
 
 const QString socketName = QStringLiteral("tolvi-test-wayland");
 // Where the first row of the panel's list is, from the panel's top left corner.
-constexpr QPoint firstRowOffset(160, 110);
+constexpr QPoint firstRowOffset(160, 108);
 
 class WaylandSessionEndToEndTest : public ::testing::Test
 {
@@ -326,7 +326,9 @@ TEST_F(WestonDesktopEndToEndTest, ReturnAndADoubleClickPasteIntoTheXProgramInFro
         {QStringLiteral("pasted by Return"), QStringLiteral("then by a double-click")}));
     const QString panel = openPanel();
     ASSERT_FALSE(panel.isEmpty()) << "the panel did not take the keyboard";
-    // The newest item's row, the first of the list, below the search and chip rows.
+    // Searched for, so that it is the one row of the list, below the search and chip rows.
+    xdotoolInX({"type", "--delay", "40", "double"});
+    QTest::qWait(400); // the search debounce and the list update
     const QStringList geometry =
         xdotoolInX({"getwindowgeometry", "--shell", panel}).split(u'\n', Qt::SkipEmptyParts);
     const auto value = [&](const char *key) {
