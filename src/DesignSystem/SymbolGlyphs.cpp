@@ -803,4 +803,45 @@ QIcon menuEntryIcon(const QString &name, int edge, const QPalette &palette, qrea
     return icon;
 }
 
+QByteArray symbolicSvg(const QString &name)
+{
+    const QPainterPath outline = path(name);
+    if (outline.isEmpty())
+        return {};
+    QByteArray data;
+    const auto number = [&](qreal value) { data += QByteArray::number(value, 'g', 6); };
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element element = outline.elementAt(i);
+        switch (element.type) {
+        case QPainterPath::MoveToElement:
+            data += 'M';
+            break;
+        case QPainterPath::LineToElement:
+            data += 'L';
+            break;
+        case QPainterPath::CurveToElement:
+            data += 'C';
+            break;
+        case QPainterPath::CurveToDataElement:
+            data += ' ';
+            break;
+        }
+        number(element.x);
+        data += ' ';
+        number(element.y);
+    }
+    const QByteArray rule =
+        outline.fillRule() == Qt::WindingFill ? QByteArrayLiteral("nonzero") : "evenodd";
+    return QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" "
+                             "height=\"16\" viewBox=\"0 0 100 100\">\n  <path fill=\"#2e3436\" "
+                             "fill-rule=\"") +
+           rule + QByteArrayLiteral("\" d=\"") + data + QByteArrayLiteral("\"/>\n</svg>\n");
+}
+
+QString symbolicIconName(const QString &name)
+{
+    QString dashed = name;
+    return QStringLiteral("tolvi-") + dashed.replace(u'.', u'-') + QStringLiteral("-symbolic");
+}
+
 } // namespace tolvi::SymbolGlyphs

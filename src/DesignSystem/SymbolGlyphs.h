@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QIcon>
 #include <QPainterPath>
@@ -37,6 +38,14 @@ QPixmap pixmap(const QString &name, int edge, const QColor &tint, qreal devicePi
 // unknown name, so the entry keeps no empty room for one.
 QIcon menuEntryIcon(const QString &name, int edge, const QPalette &palette,
                     qreal devicePixelRatio = 1.0);
+
+// The glyph as a symbolic icon for an icon theme: an SVG document of the one filled path, in a
+// neutral grey that desktops replace by the text colour of wherever they draw it (the icon's
+// name ends in "-symbolic"). Empty for an unknown name.
+QByteArray symbolicSvg(const QString &name);
+// The name such an icon is installed under: "tolvi-" and the symbol's name with its dots as
+// dashes, then "-symbolic" ("tolvi-doc-text-symbolic").
+QString symbolicIconName(const QString &name);
 
 } // namespace SymbolGlyphs
 

@@ -18,6 +18,9 @@ class ThemedTint
 public:
     constexpr ThemedTint(TolviThemedColor color) : m_source(color) {}
     static constexpr ThemedTint primaryLabel(double opacity) { return ThemedTint(opacity); }
+    // The platform's tertiary label: the quiet symbols of the empty and placeholder states,
+    // one colour wherever such a state shows.
+    static constexpr ThemedTint tertiaryLabel() { return primaryLabel(0.26); }
 
     QColor resolve(TolviThemeManager &manager) const;
 

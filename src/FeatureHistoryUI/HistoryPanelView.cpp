@@ -224,11 +224,10 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
             });
     m_listStack->addWidget(m_list);
 
-    m_emptyState =
-        new EmptyStateView(QStringLiteral("doc.on.clipboard"),
-                           {28, QSize(28, 28), TolviThemedColor{Token::textSecondary, 0.55},
-                            systemFont(13), TextColor::secondary},
-                           manager, m_listStack);
+    m_emptyState = new EmptyStateView(
+        QStringLiteral("doc.on.clipboard"),
+        {28, QSize(28, 28), ThemedTint::tertiaryLabel(), systemFont(13), TextColor::secondary},
+        manager, m_listStack);
     m_emptyState->centreVertically();
     m_listStack->addWidget(m_emptyState);
     leftLayout->addWidget(m_listStack, 1);

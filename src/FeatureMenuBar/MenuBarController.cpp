@@ -14,12 +14,15 @@
 #include "system/TolviWebsiteConfiguration.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -31,6 +34,7 @@ namespace {
 
 const QString service = QStringLiteral("MenuBarController");
 constexpr int menuIconEdge = 16;
+constexpr std::chrono::milliseconds trayDockingDelay{300};
 const char entryIndexProperty[] = "tolviEntryIndex";
 
 // Text shown beside a title in our own menu: an ampersand in it is a character, never a
@@ -39,6 +43,51 @@ QString keyColumnText(const QString &keyText)
 {
     QString text = keyText;
     return text.replace(u'&', QStringLiteral("&&"));
+}
+
+// The icon's description for those who cannot see it. A StatusNotifierItem host is sent the
+// application's name as the item's title; the window Qt docks into an XEmbed tray has no name
+// of its own, so it is given this one (Qt makes that window only once a tray is there).
+void describeTrayWindow(const QString &description)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->inherits("QSystemTrayIconSys"))
+            continue;
+        window->setWindowTitle(description);
+        window->setAccessibleName(description);
+    }
+}
+
+// An icon known to a desktop panel only by its name in the icon theme: the panel looks it up
+// and draws it. What this program would draw of it is never shown.
+class ThemeNamedIconEngine final : public QIconEngine
+{
+public:
+    explicit ThemeNamedIconEngine(QString name) : m_name(std::move(name)) {}
+    void paint(QPainter *, const QRect &, QIcon::Mode, QIcon::State) override {}
+    QIconEngine *clone() const override { return new ThemeNamedIconEngine(m_name); }
+    QString key() const override { return QStringLiteral("tolvi-theme-named"); }
+    // What QIcon::name() answers: the exported menu sends the name alone.
+    QString iconName() override { return m_name; }
+    bool isNull() override { return false; }
+
+private:
+    QString m_name;
+};
+
+// The symbol as the host of an exported menu draws it: its symbolic icon by name when it is
+// installed where the desktop finds icons, else none.
+QIcon hostDrawnIcon(const QString &symbol)
+{
+    if (symbol.isEmpty())
+        return {};
+    const QString name = SymbolGlyphs::symbolicIconName(symbol);
+    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               QStringLiteral("icons/hicolor/scalable/actions/") + name +
+                                   QStringLiteral(".svg"))
+            .isEmpty())
+        return {};
+    return QIcon(new ThemeNamedIconEngine(name));
 }
 
 } // namespace
@@ -73,7 +122,8 @@ MenuBarController::Keys MenuBarController::Keys::fromRegistry()
 
 MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterController> updater,
                                      Keys keys, TrayForeground trayForeground,
-                                     HostShowsMenus hostShowsMenus, QObject *parent)
+                                     HostShowsMenus hostShowsMenus,
+                                     WatchTrayColours watchTrayColours, QObject *parent)
     : QObject(parent)
     , m_history(std::move(history))
     , m_keys(std::move(keys))
@@ -111,6 +161,21 @@ MenuBarController::MenuBarController(History history, std::unique_ptr<UpdaterCon
             self->menuNeedsUpdate();
     };
     updateStatusIcon();
+    // An XEmbed tray may change its colours at any time, or be replaced by one in others:
+    // the icon is drawn again in the colours of now, not only when the menu next closes.
+    if (watchTrayColours) {
+        m_trayColoursWatch = watchTrayColours([self] {
+            if (!self)
+                return;
+            self->updateStatusIcon();
+            // A tray that has just taken over gets its window from Qt as Qt hears of it, which
+            // may be after us: that window is described a moment later.
+            QTimer::singleShot(trayDockingDelay, self.get(), [self] {
+                if (self)
+                    self->updateStatusIcon();
+            });
+        });
+    }
     // The menu is built when the history list arrives or changes, and at the latest once the
     // icon is shown, not here: start-up does not wait for it.
     m_updater->start();
@@ -300,7 +365,14 @@ void MenuBarController::fillMenu(QMenu &menu, bool exported)
             text += QLatin1Char('\t') + keyColumnText(entry.key->text);
         auto *action = menu.addAction(text);
         action->setProperty(entryIndexProperty, int(i));
-        if (entry.item) {
+        // An exported menu is drawn by the host in colours of its own that no protocol tells
+        // us (a dark panel's menu under a light desktop theme, say): symbols drawn in ours
+        // could vanish there. It names installed symbolic icons instead, which the host draws
+        // in its own text colour, and goes without symbols where they are not installed.
+        if (exported) {
+            action->setIcon(hostDrawnIcon(
+                entry.item ? StatusMenuModel::quickAccessSymbol(entry.item->kind) : entry.symbol));
+        } else if (entry.item) {
             action->setIcon(quickAccessIcon(menu, action, false));
         } else {
             action->setIcon(
@@ -308,6 +380,12 @@ void MenuBarController::fillMenu(QMenu &menu, bool exported)
         }
         connect(action, &QAction::triggered, this, [this, action] { triggerEntry(action); });
     }
+}
+
+std::unique_ptr<TrayColors::Watch>
+MenuBarController::followTrayColours(std::function<void()> changed)
+{
+    return TrayColors::watch(std::move(changed));
 }
 
 bool MenuBarController::isMenuExported() const
@@ -505,6 +583,8 @@ void MenuBarController::updateStatusIcon()
                                    ? StatusIcon::symbolicIconName
                                    : QString();
     m_statusItem->setIcon(StatusIcon::icon(m_iconLook, m_iconIsBadged, themedName));
+    describeTrayWindow(m_iconIsBadged ? QStringLiteral("Tolvi, update available")
+                                      : QStringLiteral("Tolvi"));
     m_statusItem->setToolTip(pending ? QStringLiteral("Tolvi ") + pending->version +
                                            QStringLiteral(" is ready to install")
                                      : QString());

@@ -71,6 +71,9 @@ public:
 
     // The colour an XEmbed tray asks its icons to be drawn in; none when unknown.
     using TrayForeground = std::function<std::optional<QColor>()>;
+    // Starts following that colour: calls back whenever it may have changed.
+    using WatchTrayColours =
+        std::function<std::unique_ptr<TrayColors::Watch>(std::function<void()> changed)>;
     // Whether a StatusNotifierItem host will show the menu: it is then made (and kept
     // current) from the start, since the host reads it without asking first.
     using HostShowsMenus = std::function<bool()>;
@@ -79,6 +82,7 @@ public:
                       Keys keys = Keys::fromRegistry(),
                       TrayForeground trayForeground = TrayColors::foreground,
                       HostShowsMenus hostShowsMenus = TrayMenuHost::showsMenus,
+                      WatchTrayColours watchTrayColours = followTrayColours,
                       QObject *parent = nullptr);
     ~MenuBarController() override;
 
@@ -124,6 +128,9 @@ public:
     void menuWillHighlight(QAction *action);
     void updateStatusIcon();
 
+    // The tray's own colours, followed live (TrayColors::watch).
+    static std::unique_ptr<TrayColors::Watch> followTrayColours(std::function<void()> changed);
+
     // True when a StatusNotifierItem host shows the menu (exported over D-Bus).
     bool isMenuExported() const;
     // An entry's title as menu text: copied text shows as it is, never as a mnemonic.
@@ -158,6 +165,7 @@ private:
     History m_history;
     Keys m_keys;
     TrayForeground m_trayForeground;
+    std::unique_ptr<TrayColors::Watch> m_trayColoursWatch;
     Panel m_panel;
     std::unique_ptr<UpdaterController> m_updater;
     // Made at start-up for a StatusNotifierItem host, else on the first click.

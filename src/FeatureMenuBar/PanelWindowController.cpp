@@ -147,9 +147,10 @@ void PanelWindowController::hide(bool resetState)
         return;
     QPointer<TolviPanel> animated(m_panel.data());
     QPointer<PanelWindowController> self(this);
+    const std::optional<RunningApp> front = m_viewModel.frontmostAppBeforeShow();
     tolviFadeOut(
         animated,
-        [self, animated, resetState] {
+        [self, animated, resetState, front] {
             if (!self || self->m_isVisibleIntent)
                 return; // shown again meanwhile: that panel stays
             if (animated) {
@@ -158,8 +159,24 @@ void PanelWindowController::hide(bool resetState)
                 self->dropPanel(animated);
             }
             self->postDidHide(resetState);
+            self->returnKeyboardIfLost(front);
         },
         m_services.motion);
+}
+
+void PanelWindowController::returnKeyboardIfLost(const std::optional<RunningApp> &front)
+{
+    // Most window managers hand the keyboard to the window below once the panel goes; one
+    // that does not leaves it with no window, where typing goes nowhere. It is given back
+    // to the application that was in front.
+    if (!m_services.windowSystem || !front)
+        return;
+    QTimer::singleShot(keyboardCheckDelayMs, this, [this, app = *front] {
+        WindowSystem *windows = m_services.windowSystem;
+        if (!m_isVisibleIntent &&
+            windows->keyboardFocus(app) == WindowSystem::KeyboardFocus::nowhere)
+            windows->focusDirectly(app);
+    });
 }
 
 void PanelWindowController::hideImmediately(bool resetState)

@@ -3,6 +3,7 @@
 #include "DesignSystem/WindowAnimations.h"
 #include "FeatureMenuBar/TolviPanel.h"
 #include "platform/NotificationBus.h"
+#include "platform/WindowSystem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,6 @@ namespace tolvi {
 class ClipboardListViewModel;
 class CompositorStatus;
 class TolviPanel;
-class WindowSystem;
 
 // Shows the history panel centred on the screen under the mouse, makes it the active window,
 // turns its keys into panel commands, and hides it again on Escape, the toggle, the settings
@@ -67,6 +67,8 @@ public:
     // How long the panel stays hidden before releaseMemory runs: a panel toggled straight
     // back finds its pictures still cached.
     static constexpr int releaseDelayMs = 1000;
+    // How long after a hide the window manager has to hand the keyboard on itself.
+    static constexpr int keyboardCheckDelayMs = 200;
 
     // The panel shown or fading out; null when none.
     TolviPanel *panel() const { return m_panel; }
@@ -96,6 +98,8 @@ private:
     void removeKeyMonitor();
     void hideImmediately(bool resetState);
     void postDidHide(bool resetState);
+    // A moment after the panel went, gives the keyboard back to `front` if no window has it.
+    void returnKeyboardIfLost(const std::optional<RunningApp> &front);
     void panelDidResignKey();
     void dropPanel(TolviPanel *panel);
 

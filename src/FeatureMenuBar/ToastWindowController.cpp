@@ -4,6 +4,7 @@
 #include "DesignSystem/TolviThemeManager.h"
 #include "DesignSystem/TolviVibrancyView.h"
 #include "platform/CompositorStatus.h"
+#include "platform/DesktopWindows.h"
 #include "toaster/ToastManager.h"
 
 #include <QCursor>
@@ -74,6 +75,9 @@ void ToastWindowController::makeWindow()
     // The view takes up a toast already under way as it is made.
     m_view = new ToastView(m_toasts, m_theme, m_compositor, window);
     layout->addWidget(m_view);
+    // On every workspace: a toast shows on the one the user is on. (As an unmanaged window it
+    // is there already; the property says so to pagers and managers that list windows.)
+    desktopWindows::showOnAllWorkspaces(*window);
     m_window = window;
     connect(m_view, &ToastView::bubbleGeometryChanged, this, &ToastWindowController::fitToBubble);
 }

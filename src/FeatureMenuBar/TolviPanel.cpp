@@ -5,6 +5,7 @@
 #include "DesignSystem/TolviVibrancyView.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "platform/CompositorStatus.h"
+#include "platform/DesktopWindows.h"
 #include "platform/WindowManagerQuirks.h"
 
 #include <QEvent>
@@ -40,6 +41,8 @@ TolviPanel::TolviPanel(HistoryPanelView *view, CompositorStatus &compositor, QWi
     layout->addWidget(frame);
     // Rounded: translucent with a compositor, else opaque with a window mask (never black).
     shapeRoundedWindow(this, TolviPanelFrame::cornerRadius, compositor);
+    // Called up from any workspace, it shows on the one the user is on.
+    desktopWindows::showOnAllWorkspaces(*this);
 }
 
 void TolviPanel::changeEvent(QEvent *event)

@@ -4,10 +4,15 @@
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 #include "platform/SyntheticInput.h"
+#include "system/TolviLog.h"
 
 #include <algorithm>
 
 namespace tolvi {
+
+namespace {
+const QString service = QStringLiteral("PasteBackCoordinator");
+} // namespace
 
 PasteBackCoordinator::PasteBackCoordinator(ClipboardPasteboardWriter pasteboardWriter,
                                            Pasteboard &pasteboard, WindowSystem &windowSystem,
@@ -42,33 +47,67 @@ void PasteBackCoordinator::pasteBack(const ClipboardItem &item,
         return;
     }
 
-    if (frontmostApp)
-        m_windowSystem.activate(*frontmostApp);
+    auto pending = std::make_unique<PendingKeystroke>();
+    if (frontmostApp) {
+        pending->chord = frontmostApp->pasteChord;
+        if (m_windowSystem.activate(*frontmostApp))
+            pending->target = *frontmostApp;
+    }
+    PendingKeystroke *waiting = pending.get();
+    pending->poll = m_scheduler.every(focusPollInterval, [this, waiting] { poll(*waiting); });
+    m_pending.push_back(std::move(pending));
+}
 
-    std::erase_if(m_pending, [](const PendingKeystroke &pending) { return *pending.done; });
-    auto done = std::make_shared<bool>(false);
-    SyntheticInput *input = &m_syntheticInput;
-    WindowSystem *windows = &m_windowSystem;
-    // Nothing waits for the activation to finish: the chord goes to whatever is in front
-    // when it arrives. It is the chord of the application pasted into: without one, of the
-    // one in front by then.
-    const std::optional<PasteChord> recordedChord =
-        frontmostApp ? std::optional<PasteChord>(frontmostApp->pasteChord) : std::nullopt;
-    Pasteboard *pasteboard = &m_pasteboard;
-    m_pending.push_back(PendingKeystroke{
-        done, m_scheduler.after(Scheduler::fromSeconds(keystrokeDelaySeconds),
-                                [input, windows, pasteboard, recordedChord, done] {
-                                    *done = true;
-                                    PasteChord chord = PasteChord::controlV;
-                                    if (recordedChord) {
-                                        chord = *recordedChord;
-                                    } else if (const auto front = windows->frontmostApp()) {
-                                        chord = front->pasteChord;
-                                    }
-                                    if (pastesFromMouseSelection(chord))
-                                        pasteboard->offerOnMouseSelection();
-                                    input->postPasteChord(chord);
-                                })});
+void PasteBackCoordinator::poll(PendingKeystroke &pending)
+{
+    pending.waited += focusPollInterval;
+    if (pending.waited < Scheduler::fromSeconds(keystrokeDelaySeconds))
+        return;
+    using Focus = WindowSystem::KeyboardFocus;
+    const Focus focus =
+        pending.target ? m_windowSystem.keyboardFocus(*pending.target) : Focus::inWindow;
+    // The keyboard with no window is a manager still at work (weston hands it on only after
+    // the panel's window has gone), and is worth the longer wait; with another window it
+    // stays there unless we move it.
+    const double bound = focus == Focus::nowhere ? focusWaitForManagerSeconds : focusWaitSeconds;
+    if (focus != Focus::inWindow && pending.waited < Scheduler::fromSeconds(bound)) {
+        // A window manager that has not answered by now may never answer.
+        if (!pending.focusedDirectly &&
+            pending.waited >= Scheduler::fromSeconds(focusFallbackSeconds)) {
+            pending.focusedDirectly = true;
+            m_windowSystem.focusDirectly(*pending.target);
+        }
+        return;
+    }
+    if (focus != Focus::inWindow) {
+        TolviLog::info(
+            [&] {
+                return QStringLiteral("pasteBack: %1 did not take the keyboard within %2 ms; "
+                                      "the paste keys go to the window in front")
+                    .arg(pending.target->bundleId)
+                    .arg(pending.waited.count());
+            },
+            service, LogCategories::clipboardStorage);
+    }
+    send(pending);
+}
+
+void PasteBackCoordinator::send(PendingKeystroke &pending)
+{
+    // The chord of the application pasted into: without one, of the one in front by now.
+    PasteChord chord = PasteChord::controlV;
+    if (pending.chord) {
+        chord = *pending.chord;
+    } else if (const auto front = m_windowSystem.frontmostApp()) {
+        chord = front->pasteChord;
+    }
+    if (pastesFromMouseSelection(chord))
+        m_pasteboard.offerOnMouseSelection();
+    m_syntheticInput.postPasteChord(chord);
+    // Last: this ends the poll that called it (a call may cancel itself).
+    std::erase_if(m_pending, [&](const std::unique_ptr<PendingKeystroke> &entry) {
+        return entry.get() == &pending;
+    });
 }
 
 } // namespace tolvi

@@ -3,6 +3,7 @@
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "platform/WindowSystem.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,9 +18,15 @@ class SyntheticInput;
 struct ClipboardItem;
 
 // Pastes a history item into the application that was in front before Tolvi took focus:
-// writes it to the general pasteboard, brings that application back, and 0.05 s later
-// types the paste chord into whatever is in front then. Without permission to post input
-// the item stays on the pasteboard and an alert says why nothing was pasted.
+// writes it to the general pasteboard, asks for that application to be brought back, and
+// types the paste chord once it has the keyboard, 0.05 s after the request at the earliest.
+// Window managers differ: most grant the request at once, some take their time, and some
+// ignore it; so the coordinator looks for the focus and gives it to the window itself when
+// the manager has not within 0.2 s. The chord goes out at the latest after 0.5 s while
+// another window keeps the keyboard, or after 3 s while no window has it (weston hands the
+// keyboard on only a second or two after the panel has gone, and undoes focus given behind
+// its back), into whatever has it then. Without permission to post input the item stays on
+// the pasteboard and an alert says why nothing was pasted.
 class PasteBackCoordinator
 {
 public:
@@ -37,6 +44,14 @@ public:
         "offer the XTEST extension that pasting needs, or it is a Wayland session. Paste it "
         "with Ctrl+V for now.");
     static constexpr double keystrokeDelaySeconds = 0.05;
+    // The activation has not reached the window by then: the focus is given directly.
+    static constexpr double focusFallbackSeconds = 0.2;
+    // The chord goes out by then whether or not the focus came: while another window has
+    // the keyboard, and while no window has it.
+    static constexpr double focusWaitSeconds = 0.5;
+    static constexpr double focusWaitForManagerSeconds = 3.0;
+    // How often the focus is looked for meanwhile.
+    static constexpr std::chrono::milliseconds focusPollInterval{10};
 
     PasteBackCoordinator(ClipboardPasteboardWriter pasteboardWriter, Pasteboard &pasteboard,
                          WindowSystem &windowSystem, SyntheticInput &syntheticInput,
@@ -55,11 +70,22 @@ public:
     const ClipboardPasteboardWriter &pasteboardWriter() const { return m_pasteboardWriter; }
 
 private:
+    // A chord waiting for its window to take the keyboard.
     struct PendingKeystroke
     {
-        std::shared_ptr<bool> done;
-        std::unique_ptr<ScheduledCall> call;
+        // The window brought back; none when no application was recorded or its window is
+        // gone, and the chord simply goes out after the delay.
+        std::optional<RunningApp> target;
+        // The recorded application's chord; none: that of the window in front by then.
+        std::optional<PasteChord> chord;
+        std::chrono::milliseconds waited{0};
+        bool focusedDirectly = false;
+        std::unique_ptr<ScheduledCall> poll;
     };
+
+    // One look for the focus; sends the chord when it is time.
+    void poll(PendingKeystroke &pending);
+    void send(PendingKeystroke &pending);
 
     ClipboardPasteboardWriter m_pasteboardWriter;
     Pasteboard &m_pasteboard;
@@ -69,7 +95,7 @@ private:
     Scheduler &m_scheduler;
     // Every keystroke scheduled and not yet sent: a second paste-back within the delay
     // sends a second chord, as the first one is not cancelled.
-    std::vector<PendingKeystroke> m_pending;
+    std::vector<std::unique_ptr<PendingKeystroke>> m_pending;
 };
 
 } // namespace tolvi

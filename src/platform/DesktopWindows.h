@@ -19,6 +19,11 @@ void requestActivation(QWidget &window);
 // which is when the manager reads it.
 void offerOnlyMoveAndClose(QWidget &window, bool closable);
 
+// Puts one of the program's own windows on every workspace (virtual desktop), as the windows
+// that belong to no one workspace are: the history panel, the toast. Before the window is
+// mapped, which is when the manager reads it.
+void showOnAllWorkspaces(QWidget &window);
+
 // Whether the X11 window is a dock (a panel, a tray) or the desktop: never a place to paste
 // into.
 bool isDockOrDesktop(quint32 window);

@@ -29,8 +29,27 @@ public:
     virtual ~WindowSystem() = default;
     // The application in front, ignoring Tolvi's own windows; none when nothing is.
     virtual std::optional<RunningApp> frontmostApp() const = 0;
-    // Brings the recorded window to the front; false when it is gone.
+    // Asks for the recorded window to be brought to the front; false when it is gone. The
+    // window manager may take its time over it, or not answer at all.
     virtual bool activate(const RunningApp &app) = 0;
+    // Where the keyboard focus is now, seen from the recorded window: in it (on it or on a
+    // window inside it), in another window, or in no window at all (between one window
+    // going and the window manager choosing the next). A desktop that cannot tell answers
+    // inWindow.
+    enum class KeyboardFocus { inWindow, elsewhere, nowhere };
+    virtual KeyboardFocus keyboardFocus(const RunningApp &app) const
+    {
+        Q_UNUSED(app);
+        return KeyboardFocus::inWindow;
+    }
+    // Gives the recorded window the keyboard focus without the window manager: for a manager
+    // that did not grant the activation. False when the window is gone or not on screen, or
+    // when the manager would take the focus back at once (nothing is done then).
+    virtual bool focusDirectly(const RunningApp &app)
+    {
+        Q_UNUSED(app);
+        return false;
+    }
     // The applications with a window on the desktop's task list, one entry per application
     // (its first window), identified exactly as frontmostApp() identifies them; Tolvi itself
     // is left out. In the order the desktop lists them.

@@ -22,8 +22,8 @@ namespace {
 constexpr int horizontalPadding = int(TolviTheme::Padding::horizontal);
 constexpr int dividerInset = 12;
 constexpr int iconSize = 16;
-// The icon, then the name: the row's spacing on both sides of a spacing of its own.
-constexpr int iconToName = 12;
+// The icon, then the name: the spacing of the row's stack.
+constexpr int iconToName = 4;
 
 } // namespace
 

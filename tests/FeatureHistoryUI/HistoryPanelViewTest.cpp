@@ -7,6 +7,7 @@
 #include "PanelFixture.h"
 #include "models/ClipboardFormatting.h"
 
+#include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviModalFooter.h"
 #include <QLineEdit>
@@ -57,6 +58,32 @@ TEST_F(HistoryPanelViewTest, searchRowEndsWithTheClearButtonOrTheShortcutBadge)
     view->clearButton()->click();
     EXPECT_EQ(model->searchQuery(), QString());
     EXPECT_EQ(view->emptyStateText()->text(), QStringLiteral("No clipboard history yet"));
+
+    // The empty list's symbol and the preview's "No selection" symbol are the one quiet
+    // colour: the solid middle of each glyph's strokes, drawn alone.
+    const auto inkOf = [](QWidget *symbol) {
+        QImage drawn(symbol->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        symbol->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QColor ink = Qt::transparent;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y).alpha() > ink.alpha())
+                    ink = drawn.pixelColor(x, y);
+        return ink;
+    };
+    SymbolView *empty = nullptr;
+    SymbolView *placeholder = nullptr;
+    for (SymbolView *symbol : view->findChildren<SymbolView *>()) {
+        if (symbol->symbol() == QStringLiteral("doc.on.clipboard"))
+            empty = symbol;
+        if (symbol->symbol() == QStringLiteral("eye.slash"))
+            placeholder = symbol;
+    }
+    ASSERT_TRUE(empty && placeholder);
+    EXPECT_TRUE(test::near(inkOf(empty), inkOf(placeholder), 2))
+        << inkOf(empty).name(QColor::HexArgb).toStdString() << " "
+        << inkOf(placeholder).name(QColor::HexArgb).toStdString();
 
     // With no panel shortcut the row ends with the field.
     shortcutText.reset();

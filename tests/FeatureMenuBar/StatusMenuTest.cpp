@@ -2,6 +2,7 @@
 // update item by state, the icon's badge and tooltip, pasting into the application that was in
 // front when the menu opened, and the gallery pictures of the menu.
 
+#include "DesignSystem/SymbolGlyphs.h"
 #include "DesignSystem/ThemedWidgetFixture.h"
 #include "FeatureMenuBar/MenuBarController.h"
 #include "FeatureMenuBar/StatusIcon.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -473,18 +475,85 @@ TEST(StatusIconTest, ReadsOnLightAndDarkPanels)
     }
 }
 
+// A panel that shows the exported menu draws the entries' symbolic icons in its own text
+// colour, over its own menu colour (GTK recolours every fill of a "-symbolic" SVG): each
+// symbol of the menu reads at 16 pixels on dark and light panels, with either desktop theme.
+TEST(StatusMenuSymbolicIconsTest, ReadOnDarkAndLightPanels)
+{
+    QStringList symbols;
+    for (const StatusMenuEntry &entry : StatusMenuModel::build({}))
+        if (!entry.symbol.isEmpty())
+            symbols << entry.symbol;
+    for (int kind = 0; kind <= int(ClipboardItemKind::code); ++kind)
+        symbols << StatusMenuModel::quickAccessSymbol(ClipboardItemKind(kind));
+    symbols << StatusMenuModel::updateEntry(QStringLiteral("9.9"), true).symbol;
+    // Menus as panels draw them: a dark panel's menu (under a light or a dark desktop theme),
+    // and light ones.
+    struct Host
+    {
+        const char *name;
+        QColor menu;
+        QColor text;
+    } hosts[] = {
+        {"dark panel, light theme", QColor(0x2f, 0x2f, 0x2f), QColor(0xee, 0xee, 0xec)},
+        {"dark panel, dark theme", QColor(0x35, 0x35, 0x35), QColor(0xff, 0xff, 0xff)},
+        {"light panel, light theme", QColor(0xff, 0xff, 0xff), QColor(0x2e, 0x34, 0x36)},
+        {"light panel, dark theme", QColor(0xf6, 0xf5, 0xf4), QColor(0x24, 0x1f, 0x31)},
+    };
+    for (const QString &symbol : symbols) {
+        SCOPED_TRACE(symbol.toStdString());
+        const QByteArray svg = SymbolGlyphs::symbolicSvg(symbol);
+        ASSERT_FALSE(svg.isEmpty());
+        EXPECT_TRUE(SymbolGlyphs::symbolicIconName(symbol).endsWith(QStringLiteral("-symbolic")));
+        for (const Host &host : hosts) {
+            SCOPED_TRACE(host.name);
+            QByteArray recoloured = svg;
+            recoloured.replace("#2e3436", host.text.name().toLatin1());
+            QSvgRenderer renderer(recoloured);
+            ASSERT_TRUE(renderer.isValid());
+            QImage drawn(16, 16, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            {
+                QPainter painter(&drawn);
+                renderer.render(&painter);
+            }
+            QImage over(drawn.size(), QImage::Format_RGB32);
+            over.fill(host.menu);
+            QPainter(&over).drawImage(0, 0, drawn);
+            // The colour that stands out most, counting only one that covers a fifth of the
+            // symbol's pixels at least.
+            QList<double> contrasts;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    if (qAlpha(drawn.pixel(x, y)) > 0)
+                        contrasts << StatusIcon::contrastRatio(over.pixelColor(x, y), host.menu);
+            std::sort(contrasts.begin(), contrasts.end(), std::greater<>());
+            ASSERT_FALSE(contrasts.isEmpty());
+            EXPECT_GE(contrasts.at(contrasts.size() / 5), 4.5);
+        }
+    }
+}
+
 TEST_F(MenuBarControllerTest, TheIconTakesTheTraysColourElseTheOutlinedLook)
 {
     std::optional<QColor> trayColour;
+    std::function<void()> trayColoursChanged;
     controller.reset();
     controller = std::make_unique<MenuBarController>(
         MenuBarController::History{},
         std::make_unique<UpdaterController>([] { return UpdateService::Configuration{}; }, defaults,
                                             Scheduler::mainThread(), true),
-        MenuBarController::Keys{}, [&] { return trayColour; });
+        MenuBarController::Keys{}, [&] { return trayColour; }, [] { return false; },
+        [&](std::function<void()> changed) {
+            trayColoursChanged = std::move(changed);
+            return std::unique_ptr<TrayColors::Watch>();
+        });
     EXPECT_EQ(controller->statusIconLook(), StatusIcon::Look::forUnknownPanel());
+    // The tray changes its colours (or a tray in other colours takes over): the icon follows
+    // at once, with no menu opened or closed.
+    ASSERT_TRUE(trayColoursChanged);
     trayColour = QColor(0xee, 0xee, 0xee);
-    controller->updateStatusIcon();
+    trayColoursChanged();
     EXPECT_EQ(controller->statusIconLook(),
               StatusIcon::Look::inTrayColor(QColor(0xee, 0xee, 0xee)));
     // Not the program's appearance: a dark theme leaves the tray's colour in place.

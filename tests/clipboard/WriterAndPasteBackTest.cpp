@@ -24,11 +24,22 @@ class RecordingWindowSystem final : public WindowSystem
 public:
     std::optional<RunningApp> front;
     QList<RunningApp> activated;
+    QList<RunningApp> focusedDirectly;
+    // Whether the recorded window is still there to be activated.
+    bool windowExists = true;
+    // Where the keyboard is: by default, with the window as soon as it is asked for.
+    std::function<KeyboardFocus()> focus = [] { return KeyboardFocus::inWindow; };
     std::optional<RunningApp> frontmostApp() const override { return front; }
     bool activate(const RunningApp &app) override
     {
         activated.append(app);
-        return true;
+        return windowExists;
+    }
+    KeyboardFocus keyboardFocus(const RunningApp &) const override { return focus(); }
+    bool focusDirectly(const RunningApp &app) override
+    {
+        focusedDirectly.append(app);
+        return windowExists;
     }
 };
 
@@ -187,6 +198,64 @@ TEST_F(PasteBackTest, WritesActivatesAndPastesAfterTheDelay)
     EXPECT_EQ(input.chords(), 3);
     EXPECT_EQ(windows.activated.size(), 1);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+// Window managers grant an activation at once, late, or never: the chord waits for the
+// keyboard to reach the window, gives it the focus itself after 0.2 s, and goes out after
+// 0.5 s at the latest while another window keeps the keyboard, or 3 s while no window has it
+// (weston hands it on a second or two after the panel went, and undoes focus given directly).
+TEST_F(PasteBackTest, TheChordWaitsForTheWindowToTakeTheKeyboard)
+{
+    using Focus = WindowSystem::KeyboardFocus;
+    struct Case
+    {
+        const char *name;
+        std::optional<int> grantedAtMs; // when the window manager moves the focus; none: never
+        bool directFocusHolds;          // whether focus given directly stays
+        Focus meanwhile;                // where the keyboard is until then
+        bool windowGone;
+        int chordAtMs;
+        bool focusedDirectly;
+    } cases[] = {
+        {"granted at once", 0, true, Focus::elsewhere, false, 50, false},
+        {"granted late", 120, true, Focus::elsewhere, false, 120, false},
+        {"ignored: the focus is given directly", std::nullopt, true, Focus::elsewhere, false, 210,
+         true},
+        {"ignored, the direct focus undone, another window keeps the keyboard", std::nullopt, false,
+         Focus::elsewhere, false, 500, true},
+        {"the direct focus undone, no window has the keyboard until the manager grants it", 1500,
+         false, Focus::nowhere, false, 1500, true},
+        {"no window has the keyboard for good", std::nullopt, false, Focus::nowhere, false, 3000,
+         true},
+        {"the window is gone: nothing to wait for", std::nullopt, false, Focus::elsewhere, true, 50,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindowSystem windows;
+        CountingSyntheticInput input;
+        FakeTime time;
+        const QDateTime start = time.now();
+        windows.windowExists = !c.windowGone;
+        windows.focus = [&] {
+            const qint64 elapsed = start.msecsTo(time.now());
+            const bool there = (c.grantedAtMs && elapsed >= *c.grantedAtMs) ||
+                               (c.directFocusHolds && !windows.focusedDirectly.isEmpty());
+            return there ? Focus::inWindow : c.meanwhile;
+        };
+        PasteBackCoordinator paster(writer, pasteboard, windows, input, permission, time);
+        paster.pasteBack(textItem, editor);
+        int chordAt = -1;
+        for (int ms = 1; ms <= 4000 && chordAt < 0; ++ms) {
+            time.advance(1ms);
+            if (input.chords() > 0)
+                chordAt = ms;
+        }
+        EXPECT_EQ(chordAt, c.chordAtMs);
+        time.advance(5s);
+        EXPECT_EQ(input.chords(), 1);
+        EXPECT_EQ(windows.focusedDirectly.size(), c.focusedDirectly ? 1 : 0);
+    }
 }
 
 // Terminals read Ctrl+V as a literal ^V: they get their own chord, and a terminal that

@@ -48,9 +48,12 @@ TEST(InstallTest, InstallsTheProgramItsModuleDesktopEntryAndIcon)
     EXPECT_EQ(status, 0) << validation.toStdString();
     EXPECT_TRUE(validation.trimmed().isEmpty()) << validation.toStdString();
 
-    // The application icon, and the tray's symbolic icon that panels look up by name.
+    // The application icon, the tray's symbolic icon that panels look up by name, and those
+    // of the tray menu's entries.
     for (const char *file : {"share/icons/hicolor/scalable/apps/tolvi.svg",
-                             "share/icons/hicolor/scalable/apps/tolvi-tray-symbolic.svg"}) {
+                             "share/icons/hicolor/scalable/apps/tolvi-tray-symbolic.svg",
+                             "share/icons/hicolor/scalable/actions/tolvi-doc-text-symbolic.svg",
+                             "share/icons/hicolor/scalable/actions/tolvi-power-symbolic.svg"}) {
         QSvgRenderer renderer(root.filePath(file));
         EXPECT_TRUE(renderer.isValid()) << file;
     }

@@ -15,7 +15,7 @@ namespace tolvi {
 namespace {
 
 constexpr double circleOpacity = 0.12;
-constexpr double disabledOpacity = 0.4;
+constexpr int captionGap = 8;
 
 } // namespace
 
@@ -25,8 +25,6 @@ PreviewAudioView::PreviewAudioView(TolviThemeManager &manager, QWidget *parent)
     , m_playback(LoadableModule<MediaPlayback>::standard().get())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (m_playback)
-        m_playback->watchAudioOutputs(this, [this] { updateAvailability(); });
     connect(&m_manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
     updateAvailability();
 }
@@ -41,7 +39,8 @@ void PreviewAudioView::setPath(const std::optional<QString> &path)
     releasePlayer();
     m_path = path;
     m_fileIsPlayable = path && RegularFile::isRegularFile(*path);
-    update();
+    // A sound server started since the last item is found now.
+    updateAvailability();
 }
 
 void PreviewAudioView::updateAvailability()
@@ -49,6 +48,11 @@ void PreviewAudioView::updateAvailability()
     m_hasOutput = m_playback && m_playback->hasAudioOutput();
     if (!m_hasOutput)
         releasePlayer();
+    // Outputs are followed once there is a server to ask; asking none only makes noise.
+    if (m_hasOutput && !m_watchingOutputs) {
+        m_watchingOutputs = true;
+        m_playback->watchAudioOutputs(this, [this] { updateAvailability(); });
+    }
     update();
 }
 
@@ -111,18 +115,33 @@ void PreviewAudioView::stopPlayback()
 
 void PreviewAudioView::paintEvent(QPaintEvent *)
 {
-    const Rgba tint = TolviTheme::Category::audio.resolve(m_manager, m_manager.isDarkAppearance());
+    const bool dark = m_manager.isDarkAppearance();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabledForPlayback())
-        painter.setOpacity(disabledOpacity);
     const QRectF button = buttonRect();
+    const QString symbol = m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
     painter.setPen(Qt::NoPen);
-    painter.setBrush(tint.withOpacity(circleOpacity).toQColor());
+    if (isEnabledForPlayback()) {
+        const Rgba tint = TolviTheme::Category::audio.resolve(m_manager, dark);
+        painter.setBrush(tint.withOpacity(circleOpacity).toQColor());
+        painter.drawEllipse(button);
+        SymbolGlyphs::paintCentred(painter, symbol, button, symbolEdge, tint.toQColor());
+        return;
+    }
+    // Disabled, yet plainly a button that cannot play now, with the reason beneath it when
+    // the reason is that there is nowhere to play to: not a faint shape that looks broken.
+    const Rgba secondary = TolviTheme::TextColor::secondary.resolve(m_manager, dark);
+    painter.setBrush(secondary.withOpacity(circleOpacity).toQColor());
     painter.drawEllipse(button);
-    SymbolGlyphs::paintCentred(
-        painter, m_isPlaying ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), button,
-        symbolEdge, tint.toQColor());
+    SymbolGlyphs::paintCentred(painter, symbol, button, symbolEdge, secondary.toQColor());
+    if (m_fileIsPlayable && !m_hasOutput) {
+        // In the primary text colour: the secondary one is too faint for small type.
+        painter.setFont(TolviTheme::systemFont(TolviTheme::FontSize::caption));
+        painter.setPen(TolviTheme::TextColor::primary.resolve(m_manager, dark).toQColor());
+        const QRect caption(0, int(button.bottom()) + captionGap, width(),
+                            painter.fontMetrics().height());
+        painter.drawText(caption, Qt::AlignHCenter | Qt::AlignTop, noOutputText);
+    }
 }
 
 void PreviewAudioView::mouseReleaseEvent(QMouseEvent *event)

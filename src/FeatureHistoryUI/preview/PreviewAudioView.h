@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -22,6 +23,8 @@ class PreviewAudioView : public QWidget
 public:
     static constexpr int buttonEdge = 72;
     static constexpr int symbolEdge = 26;
+    // Beneath the disabled button when no sound server is running.
+    static inline const QString noOutputText = QStringLiteral("No sound output");
 
     // Playback comes from the media-playback module, loaded now if it is not yet; without it
     // the button stays disabled.
@@ -59,6 +62,7 @@ private:
     std::optional<QString> m_path;
     bool m_fileIsPlayable = false;
     bool m_hasOutput = false;
+    bool m_watchingOutputs = false;
     bool m_isPlaying = false;
 };
 

@@ -32,8 +32,6 @@ constexpr int contentPadding = 16;
 constexpr int metadataSpacing = 4;
 constexpr int metadataFontSize = 11;
 constexpr int placeholderSymbolEdge = 28;
-// The platform's tertiary label: the primary label colour at this opacity.
-constexpr double tertiaryOpacity = 0.26;
 constexpr int maxCachedTextFacts = 256;
 // The start of a longer text is counted while it is shown only when that is quick: the whole
 // text usually follows before a longer count is done.
@@ -127,8 +125,8 @@ void PreviewPaneView::build()
     placeholderLayout->setSpacing(4);
     placeholderLayout->addStretch(1);
     placeholderLayout->addWidget(new SymbolView(QStringLiteral("eye.slash"), placeholderSymbolEdge,
-                                                ThemedTint::primaryLabel(tertiaryOpacity),
-                                                m_manager, m_placeholder),
+                                                ThemedTint::tertiaryLabel(), m_manager,
+                                                m_placeholder),
                                  0, Qt::AlignHCenter);
     m_placeholderText = new QLabel(QStringLiteral("No selection"), m_placeholder);
     m_placeholderText->setFont(TolviTheme::systemFont(TolviTheme::FontSize::body));

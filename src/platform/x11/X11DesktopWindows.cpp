@@ -42,6 +42,21 @@ void offerOnlyMoveAndClose(QWidget &window, bool closable)
     xcb_flush(c);
 }
 
+void showOnAllWorkspaces(QWidget &window)
+{
+    xcb_connection_t *c = xcb::runsOnX11() ? xcb::qtConnection() : nullptr;
+    if (!c)
+        return;
+    const xcb_atom_t desktop = xcb::atom(c, "_NET_WM_DESKTOP");
+    if (desktop == XCB_ATOM_NONE)
+        return;
+    // EWMH: the desktop number 0xFFFFFFFF means all desktops.
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), desktop,
+                        XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_flush(c);
+}
+
 bool isDockOrDesktop(quint32 window)
 {
     xcb_connection_t *c = xcb::runsOnX11() ? xcb::qtConnection() : nullptr;

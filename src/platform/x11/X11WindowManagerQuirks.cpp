@@ -33,4 +33,9 @@ bool activatesOnlyOrdinaryWindows()
     return windowManagerName() == QLatin1String("Weston WM");
 }
 
+bool undoesFocusGivenByPrograms()
+{
+    return windowManagerName() == QLatin1String("Weston WM");
+}
+
 } // namespace tolvi::WindowManagerQuirks

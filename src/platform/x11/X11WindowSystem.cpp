@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowSystem.h"
 
+#include "platform/WindowManagerQuirks.h"
 #include "platform/linux/desktop/ApplicationFolders.h"
 #include "platform/x11/TerminalPasteChords.h"
 #include "platform/x11/XcbSupport.h"
@@ -201,23 +202,70 @@ bool X11WindowSystem::activate(const RunningApp &app)
     xcb_connection_t *c = connection();
     if (!c || app.window == 0)
         return false;
+    const X11FrontWindow *front = frontWindow();
+    if (!front || !front->hasWindowManager())
+        return focusDirectly(app);
     const auto attributes =
         xcb::reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, app.window));
     if (!attributes)
         return false; // the window is gone
-    const X11FrontWindow *front = frontWindow();
-    if (front && front->hasWindowManager()) {
-        // No event time is at hand here.
-        xcb::requestActiveWindow(c, app.window, XCB_CURRENT_TIME, m_activeWindowAtom);
-    } else {
-        if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            return false; // focus on an unmapped window is an X error
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(c, app.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, app.window, XCB_CURRENT_TIME);
-    }
+    // No event time is at hand here.
+    xcb::requestActiveWindow(c, app.window, XCB_CURRENT_TIME, m_activeWindowAtom);
     xcb_flush(c);
     return true;
+}
+
+bool X11WindowSystem::focusDirectly(const RunningApp &app)
+{
+    xcb_connection_t *c = connection();
+    if (!c || app.window == 0)
+        return false;
+    const auto attributes =
+        xcb::reply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, app.window));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return false; // gone, or not on screen: focus on an unmapped window is an X error
+    // Given behind the back of a manager that takes it back, the focus would only flicker
+    // through the window and leave the manager unsure where it is.
+    if (m_connection == nullptr && WindowManagerQuirks::undoesFocusGivenByPrograms())
+        return false;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, app.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, app.window, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return true;
+}
+
+xcb_window_t X11WindowSystem::topLevelOf(xcb_window_t window) const
+{
+    xcb_connection_t *c = connection();
+    // Deep enough for any toolkit's nesting; a hostile tree cannot keep us here.
+    constexpr int maxDepth = 64;
+    for (int depth = 0; c && window != XCB_WINDOW_NONE && depth < maxDepth; ++depth) {
+        const auto tree = xcb::reply(c, xcb_query_tree_reply, xcb_query_tree(c, window));
+        if (!tree || window == tree->root)
+            return XCB_WINDOW_NONE;
+        if (tree->parent == tree->root)
+            return window;
+        window = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+WindowSystem::KeyboardFocus X11WindowSystem::keyboardFocus(const RunningApp &app) const
+{
+    xcb_connection_t *c = connection();
+    if (!c || app.window == 0)
+        return KeyboardFocus::nowhere;
+    const auto focus = xcb::reply(c, xcb_get_input_focus_reply, xcb_get_input_focus(c));
+    // None and PointerRoot are no window.
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return KeyboardFocus::nowhere;
+    // The focus may be on the window, on a window inside it, or on the frame a window
+    // manager put around it: the same top-level window in each case.
+    const xcb_window_t focused = topLevelOf(focus->focus);
+    if (focused == XCB_WINDOW_NONE)
+        return KeyboardFocus::nowhere; // the root window, or one gone meanwhile
+    return focused == topLevelOf(app.window) ? KeyboardFocus::inWindow : KeyboardFocus::elsewhere;
 }
 
 bool X11WindowSystem::activateOwnWindow(quint64 window, quint32 userTime)

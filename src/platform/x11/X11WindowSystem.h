@@ -29,6 +29,8 @@ public:
 
     std::optional<RunningApp> frontmostApp() const override;
     bool activate(const RunningApp &app) override;
+    KeyboardFocus keyboardFocus(const RunningApp &app) const override;
+    bool focusDirectly(const RunningApp &app) override;
     QList<RunningApp> runningApps() const override;
     bool activateOwnWindow(quint64 window, quint32 userTime) override;
 
@@ -40,6 +42,9 @@ public:
 private:
     xcb_connection_t *connection() const;
     const X11FrontWindow *frontWindow() const;
+    // The child of the root window that holds `window` (a window manager's frame, or the
+    // window itself); none for none or a window that is gone.
+    xcb_window_t topLevelOf(xcb_window_t window) const;
     std::optional<ApplicationDirectory::Entry> entryForWmClass(const QString &instance,
                                                                const QString &className) const;
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -73,6 +74,60 @@ TEST_F(PreviewMedia, AudioWithoutAnOutputOrAFileMakesNoPlayerAndNeverStalls)
     QTest::qWait(200);
     EXPECT_GE(ticks, 5);
     EXPECT_LT(elapsed.elapsed(), 2000);
+}
+
+QStringList capturedWarnings;
+void captureWarnings(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedWarnings << message;
+}
+
+// With no sound server running, the audio preview says so beneath a button that still reads
+// as one, in light and dark, and asks the media framework nothing, which would print its
+// failure to reach a server.
+TEST_F(PreviewMedia, AudioWithoutASoundServerSaysSoQuietly)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER") ||
+        QFileInfo::exists(runtime + QStringLiteral("/pulse/native")) ||
+        QFileInfo::exists(QStringLiteral("/run/pulse/native")))
+        GTEST_SKIP() << "a sound server is running";
+    const QString wav = folder.filePath(QStringLiteral("tone.wav"));
+    test::writeTestWav(wav);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        use({&TolviPresetThemes::defaultTheme, dark});
+        capturedWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
+        PreviewAudioView view(*manager);
+        view.resize(300, 200);
+        view.setPath(wav);
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(capturedWarnings.isEmpty()) << capturedWarnings.join(u'|').toStdString();
+        EXPECT_FALSE(view.isEnabledForPlayback());
+
+        // Over the panel's surface, as it shows there.
+        QImage shot(view.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(TolviTheme::Background::card.resolve(*manager, dark).toQColor());
+        view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto contrast = [](const QColor &a, const QColor &b) {
+            const double la = Rgba::fromQColor(a).relativeLuminance();
+            const double lb = Rgba::fromQColor(b).relativeLuminance();
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        const QColor background = shot.pixelColor(4, 4);
+        // The play symbol, in the middle of the button: a control's 3:1 at least.
+        EXPECT_GE(contrast(shot.pixelColor(view.buttonRect().center()), background), 3.0);
+        // The reason, in text beneath it.
+        const QRect caption(0, view.buttonRect().bottom() + 4, view.width(), 24);
+        double strongest = 1;
+        for (int y = caption.top(); y <= caption.bottom(); ++y)
+            for (int x = caption.left(); x <= caption.right(); ++x)
+                strongest = std::max(strongest, contrast(shot.pixelColor(x, y), background));
+        EXPECT_GE(strongest, 4.5);
+        test::saveToGallery(QPixmap::fromImage(shot), dark ? "preview-audio-no-output-dark"
+                                                           : "preview-audio-no-output-light");
+    }
 }
 
 TEST_F(PreviewMedia, VideoShowsAPlaceholderForAMissingFileAndPlaysOnlyWhenAsked)

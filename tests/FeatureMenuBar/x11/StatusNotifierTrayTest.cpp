@@ -1,6 +1,7 @@
 // The status icon through a StatusNotifierItem host: the update badge reaches the picture the
 // panel shows, as it does in an XEmbed tray.
 
+#include "DesignSystem/SymbolGlyphs.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "FeatureMenuBar/MenuBarController.h"
 #include "FeatureMenuBar/StatusIcon.h"
@@ -131,11 +132,19 @@ ClipboardItem textItem(qint64 id, const QString &title)
 // the next opening is current and whole, and the host's request to show it changes nothing.
 TEST_F(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverSaysClosed)
 {
-    // The symbolic icon installed where the desktop finds icons.
+    // The symbolic icons installed where the desktop finds icons: the tray's, and those of
+    // the menu's symbols, as the build writes them.
     QTemporaryDir data;
     ASSERT_TRUE(QDir(data.path()).mkpath("icons/hicolor/scalable/apps"));
+    ASSERT_TRUE(QDir(data.path()).mkpath("icons/hicolor/scalable/actions"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TOLVI_SOURCE_DIR "/data/tolvi-tray-symbolic.svg"),
                             data.filePath("icons/hicolor/scalable/apps/tolvi-tray-symbolic.svg")));
+    for (const QString &symbol : SymbolGlyphs::names()) {
+        QFile icon(data.filePath(QStringLiteral("icons/hicolor/scalable/actions/") +
+                                 SymbolGlyphs::symbolicIconName(symbol) + QStringLiteral(".svg")));
+        ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+        icon.write(SymbolGlyphs::symbolicSvg(symbol));
+    }
     qputenv("XDG_DATA_DIRS", data.path().toUtf8());
 
     QList<ClipboardItem> items;
@@ -170,6 +179,25 @@ TEST_F(StatusNotifierTrayTest, TheExportedMenuIsCurrentAndWholeWhenTheHostNeverS
     // No keys: the host holds the keyboard while it shows the menu.
     for (const auto &entry : entries)
         EXPECT_FALSE(entry.properties.contains(QStringLiteral("shortcut")));
+    // The symbols by name, for the host to draw in its own colours; no picture in ours.
+    const QStringList iconNames{"tolvi-doc-text-symbolic",
+                                "tolvi-doc-text-symbolic",
+                                "",
+                                "tolvi-doc-on-clipboard-symbolic",
+                                "",
+                                "tolvi-info-circle-symbolic",
+                                "tolvi-gearshape-symbolic",
+                                "tolvi-questionmark-circle-symbolic",
+                                "tolvi-arrow-triangle-2-circlepath-symbolic",
+                                "",
+                                "tolvi-power-symbolic"};
+    QStringList named;
+    for (const auto &entry : entries) {
+        named << entry.properties.value(QStringLiteral("icon-name")).toString();
+        EXPECT_FALSE(entry.properties.contains(QStringLiteral("icon-data")))
+            << entry.shownLabel().toStdString();
+    }
+    EXPECT_EQ(named, iconNames);
     EXPECT_FALSE(controller.isMenuOpen());
 
     // The history changes with the menu still "open": the next opening shows it, and showing

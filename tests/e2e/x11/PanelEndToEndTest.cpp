@@ -115,6 +115,14 @@ TEST_F(PanelEndToEndTest, TheShortcutOpensThePanelWhereTypingFiltersAndReturnPas
     // Centred on the screen's available area (the test display is 1920 × 1080).
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(windowGeometry(panel).center(), available.center()) << available.width();
+    // On every workspace, as the window manager keeps it (0xFFFFFFFF: all desktops).
+    const auto desktop = [&] {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {"-id", panel, "_NET_WM_DESKTOP"});
+        xprop.waitForFinished(5000);
+        return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(desktop(), QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"));
 
     type(QStringLiteral("beta"));
     xdotool({"key", "Return"});

@@ -111,6 +111,8 @@ TEST_F(ShellEndToEndTest, TheIconDocksAndItsSecondItemPastesIntoTheWindowInFront
     test::copy("gamma three");
     QProcess *target = nullptr;
     const QString targetWindow = pasteTarget(target);
+    // The icon's window is named, for screen readers and trays that list their icons.
+    EXPECT_EQ(xdotool({"getwindowname", trayIcon()}), QStringLiteral("Tolvi"));
 
     openTrayMenu();
     // The menu lists gamma, beta, alpha: the second is "beta two".

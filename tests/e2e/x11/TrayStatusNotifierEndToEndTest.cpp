@@ -85,10 +85,14 @@ TEST_F(TrayStatusNotifierEndToEndTest, TheItemRegistersWithItsIconAndTheTrayMenu
     EXPECT_EQ(labels(entries), (QStringList{"R&D notes", "snake_case name", "alpha one", "---",
                                             "Clipboard History", "---", "About Tolvi", "Settings…",
                                             "Help", "Check for Updates…", "---", "Quit Tolvi"}));
+    // The panel draws the menu in its own colours, which no protocol tells the program: no
+    // entry carries a picture drawn in the program's colours, which could vanish there (dark
+    // symbols on a dark panel's menu).
     for (const auto &entry : entries) {
         if (!entry.isSeparator()) {
             EXPECT_TRUE(entry.isEnabled()) << entry.shownLabel().toStdString();
-            EXPECT_TRUE(entry.hasIcon()) << entry.shownLabel().toStdString();
+            EXPECT_FALSE(entry.properties.contains(QStringLiteral("icon-data")))
+                << entry.shownLabel().toStdString();
         }
     }
     for (const auto &entry : entries)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,6 +21,8 @@ namespace tolvi {
 namespace {
 
 const QString socketName = QStringLiteral("tolvi-test-wayland");
+// Where the first row of the panel's list is, from the panel's top left corner.
+constexpr QPoint firstRowOffset(160, 108);
 
 class WaylandSessionEndToEndTest : public ::testing::Test
 {
@@ -139,6 +142,51 @@ protected:
         return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
     }
 
+    // A pastetarget window of the XWayland display, started and waited for until it has the
+    // keyboard (weston activates an ordinary window as it appears); its id.
+    QString startPasteTarget(QProcess &target)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), xwaylandDisplay);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        target.setProcessEnvironment(environment);
+        target.start(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
+        return focusedWindowNamed(QStringLiteral("paste target"), 20000);
+    }
+
+    // The window with the keyboard once it is the one named so; empty when it is not by then.
+    QString focusedWindowNamed(const QString &name, int timeoutMs) const
+    {
+        QString window;
+        const bool focused = QTest::qWaitFor(
+            [&] {
+                window = xdotoolInX({"getwindowfocus"});
+                return !window.isEmpty() && xdotoolInX({"getwindowname", window}) == name;
+            },
+            timeoutMs);
+        return focused ? window : QString();
+    }
+
+    // What the target's field holds now.
+    static QString targetText(QProcess &target)
+    {
+        ::kill(pid_t(target.processId()), SIGUSR1);
+        QTest::qWait(100);
+        const QString output = QString::fromUtf8(target.readAllStandardOutput());
+        const qsizetype at = output.lastIndexOf(QStringLiteral("text: "));
+        return at < 0 ? QString() : output.mid(at + 6).section(u'\n', 0, 0);
+    }
+
+    // Opens the panel with its shortcut and waits until it has the keyboard; its window id.
+    QString openPanel()
+    {
+        xdotoolInX({"key", "shift+super+v"});
+        const QString panel = focusedWindowNamed(QStringLiteral("Tolvi History"), 5000);
+        QTest::qWait(150); // the search field takes the focus 50 ms after the show
+        return panel;
+    }
+
     test::ProgramUnderTest program;
     QProcess xvfb;
     QProcess weston;
@@ -234,6 +282,76 @@ TEST_F(WestonDesktopEndToEndTest, ThePanelTakesTheKeyboardFromTheXProgramInFront
         target.terminate();
         target.waitForFinished(5000);
     }
+}
+
+} // namespace
+} // namespace tolvi
+
+namespace tolvi {
+namespace {
+
+// weston's window manager ignores the requests of X programs to activate a window and leaves
+// the keyboard with no window when the panel goes: a paste from the panel brings the window
+// that was in front back itself, by Return and by a double-click on a row alike, and pastes
+// there once.
+TEST_F(WestonDesktopEndToEndTest, ReturnAndADoubleClickPasteIntoTheXProgramInFront)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    program.defaults({"write", "tolvi.settings.hasCompletedOnboarding", "-bool", "true"});
+    program.start();
+    ASSERT_TRUE(program.waitForOutput(QStringLiteral("retention sweep: remaining="), 20000))
+        << program.standardError().toStdString() << westonLog.toStdString();
+    copyInX("pasted by Return");
+    ASSERT_TRUE(waitForTitles({QStringLiteral("pasted by Return")}));
+
+    QProcess target;
+    const QString targetWindow = startPasteTarget(target);
+    // As large as an editor is, so that the second click of the double-click lands on it.
+    xdotoolInX({"windowsize", targetWindow, "1000", "600"});
+    ASSERT_FALSE(targetWindow.isEmpty())
+        << "the paste target did not take the keyboard: it is with "
+        << xdotoolInX({"getwindowfocus", "getwindowname"}).toStdString() << " "
+        << xdotoolInX({"getwindowfocus"}).toStdString();
+
+    ASSERT_FALSE(openPanel().isEmpty()) << "the panel did not take the keyboard";
+    xdotoolInX({"key", "Return"});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return targetText(target) == QStringLiteral("pasted by Return"); }, 5000))
+        << program.standardError().toStdString();
+    EXPECT_EQ(xdotoolInX({"getwindowfocus"}), targetWindow) << "the keyboard is with no window";
+
+    copyInX("then by a double-click");
+    ASSERT_TRUE(waitForTitles(
+        {QStringLiteral("pasted by Return"), QStringLiteral("then by a double-click")}));
+    const QString panel = openPanel();
+    ASSERT_FALSE(panel.isEmpty()) << "the panel did not take the keyboard";
+    // Searched for, so that it is the one row of the list, below the search and chip rows.
+    xdotoolInX({"type", "--delay", "40", "double"});
+    QTest::qWait(400); // the search debounce and the list update
+    const QStringList geometry =
+        xdotoolInX({"getwindowgeometry", "--shell", panel}).split(u'\n', Qt::SkipEmptyParts);
+    const auto value = [&](const char *key) {
+        for (const QString &line : geometry)
+            if (line.startsWith(QLatin1String(key) + u'='))
+                return line.section(u'=', 1).toInt();
+        return 0;
+    };
+    xdotoolInX({"mousemove", QString::number(value("X") + firstRowOffset.x()),
+                QString::number(value("Y") + firstRowOffset.y()), "click", "--repeat", "2",
+                "--delay", "80", "1"});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return targetText(target) == QStringLiteral("pasted by Returnthen by a double-click");
+        },
+        5000))
+        << program.standardError().toStdString();
+    QTest::qWait(300); // a second paste would show by now
+    EXPECT_EQ(targetText(target), QStringLiteral("pasted by Returnthen by a double-click"));
+    EXPECT_EQ(xdotoolInX({"getwindowfocus"}), targetWindow)
+        << xdotoolInX({"getwindowfocus", "getwindowname"}).toStdString();
+    target.terminate();
+    target.waitForFinished(5000);
 }
 
 } // namespace

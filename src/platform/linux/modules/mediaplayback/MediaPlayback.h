@@ -45,9 +45,11 @@ class MediaPlayback
 {
 public:
     virtual ~MediaPlayback() = default;
+    // False, quietly, when no sound server is running.
     virtual bool hasAudioOutput() const = 0;
     // Calls `changed` on `context`'s thread whenever audio outputs come or go, for as long as
-    // `context` exists.
+    // `context` exists; does nothing while no sound server is running (ask hasAudioOutput()
+    // again later).
     virtual void watchAudioOutputs(QObject *context, std::function<void()> changed) const = 0;
     // A player of the file at `path` (absolute). Its sound goes to the default output when
     // there is one; `withVideo` delivers the frames to `frameShown`. Nothing plays yet.

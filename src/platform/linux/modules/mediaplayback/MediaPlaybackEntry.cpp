@@ -6,6 +6,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QObject>
@@ -17,6 +18,19 @@
 namespace {
 
 using tolvi::MediaPlayer;
+
+// The framework plays through a PulseAudio server (PipeWire offers one too) and, asked for
+// its outputs with no server there, prints its failure to connect. The server's socket is
+// looked for first, where the client library looks: the address given in PULSE_SERVER, the
+// user's socket, the system-wide one.
+bool soundServerReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native"))) ||
+           QFileInfo::exists(QStringLiteral("/run/pulse/native"));
+}
 
 class ModulePlayer final : public MediaPlayer
 {
@@ -91,10 +105,15 @@ private:
 class ModulePlayback final : public tolvi::MediaPlayback
 {
 public:
-    bool hasAudioOutput() const override { return !QMediaDevices::audioOutputs().isEmpty(); }
+    bool hasAudioOutput() const override
+    {
+        return soundServerReachable() && !QMediaDevices::audioOutputs().isEmpty();
+    }
 
     void watchAudioOutputs(QObject *context, std::function<void()> changed) const override
     {
+        if (!soundServerReachable())
+            return;
         auto *devices = new QMediaDevices(context);
         QObject::connect(devices, &QMediaDevices::audioOutputsChanged, context,
                          [changed = std::move(changed)] { changed(); });
