@@ -323,13 +323,8 @@ void AppDelegate::startClipboardEngine()
     connect(m_historyGuard.get(), &HistoryGuard::recovered, this,
             [this] { m_monitor->storeCopyLostToDamage(); });
 
-    // A copy is recorded as soon as it has been read, not at the next tick; and without a
-    // display there is nothing left to do.
-    m_pasteboard->setContentChangedHandler([this] {
-        // While a sweep runs the monitor waits (see performRetentionSweep).
-        if (m_monitor->isRunning())
-            m_monitor->pollOnce();
-    });
+    // A copy is recorded as soon as it has been read: the monitor, once started, polls when
+    // the pasteboard tells of a change. Without a display there is nothing left to do.
     m_pasteboard->setDisplayLostHandler([] { QCoreApplication::exit(0); });
 
     // The writer reads media from storages of its own on the same data folder.
