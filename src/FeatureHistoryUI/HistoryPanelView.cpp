@@ -419,7 +419,15 @@ void HistoryPanelView::showEvent(QShowEvent *event)
     if (!m_firstDisplayDone) {
         m_firstDisplayDone = true;
         handleDidShow();
+    } else {
+        refreshAges();
     }
+}
+
+void HistoryPanelView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_ageRefresh.reset();
 }
 
 void HistoryPanelView::activateItem(const ClipboardItem &item)
@@ -525,8 +533,10 @@ void HistoryPanelView::refreshAges()
     const QDateTime now = m_services.clock.now();
     m_model->setReferenceDate(now);
     m_preview->setReferenceDate(now);
-    if (!m_services.scheduler)
+    if (!m_services.scheduler || !isVisible()) {
+        m_ageRefresh.reset();
         return;
+    }
     // Ages under a minute count seconds: while the newest item reads so, every second.
     // Pinned items come first, so the newest may be any of them (the first screenful is
     // enough) or the first recent one.
