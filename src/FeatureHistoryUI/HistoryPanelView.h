@@ -125,7 +125,7 @@ private:
     void selectionDidChange(bool scroll);
     void updateSearchTrailing();
     void updateEmptyState();
-    void updatePreview();
+    void updatePreview(const std::optional<ClipboardItem> &selected);
     // Takes the time now as the reference of every age shown (the rows and the preview's
     // "Copied" line), and plans the next refresh while the panel shows: a hidden panel is
     // refreshed when it shows again, and wakes nothing meanwhile.
