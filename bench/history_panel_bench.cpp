@@ -314,28 +314,33 @@ void BM_StoreCommitWhilePanelOpen(benchmark::State &state)
 }
 
 // Arrowing down the list: from the command to the panel painted with the new selection and
-// its preview (median and max over the first 30 rows), and the longest turn of the GUI
-// thread meanwhile and in the 100 ms after each step (previews finishing in the background).
+// its preview (median and max over the first 30 rows; also as the GUI thread's CPU time,
+// which a machine busy with other work leaves nearly as it is), and the longest turn of the
+// GUI thread meanwhile and in the 100 ms after each step (previews finishing in the
+// background).
 void BM_ArrowThroughList(benchmark::State &state)
 {
     OpenPanel open(int(state.range(0)));
-    std::vector<double> painted, longest;
+    std::vector<double> painted, paintedCpu, longest;
     for (auto _ : state) {
         open.viewModel->setSelectedIndex(0);
         open.settle([] { return false; }, 200);
         for (int row = 0; row < 30; ++row) {
             timingApp().takeLongest();
+            const double cpuStart = threadCpuMs();
             const auto start = Clock::now();
             PanelNotification::post(PanelNotification::navigateDown);
             QCoreApplication::processEvents();
             open.panel->repaint();
             painted.push_back(msSince(start));
+            paintedCpu.push_back(threadCpuMs() - cpuStart);
             double turn = std::max(painted.back(), timingApp().takeLongest());
             open.settle([] { return false; }, 100);
             longest.push_back(std::max(turn, timingApp().takeLongest()));
         }
     }
     report(state, painted, "to_painted");
+    report(state, paintedCpu, "to_painted_cpu");
     report(state, longest, "longest_turn");
 }
 

@@ -418,7 +418,15 @@ void HistoryPanelView::showEvent(QShowEvent *event)
     if (!m_firstDisplayDone) {
         m_firstDisplayDone = true;
         handleDidShow();
+    } else {
+        refreshAges();
     }
+}
+
+void HistoryPanelView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_ageRefresh.reset();
 }
 
 void HistoryPanelView::activateItem(const ClipboardItem &item)
@@ -522,10 +530,18 @@ void HistoryPanelView::itemsDidChange()
 void HistoryPanelView::refreshAges()
 {
     const QDateTime now = m_services.clock.now();
-    m_model->setReferenceDate(now);
-    m_preview->setReferenceDate(now);
-    if (!m_services.scheduler)
+    // Ages are told to the second at the finest: within a second of the last reference none
+    // reads differently, and the rows stay as they are painted (a new reference repaints
+    // every row in view, where a move of the selection repaints two).
+    const QDateTime reference = m_model->referenceDate();
+    if (!reference.isValid() || now < reference || reference.msecsTo(now) >= 1000) {
+        m_model->setReferenceDate(now);
+        m_preview->setReferenceDate(now);
+    }
+    if (!m_services.scheduler || !isVisible()) {
+        m_ageRefresh.reset();
         return;
+    }
     // Ages under a minute count seconds: while the newest item reads so, every second.
     // Pinned items come first, so the newest may be any of them (the first screenful is
     // enough) or the first recent one.
@@ -534,7 +550,7 @@ void HistoryPanelView::refreshAges()
     bool countsSeconds = false;
     for (qsizetype i = 0; i < std::min(items.size(), newestCandidates) && !countsSeconds; ++i) {
         const bool pinned = items.isPinnedAt(i);
-        countsSeconds = items.at(i).lastCopiedAt.secsTo(now) < 60;
+        countsSeconds = items.lastCopiedAtAt(i).secsTo(now) < 60;
         if (!pinned)
             break;
     }
@@ -543,13 +559,12 @@ void HistoryPanelView::refreshAges()
         [this] { refreshAges(); });
 }
 
-void HistoryPanelView::updatePreview()
+void HistoryPanelView::updatePreview(const std::optional<ClipboardItem> &selected)
 {
     // A list refresh that leaves the same item selected leaves the preview alone (a playing
-    // video, a decoded picture).
-    const std::optional<ClipboardItem> selected = m_viewModel.selectedItem();
+    // video, a decoded picture). The preview tells its age against the rows' reference.
     if (selected != m_preview->item())
-        m_preview->setItem(selected, m_services.clock.now());
+        m_preview->setItem(selected, m_model->referenceDate());
     readWholeText(selected);
 }
 
@@ -583,7 +598,8 @@ void HistoryPanelView::readWholeText(const std::optional<ClipboardItem> &selecte
 void HistoryPanelView::selectionDidChange(bool scroll)
 {
     refreshAges();
-    updatePreview();
+    const std::optional<ClipboardItem> selected = m_viewModel.selectedItem();
+    updatePreview(selected);
     const int row = m_model->rowForItem(m_viewModel.selectedIndex());
     QItemSelectionModel *selection = m_list->selectionModel();
     if (row < 0) {
@@ -591,7 +607,7 @@ void HistoryPanelView::selectionDidChange(bool scroll)
     } else {
         const QModelIndex index = m_model->index(row);
         selection->select(index, QItemSelectionModel::ClearAndSelect);
-        if (scroll && m_viewModel.selectedItem() && m_viewModel.selectedItem()->id)
+        if (scroll && selected && selected->id)
             m_list->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
 }

@@ -110,6 +110,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *buildSearchRow();
@@ -124,9 +125,10 @@ private:
     void selectionDidChange(bool scroll);
     void updateSearchTrailing();
     void updateEmptyState();
-    void updatePreview();
+    void updatePreview(const std::optional<ClipboardItem> &selected);
     // Takes the time now as the reference of every age shown (the rows and the preview's
-    // "Copied" line), and plans the next refresh.
+    // "Copied" line), and plans the next refresh while the panel shows: a hidden panel is
+    // refreshed when it shows again, and wakes nothing meanwhile.
     void refreshAges();
     void readWholeText(const std::optional<ClipboardItem> &selected);
     void confirmDelete();

@@ -320,13 +320,8 @@ void AppDelegate::startClipboardEngine()
     connect(m_historyGuard.get(), &HistoryGuard::recovered, this,
             [this] { m_monitor->storeCopyLostToDamage(); });
 
-    // A copy is recorded as soon as it has been read, not at the next tick; and without a
-    // display there is nothing left to do.
-    m_pasteboard->setContentChangedHandler([this] {
-        // While a sweep runs the monitor waits (see performRetentionSweep).
-        if (m_monitor->isRunning())
-            m_monitor->pollOnce();
-    });
+    // A copy is recorded as soon as it has been read: the monitor, once started, polls when
+    // the pasteboard tells of a change. Without a display there is nothing left to do.
     m_pasteboard->setDisplayLostHandler([] { QCoreApplication::exit(0); });
     // However the program ends (Quit, a signal, a hang-up), a copy made just before is stored
     // first. Not while a sweep holds the history: the monitor waits for it then.

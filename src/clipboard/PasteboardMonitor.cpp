@@ -67,19 +67,34 @@ PasteboardMonitor::PasteboardMonitor(
 {
 }
 
-PasteboardMonitor::~PasteboardMonitor() = default;
+PasteboardMonitor::~PasteboardMonitor()
+{
+    if (m_running)
+        m_pasteboard.setChangeHandler({});
+}
 
 void PasteboardMonitor::start(double interval)
 {
     m_timer.reset();
-    // The timer belongs to the monitor, so it cannot outlive it. A poll runs to its end on
-    // the GUI thread before the next tick is looked at: polls never overlap.
-    m_timer = m_scheduler.every(Scheduler::fromSeconds(interval), [this] { pollOnce(); });
+    m_running = true;
+    // Every call below runs on the GUI thread, a poll to its end before the next is looked
+    // at: polls never overlap. A pasteboard that tells of each change needs no timer, so an
+    // idle program is never woken; one that cannot is looked at every `interval`.
+    m_pasteboard.setChangeHandler([this] { pollOnce(); });
+    if (!m_pasteboard.announcesChanges()) {
+        m_timer = m_scheduler.every(Scheduler::fromSeconds(interval), [this] { pollOnce(); });
+        return;
+    }
+    // A change told of while stopped went unheard: looked at now, as a first tick would.
+    m_catchUp = m_scheduler.after(std::chrono::milliseconds(0), [this] { pollOnce(); });
 }
 
 void PasteboardMonitor::stop()
 {
+    m_running = false;
+    m_pasteboard.setChangeHandler({});
     m_timer.reset();
+    m_catchUp.reset();
 }
 
 std::optional<ClipboardItem> PasteboardMonitor::pollOnce()

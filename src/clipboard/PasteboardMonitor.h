@@ -27,8 +27,9 @@ class Scheduler;
 // monitor: the poll simply records nothing.
 enum class ClassificationError { missingImageData, missingVideoFile, missingAudioFile };
 
-// The capture pipeline. On a repeating timer it compares the pasteboard's change counter
-// with the one it saw last; when it moved it skips the history's own write, concealed
+// The capture pipeline. Whenever the pasteboard tells of a change (or, on a pasteboard that
+// cannot tell, on a repeating timer) it compares the pasteboard's change counter with the
+// one it saw last; when it moved it skips the history's own write, concealed
 // copies and excluded applications, classifies what is left, stores its media, hashes it
 // and lets the repository insert it or refresh the stored duplicate.
 //
@@ -62,10 +63,12 @@ public:
     PasteboardMonitor(const PasteboardMonitor &) = delete;
     PasteboardMonitor &operator=(const PasteboardMonitor &) = delete;
 
-    // Polls every `interval` seconds from now on, replacing a running timer.
+    // Polls from now on: at each change the pasteboard tells of, and every `interval`
+    // seconds when it cannot tell of them. Replaces a running timer. A change made while the
+    // monitor was stopped is looked at on the next turn, as the first tick would.
     void start(double interval);
     void stop();
-    bool isRunning() const { return m_timer != nullptr; }
+    bool isRunning() const { return m_running; }
 
     // For an end of the program: the changes seen by now are handled, and the copies handed
     // to the capture thread are waited for (`timeout` at most) and stored, so that a copy made
@@ -134,7 +137,10 @@ private:
     ItemCapturedCallback m_onItemCaptured;
     Clock &m_clock;
     Scheduler &m_scheduler;
+    bool m_running = false;
+    // Only where the pasteboard does not tell of its changes.
     std::unique_ptr<ScheduledCall> m_timer;
+    std::unique_ptr<ScheduledCall> m_catchUp;
     qint64 m_lastChangeCount;
     StoreFailureHandler m_onStoreFailing;
     std::optional<ClipboardItem> m_lostToDamage;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -83,6 +84,14 @@ public:
     virtual std::optional<QByteArray> heldUtf8Text() const { return std::nullopt; }
     // Only file URLs, never web links.
     virtual QList<QUrl> fileURLs() const = 0;
+
+    // Whether every change another program makes is told to the change handler as it
+    // happens: then nothing needs to look at the count on a timer. A pasteboard that cannot
+    // tell must be polled.
+    virtual bool announcesChanges() const { return false; }
+    // Called on the GUI thread soon after the count moved (once for any number of changes
+    // meanwhile); an empty handler stops the calls. One handler at a time.
+    virtual void setChangeHandler(std::function<void()> handler) { (void)handler; }
 };
 
 // The general pasteboard, readable and writable.

@@ -358,6 +358,7 @@ TEST_P(PanelAgesTest, rowAndPreviewTellTheSameFreshAge)
     settle();
     time.setNow(shown);
     makeView();
+    view->show();
 
     const QDateTime later = shown.addSecs(c.refreshedAfterShow);
     switch (c.trigger) {
@@ -390,6 +391,25 @@ TEST_P(PanelAgesTest, rowAndPreviewTellTheSameFreshAge)
         if (row.label == QStringLiteral("Copied"))
             copiedLine = row.value;
     EXPECT_EQ(copiedLine, QString::fromUtf8(c.age));
+}
+
+// Ages are refreshed on a timer only while the panel shows: a hidden panel wakes nothing,
+// and tells the ages anew when it shows again.
+TEST_F(HistoryPanelViewTest, onlyAShownPanelPlansItsAgeRefresh)
+{
+    storeText(QStringLiteral("fresh"), 5);
+    start();
+    const int hidden = time.pendingCount();
+    view->show();
+    EXPECT_EQ(time.pendingCount(), hidden + 1);
+    view->hide();
+    EXPECT_EQ(time.pendingCount(), hidden);
+    post(PanelNotification::navigateDown);
+    EXPECT_EQ(time.pendingCount(), hidden);
+
+    time.advance(std::chrono::minutes(5));
+    view->show();
+    EXPECT_EQ(view->listModel()->referenceDate(), time.now());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,6 +42,7 @@ protected:
                 [this](const ClipboardItem &item) { captured.append(item); }, time, time);
         return *m_monitor;
     }
+    void destroyMonitor() { m_monitor.reset(); }
     QString sourceFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = dir.path() + QStringLiteral("/src/") + name;
@@ -421,6 +422,35 @@ TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilStopped)
     pasteboard.copyText(QStringLiteral("two"));
     time.advance(2s);
     EXPECT_EQ(captured.size(), 1);
+}
+
+// A pasteboard that tells of every copy wakes the monitor at once, and nothing else does:
+// no timer runs while nothing is copied. A copy made while the monitor was stopped is
+// recorded when it starts again.
+TEST_F(PasteboardMonitorTest, PollsAtEachToldChangeAndSchedulesNothingMeanwhile)
+{
+    pasteboard.announcing = true;
+    monitor().start(0.4);
+    time.advance(0ms);
+    EXPECT_EQ(time.pendingCount(), 0);
+    pasteboard.copyText(QStringLiteral("one"));
+    ASSERT_EQ(captured.size(), 1);
+    EXPECT_EQ(captured[0].textContent, QStringLiteral("one"));
+    time.advance(1h);
+    EXPECT_EQ(captured.size(), 1);
+    EXPECT_EQ(time.pendingCount(), 0);
+
+    monitor().stop();
+    pasteboard.copyText(QStringLiteral("two"));
+    EXPECT_EQ(captured.size(), 1);
+    monitor().start(0.4);
+    time.advance(0ms);
+    ASSERT_EQ(captured.size(), 2);
+    EXPECT_EQ(captured[1].textContent, QStringLiteral("two"));
+    EXPECT_EQ(time.pendingCount(), 0);
+
+    destroyMonitor();
+    EXPECT_FALSE(pasteboard.hasChangeHandler()) << "a monitor that is gone is never called";
 }
 
 } // namespace

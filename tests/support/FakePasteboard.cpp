@@ -7,6 +7,8 @@ void FakePasteboard::copy(std::vector<Item> items, QList<QUrl> files)
     m_items = std::move(items);
     m_files = std::move(files);
     ++m_changeCount;
+    if (announcing && m_changeHandler)
+        m_changeHandler();
 }
 
 QStringList FakePasteboard::types() const

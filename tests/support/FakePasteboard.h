@@ -19,6 +19,12 @@ public:
     std::optional<QByteArray> data(const QString &type) const override;
     std::optional<QByteArray> heldUtf8Text() const override;
     QList<QUrl> fileURLs() const override { return m_files; }
+    bool announcesChanges() const override { return announcing; }
+    void setChangeHandler(std::function<void()> handler) override
+    {
+        m_changeHandler = std::move(handler);
+    }
+    bool hasChangeHandler() const { return bool(m_changeHandler); }
 
     qint64 clearContents() override;
     bool write(const std::vector<Item> &items) override;
@@ -29,6 +35,9 @@ public:
         return true;
     }
 
+    // A pasteboard that tells of another application's copies: each calls the change
+    // handler at once. Off, copies are seen only by polling.
+    bool announcing = false;
     // A display that refuses the selection: writes fail and change nothing.
     bool refuseWrites = false;
     // How often the content written last was offered on the mouse selection too.
@@ -43,6 +52,7 @@ private:
     QList<QUrl> m_files;
     qint64 m_changeCount = 0;
     mutable int m_contentReads = 0;
+    std::function<void()> m_changeHandler;
 };
 
 } // namespace tolvi::test

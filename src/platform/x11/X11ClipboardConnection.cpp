@@ -75,6 +75,9 @@ public:
            Listener onDisplayLost);
     bool start(); // on the caller's thread: window, atoms, XFixes
     void run();   // the thread's loop, until a stop command or the display goes away
+    // Whether the server tells of every new owner (XFixes). Without it the owner is looked
+    // at when asked (lookForOwnerChange).
+    bool hasOwnerEvents() const { return m_ownerEvents; }
 
 private:
     struct Served
@@ -180,6 +183,7 @@ private:
     void handleEvent(xcb_generic_event_t *event);
     void handleCommands();
     void handleOwnerChange(const xcb_xfixes_selection_notify_event_t *event);
+    void lookForOwnerChange();
     void handleSelectionNotify(const xcb_selection_notify_event_t *event);
     void handlePropertyNotify(const xcb_property_notify_event_t *event);
     void handleSelectionRequest(const xcb_selection_request_event_t *event);
@@ -228,6 +232,9 @@ private:
     xcb_window_t m_reader = XCB_WINDOW_NONE;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     uint8_t m_xfixesEvent = 0;
+    bool m_ownerEvents = false;
+    // Without owner events: the owner found when it was last looked at.
+    xcb_window_t m_ownerLookedAt = XCB_WINDOW_NONE;
     std::array<xcb_atom_t, AtomCount> m_atoms{};
     QHash<QByteArray, xcb_atom_t> m_internedNames;
     // Whether an atom names an office suite's target, for atoms looked at once: an atom's
@@ -260,14 +267,14 @@ X11ClipboardConnection::Worker::Worker(X11ClipboardConnection &owner, xcb_connec
 
 bool X11ClipboardConnection::Worker::start()
 {
+    // A server without XFixes still serves our own writes; other programs' copies are then
+    // found by looking at the owner when the count is polled.
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_c, &xcb_xfixes_id);
-    if (!xfixes || !xfixes->present)
-        return false;
-    m_xfixesEvent = xfixes->first_event;
-    const auto version =
-        xcb::reply(m_c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(m_c, 5, 0));
-    if (!version)
-        return false;
+    if (xfixes && xfixes->present) {
+        m_xfixesEvent = xfixes->first_event;
+        m_ownerEvents = bool(
+            xcb::reply(m_c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(m_c, 5, 0)));
+    }
 
     static constexpr std::array<const char *, Transfer0> names{
         "CLIPBOARD",
@@ -316,10 +323,17 @@ bool X11ClipboardConnection::Worker::start()
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof title - 1, title);
     m_reader = createReaderWindow();
-    xcb_xfixes_select_selection_input(m_c, m_window, atom(Clipboard),
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    if (m_ownerEvents) {
+        xcb_xfixes_select_selection_input(
+            m_c, m_window, atom(Clipboard),
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    } else if (const auto owner = xcb::reply(m_c, xcb_get_selection_owner_reply,
+                                             xcb_get_selection_owner(m_c, atom(Clipboard)))) {
+        // What the clipboard holds before we start is not a copy to record.
+        m_ownerLookedAt = owner->owner;
+    }
 
     // Requests and replies have a size limit; larger data goes out in INCR chunks.
     const qint64 maxRequest = qint64(xcb_get_maximum_request_length(m_c)) * 4;
@@ -426,6 +440,9 @@ void X11ClipboardConnection::Worker::handleCommands()
         case Command::Kind::clear:
             clearSelection();
             break;
+        case Command::Kind::look:
+            lookForOwnerChange();
+            break;
         }
     }
 }
@@ -510,6 +527,23 @@ void X11ClipboardConnection::Worker::handleOwnerChange(
     // The application that copied is the one in front now, not at the next poll: a quick
     // switch to another window must not lend the copy the other window's name.
     m_nextChange = OwnerChange{event->owner, event->timestamp, frontWindowFacts()};
+    if (!m_fetch)
+        startNextChange();
+}
+
+// Without owner events, a new owner window is a new copy, read as an owner change event's
+// would be. A program that copies again from the window that owns the clipboard already
+// keeps its owner and is not seen this way.
+void X11ClipboardConnection::Worker::lookForOwnerChange()
+{
+    const auto reply = xcb::reply(m_c, xcb_get_selection_owner_reply,
+                                  xcb_get_selection_owner(m_c, atom(Clipboard)));
+    if (!reply || reply->owner == m_ownerLookedAt)
+        return;
+    m_ownerLookedAt = reply->owner;
+    if (reply->owner == m_window)
+        return;
+    m_nextChange = OwnerChange{reply->owner, XCB_CURRENT_TIME, frontWindowFacts()};
     if (!m_fetch)
         startNextChange();
 }
@@ -1044,7 +1078,8 @@ void X11ClipboardConnection::Worker::takeSelection(OwnRequest &request)
     if (owned) {
         m_served = std::move(served);
         m_owning = true;
-        m_expectedOwners.push_back(m_window);
+        if (m_ownerEvents)
+            m_expectedOwners.push_back(m_window);
     }
     request.result.set_value(owned);
 }
@@ -1062,7 +1097,8 @@ void X11ClipboardConnection::Worker::clearSelection()
     m_owning = false;
     // An empty clipboard has no owner.
     xcb_set_selection_owner(m_c, XCB_WINDOW_NONE, atom(Clipboard), XCB_CURRENT_TIME);
-    m_expectedOwners.push_back(XCB_WINDOW_NONE);
+    if (m_ownerEvents)
+        m_expectedOwners.push_back(XCB_WINDOW_NONE);
 }
 
 void X11ClipboardConnection::Worker::handleSelectionRequest(
@@ -1192,6 +1228,7 @@ X11ClipboardConnection::X11ClipboardConnection(bool connectToDisplay, Limits lim
         return;
     }
     m_connection = connection;
+    m_ownerEvents = worker->hasOwnerEvents();
     m_worker = std::move(worker);
     m_thread = std::thread([this] { m_worker->run(); });
     // Named so that top -H and a debugger tell the clipboard reader from the others; named
@@ -1232,6 +1269,12 @@ void X11ClipboardConnection::stopAll()
     std::lock_guard lock(liveMutex);
     for (X11ClipboardConnection *connection : liveConnections)
         connection->stop();
+}
+
+void X11ClipboardConnection::lookForOwnerChange()
+{
+    if (m_connection && !m_ownerEvents)
+        push({Command::Kind::look, nullptr});
 }
 
 void X11ClipboardConnection::push(Command command)

@@ -25,7 +25,8 @@ struct OfferedTarget
 
 // The program's own connection to the display for the CLIPBOARD selection, served by a
 // thread of its own with a window of its own:
-//  - it follows the selection's owner through XFixes, asks each new owner for TARGETS and
+//  - it follows the selection's owner through XFixes (on a server without it, it looks at
+//    the owner when asked: lookForOwnerChange), asks each new owner for TARGETS and
 //    then for the targets the classifier uses, and publishes what it read as one immutable
 //    snapshot with the next change count, then tells the listener;
 //  - it owns the selection for our own writes and answers every request for them
@@ -80,6 +81,11 @@ public:
     X11ClipboardConnection &operator=(const X11ClipboardConnection &) = delete;
 
     bool isConnected() const { return m_connection != nullptr; }
+    // Whether the display tells of every new owner of the clipboard (XFixes), so that each
+    // copy is read and published unasked. Without it, a copy is found only when
+    // lookForOwnerChange() is called: the owner is looked at, and a new one read.
+    bool hasOwnerEvents() const { return m_ownerEvents; }
+    void lookForOwnerChange();
 
     qint64 publishedChangeCount() const noexcept
     {
@@ -112,7 +118,7 @@ private:
     struct OwnRequest;
     struct Command
     {
-        enum class Kind { own, clear, stop } kind;
+        enum class Kind { own, clear, look, stop } kind;
         std::shared_ptr<OwnRequest> request;
     };
     class Worker;
@@ -126,6 +132,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     Listener m_onPublished;
     int m_wakeFd = -1;
+    bool m_ownerEvents = false;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const ClipboardSnapshot> m_current;

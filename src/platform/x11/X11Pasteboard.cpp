@@ -113,7 +113,12 @@ X11Pasteboard::~X11Pasteboard()
     m_connection.reset(); // the thread ends before the listeners' target goes
 }
 
-void X11Pasteboard::setContentChangedHandler(std::function<void()> handler)
+bool X11Pasteboard::announcesChanges() const
+{
+    return !m_connection->isConnected() || m_connection->hasOwnerEvents();
+}
+
+void X11Pasteboard::setChangeHandler(std::function<void()> handler)
 {
     m_contentChanged = std::move(handler);
 }
@@ -200,7 +205,7 @@ bool X11Pasteboard::writeFileURLs(const QList<QUrl> &urls)
 }
 
 X11ClipboardChanges::X11ClipboardChanges(X11Pasteboard &pasteboard)
-    : m_connection(pasteboard.connection())
+    : m_pasteboard(pasteboard), m_connection(pasteboard.connection())
 {
     m_connection.keepChanges();
     m_pinned = m_connection.snapshot();
@@ -212,9 +217,12 @@ qint64 X11ClipboardChanges::changeCount() const
     while (std::shared_ptr<const ClipboardSnapshot> next = m_connection.takeChange()) {
         if (next->changeCount > m_pinned->changeCount) {
             m_pinned = std::move(next);
-            break;
+            return m_pinned->changeCount;
         }
     }
+    // Every change seen: a display that does not tell of new owners is asked now, and
+    // what it has is read and told of.
+    m_connection.lookForOwnerChange();
     return m_pinned->changeCount;
 }
 

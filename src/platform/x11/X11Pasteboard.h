@@ -46,9 +46,12 @@ public:
     bool writeFileURLs(const QList<QUrl> &urls) override;
     bool offerOnMouseSelection() override;
 
-    // Called on this object's thread soon after another program's content was published,
-    // once for any number of contents published meanwhile.
-    void setContentChangedHandler(std::function<void()> handler);
+    // Another program's content is published as soon as it is read, and the handler called
+    // on this object's thread soon after, once for any number of contents published
+    // meanwhile. Every copy is told of where the display tells of each new owner (XFixes),
+    // or where there is no display to follow.
+    bool announcesChanges() const override;
+    void setChangeHandler(std::function<void()> handler) override;
     // Called on this object's thread when the display has gone away.
     void setDisplayLostHandler(std::function<void()> handler);
 
@@ -85,8 +88,14 @@ public:
     explicit X11ClipboardChanges(X11Pasteboard &pasteboard);
 
     // Moves on to the oldest change not yet seen, when there is one, and answers for it from
-    // then on; the count of the content answered.
+    // then on; the count of the content answered. When none is left and the display does
+    // not tell of new owners, the owner is looked at: a new one is read and told of.
     qint64 changeCount() const override;
+    bool announcesChanges() const override { return m_pasteboard.announcesChanges(); }
+    void setChangeHandler(std::function<void()> handler) override
+    {
+        m_pasteboard.setChangeHandler(std::move(handler));
+    }
     QStringList types() const override;
     std::optional<QString> string(const QString &type) const override;
     std::optional<QByteArray> data(const QString &type) const override;
@@ -97,6 +106,7 @@ public:
     const std::optional<WindowFacts> &sourceWindow() const { return m_pinned->source; }
 
 private:
+    X11Pasteboard &m_pasteboard;
     X11ClipboardConnection &m_connection;
     mutable std::shared_ptr<const ClipboardSnapshot> m_pinned;
 };

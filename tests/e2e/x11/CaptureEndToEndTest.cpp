@@ -7,6 +7,7 @@
 #include "support/ProgramUnderTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace tolvi {
 namespace {
@@ -91,6 +93,40 @@ protected:
     test::ProgramUnderTest program;
     test::HelperProcesses helpers;
 };
+
+// Context switches of every thread of the process: a sleeping thread that wakes ends its
+// turn with one.
+qint64 contextSwitches(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
+// Once start-up is over, an idle program wakes for nothing: the display tells of each copy,
+// so no timer looks at the clipboard meanwhile, and a copy is still stored at once.
+TEST_F(CaptureEndToEndTest, AnIdleProgramWakesForNothingAndACopyStillArrives)
+{
+    startProgram();
+    const qint64 pid = program.processId();
+    bool quiet = false;
+    for (QElapsedTimer waited; !quiet && waited.elapsed() < 20000;) {
+        const qint64 before = contextSwitches(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        quiet = contextSwitches(pid) == before;
+    }
+    EXPECT_TRUE(quiet) << "the program kept waking for 20 s";
+    xclip("copied while idle");
+    EXPECT_TRUE(waitForRows(1, 2000));
+}
 
 TEST_F(CaptureEndToEndTest, TextCopiesBecomeRowsAndARepeatRefreshesTheRow)
 {

@@ -276,3 +276,33 @@ TEST_F(X11PasteboardTest, AnOwnerThatNeverAnswersCostsOneTimeoutAndNothingElse)
     copyWithClipfeed({"text/plain=the next copy"});
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("the next copy"));
 }
+
+// On a display without XFixes nothing tells of a new owner: the pasteboard says so, and a
+// poll of the count looks at the owner, reads a new one's copy and tells of it.
+TEST(X11PasteboardWithoutOwnerEvents, APollFindsTheCopy)
+{
+    const QByteArray display = qgetenv("TOLVI_NOXFIXES_DISPLAY");
+    if (display.isEmpty())
+        GTEST_SKIP() << "TOLVI_NOXFIXES_DISPLAY names no display without XFixes";
+    const QByteArray ours = qgetenv("DISPLAY");
+    qputenv("DISPLAY", display);
+    X11Pasteboard pasteboard;
+    qputenv("DISPLAY", ours);
+    ASSERT_TRUE(pasteboard.isConnected());
+    EXPECT_FALSE(pasteboard.announcesChanges());
+    X11ClipboardChanges changes(pasteboard);
+    int told = 0;
+    changes.setChangeHandler([&] { ++told; });
+    const qint64 before = changes.changeCount();
+
+    X11ClientProcess xclip(
+        QStringLiteral("xclip"),
+        {"-quiet", "-display", QString::fromLatin1(display), "-selection", "clipboard", "-i"},
+        "found by a poll");
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(told, 0) << "nothing tells of a copy unasked";
+    EXPECT_EQ(changes.changeCount(), before); // this poll looks at the owner
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }));
+    EXPECT_EQ(changes.changeCount(), before + 1);
+    EXPECT_EQ(changes.string(PasteboardType::string), QStringLiteral("found by a poll"));
+}
