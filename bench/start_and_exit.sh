@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Start-up and exit of the program over realistic histories of 10,000 and 100,000 items (the
+# history-store mix, 20 screenshots), on a private Xvfb:
+#  - exec → first copy stored: another client copies a new text every 20 ms from exec on,
+#    each text naming the instant it was made; also the longest wait from made to stored of
+#    the copies made from 0.2 s after exec on (the program is then up);
+#  - resident memory 10 s and 30 s after exec, the peak, and the CPU used in those 30 s;
+#  - exit: SIGTERM → the process gone.
+# Each start follows a clean exit (one start before the measured ones leaves that record),
+# except the last of each size, which follows a SIGKILL: after such a start the whole history
+# is looked through, which shows in its CPU.
+#   bench/start_and_exit.sh [build-dir]      (default: build-bench, as scripts/bench builds it)
+# TOLVI_START_SIZES="10000 100000" and TOLVI_START_RUNS=3 choose what runs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+sizes=${TOLVI_START_SIZES:-10000 100000}
+runs=${TOLVI_START_RUNS:-3}
+. "$root/bench/lib/session.sh"
+bench_private_home tolvi-start
+unset QT_QPA_PLATFORM
+bench_start_xvfb
+bench_start_openbox
+sleep 1
+
+defaults=$build/tools/tolvi-defaults
+"$defaults" write tolvi.settings.hasCompletedOnboarding -bool true
+"$defaults" write tolvi.settings.hasAppliedDefaultExcludedApps -bool true
+"$defaults" write tolvi.settings.maxHistoryCount -int 0
+"$defaults" write tolvi.settings.maxHistoryAgeDays -int 0
+data=$XDG_DATA_HOME/Tolvi
+database=$data/tolvi.sqlite
+ticks=$(getconf CLK_TCK)
+now_ms() { date +%s%3N; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+kib() { awk "/^$1:/ {print \$2}" "/proc/$2/status"; }
+# Sleeps until $2 ms after the instant $1 (ms since the epoch); at once when that has passed.
+sleep_until() {
+  local left=$(( $1 + $2 - $(now_ms) ))
+  (( left > 0 )) && sleep "$(printf '%d.%03d' $(( left / 1000 )) $(( left % 1000 )))"
+  return 0
+}
+
+# One start: copies from exec until one is stored and 1 s more, then the figures above.
+# $1: run label. Prints one line.
+measure_start() {
+  local label=$1 start program first="" copying_until=0 made at
+  start=$(now_ms)
+  "$build/src/app/tolvi" >/dev/null 2>&1 &
+  program=$!
+  for attempt in $(seq 1 400); do
+    made=$(now_ms)
+    printf 'bench copy %s %s' "$label" "$made" | xclip -selection clipboard 2>/dev/null &
+    pids+=($!)
+    sleep 0.02
+    if [[ -z "$first" ]]; then
+      at=$(sqlite3 -readonly "$database" "SELECT createdAt FROM clipboard_item WHERE previewTitle LIKE 'bench copy $label %' ORDER BY createdAt LIMIT 1" 2>/dev/null || true)
+      if [[ -n "$at" ]]; then
+        first=$(( $(date -u -d "$at" +%s%3N) - start ))
+        copying_until=$(( $(now_ms) + 1000 ))
+      fi
+    elif (( $(now_ms) > copying_until )); then
+      break
+    fi
+  done
+  sleep 0.5
+  # From made to stored, for the copies made 0.2 s after exec or later.
+  local waits
+  waits=$(sqlite3 -readonly "$database" "SELECT previewTitle, createdAt FROM clipboard_item WHERE previewTitle LIKE 'bench copy $label %'" 2>/dev/null |
+    while IFS='|' read -r title created; do
+      made=${title##* }
+      (( made - start >= 200 )) && echo $(( $(date -u -d "$created" +%s%3N) - made ))
+    done | sort -n | tail -1)
+  sleep_until "$start" 10000
+  local rss10 rss30 hwm cpu
+  rss10=$(( $(kib VmRSS "$program") / 1024 ))
+  sleep_until "$start" 30000
+  rss30=$(( $(kib VmRSS "$program") / 1024 ))
+  hwm=$(( $(kib VmHWM "$program") / 1024 ))
+  cpu=$(( $(awk '{print $14 + $15}' "/proc/$program/stat") * 1000 / ticks ))
+  local stop gone
+  stop=$(now_ms)
+  kill -TERM "$program"
+  wait "$program" 2>/dev/null || true
+  gone=$(( $(now_ms) - stop ))
+  echo "$label: first copy stored ${first:-none} ms, longest made→stored after 0.2 s ${waits:-none} ms," \
+    "RSS ${rss10}/${rss30} MiB at 10/30 s, peak ${hwm} MiB, CPU ${cpu} ms in 30 s, exit ${gone} ms" \
+    "(load $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo "$first $waits $rss10 $rss30 $hwm $cpu $gone" >>"$scratch/figures"
+}
+
+for items in $sizes; do
+  rm -rf "$data"
+  "$build/bench/tolvi-make-history" --items "$items" --images 20 "$data" >/dev/null
+  echo "history: $(sqlite3 "$database" 'SELECT count(*) FROM clipboard_item') items," \
+    "$(( $(stat -c %s "$database") / 1048576 )) MiB file"
+  # The start that leaves the record of a clean exit.
+  "$build/src/app/tolvi" >/dev/null 2>&1 &
+  program=$!
+  sleep 15
+  kill -TERM "$program"
+  wait "$program" 2>/dev/null || true
+  rm -f "$scratch/figures"
+  for run in $(seq 1 "$runs"); do
+    measure_start "clean-$items-$run"
+    sleep 1
+  done
+  for column in 1 2 3 4 5 6 7; do
+    printf '%s ' "$(awk -v c=$column '{print $c}' "$scratch/figures" | median)"
+  done | awk -v n="$items" '{print "median of the clean starts, " n " items: first copy stored " $1 " ms, longest made→stored after 0.2 s " $2 " ms, RSS " $3 "/" $4 " MiB at 10/30 s, peak " $5 " MiB, CPU " $6 " ms in 30 s, exit " $7 " ms"}'
+  # A start after a kill.
+  "$build/src/app/tolvi" >/dev/null 2>&1 &
+  program=$!
+  sleep 5
+  kill -KILL "$program"
+  wait "$program" 2>/dev/null || true
+  measure_start "unclean-$items"
+  echo "record after it: $(cat "$database.last-run" 2>/dev/null || echo none)"
+done
