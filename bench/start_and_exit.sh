@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Start-up and exit of the program over realistic histories of 10,000 and 100,000 items (the
-# history-store mix, 20 screenshots), on a private Xvfb:
+# history-store mix, 20 screenshots), on a private Xvfb with openbox:
 #  - exec → first copy stored: another client copies a new text every 20 ms from exec on,
-#    each text naming the instant it was made; also the longest wait from made to stored of
-#    the copies made from 0.2 s after exec on (the program is then up);
+#    and the first one the program stores ends the measurement;
 #  - resident memory 10 s and 30 s after exec, the peak, and the CPU used in those 30 s;
 #  - exit: SIGTERM → the process gone.
 # Each start follows a clean exit (one start before the measured ones leaves that record),
@@ -41,36 +40,23 @@ sleep_until() {
   return 0
 }
 
-# One start: copies from exec until one is stored and 1 s more, then the figures above.
-# $1: run label. Prints one line.
+# One start: copies until one is stored, then the figures above. $1: run label. Prints one
+# line.
 measure_start() {
-  local label=$1 start program first="" copying_until=0 made at
+  local label=$1 start program first="" at
   start=$(now_ms)
   "$build/src/app/tolvi" >/dev/null 2>&1 &
   program=$!
-  for attempt in $(seq 1 400); do
-    made=$(now_ms)
-    printf 'bench copy %s %s' "$label" "$made" | xclip -selection clipboard 2>/dev/null &
+  for attempt in $(seq 1 500); do
+    printf 'bench copy %s %s' "$label" "$attempt" | xclip -selection clipboard 2>/dev/null &
     pids+=($!)
     sleep 0.02
-    if [[ -z "$first" ]]; then
-      at=$(sqlite3 -readonly "$database" "SELECT createdAt FROM clipboard_item WHERE previewTitle LIKE 'bench copy $label %' ORDER BY createdAt LIMIT 1" 2>/dev/null || true)
-      if [[ -n "$at" ]]; then
-        first=$(( $(date -u -d "$at" +%s%3N) - start ))
-        copying_until=$(( $(now_ms) + 1000 ))
-      fi
-    elif (( $(now_ms) > copying_until )); then
+    at=$(sqlite3 -readonly "$database" "SELECT createdAt FROM clipboard_item WHERE previewTitle LIKE 'bench copy $label %' LIMIT 1" 2>/dev/null || true)
+    if [[ -n "$at" ]]; then
+      first=$(( $(date -u -d "$at" +%s%3N) - start ))
       break
     fi
   done
-  sleep 0.5
-  # From made to stored, for the copies made 0.2 s after exec or later.
-  local waits
-  waits=$(sqlite3 -readonly "$database" "SELECT previewTitle, createdAt FROM clipboard_item WHERE previewTitle LIKE 'bench copy $label %'" 2>/dev/null |
-    while IFS='|' read -r title created; do
-      made=${title##* }
-      (( made - start >= 200 )) && echo $(( $(date -u -d "$created" +%s%3N) - made ))
-    done | sort -n | tail -1)
   sleep_until "$start" 10000
   local rss10 rss30 hwm cpu
   rss10=$(( $(kib VmRSS "$program") / 1024 ))
@@ -83,10 +69,10 @@ measure_start() {
   kill -TERM "$program"
   wait "$program" 2>/dev/null || true
   gone=$(( $(now_ms) - stop ))
-  echo "$label: first copy stored ${first:-none} ms, longest made→stored after 0.2 s ${waits:-none} ms," \
+  echo "$label: first copy stored ${first:-none} ms," \
     "RSS ${rss10}/${rss30} MiB at 10/30 s, peak ${hwm} MiB, CPU ${cpu} ms in 30 s, exit ${gone} ms" \
     "(load $(cut -d' ' -f1-3 /proc/loadavg))"
-  echo "$first $waits $rss10 $rss30 $hwm $cpu $gone" >>"$scratch/figures"
+  echo "$first $rss10 $rss30 $hwm $cpu $gone" >>"$scratch/figures"
 }
 
 for items in $sizes; do
@@ -105,9 +91,9 @@ for items in $sizes; do
     measure_start "clean-$items-$run"
     sleep 1
   done
-  for column in 1 2 3 4 5 6 7; do
+  for column in 1 2 3 4 5 6; do
     printf '%s ' "$(awk -v c=$column '{print $c}' "$scratch/figures" | median)"
-  done | awk -v n="$items" '{print "median of the clean starts, " n " items: first copy stored " $1 " ms, longest made→stored after 0.2 s " $2 " ms, RSS " $3 "/" $4 " MiB at 10/30 s, peak " $5 " MiB, CPU " $6 " ms in 30 s, exit " $7 " ms"}'
+  done | awk -v n="$items" '{print "median of the clean starts, " n " items: first copy stored " $1 " ms, RSS " $2 "/" $3 " MiB at 10/30 s, peak " $4 " MiB, CPU " $5 " ms in 30 s, exit " $6 " ms"}'
   # A start after a kill.
   "$build/src/app/tolvi" >/dev/null 2>&1 &
   program=$!

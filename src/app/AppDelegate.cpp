@@ -133,6 +133,7 @@ void AppDelegate::runStartup()
     // What the last run left is read before the file is opened, which changes it.
     m_historyCheckRecord = std::make_unique<HistoryCheckRecord>(databasePath, Clock::system());
     m_database = AppDatabase::open(databasePath, recovery);
+    m_historyCheckRecord->historyOpened();
     m_historyGuard =
         std::make_unique<HistoryGuard>(*m_database, Scheduler::mainThread(), showUserNotice);
     if (recovery) {

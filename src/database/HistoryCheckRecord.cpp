@@ -90,12 +90,18 @@ HistoryCheckRecord::HistoryCheckRecord(const QString &databasePath, const Clock 
     } else if (untilDue() == std::chrono::milliseconds::zero()) {
         m_reason = Reason::checkDue;
     }
-    write(true);
 }
 
 HistoryCheckRecord::~HistoryCheckRecord()
 {
-    write(false);
+    if (m_opened)
+        write(false);
+}
+
+void HistoryCheckRecord::historyOpened()
+{
+    m_opened = true;
+    write(true);
 }
 
 std::chrono::milliseconds HistoryCheckRecord::untilDue() const

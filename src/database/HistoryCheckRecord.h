@@ -37,11 +37,14 @@ public:
     };
     static constexpr std::chrono::hours checkInterval{24};
 
-    // Reads the record of the history at `databasePath` before it is opened, and marks this
-    // run as running.
+    // Reads the record of the history at `databasePath` before it is opened.
     HistoryCheckRecord(const QString &databasePath, const Clock &clock);
-    // Records the clean exit, with the file as it is now: the history must be closed.
+    // After historyOpened(), records the clean exit with the file as it is now: the history
+    // must be closed by then.
     ~HistoryCheckRecord();
+    // Marks this run as running, once the history was opened: a history the program refused
+    // is left as it was, with nothing written beside it.
+    void historyOpened();
     HistoryCheckRecord(const HistoryCheckRecord &) = delete;
     HistoryCheckRecord &operator=(const HistoryCheckRecord &) = delete;
 
@@ -74,6 +77,7 @@ private:
     const Clock &m_clock;
     Reason m_reason = Reason::none;
     std::optional<QDateTime> m_lastSoundCheck;
+    bool m_opened = false;
 };
 
 } // namespace tolvi

@@ -272,12 +272,13 @@ public:
         : m_path(path), m_killed(killed)
     {
         record.emplace(path, time);
+        database.emplace(path);
+        record->historyOpened();
         if (killed) {
             QFile file(path + QStringLiteral(".last-run"));
             file.open(QIODevice::ReadOnly);
             m_runningRecord = file.readAll();
         }
-        database.emplace(path);
     }
     ~ProgramRun()
     {
