@@ -80,12 +80,17 @@ for items in $sizes; do
   "$build/bench/tolvi-make-history" --items "$items" --images 20 "$data" >/dev/null
   echo "history: $(sqlite3 "$database" 'SELECT count(*) FROM clipboard_item') items," \
     "$(( $(stat -c %s "$database") / 1048576 )) MiB file"
-  # The start that leaves the record of a clean exit.
-  "$build/src/app/tolvi" >/dev/null 2>&1 &
-  program=$!
-  sleep 15
-  kill -TERM "$program"
-  wait "$program" 2>/dev/null || true
+  # The starts that leave the record of a clean exit after a sound look: the first start on
+  # a history made elsewhere looks through all of it, and a look cut short by the exit is due
+  # again at the next start.
+  for attempt in 1 2 3 4; do
+    "$build/src/app/tolvi" >/dev/null 2>&1 &
+    program=$!
+    sleep 30
+    kill -TERM "$program"
+    wait "$program" 2>/dev/null || true
+    grep -q lastSoundCheck "$database.last-run" 2>/dev/null && break
+  done
   rm -f "$scratch/figures"
   for run in $(seq 1 "$runs"); do
     measure_start "clean-$items-$run"
