@@ -89,7 +89,8 @@ for items in $sizes; do
     sleep 30
     kill -TERM "$program"
     wait "$program" 2>/dev/null || true
-    grep -q lastSoundCheck "$database.last-run" 2>/dev/null && break
+    grep -q lastSoundCheck "$database.last-run" 2>/dev/null &&
+      ! grep -q pendingReason "$database.last-run" && break
   done
   rm -f "$scratch/figures"
   for run in $(seq 1 "$runs"); do
