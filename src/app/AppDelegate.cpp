@@ -23,6 +23,7 @@
 #include "database/DataFolder.h"
 #include "database/DemoMode.h"
 #include "database/HistoryCheck.h"
+#include "database/HistoryCheckRecord.h"
 #include "database/HistoryGuard.h"
 #include "database/RowkitClipboardRepository.h"
 #include "platform/Clock.h"
@@ -125,15 +126,26 @@ void AppDelegate::runStartup()
     // The history comes first: opening and migrating it throws when the file is unusable,
     // and nothing else may start on a history it cannot keep.
     std::optional<HistoryRecovery> recovery;
-    m_database = AppDatabase::open(AppDatabase::defaultDatabaseURL(), recovery);
+    const QString databasePath = AppDatabase::defaultDatabaseURL();
+    // What the last run left is read before the file is opened, which changes it.
+    m_historyCheckRecord = std::make_unique<HistoryCheckRecord>(databasePath, Clock::system());
+    m_database = AppDatabase::open(databasePath, recovery);
+    m_historyCheckRecord->historyOpened();
     m_historyGuard =
         std::make_unique<HistoryGuard>(*m_database, Scheduler::mainThread(), showUserNotice);
-    if (recovery)
+    if (recovery) {
+        m_historyCheckRecord->noteDamage();
         showUserNotice(HistoryGuard::recoveryMessage(*recovery));
-    // The whole file, its indexes and its full-text index are looked through once the
-    // program runs, away from the GUI thread: the check above is bounded to keep start-up
-    // quick.
-    m_historyCheck = std::make_unique<HistoryCheck>(*m_database, Scheduler::mainThread());
+    }
+    connect(m_historyGuard.get(), &HistoryGuard::recovered, this, [this] {
+        if (m_historyCheckRecord)
+            m_historyCheckRecord->noteDamage();
+    });
+    // When there is reason to, the whole file, its indexes and its full-text index are
+    // looked through once the program runs, away from the GUI thread: the check above is
+    // bounded to keep start-up quick.
+    m_historyCheck =
+        std::make_unique<HistoryCheck>(*m_database, Scheduler::mainThread(), *m_historyCheckRecord);
     m_repository = std::make_unique<RowkitClipboardRepository>(*m_database);
     m_applications = std::make_unique<DesktopEntryDirectory>();
     m_settingsStore = std::make_unique<SettingsStore>(DefaultsStore::standard(), *m_applications);
@@ -179,16 +191,16 @@ void AppDelegate::runStartup()
         BackgroundRetentionSweep::onOwnConnection(m_database->dbWriter()->path(), m_media->images(),
                                                   m_media->videos(), m_media->audio()));
     // The sweep commits through a connection of its own: the history's observers are told
-    // once it is done, and read its result once.
-    connect(m_retentionSweep.get(), &BackgroundRetentionSweep::swept, this, [this] {
-        if (m_database)
-            m_database->dbWriter()->announceAllTablesChanged();
-        // Polling again, and at once: the copy made while the sweep ran is recorded now.
-        if (m_retentionSweep->isIdle() && !m_monitor->isRunning()) {
-            m_monitor->start(pasteboardPollInterval);
-            m_monitor->pollOnce();
-        }
-    });
+    // once its rows are pruned, and read its result once; a sweep that removed no row
+    // changes no list, and a whole history is not read again for it.
+    connect(m_retentionSweep.get(), &BackgroundRetentionSweep::pruned, this,
+            [this](bool removedRows) {
+                if (removedRows && m_database)
+                    m_database->dbWriter()->announceAllTablesChanged();
+                resumeRecordingAfterPrune();
+            });
+    connect(m_retentionSweep.get(), &BackgroundRetentionSweep::swept, this,
+            [this] { resumeRecordingAfterPrune(); });
     m_retentionTimer =
         Scheduler::mainThread().every(retentionInterval, [this] { performRetentionSweep(); });
     m_limitChangeSweep = std::make_unique<LimitChangeSweep>(
@@ -348,11 +360,22 @@ void AppDelegate::performRetentionSweep()
     // A limit that was not read from the user's preferences removes nothing.
     const SettingsStore::RetentionLimits limits = m_settingsStore->retentionLimits();
     // A capture stores its row on the GUI thread, and would wait there for the sweep's
-    // transaction (seconds, for a large prune): the monitor pauses until the sweep is done
-    // and then records the copies made meanwhile.
+    // transaction (seconds, for a large prune): the monitor pauses until the rows are
+    // pruned and then records the copies made meanwhile.
     m_monitor->stop();
     // Read here, on the GUI thread; the sweep itself runs on its own thread.
     m_retentionSweep->request({limits.maxCount, limits.maxAge});
+}
+
+void AppDelegate::resumeRecordingAfterPrune()
+{
+    // Polling again, and at once: the copy made while the rows were pruned is recorded now.
+    // What the sweep does after the prune (media files, merging the full-text index) holds
+    // the history's write lock only for short steps, which a copy can wait for.
+    if (!m_retentionSweep->hasWaitingRequest() && !m_monitor->isRunning()) {
+        m_monitor->start(pasteboardPollInterval);
+        m_monitor->pollOnce();
+    }
 }
 
 void AppDelegate::pasteItemAtIndex(int index)

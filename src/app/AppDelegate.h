@@ -19,6 +19,7 @@ class DesktopEntryDirectory;
 class FfmpegVideoFrameExtractor;
 class FreedesktopTrash;
 class HistoryCheck;
+class HistoryCheckRecord;
 class HistoryGuard;
 class NumberedShortcutsController;
 class OwnWriteTracker;
@@ -70,6 +71,8 @@ private:
     // One sweep with the limits stored now: a count of 0 is no limit, and so is an age
     // below one day.
     void performRetentionSweep();
+    // Starts the monitor again once a sweep no longer holds the history's write lock.
+    void resumeRecordingAfterPrune();
     // Whether the history holds anything the start-up sweep could remove.
     bool startupSweepHasWork();
     void pasteItemAtIndex(int index);
@@ -85,6 +88,8 @@ private:
     std::unique_ptr<FreedesktopTrash> m_trash;
     std::unique_ptr<FfmpegVideoFrameExtractor> m_videoFrames;
 
+    // Records the clean exit once the history is closed: declared before it, so it goes after.
+    std::unique_ptr<HistoryCheckRecord> m_historyCheckRecord;
     std::unique_ptr<AppDatabase> m_database;
     std::unique_ptr<HistoryGuard> m_historyGuard;
     std::unique_ptr<HistoryCheck> m_historyCheck;

@@ -35,7 +35,9 @@ BackgroundRetentionSweep::onOwnConnection(QString databasePath, const ImageStora
     // therefore taken by the first sweep, however soon after the start it runs.
     const QDateTime capturesSince = QDateTime::currentDateTimeUtc();
     return [databasePath, media = HistoryMedia(images, videos, audio),
-            capturesSince](const Limits &limits, const QDateTime &requestedAt) {
+            capturesSince](const Limits &limits, const QDateTime &requestedAt,
+                           const Progress &progress) {
+        bool toldPruned = false;
         try {
             // Opened for this sweep: the file at the path now, even after the program set a
             // damaged one aside.
@@ -43,11 +45,16 @@ BackgroundRetentionSweep::onOwnConnection(QString databasePath, const ImageStora
             RowkitClipboardRepository repository(database);
             HistoryRetention::sweep(
                 limits.maxCount, limits.maxAge, repository, media,
-                std::max(requestedAt.addSecs(-captureAllowance.count()), capturesSince));
-            while (database.mergeFullTextIndexStep(mergePagesPerStep)) {
+                std::max(requestedAt.addSecs(-captureAllowance.count()), capturesSince), [&] {
+                    toldPruned = true;
+                    progress.pruned(database.deletedItemCount() > 0);
+                });
+            while (!progress.stopRequested() &&
+                   database.mergeFullTextIndexStep(mergePagesPerStep)) {
             }
             // The deleted items' old pages leave the write-ahead log too.
-            database.truncateWriteAheadLog();
+            if (!progress.stopRequested())
+                database.truncateWriteAheadLog();
         } catch (const std::exception &error) {
             TolviLog::warning(
                 [&] {
@@ -55,6 +62,8 @@ BackgroundRetentionSweep::onOwnConnection(QString databasePath, const ImageStora
                            QString::fromUtf8(error.what());
                 },
                 QStringLiteral("HistoryRetention"), LogCategories::retention);
+            if (!toldPruned)
+                progress.pruned(false); // nothing was removed
         }
     };
 }
@@ -73,6 +82,7 @@ BackgroundRetentionSweep::BackgroundRetentionSweep(Sweep sweep, QObject *parent)
 BackgroundRetentionSweep::~BackgroundRetentionSweep()
 {
     m_waiting.reset();
+    m_stopping = true;
     m_thread.quit();
     m_thread.wait();
     // The worker belongs to the stopped thread now; deleting it from here is safe.
@@ -92,13 +102,23 @@ void BackgroundRetentionSweep::startNext()
         return;
     const auto [limits, requestedAt] = *std::exchange(m_waiting, std::nullopt);
     m_running = true;
+    m_prunedTold = false;
     if (!m_thread.isRunning())
         m_thread.start();
     const QPointer<BackgroundRetentionSweep> self(this);
     QMetaObject::invokeMethod(
         m_worker.get(),
-        [self, sweep = m_sweep, limits, requestedAt] {
-            sweep(limits, requestedAt);
+        [self, sweep = m_sweep, limits, requestedAt, stopping = &m_stopping] {
+            const auto pruned = [self](bool removedRows) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, removedRows] {
+                        if (self && !std::exchange(self->m_prunedTold, true))
+                            emit self->pruned(removedRows);
+                    },
+                    Qt::QueuedConnection);
+            };
+            sweep(limits, requestedAt, Progress{pruned, stopping});
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self] {
@@ -113,6 +133,8 @@ void BackgroundRetentionSweep::startNext()
 void BackgroundRetentionSweep::finished()
 {
     m_running = false;
+    if (!std::exchange(m_prunedTold, true))
+        emit pruned(true);
     if (!m_waiting) {
         // The sweep posted this as its last act: the thread has nothing left and ends at
         // once. Waiting here keeps a stopping thread from swallowing the next request.

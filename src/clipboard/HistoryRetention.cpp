@@ -81,7 +81,7 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
 
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const HistoryMedia &media,
-           const QDateTime &sparingFilesChangedSince)
+           const QDateTime &sparingFilesChangedSince, const std::function<void()> &afterPrune)
 {
     try {
         repository.runRetentionSweep(configuredMaxCount, configuredMaxAge);
@@ -90,6 +90,8 @@ void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
             [&] { return QStringLiteral("runRetentionSweep DB sweep threw: ") + describe(error); },
             service, LogCategories::retention);
     }
+    if (afterPrune)
+        afterPrune();
 
     StoredMediaReferences kept;
     try {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace tolvi {
@@ -23,14 +24,17 @@ namespace HistoryRetention {
 //
 // A sweep that runs beside the captures (on a thread of its own) passes the time from which
 // media files are spared: a capture writes its file before it stores the row, so a file
-// that arrived since then may belong to a row the sweep could not see yet.
+// that arrived since then may belong to a row the sweep could not see yet. `afterPrune` runs
+// once the rows are pruned (or the prune failed), before the media files are looked at:
+// from then on the sweep no longer holds the history's write lock for long.
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const ImageStorage &imageStorage,
            const VideoStorage &videoStorage, const AudioStorage &audioStorage,
            const QDateTime &sparingFilesChangedSince = {});
 void sweep(qint64 configuredMaxCount, std::optional<double> configuredMaxAge,
            ClipboardRepository &repository, const HistoryMedia &media,
-           const QDateTime &sparingFilesChangedSince = {});
+           const QDateTime &sparingFilesChangedSince = {},
+           const std::function<void()> &afterPrune = {});
 
 // Whether a sweep could remove anything at all: the history holds an item, or a media
 // folder holds a file (an orphan of a failed capture counts). A history without either has

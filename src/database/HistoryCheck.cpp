@@ -1,8 +1,10 @@
 #include "database/HistoryCheck.h"
 
 #include "database/AppDatabase.h"
+#include "database/HistoryCheckRecord.h"
 #include "database/HistoryIndexes.h"
 #include "platform/Clock.h"
+#include "platform/linux/AllocatorTuning.h"
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseError.h"
 #include "rowkit/DatabasePool.h"
@@ -12,6 +14,9 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
+
+#include <algorithm>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -26,9 +31,12 @@ namespace {
 
 const QString logService = QStringLiteral("AppDatabase");
 constexpr std::chrono::milliseconds busyTimeout{10000};
-// The look's page cache: the indexes of a large history are read again for every row they
-// are compared with, so they should stay in it; the texts pass through once.
-constexpr int checkCacheKiB = 32 * 1024;
+// The look's page cache. Pages it drops come back from the system's file cache; a large
+// cache would only be memory the program holds for the length of the look.
+constexpr int checkCacheKiB = 2 * 1024;
+// While the program reads or writes the history, the look waits in steps of this long until
+// a step passes without any.
+constexpr std::chrono::milliseconds giveWayStep{25};
 
 // The device and inode of the file at `path`: the same path holds another file after the
 // history was set aside and started afresh.
@@ -56,18 +64,51 @@ QString text(const std::string &value)
     return QString::fromStdString(value);
 }
 
+// Waits while the pool reads or writes, and until a step has passed without either: copies,
+// searches and the fetches after them go first.
+void giveWayTo(const PoolActivity &activity, std::uint64_t &seen, const std::atomic<bool> &stop)
+{
+    while (!stop.load(std::memory_order_relaxed) &&
+           (activity.isUnderWay() || activity.endedCount() != seen)) {
+        seen = activity.endedCount();
+        std::this_thread::sleep_for(giveWayStep);
+    }
+}
+
 } // namespace
 
-HistoryCheck::HistoryCheck(AppDatabase &database, Scheduler &scheduler,
+HistoryCheck::HistoryCheck(AppDatabase &database, Scheduler &scheduler, HistoryCheckRecord &record,
                            std::chrono::milliseconds delay)
-    : m_database(database)
+    : m_database(database), m_scheduler(scheduler), m_record(record)
 {
-    m_startTimer = scheduler.after(delay, [this] { start(); });
+    const HistoryCheckRecord::Reason reason = record.reasonAtStart();
+    if (reason == HistoryCheckRecord::Reason::none) {
+        // Most starts: the opening's bounded checks are all that runs.
+        schedule(std::max(delay, record.untilDue()));
+        return;
+    }
+    TolviLog::info(
+        [&] {
+            return QStringLiteral("The whole history will be checked: %1")
+                .arg(QLatin1String(HistoryCheckRecord::describe(reason)));
+        },
+        logService, LogCategories::appLifecycle);
+    schedule(delay);
+}
+
+void HistoryCheck::schedule(std::chrono::milliseconds delay)
+{
+    m_startTimer = m_scheduler.after(delay, [this] { start(); });
 }
 
 HistoryCheck::~HistoryCheck()
 {
     m_stop = true;
+    {
+        const std::lock_guard lock(m_workingLock);
+        if (m_working)
+            sqlite3_interrupt(m_working->handle());
+    }
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -79,10 +120,19 @@ void HistoryCheck::start()
         return;
     const QString path = m_database.dbWriter()->path();
     const QPointer<HistoryCheck> self(this);
-    m_thread = std::thread([this, self, path] {
+    m_thread = std::thread([this, self, path, activity = m_database.dbWriter()->activity()] {
         lowerOwnPriority();
         const std::string identity = fileIdentity(path);
-        const Outcome outcome = examine(path, m_stop);
+        std::uint64_t seen = activity->endedCount();
+        const Pacing pacing{[&] { giveWayTo(*activity, seen, m_stop); },
+                            [this](Connection *connection) {
+                                const std::lock_guard lock(m_workingLock);
+                                m_working = connection;
+                            }};
+        const Outcome outcome = examine(path, m_stop, pacing);
+        // The pages and the tallies of the look were freed as it ended; the heap keeps them
+        // until it is told to hand them back.
+        AllocatorTuning::returnFreeHeap();
         if (m_stop)
             return;
         QMetaObject::invokeMethod(
@@ -97,8 +147,26 @@ void HistoryCheck::start()
     pthread_setname_np(m_thread.native_handle(), "tolvi-check");
 }
 
-HistoryCheck::Outcome HistoryCheck::examine(const QString &path, const std::atomic<bool> &stop)
+HistoryCheck::Outcome HistoryCheck::examine(const QString &path, const std::atomic<bool> &stop,
+                                            const Pacing &pacing)
 {
+    // Says which connection works; declared after that connection, so that "none" is said
+    // before it closes.
+    struct Working
+    {
+        const Pacing &pacing;
+        Connection *before;
+        Working(const Pacing &p, Connection &now, Connection *then) : pacing(p), before(then)
+        {
+            tell(&now);
+        }
+        ~Working() { tell(before); }
+        void tell(Connection *which) const
+        {
+            if (pacing.working)
+                pacing.working(which);
+        }
+    };
     const auto started = std::chrono::steady_clock::now();
     Outcome outcome;
     auto finish = [&](State state, std::string findings) {
@@ -110,8 +178,12 @@ HistoryCheck::Outcome HistoryCheck::examine(const QString &path, const std::atom
     };
     try {
         Connection reader(path, Connection::Mode::readOnly, busyTimeout);
+        const Working readerWorks(pacing, reader, nullptr);
+        if (stop)
+            return finish(State::unfinished, {});
         reader.execute("PRAGMA cache_size = -" + std::to_string(checkCacheKiB));
-        const HistoryIndexes::Findings found = HistoryIndexes::inspect(reader, stop);
+        const HistoryIndexes::Findings found =
+            HistoryIndexes::inspect(reader, stop, pacing.giveWay);
         outcome.items = reader.integerValue("SELECT count(*) FROM clipboard_item");
         if (found.isSound())
             return finish(State::sound, {});
@@ -125,6 +197,9 @@ HistoryCheck::Outcome HistoryCheck::examine(const QString &path, const std::atom
             logService, LogCategories::appLifecycle);
         try {
             Connection writer(path, Connection::Mode::readWrite, busyTimeout);
+            const Working writerWorks(pacing, writer, &reader);
+            if (stop)
+                return finish(State::unfinished, found.summary());
             DatabasePool::setUpWriting(writer);
             // Damage the integrity check finds may lie in the full-text index's own tables,
             // so both are built again then.
@@ -136,7 +211,8 @@ HistoryCheck::Outcome HistoryCheck::examine(const QString &path, const std::atom
                           found.summary() +
                               "; building the indexes again failed: " + error.message());
         }
-        const HistoryIndexes::Findings after = HistoryIndexes::inspect(reader, stop);
+        const HistoryIndexes::Findings after =
+            HistoryIndexes::inspect(reader, stop, pacing.giveWay);
         outcome.items = reader.integerValue("SELECT count(*) FROM clipboard_item");
         if (after.isSound())
             return finish(State::mended, found.summary());
@@ -179,6 +255,8 @@ void HistoryCheck::deliver(const Outcome &outcome, const std::string &identity)
                     .arg(ms);
             },
             logService, LogCategories::appLifecycle);
+        m_record.noteSoundCheck();
+        schedule(HistoryCheckRecord::checkInterval);
         break;
     case State::mended:
         TolviLog::warning(
@@ -193,6 +271,8 @@ void HistoryCheck::deliver(const Outcome &outcome, const std::string &identity)
             logService, LogCategories::appLifecycle);
         // Lists and searches read before the mend may lack items: they read again.
         m_database.dbWriter()->announceAllTablesChanged();
+        m_record.noteSoundCheck();
+        schedule(HistoryCheckRecord::checkInterval);
         break;
     case State::handedOver:
         TolviLog::error(
@@ -201,6 +281,7 @@ void HistoryCheck::deliver(const Outcome &outcome, const std::string &identity)
                     .arg(path, text(outcome.findings));
             },
             logService, LogCategories::appLifecycle);
+        m_record.noteDamage();
         m_database.dbWriter()->reportDamage(
             DatabaseError(SQLITE_CORRUPT, "the history check found: " + outcome.findings));
         break;

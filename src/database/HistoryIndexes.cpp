@@ -4,6 +4,7 @@
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseError.h"
 #include "rowkit/DatabasePool.h"
+#include "rowkit/StepPacing.h"
 #include "system/TolviLog.h"
 
 #include <sqlite3.h>
@@ -46,7 +47,8 @@ std::string Findings::summary() const
     return text;
 }
 
-Findings inspect(Connection &reader, const std::atomic<bool> &stop)
+Findings inspect(Connection &reader, const std::atomic<bool> &stop,
+                 const std::function<void()> &giveWay)
 {
     Findings findings;
     reader.execute("BEGIN DEFERRED TRANSACTION");
@@ -66,6 +68,7 @@ Findings inspect(Connection &reader, const std::atomic<bool> &stop)
     try {
         // The full check, unlike the quick one at start-up, also compares every index with
         // its table, row by row.
+        const StepPacing pacing(reader, stop, giveWay);
         Statement check(reader, "PRAGMA integrity_check(" + std::to_string(findingsRead) + ")");
         StatementRun run(check);
         while (check.step()) {
@@ -80,7 +83,7 @@ Findings inspect(Connection &reader, const std::atomic<bool> &stop)
     }
     try {
         const FullTextCheck::Result fullText =
-            FullTextCheck::compare(reader, fullTextTable(), stop);
+            FullTextCheck::compare(reader, fullTextTable(), stop, giveWay);
         if (!fullText.sound)
             findings.fullText = fullText.finding;
     } catch (const DatabaseError &error) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,10 @@ struct Findings
 // Reads every page of the file, compares every index with its table, and the full-text index
 // with the rows, inside one read transaction on `reader` (which may be read-only). Throws
 // DatabaseError for failures other than damage; SQLITE_INTERRUPT once `stop` is set.
-Findings inspect(Connection &reader, const std::atomic<bool> &stop);
+// `giveWay` runs every few thousand steps of the look and may wait, so that it pauses while
+// the program reads or writes the history.
+Findings inspect(Connection &reader, const std::atomic<bool> &stop,
+                 const std::function<void()> &giveWay = {});
 
 // Builds every index again from the rows (`indexes`) and the full-text index from the rows
 // (`fullText`), in one write transaction on `writer`. Throws DatabaseError: damage the

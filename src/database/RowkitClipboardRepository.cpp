@@ -689,15 +689,29 @@ void RowkitClipboardRepository::deleteAll(bool keepingPinned)
 // tokenizes every removed text again to find its entries.
 namespace {
 
-bool sweepRemovesMostRows(Connection &db, const std::optional<QString> &before, qint64 maxCount)
+// How many rows each statement of a sweep removes, counted through the indexes.
+struct SweepCounts
 {
-    const qint64 total = db.integerValue(countAllSQL);
+    qint64 total = 0;
+    qint64 tooOld = 0;
+    qint64 beyondCount = 0;
+    // Whether the sweep removes most of the rows, and many.
+    bool removesMost() const
+    {
+        const qint64 removed = tooOld + beyondCount;
+        return removed >= bulkSweepRows && removed > total - removed;
+    }
+};
+
+SweepCounts sweepCounts(Connection &db, const std::optional<QString> &before, qint64 maxCount)
+{
+    SweepCounts counts;
+    counts.total = db.integerValue(countAllSQL);
     const qint64 unpinned = db.integerValue(countUnpinnedSQL);
-    const qint64 tooOld = before ? db.integerValue(countOlderUnpinnedSQL, {*before}) : 0;
-    const qint64 beyondCount =
-        maxCount >= 0 ? std::max<qint64>(0, unpinned - tooOld - maxCount) : 0;
-    const qint64 removed = tooOld + beyondCount;
-    return removed >= bulkSweepRows && removed > total - removed;
+    counts.tooOld = before ? db.integerValue(countOlderUnpinnedSQL, {*before}) : 0;
+    counts.beyondCount =
+        maxCount >= 0 ? std::max<qint64>(0, unpinned - counts.tooOld - maxCount) : 0;
+    return counts;
 }
 
 } // namespace
@@ -714,11 +728,15 @@ void RowkitClipboardRepository::runRetentionSweep(qint64 maxCount, std::optional
     m_dbWriter->write([&](Connection &db) {
         const ScopedCacheSize room(db, sweepCacheKiB);
         std::optional<SuspendedTrigger> rowByRowIndexing;
-        if (sweepRemovesMostRows(db, before, maxCount))
+        const SweepCounts counts = sweepCounts(db, before, maxCount);
+        if (counts.removesMost())
             rowByRowIndexing.emplace(db, fullTextDeleteTrigger);
-        if (before)
+        // A statement that removes nothing is not run: the count's statement reads every
+        // row of a large history, with the write lock held, while copies wait.
+        if (before && counts.tooOld > 0)
             db.cachedStatement(pruneByAgeSQL).execute({*before});
-        db.cachedStatement(pruneByCountSQL).execute({maxCount});
+        if (counts.beyondCount > 0)
+            db.cachedStatement(pruneByCountSQL).execute({maxCount});
         if (rowByRowIndexing) {
             db.execute(rebuildFullTextSQL);
             rowByRowIndexing->restore();

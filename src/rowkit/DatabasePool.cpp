@@ -154,6 +154,7 @@ DatabasePool::WriterAccess::WriterAccess(DatabasePool &pool) : m_pool(pool)
                             pool.m_path.toStdString());
     }
     pool.m_writerBusy = true;
+    pool.m_activity->begin();
 }
 
 Connection &DatabasePool::acquireReader()
@@ -231,13 +232,19 @@ void DatabasePool::scheduleRefetch(const std::shared_ptr<ObserverRegistration> &
     };
     QuietPeriod *quietPeriod = m_quietPeriod.get(); // outlives the background threads
     m_background->run(
-        [weakRegistration, finish, quietPeriod](Connection &db) {
+        [weakRegistration, finish, quietPeriod, activity = m_activity](Connection &db) {
             // A fetch of the whole history fills this connection's cache and the heap.
             struct NoteActivity
             {
                 QuietPeriod *quietPeriod;
-                ~NoteActivity() { quietPeriod->note(); }
-            } noteWhenDone{quietPeriod};
+                PoolActivity &activity;
+                ~NoteActivity()
+                {
+                    activity.end();
+                    quietPeriod->note();
+                }
+            } noteWhenDone{quietPeriod, *activity};
+            activity->begin();
             for (;;) {
                 const auto live = weakRegistration.lock();
                 if (!live)

@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +52,25 @@ struct DatabasePoolConfiguration
     std::function<void()> afterIdleRelease;
     // How the full-text indexes given to mergeFullTextInBackground() are merged.
     FullTextMerger::Pacing fullTextMerging;
+};
+
+// The reads and writes of a pool under way, and how many have ended: for housekeeping on
+// threads of its own that gives way to them. Safe on any thread.
+class PoolActivity
+{
+public:
+    void begin() { m_underWay.fetch_add(1, std::memory_order_relaxed); }
+    void end()
+    {
+        m_ended.fetch_add(1, std::memory_order_relaxed);
+        m_underWay.fetch_sub(1, std::memory_order_relaxed);
+    }
+    bool isUnderWay() const { return m_underWay.load(std::memory_order_relaxed) > 0; }
+    std::uint64_t endedCount() const { return m_ended.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> m_underWay{0};
+    std::atomic<std::uint64_t> m_ended{0};
 };
 
 // One database file in WAL mode, reached through one writer connection and up to
@@ -92,6 +113,8 @@ public:
     // The pragmas of every connection that writes to the file, for connections of its own
     // (freed pages are zeroed, as the writer's are).
     static void setUpWriting(Connection &connection);
+    // The reads and writes of the pool, the background re-fetches included.
+    std::shared_ptr<const PoolActivity> activity() const { return m_activity; }
     // Has every observation fetch again, as after a commit that changed all tables.
     void announceAllTablesChanged();
     // Turns off the merging of the FTS5 table `table` during writes and merges it on a
@@ -186,6 +209,7 @@ private:
     std::unique_ptr<QuietPeriod> m_quietPeriod;
     std::function<void(const DatabaseError &)> m_damageHandler;
     bool m_damageReported = false;
+    std::shared_ptr<PoolActivity> m_activity = std::make_shared<PoolActivity>();
     std::unique_ptr<BackgroundReader> m_background; // last: its threads stop first
 };
 
@@ -198,6 +222,7 @@ public:
     ~WriterAccess()
     {
         m_pool.m_writerBusy = false;
+        m_pool.m_activity->end();
         if (m_pool.m_quietPeriod)
             m_pool.m_quietPeriod->note();
     }
@@ -250,11 +275,16 @@ template <typename Work>
 auto DatabasePool::read(Work &&work) -> std::invoke_result_t<Work, Connection &>
 {
     Connection &db = acquireReader();
+    m_activity->begin();
     struct Release
     {
         DatabasePool &pool;
         Connection &db;
-        ~Release() { pool.releaseReader(db); }
+        ~Release()
+        {
+            pool.m_activity->end();
+            pool.releaseReader(db);
+        }
     } release{*this, db};
     return BackgroundReader::readTransaction(
         db, [&](Connection &connection) -> std::invoke_result_t<Work, Connection &> {

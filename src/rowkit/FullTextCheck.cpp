@@ -2,6 +2,7 @@
 
 #include "rowkit/Connection.h"
 #include "rowkit/DatabaseError.h"
+#include "rowkit/StepPacing.h"
 
 #include <QString>
 
@@ -16,8 +17,6 @@ namespace {
 // FTS5 indexes at most this many bytes of a word (FTS5_MAX_TOKEN_SIZE): a longer one is
 // stored cut, so it is fingerprinted cut here too.
 constexpr int maxIndexedWordBytes = 32768;
-// How often SQLite asks whether to go on, in virtual machine steps.
-constexpr int progressSteps = 10000;
 
 std::uint64_t mixed(std::uint64_t x)
 {
@@ -64,28 +63,6 @@ std::string quoted(const std::string &name)
     }
     return out + '"';
 }
-
-int stopWhenAsked(void *flag)
-{
-    return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
-// SQLite asks `stop` while this lives.
-class ProgressGuard
-{
-public:
-    ProgressGuard(Connection &db, const std::atomic<bool> &stop) : m_db(db)
-    {
-        sqlite3_progress_handler(m_db.handle(), progressSteps, stopWhenAsked,
-                                 const_cast<std::atomic<bool> *>(&stop));
-    }
-    ~ProgressGuard() { sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr); }
-    ProgressGuard(const ProgressGuard &) = delete;
-    ProgressGuard &operator=(const ProgressGuard &) = delete;
-
-private:
-    Connection &m_db;
-};
 
 // A prepared statement of the connection, finalized when the scope ends.
 class RawStatement
@@ -202,9 +179,10 @@ bool namesTokenizer(Connection &db, const std::string &table)
 
 } // namespace
 
-Result compare(Connection &db, const FullTextTable &table, const std::atomic<bool> &stop)
+Result compare(Connection &db, const FullTextTable &table, const std::atomic<bool> &stop,
+               const std::function<void()> &giveWay)
 {
-    const ProgressGuard progress(db, stop);
+    const StepPacing pacing(db, stop, giveWay);
     const bool compareRows = !namesTokenizer(db, table.name);
     const std::string vocabulary = "temp." + quoted(table.name + "_checked_words");
 

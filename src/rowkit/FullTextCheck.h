@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ struct Result
 // Compares the index of `table` with its rows. A damaged index that SQLite reports as such
 // (SQLITE_CORRUPT) is a finding too; other errors, and SQLITE_INTERRUPT once `stop` is set
 // (checked between rows and through SQLite's progress handler), are thrown as DatabaseError.
+// `giveWay` runs every few thousand steps and may wait, to let other work go first.
 // An index whose tokenizer is not the default one is only read through, not compared.
-Result compare(Connection &db, const FullTextTable &table, const std::atomic<bool> &stop);
+Result compare(Connection &db, const FullTextTable &table, const std::atomic<bool> &stop,
+               const std::function<void()> &giveWay = {});
 
 } // namespace FullTextCheck
 } // namespace tolvi

@@ -75,13 +75,16 @@ TEST_F(BackgroundSweepTest, PrunesAHundredThousandItemsOffTheGuiThreadAndIsSeenO
     QDateTime sparedSince;
     BackgroundRetentionSweep sweeper(
         [&, sweepOnOwnConnection](const BackgroundRetentionSweep::Limits &limits,
-                                  const QDateTime &requestedAt) {
+                                  const QDateTime &requestedAt,
+                                  const BackgroundRetentionSweep::Progress &progress) {
             // As if the sweep had been asked for a while after the files were written.
             sparedSince = requestedAt;
-            sweepOnOwnConnection(limits, written.addSecs(3600));
+            sweepOnOwnConnection(limits, written.addSecs(3600), progress);
         });
-    QObject::connect(&sweeper, &BackgroundRetentionSweep::swept,
-                     [&] { database.dbWriter()->announceAllTablesChanged(); });
+    QObject::connect(&sweeper, &BackgroundRetentionSweep::pruned, [&](bool removedRows) {
+        if (removedRows)
+            database.dbWriter()->announceAllTablesChanged();
+    });
     QList<qsizetype> seen;
     const DatabaseObservation observation = repository.observeAllSummaries().subscribe(
         &sweeper, [&](const ClipboardItemList &items) { seen.append(items.size()); });
@@ -117,12 +120,13 @@ TEST_F(BackgroundSweepTest, ARequestDuringASweepRunsAfterItWithTheNewestLimits)
 {
     QList<qint64> ran;
     QList<Qt::HANDLE> threads;
-    BackgroundRetentionSweep sweeper(
-        [&](const BackgroundRetentionSweep::Limits &limits, const QDateTime &) {
-            QThread::msleep(50);
-            ran.append(limits.maxCount);
-            threads.append(QThread::currentThreadId());
-        });
+    BackgroundRetentionSweep sweeper([&](const BackgroundRetentionSweep::Limits &limits,
+                                         const QDateTime &,
+                                         const BackgroundRetentionSweep::Progress &) {
+        QThread::msleep(50);
+        ran.append(limits.maxCount);
+        threads.append(QThread::currentThreadId());
+    });
     int swept = 0;
     QObject::connect(&sweeper, &BackgroundRetentionSweep::swept, [&] { ++swept; });
     sweeper.request({500, std::nullopt});
@@ -140,10 +144,11 @@ TEST_F(BackgroundSweepTest, ARequestDuringASweepRunsAfterItWithTheNewestLimits)
 TEST_F(BackgroundSweepTest, TheThreadEndsWhenIdleAndARequestStartsItAgain)
 {
     QList<QThread *> threads;
-    BackgroundRetentionSweep sweeper(
-        [&](const BackgroundRetentionSweep::Limits &, const QDateTime &) {
-            threads.append(QThread::currentThread());
-        });
+    BackgroundRetentionSweep sweeper([&](const BackgroundRetentionSweep::Limits &,
+                                         const QDateTime &,
+                                         const BackgroundRetentionSweep::Progress &) {
+        threads.append(QThread::currentThread());
+    });
     int swept = 0;
     QObject::connect(&sweeper, &BackgroundRetentionSweep::swept, [&] { ++swept; });
     for (int round = 1; round <= 2; ++round) {

@@ -4,12 +4,15 @@
 
 #include "database/HistoryCheck.h"
 #include "database/AppDatabase.h"
+#include "database/HistoryCheckRecord.h"
 #include "database/HistoryGuard.h"
 #include "database/HistoryIndexes.h"
 #include "database/RowkitClipboardRepository.h"
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
 #include "rowkit/FullTextCheck.h"
+#include "support/FakeTime.h"
+#include "support/GuiTurnMeter.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace tolvi {
 namespace {
@@ -256,6 +260,134 @@ TEST_F(HistoryCheckTest, ASearchMeetingDamageARebuildCannotMendHandsItToTheRecov
         << notices.front().toStdString();
     EXPECT_EQ(repository.searchFirstSummaries(QStringLiteral("1234"), 5, std::nullopt).size(), 1);
     expectWholeAndSound();
+}
+
+// One run of the program as far as the check is concerned: the record is read before the
+// history is opened and written, as the clean exit, after it was closed. `killed` leaves the
+// record as a killed run would: still marked running.
+class ProgramRun
+{
+public:
+    ProgramRun(const QString &path, test::FakeTime &time, bool killed = false)
+        : m_path(path), m_killed(killed)
+    {
+        record.emplace(path, time);
+        database.emplace(path);
+        record->historyOpened();
+        if (killed) {
+            QFile file(path + QStringLiteral(".last-run"));
+            file.open(QIODevice::ReadOnly);
+            m_runningRecord = file.readAll();
+        }
+    }
+    ~ProgramRun()
+    {
+        database.reset();
+        record.reset();
+        if (m_killed) {
+            QFile file(m_path + QStringLiteral(".last-run"));
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(m_runningRecord);
+        }
+    }
+
+    std::optional<HistoryCheckRecord> record;
+    std::optional<AppDatabase> database;
+
+private:
+    QString m_path;
+    bool m_killed;
+    QByteArray m_runningRecord;
+};
+
+// The record of the last run says whether the whole history has to be looked through.
+TEST_F(HistoryCheckTest, TheLastRunsRecordGivesTheReasonForTheLook)
+{
+    using Reason = HistoryCheckRecord::Reason;
+    makeHistory();
+    test::FakeTime time;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> lastRun; // after a clean run with a sound look
+        Reason expected;
+    };
+    const Case cases[] = {
+        {"a clean exit", [] {}, Reason::none},
+        {"a kill", [&] { ProgramRun killed(path(), time, true); }, Reason::uncleanExit},
+        {"an exit before the look the kill called for",
+         [&] {
+             {
+                 ProgramRun killed(path(), time, true);
+             }
+             ProgramRun stoppedEarly(path(), time);
+         },
+         Reason::uncleanExit},
+        {"another program's write",
+         [&] {
+             Connection db(path(), Connection::Mode::readWrite, std::chrono::milliseconds(1000));
+             db.execute("UPDATE clipboard_item SET previewTitle = 'changed' WHERE id = 1");
+         },
+         Reason::changedOutside},
+        {"damage reported while running",
+         [&] {
+             ProgramRun run(path(), time);
+             run.record->noteDamage();
+         },
+         Reason::damageReported},
+        {"a day since the last look", [&] { time.advance(HistoryCheckRecord::checkInterval); },
+         Reason::checkDue},
+        {"no record", [&] { QFile::remove(path() + QStringLiteral(".last-run")); },
+         Reason::noRecord},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ProgramRun soundRun(path(), time);
+            soundRun.record->noteSoundCheck();
+        }
+        c.lastRun();
+        ProgramRun run(path(), time);
+        EXPECT_EQ(run.record->reasonAtStart(), c.expected)
+            << HistoryCheckRecord::describe(run.record->reasonAtStart());
+    }
+}
+
+// A start after a clean exit looks through nothing until a day has passed since the last
+// look; a start after a kill looks through the whole history at once.
+TEST_F(HistoryCheckTest, ACleanStartSkipsTheLookAndAnUncleanStartRunsIt)
+{
+    makeHistory();
+    test::FakeTime time;
+    const auto looks = [&](ProgramRun &run, std::chrono::hours wait) {
+        HistoryCheck check(*run.database, time, *run.record);
+        std::optional<HistoryCheck::Outcome> outcome;
+        QObject::connect(&check, &HistoryCheck::finished,
+                         [&](const HistoryCheck::Outcome &done) { outcome = done; });
+        time.advance(wait);
+        // A look at 3,000 items takes well under a second; one that was started is waited for.
+        test::GuiTurnMeter::runLoop(1000, [&] { return outcome.has_value(); });
+        if (!outcome && check.isLooking())
+            test::GuiTurnMeter::runLoop(30000, [&] { return outcome.has_value(); });
+        if (!outcome)
+            return false;
+        EXPECT_EQ(outcome->state, HistoryCheck::State::sound) << outcome->findings;
+        EXPECT_EQ(outcome->items, rows);
+        return true;
+    };
+    {
+        ProgramRun first(path(), time);
+        EXPECT_TRUE(looks(first, std::chrono::hours(1)));
+    }
+    {
+        ProgramRun clean(path(), time);
+        EXPECT_FALSE(looks(clean, std::chrono::hours(22)));
+    }
+    {
+        ProgramRun killed(path(), time, true);
+    }
+    ProgramRun afterKill(path(), time);
+    EXPECT_TRUE(looks(afterKill, std::chrono::hours(1)));
 }
 
 } // namespace
