@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTest>
 
 namespace tolvi {
 namespace {
@@ -63,7 +64,8 @@ TEST_F(SettingsGalleryTest, EveryPaneInLightAndDark)
         for (const SettingsTabInfo &info : settingsTabs) {
             view.select(info.tab);
             view.finishTransitions();
-            QCoreApplication::processEvents();
+            // The sidebar's own colours settle after the pane's transition.
+            QTest::qWait(400);
             EXPECT_EQ(view.size(), SettingsView::smallestSize);
             test::saveToGallery(view.grab(),
                                 QStringLiteral("settings-%1-smallest-%2")
