@@ -16,8 +16,9 @@ class SymbolView;
 class TolviThemeManager;
 
 // A search field: a magnifying glass, a frameless line edit in the theme's text colours and
-// caret, and a clear button, on a rounded card or bare on what lies beneath. Who owns the
-// field decides when the clear button shows and what clearing does.
+// caret (its placeholder never cut where it can fit), and a clear button, on a rounded card or bare
+// on what lies beneath. Who owns the field decides when the clear button shows and what clearing
+// does.
 class SearchField : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,12 @@ public:
 
     QLineEdit *lineEdit() const { return m_lineEdit; }
     SymbolButton *clearButton() const { return m_clearButton; }
+    // The placeholder is drawn whole where it can be: a little smaller than the field's text
+    // where the row leaves it too little room (see SearchField.cpp), elided only beyond that.
+    QColor placeholderColor() const;
+    QFont placeholderFont() const;
+    // The width the placeholder has, as the row is laid out now.
+    int placeholderRoom() const;
     // Puts `widget` after the clear button (the panel's shortcut badge).
     void addTrailing(QWidget *widget);
 

@@ -20,6 +20,8 @@ namespace {
 constexpr int cardWidth = 320;
 constexpr int cardPadding = 20;
 constexpr qreal cardRadius = TolviTheme::CornerRadius::large;
+// The button's own corner radius widened by the ring's distance from it.
+constexpr qreal focusRingRadius = 8.5;
 
 // The card of the question: the theme's card colour inside its border.
 class SheetCard final : public QWidget
@@ -29,6 +31,13 @@ public:
     {
         setObjectName(QStringLiteral("TolviConfirmationCard"));
         connect(&m_manager, &TolviThemeManager::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    // Null while neither button has the focus.
+    void setFocusedButton(QWidget *button)
+    {
+        m_focusedButton = button;
+        update();
     }
 
 protected:
@@ -43,10 +52,22 @@ protected:
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius,
                                 cardRadius);
+        // The ring of the button the keyboard is on, in the theme's accent: the user sees what
+        // Return and Space press.
+        if (m_focusedButton) {
+            constexpr qreal gap = 2.5;
+            const QRectF ring = QRectF(m_focusedButton->geometry()).adjusted(-gap, -gap, gap, gap);
+            QColor accent = m_manager.effectiveAccentColor();
+            accent.setAlphaF(0.9f);
+            painter.setPen(QPen(accent, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(ring, focusRingRadius, focusRingRadius);
+        }
     }
 
 private:
     TolviThemeManager &m_manager;
+    QPointer<QWidget> m_focusedButton;
 };
 
 } // namespace
@@ -62,7 +83,8 @@ TolviConfirmationSheet::TolviConfirmationSheet(QWidget *host, const Content &con
     : QWidget(host->window()), m_manager(manager), m_cornerRadius(cornerRadius)
 {
     setObjectName(QStringLiteral("TolviConfirmationSheet"));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click beside the card keeps the focus on the button that has it.
+    setFocusPolicy(Qt::NoFocus);
 
     m_card = new SheetCard(manager, this);
     m_card->setFixedWidth(cardWidth);
@@ -97,6 +119,13 @@ TolviConfirmationSheet::TolviConfirmationSheet(QWidget *host, const Content &con
     column->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &TolviConfirmationSheet::cancel);
     connect(m_action, &QPushButton::clicked, this, &TolviConfirmationSheet::confirm);
+    // The keyboard moves between the two buttons (the sheet's event filter keeps it there);
+    // Cancel has it first, so Return never destroys anything unasked.
+    for (QPushButton *button :
+         {static_cast<QPushButton *>(m_cancel), static_cast<QPushButton *>(m_action)}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->installEventFilter(this);
+    }
 
     connect(&m_manager, &TolviThemeManager::changed, this, &TolviConfirmationSheet::applyTheme);
     applyTheme();
@@ -107,7 +136,7 @@ TolviConfirmationSheet::TolviConfirmationSheet(QWidget *host, const Content &con
     m_previousFocus = window->focusWidget();
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    m_cancel->setFocus(Qt::OtherFocusReason);
 }
 
 QString TolviConfirmationSheet::title() const
@@ -193,6 +222,7 @@ void TolviConfirmationSheet::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // Without a focused button (it was taken elsewhere), the answer is the safe one.
         cancel();
         return;
     default:
@@ -209,14 +239,69 @@ void TolviConfirmationSheet::mousePressEvent(QMouseEvent *event)
 
 bool TolviConfirmationSheet::focusNextPrevChild(bool)
 {
-    // Tab would carry the focus to the window under the sheet.
+    // Tab would carry the focus to the window under the sheet: it stays on the two buttons.
+    moveFocusToOtherButton();
     return true;
+}
+
+void TolviConfirmationSheet::moveFocusToOtherButton()
+{
+    QPushButton *next = m_cancel->hasFocus() ? static_cast<QPushButton *>(m_action) : m_cancel;
+    next->setFocus(Qt::TabFocusReason);
+}
+
+bool TolviConfirmationSheet::handleButtonKey(QPushButton *button, QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        moveFocusToOtherButton();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Return presses the focused button, as Space does (the button's own key).
+        if (!event->isAutoRepeat())
+            button->click();
+        return true;
+    case Qt::Key_Escape:
+        cancel();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TolviConfirmationSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        // A window closed under the question takes the question with it: it never comes back
+        // with a sheet still waiting. (A minimised window hides only on its own: not here.)
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            cancel();
+        return QWidget::eventFilter(watched, event);
+    }
+    auto *button = qobject_cast<QPushButton *>(watched);
+    if (button && (button == m_cancel || button == m_action)) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return handleButtonKey(button, static_cast<QKeyEvent *>(event));
+        case QEvent::FocusIn:
+            static_cast<SheetCard *>(m_card)->setFocusedButton(button);
+            break;
+        case QEvent::FocusOut:
+            if (!m_cancel->hasFocus() && !m_action->hasFocus())
+                static_cast<SheetCard *>(m_card)->setFocusedButton(nullptr);
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

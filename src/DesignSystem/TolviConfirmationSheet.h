@@ -4,7 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
+class QPushButton;
 
 namespace tolvi {
 
@@ -15,8 +17,10 @@ class TolviThemeManager;
 // belongs to: the window is dimmed and a card in its middle asks the question (the title),
 // says what follows (the message) and offers "Cancel" and the action's red button. It is
 // part of that window, so the window stays active and nothing takes its place in front.
-// Escape and Return cancel, as does Cancel; only the red button confirms. The sheet takes
-// the keyboard while it is shown, sends finished() once, and then deletes itself.
+// The keyboard stays on its two buttons while it is shown: Cancel has the focus first, Tab and
+// the arrow keys move it to the red button and back, with a ring in the theme's accent around
+// the focused one; Return and Space press the focused button, Escape cancels. Hiding its
+// window cancels it. It sends finished() once, and then deletes itself.
 class TolviConfirmationSheet : public QWidget
 {
     Q_OBJECT
@@ -62,6 +66,8 @@ protected:
 
 private:
     void finish(bool confirmed);
+    void moveFocusToOtherButton();
+    bool handleButtonKey(QPushButton *button, QKeyEvent *event);
     void placeCard();
     void applyTheme();
 

@@ -15,8 +15,9 @@ namespace tolvi::desktopWindows {
 void requestActivation(QWidget &window);
 
 // What the window manager offers for a dialog of the program's: moving it, and closing it
-// when `closable`; never minimising, maximising or resizing. Before the window is mapped,
-// which is when the manager reads it.
+// when `closable`; never minimising, maximising or resizing. Asked with _MOTIF_WM_HINTS, and
+// under a manager that keeps minimise for dialogs whatever those say (openbox), by making the
+// window a toolbar window. Before the window is mapped, which is when the manager reads it.
 void offerOnlyMoveAndClose(QWidget &window, bool closable);
 
 // Puts one of the program's own windows on every workspace (virtual desktop), as the windows

@@ -126,19 +126,26 @@ std::optional<QString> ThemeJsonEditor::fittingPaste(const QString &text, qsizet
     return pasted;
 }
 
+bool ThemeJsonEditor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText();
+}
+
 void ThemeJsonEditor::insertFromMimeData(const QMimeData *source)
 {
-    if (!source || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // Only text is ever inserted, and read once. A clipboard without an owner, an owner that
+    // offers no text or dies before it answers, gives no text: then nothing happens. The base
+    // class is never asked, since this Qt fails on an offer that names no format at all.
+    const QString text = source ? source->text() : QString();
+    if (text.isEmpty())
         return;
-    }
     QTextCursor cursor = textCursor();
     // The document counts one more character than its text (the final paragraph end).
     const qsizetype kept =
         document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
     // The line the paste joins is not measured: the paste's own lines are what grow long.
     const std::optional<QString> pasted =
-        fittingPaste(source->text(), maximumTextLength - std::max<qsizetype>(kept, 0));
+        fittingPaste(text, maximumTextLength - std::max<qsizetype>(kept, 0));
     if (!pasted) {
         emit pasteRefused();
         return;

@@ -54,6 +54,7 @@ signals:
     void pasteAccepted();
 
 protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 };
 

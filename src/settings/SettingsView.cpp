@@ -259,7 +259,8 @@ SettingsView::SettingsView(SettingsStore &settingsStore,
     , m_services(services)
     , m_names(*services.applications)
 {
-    setFixedSize(800, 550);
+    setMinimumSize(smallestSize);
+    resize(usualSize);
     TolviThemeManager &themes = *m_services.themes;
     applySettingsPalette(this, themes);
     setAutoFillBackground(true);

@@ -88,6 +88,14 @@ class SettingsView : public QWidget
 public:
     using PaneFactory = std::function<QWidget *()>;
 
+    // The size the window opens at where the screen has room for it.
+    static constexpr QSize usualSize{800, 550};
+    // The smallest it may be made: it fits a 1366 x 768 screen at 125 % (1093 x 614) and a
+    // 1080-line screen at 200 % (960 x 540), each with a panel and a title bar. The panes
+    // scroll up and down; their rows (the shortcut recorder beside its title, the modifier
+    // keys) need about this width.
+    static constexpr QSize smallestSize{760, 440};
+
     SettingsView(SettingsStore &settingsStore,
                  NumberedShortcutsController &numberedShortcutsController,
                  std::function<void()> onClearHistory, const SettingsServices &services,

@@ -3,13 +3,14 @@
 #include "DesignSystem/WindowAnimations.h"
 #include "settings/ImportThemeWindowController.h"
 #include "settings/ThemeSettingsView.h"
+#include "settings/WorkAreaPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -19,12 +20,17 @@ namespace {
 
 // Closing only takes the window off screen: a closed top-level window would give up its
 // native window, and the next showing would make a new one.
+//
+// Escape closes the window only when nothing inside it wanted the key: an open drop-down list
+// closes itself first (it is a popup of its own), a confirmation sheet cancels itself, a
+// shortcut recorder that is recording cancels its recording. Only a key press that reaches the
+// window unanswered closes it, and it goes no further.
 class SettingsWindow : public QWidget
 {
 public:
     SettingsWindow()
         : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                               Qt::WindowMinimizeButtonHint)
+                               Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
     {
     }
 
@@ -33,6 +39,16 @@ protected:
     {
         event->ignore();
         hide();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+            isActiveWindow()) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 };
 
@@ -80,35 +96,30 @@ void SettingsWindowController::show()
                                          *m_services.defaults);
         });
         layout->addWidget(m_view);
-        window->setFixedSize(800, 550);
-        // Centred once, when built; later showings keep the place the user chose.
+        window->setMinimumSize(SettingsView::smallestSize);
+        // Centred once, when built, within the work area of the screen under the pointer, and
+        // smaller than its usual size where that does not fit (a small or scaled screen);
+        // later showings keep the place and size the user chose.
         QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         if (screen) {
-            const QRect available = screen->availableGeometry();
-            window->move(available.center() - QPoint(400, 275));
+            const QMargins frame = WorkAreaPlacement::estimatedFrame(screen->devicePixelRatio());
+            const QRect placed =
+                WorkAreaPlacement::fit(SettingsView::usualSize, SettingsView::smallestSize,
+                                       screen->availableGeometry(), frame);
+            window->resize(placed.size());
+            window->move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+        } else {
+            window->resize(SettingsView::usualSize);
         }
+        new WorkAreaKeeper(*window);
         m_window = window;
-        installEscapeMonitor();
     }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
     tolviFadeIn(m_window, true);
-}
-
-void SettingsWindowController::installEscapeMonitor()
-{
-    // Escape closes the window only while it is the active one, and goes no further; a
-    // shortcut recorder that is recording takes Escape first, to cancel its recording.
-    m_escapeMonitor = new QShortcut(QKeySequence(Qt::Key_Escape), m_window);
-    m_escapeMonitor->setContext(Qt::WindowShortcut);
-    const QPointer<QWidget> window(m_window);
-    connect(m_escapeMonitor, &QShortcut::activated, this, [window] {
-        if (window && window->isActiveWindow())
-            window->close();
-    });
 }
 
 } // namespace tolvi

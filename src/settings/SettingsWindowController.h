@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QShortcut;
 class QWidget;
 
 namespace tolvi {
@@ -19,9 +18,10 @@ class NumberedShortcutsController;
 class SettingsStore;
 
 // Owns the settings window "Tolvi Settings": built on the first show() and kept for the rest
-// of the process. Closing it (its close button or Escape while it is the active window) only
-// hides it, so the next show() brings back the same window on the tab last selected, where
-// the user left it.
+// of the process. Closing it (its close button, or Escape that nothing inside the window took)
+// only hides it, so the next show() brings back the same window on the tab last selected, where
+// the user left it. The window may be resized down to a minimum that fits small and scaled
+// screens, and always opens within its screen's work area.
 class SettingsWindowController : public QObject
 {
     Q_OBJECT
@@ -34,8 +34,8 @@ public:
                              QObject *parent = nullptr);
     ~SettingsWindowController() override;
 
-    // Builds the window on the first call (centred on the screen), then brings it to the
-    // front as the active window and plays its entrance.
+    // Builds the window on the first call (centred in the screen's work area), then brings
+    // it to the front as the active window and plays its entrance.
     void show();
 
     // The theme import window: one for as long as the settings window lives, so switching
@@ -47,8 +47,6 @@ public:
     SettingsView *view() const { return m_view; }
 
 private:
-    void installEscapeMonitor();
-
     SettingsStore &m_settingsStore;
     NumberedShortcutsController &m_numberedShortcuts;
     std::function<void()> m_onClearHistory;
@@ -56,7 +54,6 @@ private:
     std::unique_ptr<ImportThemeWindowController> m_importThemeWindowController;
     QPointer<QWidget> m_window;
     QPointer<SettingsView> m_view;
-    QPointer<QShortcut> m_escapeMonitor;
 };
 
 } // namespace tolvi

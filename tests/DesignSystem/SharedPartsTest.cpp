@@ -6,6 +6,7 @@
 #include "ThemedWidgetFixture.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace tolvi::test {
@@ -150,9 +151,40 @@ TEST_F(SharedPartsTest, ASearchFieldFillsItsCardOnlyWhenItHasOne)
         EXPECT_EQ(image.pixelColor(6, 55), hostColour);
         QColor placeholder = themed(TolviTheme::TextColor::secondary, look.dark);
         placeholder.setAlphaF(placeholder.alphaF() * 0.8f);
-        EXPECT_TRUE(
-            near(plain->lineEdit()->palette().color(QPalette::PlaceholderText), placeholder, 1));
+        EXPECT_TRUE(near(plain->placeholderColor(), placeholder, 1));
     }
+}
+
+// Beside a badge as long as a Linux chord's name, in the history panel's 360-pixel column, the
+// placeholder is drawn whole: a little smaller where the desktop's font is wide, never cut.
+TEST_F(SharedPartsTest, ASearchPlaceholderBesideABadgeIsWhole)
+{
+    auto host = makeHost(hostColour);
+    const SearchField::Look panel{QMargins(20, 16, 20, 16),
+                                  12,
+                                  15,
+                                  QSize(15, 15),
+                                  TolviTheme::systemFont(16),
+                                  0.8,
+                                  14,
+                                  QSize(),
+                                  false};
+    auto *field =
+        new SearchField(QStringLiteral("Search clipboard history"), panel, *manager, host.get());
+    field->clearButton()->hide();
+    auto *badge = new QLabel(QStringLiteral("Shift+Super+V"));
+    badge->setFont(TolviTheme::systemFont(11, QFont::Medium));
+    badge->setContentsMargins(6, 3, 6, 3);
+    field->addTrailing(badge);
+    host->resize(360, 60);
+    field->setGeometry(0, 0, 360, 60);
+    host->show();
+    QCoreApplication::processEvents();
+    const QFont font = field->placeholderFont();
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(field->lineEdit()->placeholderText()),
+              field->placeholderRoom());
+    EXPECT_GE(font.pixelSize(), 13);
+    test::saveToGallery(host->grab(), QStringLiteral("search-placeholder-beside-badge"));
 }
 
 } // namespace

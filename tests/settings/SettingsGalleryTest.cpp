@@ -83,6 +83,10 @@ TEST_F(SettingsGalleryTest, EveryPaneInLightAndDark)
         SettingsWindowController controller(
             *store, *numbered, [] {}, services());
         controller.show();
+        // The pictures are of the usual size; the offscreen screen is barely wider than that,
+        // and the window would have been fitted to it, frame and all.
+        QCoreApplication::processEvents();
+        controller.window()->resize(SettingsView::usualSize);
         SettingsView &view = *controller.view();
         for (const SettingsTabInfo &info : settingsTabs) {
             view.select(info.tab);
@@ -93,6 +97,21 @@ TEST_F(SettingsGalleryTest, EveryPaneInLightAndDark)
             test::saveToGallery(view.grab(), name);
             EXPECT_EQ(view.grab().size(), QSize(800, 550));
         }
+        // At its smallest (a small or scaled screen) the panes scroll and keep their layout.
+        controller.window()->resize(SettingsView::smallestSize);
+        QCoreApplication::processEvents();
+        for (const SettingsTabInfo &info : settingsTabs) {
+            view.select(info.tab);
+            view.finishTransitions();
+            // The sidebar's own colours settle after the pane's transition.
+            QTest::qWait(400);
+            EXPECT_EQ(view.size(), SettingsView::smallestSize);
+            test::saveToGallery(view.grab(),
+                                QStringLiteral("settings-%1-smallest-%2")
+                                    .arg(QString::fromLatin1(info.rawValue), look.tag()));
+        }
+        controller.window()->resize(SettingsView::usualSize);
+        QCoreApplication::processEvents();
         // The General pane scrolls: its whole column too.
         view.select(SettingsTab::general);
         view.finishTransitions();
@@ -129,6 +148,10 @@ TEST_F(SettingsGalleryTest, EveryWindowDialogPickerAndChooserIsDarkInTheDark)
         SettingsWindowController controller(
             *store, *numbered, [] {}, withIcons());
         controller.show();
+        // The pictures are of the usual size; the offscreen screen is barely wider than that,
+        // and the window would have been fitted to it, frame and all.
+        QCoreApplication::processEvents();
+        controller.window()->resize(SettingsView::usualSize);
         SettingsView &view = *controller.view();
         for (const SettingsTabInfo &info : settingsTabs) {
             view.select(info.tab);

@@ -17,7 +17,7 @@
 namespace tolvi {
 
 UpdateWindow::UpdateWindow(UpdateService &service, QString currentVersion, QWidget *parent)
-    : ShellWindow(QStringLiteral("Software Update"), QSize(480, 300), true, parent)
+    : ShellWindow(QStringLiteral("Software Update"), QSize(windowWidth, 300), true, parent)
     , m_service(service)
     , m_currentVersion(std::move(currentVersion))
 {
@@ -41,6 +41,8 @@ UpdateWindow::UpdateWindow(UpdateService &service, QString currentVersion, QWidg
     m_notes = new QPlainTextEdit(this);
     m_notes->setReadOnly(true);
     m_notes->setFont(TolviTheme::systemFont(12));
+    // A few lines of notes show at once; longer notes scroll.
+    m_notes->setFixedHeight(120);
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
     m_automatic = new QCheckBox(QStringLiteral("Download updates automatically"), this);
@@ -54,7 +56,7 @@ UpdateWindow::UpdateWindow(UpdateService &service, QString currentVersion, QWidg
     column->addWidget(m_message);
     column->addWidget(m_notes, 1);
     column->addWidget(m_progress);
-    column->addStretch();
+    column->addSpacing(4);
     column->addWidget(m_automatic);
     column->addWidget(m_buttonRow);
     layout->addLayout(column, 1);
@@ -122,6 +124,7 @@ void UpdateWindow::setButtons(const QList<std::pair<QString, std::function<void(
     }
     if (!m_buttons.isEmpty())
         m_buttons.last()->setFocus();
+    fitToContent();
 }
 
 void UpdateWindow::setState(State state, const QString &heading, const QString &message)
@@ -140,6 +143,18 @@ void UpdateWindow::setState(State state, const QString &heading, const QString &
         m_progress->setRange(0, 0);
     }
     m_automatic->setVisible(state == State::updateAvailable || state == State::upToDate);
+    fitToContent();
+}
+
+void UpdateWindow::fitToContent()
+{
+    // The window is as tall as what it shows now: a one-line answer is a small window, an
+    // offer with its notes a taller one. Its width stays.
+    QLayout *layout = this->layout();
+    layout->activate();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width())
+                                                   : layout->totalSizeHint().height();
+    setFixedHeight(std::max(height, layout->totalMinimumSize().height()));
 }
 
 void UpdateWindow::startCheck()

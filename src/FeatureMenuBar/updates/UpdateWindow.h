@@ -33,6 +33,7 @@ public:
     // The button that downloads the new version, checks it against the signed feed and shows
     // the file; offered only when the feed names a file. Nothing is run or restarted.
     static inline const QString installButtonTitle = QStringLiteral("Install Update…");
+    static constexpr int windowWidth = 480;
 
     UpdateWindow(UpdateService &service, QString currentVersion, QWidget *parent = nullptr);
 
@@ -58,6 +59,7 @@ private:
     void showResult(const UpdateService::CheckResult &result);
     void startDownload();
     void applyTheme();
+    void fitToContent();
     void setButtons(const QList<std::pair<QString, std::function<void()>>> &buttons);
 
     UpdateService &m_service;

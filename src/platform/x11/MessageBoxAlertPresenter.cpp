@@ -14,7 +14,10 @@ int MessageBoxAlertPresenter::runModal(const Alert &alert)
 {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(alert.title);
+    // The title is the box's headline, whole and in bold. The title bar carries the program's
+    // name, as alerts on the Linux desktops do: a window manager cuts a long title to the width
+    // its buttons leave, which in a box this narrow is part of a sentence.
+    box.setWindowTitle(QApplication::applicationName());
     box.setText(alert.title);
     box.setInformativeText(alert.informativeText);
     std::vector<QAbstractButton *> buttons;

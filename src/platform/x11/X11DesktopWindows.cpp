@@ -16,6 +16,28 @@ void requestActivation(QWidget &window)
     xcb_flush(c);
 }
 
+namespace {
+
+// The name the running window manager gives itself (EWMH's supporting check window).
+QByteArray windowManagerName(xcb_connection_t *c)
+{
+    const std::optional<quint32> check = xcb::cardinalProperty(
+        c, xcb::rootWindow(c), xcb::atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (!check)
+        return {};
+    return xcb::property(c, *check, xcb::atom(c, "_NET_WM_NAME"), xcb::atom(c, "UTF8_STRING"))
+        .value_or(QByteArray());
+}
+
+// Openbox keeps its minimise action (and draws its minimise and maximise buttons) for dialogs
+// and normal windows whatever _MOTIF_WM_HINTS ask, and drops them for toolbar windows.
+bool keepsMinimiseForDialogs(xcb_connection_t *c)
+{
+    return windowManagerName(c) == QByteArrayLiteral("Openbox");
+}
+
+} // namespace
+
 void offerOnlyMoveAndClose(QWidget &window, bool closable)
 {
     xcb_connection_t *c = xcb::runsOnX11() ? xcb::qtConnection() : nullptr;
@@ -39,6 +61,14 @@ void offerOnlyMoveAndClose(QWidget &window, bool closable)
                                decorationBorder | decorationTitle, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), hints, hints, 32, 5,
                         value);
+    if (keepsMinimiseForDialogs(c)) {
+        // This manager offers minimise and maximise to every dialog whatever its hints say,
+        // and leaves them out only for a toolbar window (title bar and close button kept).
+        const xcb_atom_t type = xcb::atom(c, "_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t toolbar = xcb::atom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), type,
+                            XCB_ATOM_ATOM, 32, 1, &toolbar);
+    }
     xcb_flush(c);
 }
 

@@ -1,6 +1,7 @@
 // The shell's windows on the test display: dialogs that ask the window manager for a move
-// and, where they have one, a close button, but never minimise, maximise or resize. (Openbox
-// keeps its own minimise action whatever a window asks, but draws only the buttons asked for.)
+// and, where they have one, a close button, but never minimise, maximise or resize, and get
+// just that from the window manager the tests run under (openbox, which keeps minimise for a
+// dialog whatever its hints ask, is asked with a toolbar window instead).
 
 #include "FeatureMenuBar/ShellWindow.h"
 
@@ -29,8 +30,10 @@ TEST(ShellDialogX11Test, DialogsAskForNoMinimiseOrMaximise)
         ShellWindow window(QStringLiteral("Shell dialog probe"), QSize(280, 200), closable);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_TRUE(property(window, "_NET_WM_WINDOW_TYPE")
-                        .contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")));
+        const QString type = property(window, "_NET_WM_WINDOW_TYPE");
+        EXPECT_TRUE(type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) ||
+                    type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_TOOLBAR")))
+            << type.toStdString();
         // Functions and decorations given; the functions only moving (and closing), the
         // decorations a border and a title: no minimise, maximise or resize.
         const QString expected = closable ? QStringLiteral("= 0x3, 0x24, 0xa, 0x0, 0x0")
@@ -46,7 +49,12 @@ TEST(ShellDialogX11Test, DialogsAskForNoMinimiseOrMaximise)
             },
             5000))
             << actions.toStdString();
-        EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_RESIZE")));
+        for (const char *offered : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MINIMIZE",
+                                    "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+            EXPECT_FALSE(actions.contains(QString::fromLatin1(offered))) << offered;
+        if (closable) {
+            EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")));
+        }
 
         // Closing keeps the native window, and its hints with it.
         const WId native = window.winId();

@@ -1,8 +1,9 @@
 // The settings window inside the running program on the test display: it opens from the
-// program's open-settings action at 800 x 550, Escape hides it and the next opening brings
-// back the same window; a panel shortcut recorded in the Shortcuts pane works at once (and
-// the old one no longer does); clearing the history from the General pane keeps the pinned
-// items and moves the other items' media to the Trash.
+// program's open-settings action at 800 x 550 within the work area, may be made smaller with
+// panes that scroll, Escape closes an open list or sheet before the window and hides the
+// window last, and the next opening brings back the same window; a panel shortcut recorded in the
+// Shortcuts pane works at once (and the old one no longer does); clearing the history from the
+// General pane keeps the pinned items and moves the other items' media to the Trash.
 
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "DesignSystem/TolviModalFooter.h"
@@ -26,11 +27,14 @@
 #include "system/ShortcutNames.h"
 #include "toaster/ToastManager.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,7 +151,15 @@ TEST_F(SettingsInProgramTest, OpensAtItsSizeEscapeHidesAndReopeningShowsTheSameW
     QWidget *window = openSettings();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tolvi Settings"));
-    EXPECT_EQ(window->size(), QSize(800, 550));
+    // Within the work area, frame and all; at its usual size where there is room for it.
+    const QRect workArea = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(workArea.contains(frame))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height() << " in " << workArea.width() << "x" << workArea.height();
+    if (workArea.height() >= 600) {
+        EXPECT_EQ(window->size(), QSize(800, 550));
+    }
     window->move(100, 100);
     QTest::qWait(200);
     const QPoint placed = window->pos();
@@ -160,6 +172,69 @@ TEST_F(SettingsInProgramTest, OpensAtItsSizeEscapeHidesAndReopeningShowsTheSameW
     EXPECT_EQ(again, window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_LE((window->pos() - placed).manhattanLength(), 2);
+    window->close();
+}
+
+TEST_F(SettingsInProgramTest, ShrinksToItsMinimumWithPanesThatScroll)
+{
+    QWidget *window = openSettings();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->minimumSize(), SettingsView::smallestSize);
+    EXPECT_LT(window->minimumSize().width(), window->maximumSize().width());
+
+    window->resize(SettingsView::smallestSize);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->size() == SettingsView::smallestSize; }, 3000));
+    controller().view()->select(SettingsTab::general);
+    controller().view()->finishTransitions();
+    auto *pane = qobject_cast<GeneralSettingsView *>(controller().view()->currentPane());
+    ASSERT_TRUE(pane);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->width(), SettingsView::smallestSize.width() - 180);
+    EXPECT_GT(pane->verticalScrollBar()->maximum(), 0) << "the pane should scroll";
+    window->resize(SettingsView::usualSize);
+    window->close();
+}
+
+TEST_F(SettingsInProgramTest, EscapeClosesTheInnermostThingFirst)
+{
+    Keys keyboard;
+    const auto escape = [&] {
+        keyboard.chord({9});
+        QTest::qWait(250);
+    };
+    QWidget *window = openSettings();
+    ASSERT_TRUE(window);
+    controller().view()->select(SettingsTab::general);
+    controller().view()->finishTransitions();
+    auto *pane = qobject_cast<GeneralSettingsView *>(controller().view()->currentPane());
+    ASSERT_TRUE(pane);
+
+    QComboBox *picker = pane->historyLimitPicker();
+    picker->showPopup();
+    QWidget *list = picker->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    escape();
+    EXPECT_FALSE(list->isVisible()) << "Escape should close the open list";
+    EXPECT_TRUE(window->isVisible()) << "and only the list";
+
+    pane->clearButton()->click();
+    ASSERT_TRUE(pane->clearConfirmation());
+    escape();
+    EXPECT_FALSE(pane->isShowingClearHistoryConfirmation()) << "Escape should cancel the sheet";
+    EXPECT_TRUE(window->isVisible()) << "and only the sheet";
+
+    escape();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000))
+        << "with nothing open inside, Escape closes the window";
+
+    // A window closed while its sheet asks comes back without the sheet.
+    openSettings();
+    pane->clearButton()->click();
+    ASSERT_TRUE(pane->clearConfirmation());
+    window->close();
+    openSettings();
+    EXPECT_FALSE(pane->isShowingClearHistoryConfirmation());
     window->close();
 }
 

@@ -125,6 +125,7 @@ int runAlertAndPress(const QString &button, bool *wasActive, QString *defaultBut
             return;
         *wasActive = QTest::qWaitForWindowActive(box, 3000);
         *defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        EXPECT_EQ(box->text(), AccessibilityPermission::alertTitle);
         for (QAbstractButton *candidate : box->buttons()) {
             if (candidate->text() == button)
                 candidate->click();
