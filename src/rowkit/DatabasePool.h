@@ -61,9 +61,10 @@ struct DatabasePoolConfiguration
 class DatabasePool
 {
 public:
-    // Opens the writer (creating the file when missing), switches the file to WAL and
-    // sets the writer's and the readers' pragmas. Throws DatabaseError naming the path when
-    // the file cannot be opened, is not a database, cannot be written, or refuses WAL.
+    // Opens the writer (creating the file owner-only when missing), switches the file to WAL
+    // and sets the writer's and the readers' pragmas. Throws DatabaseError naming the path
+    // when the path is not a regular file (a link included) or the file cannot be opened, is
+    // not a database, cannot be written, or refuses WAL.
     explicit DatabasePool(const QString &path, DatabasePoolConfiguration configuration = {});
     ~DatabasePool();
     DatabasePool(const DatabasePool &) = delete;
