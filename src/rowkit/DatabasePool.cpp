@@ -6,9 +6,7 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tolvi {
@@ -26,23 +24,13 @@ void DatabasePool::open()
     const QString &path = m_path;
     const DatabasePoolConfiguration &configuration = m_configuration;
     const std::string file = path.toStdString();
-    // A pipe or device under the database's name would block the first read forever, and
-    // SQLite follows a link (a dangling one too) to create and write the file it names: only
-    // a regular file, or nothing yet, is opened. A missing file is made here, owner-only and
-    // never through a link; SQLite gives its log and shared memory the same permissions.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat entry;
-    if (::lstat(name.constData(), &entry) == 0) {
-        if (!S_ISREG(entry.st_mode))
-            throw DatabaseError(SQLITE_CANTOPEN, "the database path is not a regular file", {},
-                                file);
-    } else if (errno == ENOENT) {
-        const int fd =
-            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::close(fd);
-        // Failing that, SQLite's own open below reports why.
-    }
+    // A missing file is made here, owner-only and never through a link (a link to nothing
+    // included); SQLite gives its log and shared memory the same permissions. Failing that,
+    // the connection's own open reports why; it also refuses what is not a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
     m_writer =
         std::make_unique<Connection>(path, Connection::Mode::readWrite, configuration.busyTimeout);
 
