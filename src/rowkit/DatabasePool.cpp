@@ -113,12 +113,19 @@ void DatabasePool::replaceFile(const std::function<void()> &between)
 void DatabasePool::announceAllTablesChanged()
 {
     std::set<std::string> tables;
-    read([&](Connection &db) {
-        Statement statement(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        StatementRun run(statement);
-        while (statement.step())
-            tables.insert(statement.row().text(0).toStdString());
-    });
+    try {
+        read([&](Connection &db) {
+            Statement statement(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+            StatementRun run(statement);
+            while (statement.step())
+                tables.insert(statement.row().text(0).toStdString());
+        });
+    } catch (const DatabaseError &) {
+        // Called from event handlers, where an exception would end the program. A damaged
+        // file has been reported to the damage handler by the read, and its recovery
+        // announces the fresh file; the observers have nothing newer to read until then.
+        return;
+    }
     m_observers->notify(tables);
 }
 

@@ -93,7 +93,8 @@ public:
     // The pragmas of every connection that writes to the file, for connections of its own
     // (freed pages are zeroed, as the writer's are).
     static void setUpWriting(Connection &connection);
-    // Has every observation fetch again, as after a commit that changed all tables.
+    // Has every observation fetch again, as after a commit that changed all tables. Never
+    // throws: when the file cannot be read, nothing is announced (damage is reported).
     void announceAllTablesChanged();
     // Turns off the merging of the FTS5 table `table` during writes and merges it on a
     // thread of the pool's own after the commits that change it instead, so no commit of

@@ -5,6 +5,7 @@
 #include "support/HelperProcesses.h"
 #include "support/ProgramUnderTest.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,6 +103,8 @@ protected:
                      .entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System)
                      .isEmpty())
                 return true;
+            // The program's output is read on the way, or it would wait for the pipe.
+            QCoreApplication::processEvents();
             ::usleep(500);
         }
         return false;
@@ -199,12 +202,18 @@ TEST_F(HistoryKillTest, AKillDuringARepairWhileRunningLosesNoRow)
          {"writing the replacement", QStringLiteral("tolvi.sqlite.repair-*"), 40},
          {"the replacement complete", QStringLiteral("tolvi.sqlite.repaired"), 0}},
         [&] {
-            ASSERT_TRUE(program.startAndWaitForSweep()) << program.standardError().toStdString();
-            // Another process empties the log into the file, so the program reads the first
-            // page from the file again, and finds it damaged at its next copy.
-            sql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            // Once the program has opened its history, another process writes and empties
+            // the log into the file (so the program reads the first page from the file
+            // again) and the header is zeroed: the program's next read of it, or the check of
+            // the whole file a few seconds after start, finds the damage.
+            program.start();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return QFileInfo::exists(databasePath() + QStringLiteral("-wal")); }, 15000));
+            sql(QStringLiteral("PRAGMA busy_timeout = 5000; CREATE TABLE scratch (x); DROP "
+                               "TABLE scratch; PRAGMA wal_checkpoint(TRUNCATE)"));
             zeroHeader();
-            test::xclipCopy("a copy that meets the damage");
+            ASSERT_TRUE(waitForEntry(QStringLiteral("tolvi.sqlite.repair-*"), 15000))
+                << program.standardError().mid(seen).toStdString();
         },
         0);
 }
