@@ -275,7 +275,9 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path,
         HistoryFile::inspect(path, migrator().identifiers(), integrityCheckBudget);
     if (inspection.state == HistoryFile::State::usable) {
         try {
-            return std::make_unique<AppDatabase>(path);
+            auto database = std::make_unique<AppDatabase>(path);
+            HistoryRepair::told(path); // told by the caller, once this returns
+            return database;
         } catch (const DatabaseError &error) {
             if (!HistoryFile::isDamage(error))
                 throw;
@@ -284,7 +286,9 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path,
     }
     recovery = HistoryRepair::replaceDamaged(path, QString::fromStdString(inspection.reason),
                                              QDateTime::currentDateTime(), buildSalvage);
-    return std::make_unique<AppDatabase>(path);
+    auto database = std::make_unique<AppDatabase>(path);
+    HistoryRepair::told(path);
+    return database;
 }
 
 HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
@@ -301,6 +305,7 @@ HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
     mergeFullTextInBackground();
     rememberFileIdentity();
     m_dbWriter->announceAllTablesChanged();
+    HistoryRepair::told(path); // told by the caller, once this returns
     return recovery;
 }
 

@@ -21,6 +21,9 @@ namespace tolvi::HistoryRepair {
 namespace {
 
 const QString repairedSuffix = QStringLiteral(".repaired");
+// Why the history was repaired, kept from before the swap until the user was told, so a kill
+// in between still has the next start tell.
+const QString noteSuffix = QStringLiteral(".repaired-note");
 const QString companions[] = {QStringLiteral("-wal"), QStringLiteral("-shm"),
                               QStringLiteral("-journal")};
 
@@ -143,6 +146,11 @@ void putRepairedInPlace(const QString &path)
 
 } // namespace
 
+void told(const QString &path)
+{
+    QFile::remove(path + noteSuffix);
+}
+
 QString keptCopyPath(const QString &path)
 {
     return path + QStringLiteral(".restoring");
@@ -225,6 +233,13 @@ HistoryRecovery replaceDamaged(const QString &path, const QString &reason, const
 {
     // Until the replacement is complete, the damaged file stays the history.
     const int saved = buildReplacement(path, path, build);
+    {
+        QFile note(path + noteSuffix);
+        if (note.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            note.write(reason.toUtf8());
+            note.close();
+        }
+    }
     const QString aside = HistoryFile::setAside(path, now);
     syncFolderOf(path);
     putRepairedInPlace(path);
@@ -259,6 +274,13 @@ std::optional<HistoryRecovery> finishInterrupted(const QString &path, const QDat
                                QStringLiteral("Tolvi was ended while it repaired it; the repair "
                                               "was finished at this start"),
                                int(itemCount(path).value_or(0))};
+    } else if (isRegularFile(path + noteSuffix)) {
+        // Repaired, but ended before the user was told.
+        QFile note(path + noteSuffix);
+        QString reason;
+        if (note.open(QIODevice::ReadOnly))
+            reason = QString::fromUtf8(note.read(4096));
+        done = HistoryRecovery{newestSetAside(path), reason, int(itemCount(path).value_or(0))};
     } else if (isRegularFile(kept)) {
         // A history that vanished while a program ran, kept until it was back in place.
         const std::optional<qint64> there = itemCount(path);

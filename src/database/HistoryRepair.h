@@ -49,6 +49,9 @@ HistoryRecovery replaceDamaged(const QString &path, const QString &reason, const
 std::optional<HistoryRecovery> finishInterrupted(const QString &path, const QDateTime &now,
                                                  const Builder &build);
 
+// The user was told of the last repair: the next start has nothing more to say about it.
+void told(const QString &path);
+
 // The complete copy of a history that vanished while the program ran, kept beside its path
 // until it is back in place.
 QString keptCopyPath(const QString &path);

@@ -206,14 +206,26 @@ TEST_F(HistoryKillTest, AKillDuringARepairWhileRunningLosesNoRow)
             // the log into the file (so the program reads the first page from the file
             // again) and the header is zeroed: the program's next read of it, or the check of
             // the whole file a few seconds after start, finds the damage.
-            program.start();
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return QFileInfo::exists(databasePath() + QStringLiteral("-wal")); }, 15000));
-            sql(QStringLiteral("PRAGMA busy_timeout = 5000; CREATE TABLE scratch (x); DROP "
-                               "TABLE scratch; PRAGMA wal_checkpoint(TRUNCATE)"));
-            zeroHeader();
-            ASSERT_TRUE(waitForEntry(QStringLiteral("tolvi.sqlite.repair-*"), 15000))
-                << program.standardError().mid(seen).toStdString();
+            // When the program read that page again before it was damaged, and no check came
+            // by, the same is tried on a fresh start.
+            const QString pristine = program.home().path() + QStringLiteral("/pristine.sqlite");
+            QFile::remove(pristine);
+            ASSERT_TRUE(QFile::copy(databasePath(), pristine));
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                program.start();
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return QFileInfo::exists(databasePath() + QStringLiteral("-wal")); },
+                    15000));
+                sql(QStringLiteral("PRAGMA busy_timeout = 5000; CREATE TABLE scratch (x); DROP "
+                                   "TABLE scratch; PRAGMA wal_checkpoint(TRUNCATE)"));
+                zeroHeader();
+                if (waitForEntry(QStringLiteral("tolvi.sqlite.repair-*"), 8000))
+                    return;
+                kill();
+                removeHistoryFiles();
+                ASSERT_TRUE(QFile::copy(pristine, databasePath()));
+            }
+            FAIL() << "the damage was not found: " << program.standardError().toStdString();
         },
         0);
 }
