@@ -94,14 +94,17 @@ protected:
         file.write(QByteArray(100, '\0'));
     }
     // Waits, looking often, until an entry named like `pattern` is in the data folder.
-    bool waitForEntry(const QString &pattern, int timeoutMs = 20000) const
+    // Or until `orElse` holds.
+    bool waitForEntry(const QString &pattern, int timeoutMs = 20000,
+                      const std::function<bool()> &orElse = {}) const
     {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < timeoutMs) {
             if (!QDir(dataFolder())
                      .entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System)
-                     .isEmpty())
+                     .isEmpty() ||
+                (orElse && orElse()))
                 return true;
             // The program's output is read on the way, or it would wait for the pipe.
             QCoreApplication::processEvents();
@@ -219,7 +222,11 @@ TEST_F(HistoryKillTest, AKillDuringARepairWhileRunningLosesNoRow)
                 sql(QStringLiteral("PRAGMA busy_timeout = 5000; CREATE TABLE scratch (x); DROP "
                                    "TABLE scratch; PRAGMA wal_checkpoint(TRUNCATE)"));
                 zeroHeader();
-                if (waitForEntry(QStringLiteral("tolvi.sqlite.repair-*"), 8000))
+                // On a loaded machine a short repair may be over between two looks.
+                if (waitForEntry(QStringLiteral("tolvi.sqlite.repair-*"), 15000, [&] {
+                        return program.standardError().mid(seen).contains(
+                            QStringLiteral("found its history damaged"));
+                    }))
                     return;
                 kill();
                 removeHistoryFiles();
