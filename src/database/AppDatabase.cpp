@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -241,91 +242,169 @@ void AppDatabase::rememberFileIdentity()
     }
 }
 
+namespace {
+
+// A fresh history in the empty file at `fresh` with the rows that still read from the damaged
+// history at `damaged`, closed with everything in the file itself.
+int buildSalvage(const QString &damaged, const QString &fresh)
+{
+    AppDatabase database(fresh);
+    const int saved = HistoryFile::copyReadableRows(damaged, *database.dbWriter());
+    database.truncateWriteAheadLog();
+    return saved;
+}
+
+bool somethingAt(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+} // namespace
+
 std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path,
                                                std::optional<HistoryRecovery> &recovery)
 {
     recovery.reset();
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         HistoryFile::ensurePrivate(QFileInfo(path).absolutePath(), path);
+        recovery =
+            HistoryRepair::finishInterrupted(path, QDateTime::currentDateTime(), buildSalvage);
+    }
     HistoryFile::Inspection inspection =
         HistoryFile::inspect(path, migrator().identifiers(), integrityCheckBudget);
     if (inspection.state == HistoryFile::State::usable) {
         try {
-            return std::make_unique<AppDatabase>(path);
+            auto database = std::make_unique<AppDatabase>(path);
+            HistoryRepair::told(path); // told by the caller, once this returns
+            return database;
         } catch (const DatabaseError &error) {
             if (!HistoryFile::isDamage(error))
                 throw;
             inspection = {HistoryFile::State::damaged, error.message()};
         }
     }
-    const QString aside = HistoryFile::setAside(path, QDateTime::currentDateTime());
+    recovery = HistoryRepair::replaceDamaged(path, QString::fromStdString(inspection.reason),
+                                             QDateTime::currentDateTime(), buildSalvage);
     auto database = std::make_unique<AppDatabase>(path);
-    const int saved = HistoryFile::copyReadableRows(aside, *database->dbWriter());
-    recovery = HistoryRecovery{aside, QString::fromStdString(inspection.reason), saved};
+    HistoryRepair::told(path);
     return database;
 }
 
 HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
 {
     const QString path = m_dbWriter->path();
-    QString aside;
-    m_dbWriter->replaceFile(
-        [&] { aside = HistoryFile::setAside(path, QDateTime::currentDateTime()); });
+    HistoryRecovery recovery;
+    // Closed while the replacement is made: nothing writes to the damaged file meanwhile.
+    m_dbWriter->replaceFile([&] {
+        recovery =
+            HistoryRepair::replaceDamaged(path, reason, QDateTime::currentDateTime(), buildSalvage);
+    });
     migrator().migrate(*m_dbWriter);
     createHistoryOrderIndex();
     mergeFullTextInBackground();
     rememberFileIdentity();
-    const int saved = HistoryFile::copyReadableRows(aside, *m_dbWriter);
     m_dbWriter->announceAllTablesChanged();
-    return HistoryRecovery{aside, reason, saved};
+    HistoryRepair::told(path); // told by the caller, once this returns
+    return recovery;
 }
 
 bool AppDatabase::fileIsGone() const
 {
     struct stat info;
-    if (::stat(QFile::encodeName(m_dbWriter->path()).constData(), &info) != 0)
+    if (::lstat(QFile::encodeName(m_dbWriter->path()).constData(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR;
     return info.st_dev != m_device || info.st_ino != m_inode;
 }
 
-void AppDatabase::restoreVanishedFile()
+void AppDatabase::writeCopy(const QString &kept)
+{
+    const QString partial =
+        HistoryRepair::newScratchFile(m_dbWriter->path(), QStringLiteral("restoring"));
+    try {
+        // The open connection still reads the removed file: copy all of it, log included.
+        m_dbWriter->writeWithoutTransaction([&](Connection &db) {
+            sqlite3 *target = nullptr;
+            const QByteArray name = QFile::encodeName(partial);
+            int code = sqlite3_open_v2(name.constData(), &target, SQLITE_OPEN_READWRITE, nullptr);
+            if (code == SQLITE_OK) {
+                sqlite3_backup *backup = sqlite3_backup_init(target, "main", db.handle(), "main");
+                if (backup) {
+                    sqlite3_backup_step(backup, -1);
+                    sqlite3_backup_finish(backup);
+                }
+                code = sqlite3_errcode(target);
+            }
+            const std::string message = target ? sqlite3_errmsg(target) : sqlite3_errstr(code);
+            sqlite3_close_v2(target);
+            if (code != SQLITE_OK)
+                throw DatabaseError(code, message, {}, name.toStdString());
+        });
+        HistoryRepair::syncFile(partial);
+    } catch (...) {
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
+        throw;
+    }
+    // The older kept copy is replaced only by a complete one.
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(kept).constData()) !=
+        0) {
+        const int error = errno;
+        QFile::remove(partial);
+        throw std::runtime_error("could not keep a copy of the history at " + kept.toStdString() +
+                                 ": " + std::strerror(error));
+    }
+    HistoryRepair::syncFolderOf(kept);
+}
+
+AppDatabase::WriteBack AppDatabase::restoreVanishedFile()
 {
     const QString path = m_dbWriter->path();
     FileTree::makePrivateDirectory(QFileInfo(path).absolutePath());
-    const QString restoring = path + QStringLiteral(".restoring");
-    QFile::remove(restoring);
-    // The open connection still reads the removed file: copy all of it, log included.
-    m_dbWriter->writeWithoutTransaction([&](Connection &db) {
-        sqlite3 *target = nullptr;
-        const QByteArray name = QFile::encodeName(restoring);
-        int code = sqlite3_open_v2(name.constData(), &target,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (code == SQLITE_OK) {
-            sqlite3_backup *backup = sqlite3_backup_init(target, "main", db.handle(), "main");
-            if (backup) {
-                sqlite3_backup_step(backup, -1);
-                sqlite3_backup_finish(backup);
-            }
-            code = sqlite3_errcode(target);
-        }
-        const std::string message = target ? sqlite3_errmsg(target) : sqlite3_errstr(code);
-        sqlite3_close_v2(target);
-        if (code != SQLITE_OK) {
-            QFile::remove(restoring);
-            throw DatabaseError(code, message, {}, name.toStdString());
-        }
-    });
-    m_dbWriter->replaceFile([&] {
-        // A log left at the path belongs to the removed file, not to the copy.
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
-        if (::rename(QFile::encodeName(restoring).constData(),
-                     QFile::encodeName(path).constData()) != 0)
-            throw std::runtime_error("could not put the history back at " + path.toStdString());
-    });
+    WriteBack outcome{false, {}, HistoryRepair::keptCopyPath(path)};
+    // The history held open may be the only copy left: a complete one is on disk beside the
+    // path before anything else happens, and nothing is closed before it is at the path. A
+    // kept copy that nothing was written since is current already.
+    const std::int64_t changes = m_dbWriter->writeWithoutTransaction(
+        [](Connection &db) { return std::int64_t(sqlite3_total_changes64(db.handle())); });
+    struct stat kept;
+    if (changes != m_keptCopyChanges ||
+        ::lstat(QFile::encodeName(outcome.keptCopy).constData(), &kept) != 0 ||
+        !S_ISREG(kept.st_mode)) {
+        writeCopy(outcome.keptCopy);
+        m_keptCopyChanges = changes;
+    }
+    auto blockedBy = [&](const QString &entry) {
+        const QString what = HistoryRepair::blockerAt(entry);
+        outcome.blocker = (what.isEmpty() ? QStringLiteral("another file") : what) +
+                          QStringLiteral(" at ") + entry;
+        return outcome;
+    };
+    if (somethingAt(path))
+        return blockedBy(path);
+    // A log or shared memory left at the path belongs to the removed file, not to the copy.
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString companion = path + suffix;
+        if (!somethingAt(companion))
+            continue;
+        if (!HistoryRepair::blockerAt(companion).isEmpty())
+            return blockedBy(companion);
+        ::unlink(QFile::encodeName(companion).constData());
+    }
+    if (!HistoryRepair::renameWithoutReplacing(outcome.keptCopy, path)) {
+        if (errno == EEXIST)
+            return blockedBy(path);
+        throw std::runtime_error("could not put the history back at " + path.toStdString() + ": " +
+                                 std::strerror(errno));
+    }
+    HistoryRepair::syncFolderOf(path);
+    m_keptCopyChanges = -1; // counted anew by the connections opened now
+    m_dbWriter->replaceFile([] {});
     mergeFullTextInBackground();
     rememberFileIdentity();
     m_dbWriter->announceAllTablesChanged();
+    outcome.restored = true;
+    return outcome;
 }
 
 std::uint64_t AppDatabase::deletedItemCount() const

@@ -1,25 +1,18 @@
 #pragma once
 
+#include "database/HistoryRepair.h"
 #include "rowkit/DatabasePool.h"
 #include "rowkit/Migrator.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include <sys/types.h>
 
 namespace tolvi {
-
-// What was done about a damaged history: where the damaged file was put, why it counted as
-// damaged, and how many items were saved into the fresh history.
-struct HistoryRecovery
-{
-    QString keptAsidePath;
-    QString reason;
-    int savedRows = 0;
-};
 
 // The history database: the file `tolvi.sqlite` in the data folder, opened as a WAL pool
 // and brought up to date by the eight migrations below. After that it only hands its
@@ -40,7 +33,8 @@ public:
     // user's alone, and the file a Tolvi history this version knows; otherwise it is refused
     // untouched (HistoryRefusedError). A damaged file (found by a bounded integrity check, or
     // by SQLite while opening) is set aside unchanged and a fresh history is started with the
-    // rows that still read; `recovery` then says so.
+    // rows that still read; `recovery` then says so. A repair or a write-back that a kill
+    // interrupted is finished first, and `recovery` says that too.
     static std::unique_ptr<AppDatabase> open(const QString &path,
                                              std::optional<HistoryRecovery> &recovery);
 
@@ -53,16 +47,27 @@ public:
     static Migrator migrator();
 
     // While running: sets the damaged file aside and goes on in a fresh file at the same path
-    // with the rows that still read. The pool stays the same object; its observers fetch
-    // again. Throws when the damaged file cannot be moved (the pool then stays on it).
+    // with the rows that still read, the fresh file complete before it replaces the damaged
+    // one. The pool stays the same object; its observers fetch again. Throws when the fresh
+    // file cannot be made or moved in (the pool then stays on the damaged one).
     HistoryRecovery recoverFromDamage(const QString &reason);
 
     // True when the file the history was opened from is no longer at its path (deleted, or
-    // its folder removed).
+    // its folder removed, or something else put there).
     bool fileIsGone() const;
-    // Writes the history still held open to a new file at the path (making the folder again)
-    // and goes on there. Throws DatabaseError or std::runtime_error when it cannot.
-    void restoreVanishedFile();
+    struct WriteBack
+    {
+        bool restored = false;
+        QString blocker;  // what stands at the path while it is not restored
+        QString keptCopy; // the complete copy kept beside the path until then
+    };
+    // Writes the history still held open to a complete copy beside the path (making the
+    // folder again), then moves that copy to the path and goes on there. While something
+    // else stands at the path (a folder, a link, a pipe, another file), nothing is replaced
+    // or written through: the history stays open, every copy is recorded in it, and the kept
+    // copy is brought up to date at each call. Throws DatabaseError or std::runtime_error when
+    // the copy cannot be written; the history then stays open all the same.
+    WriteBack restoreVanishedFile();
 
     // How many items were deleted through this process's writer so far.
     std::uint64_t deletedItemCount() const;
@@ -78,10 +83,12 @@ private:
     void createHistoryOrderIndex();
     void mergeFullTextInBackground();
     void rememberFileIdentity();
+    void writeCopy(const QString &kept);
 
     std::shared_ptr<DatabasePool> m_dbWriter;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    std::int64_t m_keptCopyChanges = -1; // the writer's changes when the kept copy was written
 };
 
 } // namespace tolvi

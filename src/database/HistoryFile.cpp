@@ -192,15 +192,25 @@ void ensurePrivate(const QString &folder, const QString &databasePath)
                               "permissions could not be set to owner only: %2")
                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
 
-    const QByteArray file = QFile::encodeName(databasePath);
-    if (::stat(file.constData(), &info) != 0)
-        return; // made later, with the folder's protection
-    if (!S_ISREG(info.st_mode))
-        refuse(QStringLiteral("The history file %1 is not a regular file.").arg(databasePath));
-    if (info.st_uid != geteuid())
-        refuse(QStringLiteral("The history file %1 belongs to another user.").arg(databasePath));
-    if ((info.st_mode & 077) != 0)
-        ::chmod(file.constData(), 0600);
+    // The file and its companions are looked at themselves, never through a link: SQLite
+    // would create or write the file a link names, wherever it is.
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString entry = databasePath + suffix;
+        const QByteArray file = QFile::encodeName(entry);
+        if (::lstat(file.constData(), &info) != 0)
+            continue; // made later, owner-only
+        if (S_ISLNK(info.st_mode))
+            refuse(QStringLiteral("The history file %1 is a symbolic link. Tolvi keeps its "
+                                  "history only in a regular file of your own and never writes "
+                                  "through a link; remove the link or put the history there.")
+                       .arg(entry));
+        if (!S_ISREG(info.st_mode))
+            refuse(QStringLiteral("The history file %1 is not a regular file.").arg(entry));
+        if (info.st_uid != geteuid())
+            refuse(QStringLiteral("The history file %1 belongs to another user.").arg(entry));
+        if ((info.st_mode & 077) != 0)
+            ::chmod(file.constData(), 0600);
+    }
 }
 
 bool isDamage(const DatabaseError &error)

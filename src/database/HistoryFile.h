@@ -28,8 +28,9 @@ namespace HistoryFile {
 
 // The data folder and the database file in it must be the user's alone, the way a key file
 // must be: a folder (or the folder a link leads to) owned by another user, or inside a folder
-// others can write to, or a database file that is not a regular file of the user, is refused.
-// The user's own folder and file with loose permissions are tightened to 0700 and 0600.
+// others can write to, or a database file (or its -wal or -shm) that is not a regular file of
+// the user, a link to one included, is refused. The user's own folder and files with loose
+// permissions are tightened to 0700 and 0600.
 void ensurePrivate(const QString &folder, const QString &databasePath);
 
 enum class State { usable, damaged };

@@ -67,6 +67,10 @@ void HistoryGuard::fileMayHaveChanged()
 
 void HistoryGuard::itemsCommitted()
 {
+    // While the history cannot go back to its path, the copy kept beside it follows every
+    // change, so a program ended meanwhile loses nothing.
+    if (m_writeBackPending)
+        fileMayHaveChanged();
     const std::uint64_t deletes = m_database.deletedItemCount();
     if (deletes == m_seenDeletes)
         return;
@@ -115,11 +119,23 @@ void HistoryGuard::mergeDeletedText()
 
 HistoryGuard::~HistoryGuard()
 {
+    if (m_writeBackPending) {
+        try {
+            m_database.restoreVanishedFile(); // the last changes reach the kept copy at least
+        } catch (const std::exception &) {
+        }
+    }
     m_database.dbWriter()->setDamageHandler({});
 }
 
 QString HistoryGuard::recoveryMessage(const HistoryRecovery &recovery)
 {
+    if (recovery.kind == HistoryRecovery::Kind::keptCopyRestored)
+        return QStringLiteral("Tolvi was ended while its history file was missing. The copy of "
+                              "the history it had kept as %1 was put back in place, with its %2 "
+                              "items.")
+            .arg(recovery.keptAsidePath)
+            .arg(recovery.savedRows);
     return QStringLiteral("Tolvi found its history damaged (%1). The damaged file was kept "
                           "unchanged as %2, and a new history was started with the %3 items "
                           "that could still be read.")
@@ -153,17 +169,31 @@ void HistoryGuard::checkFile()
         return;
     const QString path = m_database.dbWriter()->path();
     try {
-        m_database.restoreVanishedFile();
+        const AppDatabase::WriteBack outcome = m_database.restoreVanishedFile();
         m_restoreFailed = false;
+        if (!outcome.restored) {
+            m_writeBackPending = true;
+            if (!std::exchange(m_toldBlocked, true))
+                tell(QStringLiteral("The history file %1 was removed while Tolvi was running, and "
+                                    "%2 stands in its place. Tolvi keeps the history open, with "
+                                    "every copy, and a copy of it as %3, and writes it back once "
+                                    "the place is free.")
+                         .arg(path, outcome.blocker, outcome.keptCopy));
+            return;
+        }
+        m_writeBackPending = false;
+        m_toldBlocked = false;
         tell(QStringLiteral("The history file %1 was removed while Tolvi was running. Tolvi "
                             "wrote the history it still had open back to that place.")
                  .arg(path));
     } catch (const std::exception &failure) {
+        m_writeBackPending = true;
         if (m_restoreFailed)
             return; // said once; tried again at every look
         m_restoreFailed = true;
         tell(QStringLiteral("The history file %1 was removed while Tolvi was running, and it "
-                            "could not be written back: %2")
+                            "could not be written back: %2. Tolvi keeps the history open and "
+                            "tries again.")
                  .arg(path, QString::fromUtf8(failure.what())));
     }
 }

@@ -21,7 +21,9 @@ class Scheduler;
 // Watches the open history while the program runs. When SQLite reports the file damaged, the
 // damaged file is set aside and a fresh history goes on with the rows that still read; when
 // the file disappears (deleted, or its folder removed or renamed), the history still held
-// open is written back to its place. Each time the user is told what happened.
+// open is written back to its place; while something else stands there, the history stays
+// open, a copy of it is kept beside the path after every change, and it is written back once
+// the path is free. Each time the user is told what happened, once.
 //
 // It also makes deleted text leave the file: once items were deleted and no further delete
 // came for a while, the full-text index is merged in small steps until it holds no trace of
@@ -78,6 +80,8 @@ private:
     DatabaseObservation m_itemCommits;
     std::unique_ptr<ScheduledCall> m_merge; // the next step, while deleted text waits
     bool m_restoreFailed = false;
+    bool m_writeBackPending = false; // the path is blocked; the history is kept open and beside it
+    bool m_toldBlocked = false;
     std::uint64_t m_seenDeletes = 0;
     int m_mergeSteps = 0;
 };

@@ -1,8 +1,11 @@
 #include "rowkit/Connection.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 namespace tolvi {
 
@@ -29,6 +32,14 @@ Connection::Connection(const QString &path, Mode mode, std::chrono::milliseconds
 {
     takeNoPageCacheBlocks();
     const QByteArray file = path.toUtf8();
+    // Opening a pipe blocks until someone writes to it, and SQLite opens what a link names
+    // (creating it, for a link to nothing): a connection opens a regular file or nothing.
+    // Connections opened later by path (readers, the checkpointer) meet whatever was put
+    // there since the file was first opened.
+    struct stat entry;
+    if (::lstat(QFile::encodeName(path).constData(), &entry) == 0 && !S_ISREG(entry.st_mode))
+        throw DatabaseError(SQLITE_CANTOPEN, "the database path is not a regular file", {},
+                            file.toStdString());
     int flags = SQLITE_OPEN_NOMUTEX;
     QByteArray name = file;
     switch (mode) {

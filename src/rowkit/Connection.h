@@ -27,7 +27,8 @@ public:
     enum class Mode { readWrite, readOnly, inspection };
 
     // Opens (read-write: creating it when missing) the database file at `path`; throws
-    // DatabaseError naming the path when SQLite cannot open it.
+    // DatabaseError naming the path when SQLite cannot open it or something other than a
+    // regular file (a link, a folder, a pipe) is at the path.
     Connection(const QString &path, Mode mode, std::chrono::milliseconds busyTimeout);
     ~Connection();
     Connection(const Connection &) = delete;

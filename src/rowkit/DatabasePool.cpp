@@ -1,10 +1,13 @@
 #include "rowkit/DatabasePool.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QMetaObject>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tolvi {
 
@@ -21,12 +24,13 @@ void DatabasePool::open()
     const QString &path = m_path;
     const DatabasePoolConfiguration &configuration = m_configuration;
     const std::string file = path.toStdString();
-    // A pipe or device under the database's name would block the first read forever;
-    // only a regular file (or nothing yet) is opened.
-    const QFileInfo entry(path);
-    if (entry.exists() && !entry.isFile() && !entry.isDir()) {
-        throw DatabaseError(SQLITE_CANTOPEN, "the database path is not a regular file", {}, file);
-    }
+    // A missing file is made here, owner-only and never through a link (a link to nothing
+    // included); SQLite gives its log and shared memory the same permissions. Failing that,
+    // the connection's own open reports why; it also refuses what is not a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
     m_writer =
         std::make_unique<Connection>(path, Connection::Mode::readWrite, configuration.busyTimeout);
 
@@ -109,12 +113,19 @@ void DatabasePool::replaceFile(const std::function<void()> &between)
 void DatabasePool::announceAllTablesChanged()
 {
     std::set<std::string> tables;
-    read([&](Connection &db) {
-        Statement statement(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        StatementRun run(statement);
-        while (statement.step())
-            tables.insert(statement.row().text(0).toStdString());
-    });
+    try {
+        read([&](Connection &db) {
+            Statement statement(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+            StatementRun run(statement);
+            while (statement.step())
+                tables.insert(statement.row().text(0).toStdString());
+        });
+    } catch (const DatabaseError &) {
+        // Called from event handlers, where an exception would end the program. A damaged
+        // file has been reported to the damage handler by the read, and its recovery
+        // announces the fresh file; the observers have nothing newer to read until then.
+        return;
+    }
     m_observers->notify(tables);
 }
 

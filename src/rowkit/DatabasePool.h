@@ -82,9 +82,10 @@ private:
 class DatabasePool
 {
 public:
-    // Opens the writer (creating the file when missing), switches the file to WAL and
-    // sets the writer's and the readers' pragmas. Throws DatabaseError naming the path when
-    // the file cannot be opened, is not a database, cannot be written, or refuses WAL.
+    // Opens the writer (creating the file owner-only when missing), switches the file to WAL
+    // and sets the writer's and the readers' pragmas. Throws DatabaseError naming the path
+    // when the path is not a regular file (a link included) or the file cannot be opened, is
+    // not a database, cannot be written, or refuses WAL.
     explicit DatabasePool(const QString &path, DatabasePoolConfiguration configuration = {});
     ~DatabasePool();
     DatabasePool(const DatabasePool &) = delete;
@@ -115,7 +116,8 @@ public:
     static void setUpWriting(Connection &connection);
     // The reads and writes of the pool, the background re-fetches included.
     std::shared_ptr<const PoolActivity> activity() const { return m_activity; }
-    // Has every observation fetch again, as after a commit that changed all tables.
+    // Has every observation fetch again, as after a commit that changed all tables. Never
+    // throws: when the file cannot be read, nothing is announced (damage is reported).
     void announceAllTablesChanged();
     // Turns off the merging of the FTS5 table `table` during writes and merges it on a
     // thread of the pool's own after the commits that change it instead, so no commit of

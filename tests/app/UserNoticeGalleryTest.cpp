@@ -41,6 +41,18 @@ TEST_F(UserNoticeGallery, TheNoticesReadWholeInLightAndDark)
          QStringLiteral("The history file /home/ann/.local/share/Tolvi/tolvi.sqlite was removed "
                         "while Tolvi was running. Tolvi wrote the history it still had open back "
                         "to that place.")},
+        {"blocked",
+         QStringLiteral("The history file /home/ann/.local/share/Tolvi/tolvi.sqlite was removed "
+                        "while Tolvi was running, and a folder at "
+                        "/home/ann/.local/share/Tolvi/tolvi.sqlite stands in its place. Tolvi "
+                        "keeps the history open, with every copy, and a copy of it as "
+                        "/home/ann/.local/share/Tolvi/tolvi.sqlite.restoring, and writes it back "
+                        "once the place is free.")},
+        {"put-back", HistoryGuard::recoveryMessage(
+                         {QStringLiteral("/home/ann/.local/share/Tolvi/tolvi.sqlite.restoring"),
+                          {},
+                          2937,
+                          HistoryRecovery::Kind::keptCopyRestored})},
         {"failing",
          QStringLiteral("Tolvi could not store the last 3 copies in its history (saving a copied "
                         "text in the history: SQLite error 13: database or disk is full). It "

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace tolvi {
 namespace {
@@ -215,6 +216,144 @@ TEST_F(HistoryRecoveryTest, AFileRemovedOrMovedAwayIsNoticedWithoutLookingAgainA
         time.advance(HistoryGuard::fileCheckDelay);
         EXPECT_EQ(notices.size(), 1);
         EXPECT_EQ(time.pendingCount(), 0);
+    }
+}
+
+TEST_F(HistoryRecoveryTest, AVanishedHistoryBlockedAtItsPathStaysOpenUntilThePathIsFree)
+{
+    AppDatabase database(path());
+    insertRows(database, 20, QStringLiteral("held"));
+    QStringList notices;
+    HistoryGuard guard(database, Scheduler::mainThread(),
+                       [&](const QString &message) { notices.append(message); });
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path() + suffix);
+    ASSERT_TRUE(QDir().mkdir(path()));
+
+    guard.checkFile();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("a folder at ") + path()))
+        << notices.front().toStdString();
+    const QString kept = path() + QStringLiteral(".restoring");
+    // Recording goes on in the history held open, and the kept copy follows it.
+    insertRows(database, 2, QStringLiteral("blocked"));
+    guard.checkFile();
+    EXPECT_EQ(notices.size(), 1); // told once
+    {
+        Connection copy(kept, Connection::Mode::readOnly, std::chrono::milliseconds(1000));
+        EXPECT_EQ(copy.integerValue("SELECT count(*) FROM clipboard_item"), 22);
+    }
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+
+    ASSERT_TRUE(QDir().rmdir(path()));
+    guard.checkFile();
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices.back().contains(QStringLiteral("wrote the history it still had open")));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    insertRows(database, 1, QStringLiteral("after"));
+    Connection other(path(), Connection::Mode::readOnly, std::chrono::milliseconds(1000));
+    EXPECT_EQ(other.integerValue("SELECT count(*) FROM clipboard_item"), 23);
+}
+
+// What a kill leaves of a repair or a write-back, and what the next open makes of it.
+TEST_F(HistoryRecoveryTest, InterruptedRepairsAndWriteBacksAreFinishedAtTheNextOpen)
+{
+    const QString damagedSource = dir.path() + QStringLiteral("/source/damaged.sqlite");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(damagedSource).absolutePath()));
+    {
+        AppDatabase database(damagedSource);
+        insertRows(database, 60, QStringLiteral("saved"));
+        database.truncateWriteAheadLog();
+    }
+    {
+        QFile file(damagedSource);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(100, '\0'));
+    }
+    auto makeEmpty = [](const QString &at) { AppDatabase empty(at); };
+    auto makeFull = [](const QString &at) {
+        AppDatabase database(at);
+        insertRows(database, 60, QStringLiteral("saved"));
+        database.truncateWriteAheadLog();
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &history)> leave;
+        int rows;
+        bool told;
+    };
+    const Case cases[] = {
+        {"a partial replacement beside the damaged history",
+         [&](const QString &history) {
+             QFile::copy(damagedSource, history);
+             QFile::copy(damagedSource, history + QStringLiteral(".repair-AbC123"));
+             QDir().mkdir(QFileInfo(history).absolutePath() + QStringLiteral("/.salvage-Xy12ab"));
+         },
+         60, true},
+        {"a complete replacement beside the damaged history",
+         [&](const QString &history) {
+             QFile::copy(damagedSource, history);
+             makeFull(history + QStringLiteral(".repaired"));
+         },
+         60, true},
+        {"a complete replacement, the damaged history set aside",
+         [&](const QString &history) {
+             QFile::copy(damagedSource, history + QStringLiteral(".damaged-20260101-000000"));
+             makeFull(history + QStringLiteral(".repaired"));
+         },
+         60, true},
+        {"an empty history beside a set-aside one and its scratch copy",
+         [&](const QString &history) {
+             QFile::copy(damagedSource, history + QStringLiteral(".damaged-20260101-000000"));
+             makeEmpty(history);
+             QDir().mkdir(QFileInfo(history).absolutePath() + QStringLiteral("/.salvage-Xy12ab"));
+         },
+         60, true},
+        {"an emptied history beside a set-aside one, its repair long done",
+         [&](const QString &history) {
+             QFile::copy(damagedSource, history + QStringLiteral(".damaged-20260101-000000"));
+             makeEmpty(history);
+         },
+         0, false},
+        {"a kept copy, the path free",
+         [&](const QString &history) { makeFull(history + QStringLiteral(".restoring")); }, 60,
+         true},
+        {"a kept copy beside an empty history, and a partial newer one",
+         [&](const QString &history) {
+             makeFull(history + QStringLiteral(".restoring"));
+             makeEmpty(history);
+             QFile::copy(damagedSource, history + QStringLiteral(".restoring-AbC123"));
+         },
+         60, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.path() + u'/' + QString::fromLatin1(c.name).replace(u' ', u'-');
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString history = folder + QStringLiteral("/tolvi.sqlite");
+        c.leave(history);
+
+        std::optional<HistoryRecovery> recovery;
+        const auto database = AppDatabase::open(history, recovery);
+        EXPECT_EQ(count(*database, "SELECT count(*) FROM clipboard_item"), c.rows);
+        EXPECT_EQ(recovery.has_value(), c.told);
+        if (recovery) {
+            EXPECT_TRUE(HistoryGuard::recoveryMessage(*recovery).contains(QString::number(c.rows)))
+                << HistoryGuard::recoveryMessage(*recovery).toStdString();
+        }
+        const QStringList left =
+            QDir(folder).entryList({QStringLiteral(".salvage-*"), QStringLiteral("*.repair*"),
+                                    QStringLiteral("*.restoring*")},
+                                   QDir::AllEntries | QDir::Hidden);
+        EXPECT_EQ(left, QStringList());
+        // Every damaged file that was there is still there, set aside.
+        if (c.told && c.rows == 60 &&
+            QString::fromLatin1(c.name).contains(QLatin1String("damaged"))) {
+            EXPECT_FALSE(QDir(folder)
+                             .entryList({QStringLiteral("tolvi.sqlite.damaged-*")}, QDir::Files)
+                             .isEmpty());
+        }
     }
 }
 
