@@ -34,9 +34,8 @@ BackgroundRetentionSweep::onOwnConnection(QString databasePath, const ImageStora
     // these folders either). An orphan of the run before, empty, half written or whole, is
     // therefore taken by the first sweep, however soon after the start it runs.
     const QDateTime capturesSince = QDateTime::currentDateTimeUtc();
-    return [databasePath, media = HistoryMedia(images, videos, audio),
-            capturesSince](const Limits &limits, const QDateTime &requestedAt,
-                           const Progress &progress) {
+    return [databasePath, media = HistoryMedia(images, videos, audio), capturesSince](
+               const Limits &limits, const QDateTime &requestedAt, const Progress &progress) {
         bool toldPruned = false;
         try {
             // Opened for this sweep: the file at the path now, even after the program set a
