@@ -403,8 +403,11 @@ TEST_F(MediaCleanupTest, clearKeepsPinnedItemsAndTheirMediaAndTrashesTheRest)
     storeMedia(Kind::image, "U");
     storeMedia(Kind::audio, "A");
     storeMedia(Kind::video, "W");
+    // A whole file no item names goes to the Trash with the rest (an empty one would be
+    // removed outright as the remains of a failed write).
     QFile stray(base + QStringLiteral("/Images/stray.png"));
     stray.open(QIODevice::WriteOnly);
+    stray.write("\x89PNG");
     stray.close();
 
     // A failed removal, or a failed read of what remains, touches no media file.

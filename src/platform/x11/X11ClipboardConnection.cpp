@@ -1345,8 +1345,12 @@ void X11ClipboardConnection::publishFromWorker(ClipboardSnapshot snapshot)
 bool X11ClipboardConnection::own(std::vector<OfferedTarget> targets, ClipboardSnapshot content)
 {
     if (!m_connection) {
-        std::lock_guard lock(m_mutex);
-        publishLocked(std::move(content));
+        {
+            std::lock_guard lock(m_mutex);
+            publishLocked(std::move(content));
+        }
+        if (m_onPublished)
+            m_onPublished();
         return true;
     }
     auto request = std::make_shared<OwnRequest>();
@@ -1383,7 +1387,9 @@ bool X11ClipboardConnection::own(std::vector<OfferedTarget> targets, ClipboardSn
             deferredPublished = true;
         }
     }
-    if (deferredPublished && m_onPublished)
+    // Our own write is a change like any other: the monitor that waits for changes hears
+    // of it as of another client's.
+    if ((owned || deferredPublished) && m_onPublished)
         m_onPublished();
     if (!owned && clearedBefore) {
         // A write that failed after a clear leaves the clipboard empty.
@@ -1399,13 +1405,19 @@ bool X11ClipboardConnection::own(std::vector<OfferedTarget> targets, ClipboardSn
 
 qint64 X11ClipboardConnection::publishCleared()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_connection && !m_clearPending) {
-        m_clearPending = true;
-        ++m_pendingOwnChanges;
+    qint64 changeCount = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_connection && !m_clearPending) {
+            m_clearPending = true;
+            ++m_pendingOwnChanges;
+        }
+        publishLocked(ClipboardSnapshot());
+        changeCount = m_current->changeCount;
     }
-    publishLocked(ClipboardSnapshot());
-    return m_current->changeCount;
+    if (m_onPublished)
+        m_onPublished();
+    return changeCount;
 }
 
 void X11ClipboardConnection::releaseSelection()

@@ -55,9 +55,13 @@ private:
                                       xcb_get_selection_owner(m_connection, m_selection));
         m_owner = owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
         if (m_owner != XCB_WINDOW_NONE) {
-            // A window that is gone by now only earns an error event, which is dropped.
+            // Checked, so the server has taken the request before anyone is told of the new
+            // tray: a change the tray makes after that is seen. A window that is gone by now
+            // only earns an error, which is dropped.
             const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_change_window_attributes(m_connection, m_owner, XCB_CW_EVENT_MASK, &events);
+            std::free(xcb_request_check(
+                m_connection, xcb_change_window_attributes_checked(m_connection, m_owner,
+                                                                   XCB_CW_EVENT_MASK, &events)));
         }
         xcb_flush(m_connection);
     }
