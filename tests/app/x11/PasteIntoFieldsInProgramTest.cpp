@@ -10,6 +10,8 @@
 #include "ShortcutRecorder/ShortcutRecorderView.h"
 #include "app/AppDelegate.h"
 #include "platform/DefaultsStore.h"
+#include "settings/ExcludedAppsSection.h"
+#include "settings/GeneralSettingsView.h"
 #include "settings/ImportThemeSheet.h"
 #include "settings/ImportThemeWindowController.h"
 #include "settings/SettingsWindowController.h"
@@ -71,6 +73,16 @@ const Field fields[] = {
              delegate.settingsWindowController()->importThemeWindowController();
          import.show();
          return import.sheet() ? import.sheet()->editor() : nullptr;
+     }},
+    {"ApplicationChooserFilter",
+     [](AppDelegate &delegate) -> QWidget * {
+         auto *pane =
+             qobject_cast<GeneralSettingsView *>(settingsPane(delegate, SettingsTab::general));
+         if (!pane)
+             return nullptr;
+         pane->excludedApps()->chooseApplication();
+         ApplicationChooser *chooser = pane->excludedApps()->chooser();
+         return chooser ? chooser->filterField() : nullptr;
      }},
     {"PanelShortcutRecorder",
      [](AppDelegate &delegate) -> QWidget * {
