@@ -248,30 +248,13 @@ TEST_F(WestonDesktopEndToEndTest, ThePanelTakesTheKeyboardFromTheXProgramInFront
     // Twice: every show makes a new panel window, and each must take the keyboard. weston
     // gives the keyboard back to no window when one goes, so each round starts with a new X
     // program in front, which weston activates as it appears, as the user's editor would be.
-    const QString focused = QStringLiteral("getwindowfocus");
     for (int round = 0; round < 2; ++round) {
         QProcess target;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), xwaylandDisplay);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        target.setProcessEnvironment(environment);
-        target.start(QStringLiteral(PASTETARGET_BINARY), {"--title", "paste target"});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return xdotoolInX({focused, "getwindowname"}) == QStringLiteral("paste target");
-            },
-            10000))
-            << "round " << round;
+        ASSERT_FALSE(startPasteTarget(target).isEmpty()) << "round " << round;
 
-        xdotoolInX({"key", "shift+super+v"});
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return xdotoolInX({focused, "getwindowname"}) == QStringLiteral("Tolvi History");
-            },
-            5000))
+        EXPECT_FALSE(openPanel().isEmpty())
             << "round " << round << ": the keyboard is with "
-            << xdotoolInX({focused, "getwindowname"}).toStdString();
+            << xdotoolInX({"getwindowfocus", "getwindowname"}).toStdString();
         xdotoolInX({"key", "Escape"});
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
@@ -283,12 +266,6 @@ TEST_F(WestonDesktopEndToEndTest, ThePanelTakesTheKeyboardFromTheXProgramInFront
         target.waitForFinished(5000);
     }
 }
-
-} // namespace
-} // namespace tolvi
-
-namespace tolvi {
-namespace {
 
 // weston's window manager ignores the requests of X programs to activate a window and leaves
 // the keyboard with no window when the panel goes: a paste from the panel brings the window
