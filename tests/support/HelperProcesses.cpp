@@ -61,6 +61,21 @@ QStringList sqliteShell(const QString &database, const QString &sql, int timeout
     return QString::fromUtf8(sqlite.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+void insertTextRows(const QString &database, int count)
+{
+    sqliteShell(
+        database,
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO clipboard_item (kind, textContent, previewTitle, contentHash, "
+            "byteSize, isPinned, createdAt, lastCopiedAt) SELECT 'text', 'entry ' || i || ' ' "
+            "|| hex(randomblob(60)), 'entry ' || i, hex(randomblob(32)), 130, 0, "
+            "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || i || ' seconds'), "
+            "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || i || ' seconds') FROM n")
+            .arg(count),
+        20000);
+}
+
 bool waitForHistoryRows(const QString &database, int count, int timeoutMs)
 {
     return QTest::qWaitFor(

@@ -47,6 +47,10 @@ void copy(const QByteArray &text);
 // What the sqlite3 shell prints for `sql` over the database file, one line a row.
 QStringList sqliteShell(const QString &database, const QString &sql, int timeoutMs = 10000);
 
+// Adds `count` text rows to a stopped program's history, each holding the word "entry", its
+// number and random bytes, copied one second apart going back from now.
+void insertTextRows(const QString &database, int count);
+
 // Waits until the history in the database holds `count` items.
 bool waitForHistoryRows(const QString &database, int count, int timeoutMs);
 

@@ -156,14 +156,7 @@ protected:
     {
         ASSERT_TRUE(startProgram()) << program.standardError().toStdString();
         ASSERT_TRUE(program.stop(SIGTERM));
-        sql(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                "INSERT INTO clipboard_item (kind, textContent, previewTitle, contentHash, "
-                "byteSize, isPinned, createdAt, lastCopiedAt) SELECT 'text', 'entry ' || i || ' ' "
-                "|| hex(randomblob(60)), 'entry ' || i, hex(randomblob(32)), 130, 0, "
-                "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || i || ' seconds'), "
-                "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || i || ' seconds') FROM n")
-                .arg(count));
+        test::insertTextRows(databasePath(), count);
     }
     QStringList sql(const QString &statement, const QString &path = {}) const
     {
