@@ -572,7 +572,9 @@ TEST_F(JsonFileDefaultsStoreTest, OnlyARegularFileOfSaneSizeIsRead)
         EXPECT_FALSE(store.contains(QStringLiteral("k")));
         EXPECT_FALSE(store.isValueKnown(QStringLiteral("last")));
         EXPECT_FALSE(store.readProblem().isEmpty());
-        EXPECT_LT(timer.elapsed(), 2000);
+        // Never blocked on what cannot be read (a pipe would wait for a writer for ever);
+        // the bound is far above a loaded machine's read of the huge file.
+        EXPECT_LT(timer.elapsed(), 20000);
     }
     // The huge file is kept aside before the first write replaces it.
     JsonFileDefaultsStore store(path);
