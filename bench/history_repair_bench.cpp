@@ -68,6 +68,7 @@ void BM_RepairOfZeroedHeader(benchmark::State &state)
         std::optional<HistoryRecovery> recovery;
         const auto database = AppDatabase::open(path, recovery);
         saved = recovery ? recovery->savedRows : -1;
+        HistoryRepair::told(path); // as the program does once it has told the user
     }
     state.counters["saved"] = saved;
     if (saved != items)

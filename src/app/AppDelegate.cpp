@@ -25,6 +25,7 @@
 #include "database/HistoryCheck.h"
 #include "database/HistoryCheckRecord.h"
 #include "database/HistoryGuard.h"
+#include "database/HistoryRepair.h"
 #include "database/RowkitClipboardRepository.h"
 #include "platform/Clock.h"
 #include "platform/DefaultsStore.h"
@@ -136,6 +137,8 @@ void AppDelegate::runStartup()
     if (recovery) {
         m_historyCheckRecord->noteDamage();
         showUserNotice(HistoryGuard::recoveryMessage(*recovery));
+        // Only now: a program ended before this line tells of the repair at its next start.
+        HistoryRepair::told(databasePath);
     }
     connect(m_historyGuard.get(), &HistoryGuard::recovered, this, [this] {
         if (m_historyCheckRecord)

@@ -275,9 +275,7 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path,
         HistoryFile::inspect(path, migrator().identifiers(), integrityCheckBudget);
     if (inspection.state == HistoryFile::State::usable) {
         try {
-            auto database = std::make_unique<AppDatabase>(path);
-            HistoryRepair::told(path); // told by the caller, once this returns
-            return database;
+            return std::make_unique<AppDatabase>(path);
         } catch (const DatabaseError &error) {
             if (!HistoryFile::isDamage(error))
                 throw;
@@ -286,9 +284,7 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path,
     }
     recovery = HistoryRepair::replaceDamaged(path, QString::fromStdString(inspection.reason),
                                              QDateTime::currentDateTime(), buildSalvage);
-    auto database = std::make_unique<AppDatabase>(path);
-    HistoryRepair::told(path);
-    return database;
+    return std::make_unique<AppDatabase>(path);
 }
 
 HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
@@ -305,7 +301,6 @@ HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
     mergeFullTextInBackground();
     rememberFileIdentity();
     m_dbWriter->announceAllTablesChanged();
-    HistoryRepair::told(path); // told by the caller, once this returns
     return recovery;
 }
 

@@ -1,4 +1,5 @@
 #include "database/HistoryGuard.h"
+#include "database/HistoryRepair.h"
 
 #include "models/ClipboardItem.h"
 #include "platform/Clock.h"
@@ -155,6 +156,8 @@ void HistoryGuard::recover(const DatabaseError &error)
     try {
         tell(
             recoveryMessage(m_database.recoverFromDamage(QString::fromStdString(error.message()))));
+        // Only once told: a program ended before this tells of the repair at its next start.
+        HistoryRepair::told(m_database.dbWriter()->path());
     } catch (const std::exception &failure) {
         tell(QStringLiteral("Tolvi found its history %1 damaged and could not set it aside: %2")
                  .arg(m_database.dbWriter()->path(), QString::fromUtf8(failure.what())));

@@ -341,6 +341,7 @@ TEST_F(HistoryRecoveryTest, InterruptedRepairsAndWriteBacksAreFinishedAtTheNextO
         if (recovery) {
             EXPECT_TRUE(HistoryGuard::recoveryMessage(*recovery).contains(QString::number(c.rows)))
                 << HistoryGuard::recoveryMessage(*recovery).toStdString();
+            HistoryRepair::told(history); // as the program does once the user was told
         }
         const QStringList left =
             QDir(folder).entryList({QStringLiteral(".salvage-*"), QStringLiteral("*.repair*"),
