@@ -49,6 +49,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
@@ -90,7 +91,12 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    // Icon and name lookups on the thread pool read services this object owns: they finish
+    // before those services go. Each is a short read of a desktop entry or an image file.
+    QThreadPool::globalInstance()->waitForDone();
+}
 
 bool AppDelegate::applicationDidFinishLaunching()
 {

@@ -4,6 +4,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,13 @@ protected:
     {
         auto view = std::make_unique<TolviAppIconView>(std::move(id), 14, source, cache);
         return view;
+    }
+    // A lookup still on the thread pool reads the source and cache: it ends before they go.
+    void TearDown() override
+    {
+        source.holdLookups = false;
+        source.gate.release(64);
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     FakeIconSource source;

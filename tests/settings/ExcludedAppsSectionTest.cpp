@@ -52,6 +52,16 @@ private:
     mutable int lookups = 0;
 };
 
+// Icon and list lookups still on the thread pool read the sources a test made on its stack:
+// declared after them, this lets those lookups finish before the sources go.
+struct LookupsFinish
+{
+    LookupsFinish() = default;
+    LookupsFinish(const LookupsFinish &) = delete;
+    LookupsFinish &operator=(const LookupsFinish &) = delete;
+    ~LookupsFinish() { QThreadPool::globalInstance()->waitForDone(); }
+};
+
 // A click on the switch of the id's row, where the user clicks it.
 void clickSwitch(ExcludedAppsSection &section, const QString &bundleID)
 {
@@ -78,6 +88,12 @@ protected:
     {
         return settingsDefaults.stringArray(SettingsStore::excludedAppBundleIDsKey)
             .value_or(QStringList());
+    }
+    void TearDown() override
+    {
+        // The fixture's directory and icons outlive every lookup a test started.
+        QThreadPool::globalInstance()->waitForDone();
+        SettingsFixture::TearDown();
     }
     void settle() { QCoreApplication::processEvents(); }
 
@@ -287,6 +303,7 @@ TEST_F(ExcludedAppsSectionTest, TheChooserAndTheRunningMenuShowIcons)
         }
     } icons;
     AppIconCache iconCache;
+    const LookupsFinish lookupsFinish;
     SettingsServices withIcons = services();
     withIcons.icons = &icons;
     withIcons.iconCache = &iconCache;
@@ -328,6 +345,7 @@ TEST_F(ExcludedAppsSectionTest, TheChooserStaysQuickWithManyApplications)
     }
     CountingIconSource icons;
     AppIconCache iconCache;
+    const LookupsFinish lookupsFinish;
     SettingsServices withIcons = services();
     withIcons.icons = &icons;
     withIcons.iconCache = &iconCache;
@@ -393,6 +411,7 @@ TEST_F(ExcludedAppsSectionTest, AHundredThousandEntriesBuildOnlyTheRowsInView)
     store = std::make_unique<SettingsStore>(settingsDefaults, applications);
     CountingIconSource icons;
     AppIconCache iconCache;
+    const LookupsFinish lookupsFinish;
     SettingsServices withIcons = services();
     withIcons.icons = &icons;
     withIcons.iconCache = &iconCache;
