@@ -136,7 +136,13 @@ void AppDelegate::runStartup()
     const QString databasePath = AppDatabase::defaultDatabaseURL();
     // What the last run left is read before the file is opened, which changes it.
     m_historyCheckRecord = std::make_unique<HistoryCheckRecord>(databasePath, Clock::system());
-    m_database = AppDatabase::open(databasePath, recovery);
+    // After a clean exit that left the file as it was, the bounded integrity check is
+    // skipped: it would only delay the first copy, and SQLite still reports damage it meets.
+    m_database =
+        AppDatabase::open(databasePath, recovery,
+                          m_historyCheckRecord->reasonAtStart() == HistoryCheckRecord::Reason::none
+                              ? AppDatabase::StartCheck::cheapOnly
+                              : AppDatabase::StartCheck::bounded);
     m_historyCheckRecord->historyOpened();
     m_historyGuard =
         std::make_unique<HistoryGuard>(*m_database, Scheduler::mainThread(), showUserNotice);

@@ -262,8 +262,8 @@ bool somethingAt(const QString &path)
 
 } // namespace
 
-std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path,
-                                               std::optional<HistoryRecovery> &recovery)
+std::unique_ptr<AppDatabase>
+AppDatabase::open(const QString &path, std::optional<HistoryRecovery> &recovery, StartCheck check)
 {
     recovery.reset();
     if (!path.isEmpty()) {
@@ -271,8 +271,9 @@ std::unique_ptr<AppDatabase> AppDatabase::open(const QString &path,
         recovery =
             HistoryRepair::finishInterrupted(path, QDateTime::currentDateTime(), buildSalvage);
     }
-    HistoryFile::Inspection inspection =
-        HistoryFile::inspect(path, migrator().identifiers(), integrityCheckBudget);
+    HistoryFile::Inspection inspection = HistoryFile::inspect(
+        path, migrator().identifiers(),
+        check == StartCheck::bounded ? integrityCheckBudget : std::chrono::milliseconds::zero());
     if (inspection.state == HistoryFile::State::usable) {
         try {
             return std::make_unique<AppDatabase>(path);

@@ -35,8 +35,13 @@ public:
     // by SQLite while opening) is set aside unchanged and a fresh history is started with the
     // rows that still read; `recovery` then says so. A repair or a write-back that a kill
     // interrupted is finished first, and `recovery` says that too.
+    // The integrity check costs up to 150 ms of the start: after a clean exit that left the
+    // file as it was, the caller asks for the cheap checks only (the file's owner, kind and
+    // version), and damage is still found by SQLite while the history is used.
+    enum class StartCheck { bounded, cheapOnly };
     static std::unique_ptr<AppDatabase> open(const QString &path,
-                                             std::optional<HistoryRecovery> &recovery);
+                                             std::optional<HistoryRecovery> &recovery,
+                                             StartCheck check = StartCheck::bounded);
 
     // Migrates the given pool.
     explicit AppDatabase(std::shared_ptr<DatabasePool> dbWriter);

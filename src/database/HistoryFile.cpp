@@ -253,6 +253,9 @@ Inspection inspect(const QString &path, const std::vector<std::string> &knownMig
         }
 
         // A bounded look at every page: a large history gets as far as the budget allows.
+        // Without a budget only the checks above are made.
+        if (checkBudget <= std::chrono::milliseconds::zero())
+            return {};
         ProgressDeadline deadline{std::chrono::steady_clock::now() + checkBudget};
         sqlite3_progress_handler(db.handle(), 1000, stopAtDeadline, &deadline);
         std::vector<std::string> findings;

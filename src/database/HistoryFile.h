@@ -44,7 +44,8 @@ struct Inspection
 // Throws HistoryRefusedError for a database that is not a Tolvi history or that holds a
 // migration not in `knownMigrations`; other failures to open (permissions) are thrown as
 // DatabaseError. The integrity check stops after `checkBudget`: what it did not reach
-// counts as sound, and a damaged page found later by a write is handled then.
+// counts as sound, and a damaged page found later by a write is handled then. A zero budget
+// makes no integrity check at all.
 Inspection inspect(const QString &path, const std::vector<std::string> &knownMigrations,
                    std::chrono::milliseconds checkBudget);
 

@@ -474,6 +474,32 @@ TEST_F(HistoryRecoveryTest, InspectionTellsOursFromDamagedAndRefusesOthers)
                                    std::chrono::seconds(1))
                   .state,
               HistoryFile::State::usable);
+
+    // Without a budget (a start after a clean exit) only the cheap checks are made: they still
+    // refuse another program's database and a file that is no database, but a damaged page
+    // deep in the table is left for SQLite to report when it is read.
+    constexpr std::chrono::milliseconds none{0};
+    EXPECT_THROW(HistoryFile::inspect(foreign, known, none), HistoryRefusedError);
+    EXPECT_EQ(HistoryFile::inspect(garbage, known, none).state, HistoryFile::State::damaged);
+    const QString deep = dir.path() + QStringLiteral("/deep.sqlite");
+    qint64 leaf = 0;
+    qint64 page = 0;
+    {
+        AppDatabase database(deep);
+        insertRows(database, 400, QStringLiteral("a row in a leaf page of its table"));
+        leaf = count(database, "SELECT max(pageno) FROM dbstat WHERE name = 'clipboard_item' "
+                               "AND pagetype = 'leaf'");
+        page = count(database, "PRAGMA page_size");
+    }
+    {
+        QFile file(deep);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek((leaf - 1) * page);
+        file.write(QByteArray(int(page), 'x'));
+    }
+    EXPECT_EQ(HistoryFile::inspect(deep, known, std::chrono::seconds(1)).state,
+              HistoryFile::State::damaged);
+    EXPECT_EQ(HistoryFile::inspect(deep, known, none).state, HistoryFile::State::usable);
 }
 
 } // namespace
