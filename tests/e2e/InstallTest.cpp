@@ -1,6 +1,7 @@
-// cmake --install puts the program where desktops find it: the two programs, the codec module
-// beside them where the program looks for it, a desktop entry that passes desktop-file-validate
-// and a scalable icon in the hicolor theme.
+// cmake --install --strip, as the README installs, puts the program where desktops find it:
+// the two programs and the modules beside them where the program looks for them, all without
+// their debugging information, a desktop entry that passes desktop-file-validate and scalable
+// icons in the hicolor theme.
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,14 +23,15 @@ QString run(const QString &program, const QStringList &arguments, int *exitCode)
     return QString::fromUtf8(process.readAll());
 }
 
-TEST(InstallTest, InstallsTheProgramItsModuleDesktopEntryAndIcon)
+TEST(InstallTest, InstallsTheStrippedProgramItsModulesDesktopEntryAndIcons)
 {
     QTemporaryDir prefix;
     int status = 0;
-    const QString output = run(QStringLiteral("cmake"),
-                               {QStringLiteral("--install"), QStringLiteral(TOLVI_BUILD_DIR),
-                                QStringLiteral("--prefix"), prefix.path()},
-                               &status);
+    const QString output =
+        run(QStringLiteral("cmake"),
+            {QStringLiteral("--install"), QStringLiteral(TOLVI_BUILD_DIR),
+             QStringLiteral("--prefix"), prefix.path(), QStringLiteral("--strip")},
+            &status);
     ASSERT_EQ(status, 0) << output.toStdString();
     const QDir root(prefix.path());
     for (const char *file : {"bin/tolvi", "bin/tolvi-defaults"})
@@ -41,6 +43,18 @@ TEST(InstallTest, InstallsTheProgramItsModuleDesktopEntryAndIcon)
         QDir(root.filePath(QStringLiteral(TOLVI_INSTALL_LIBDIR "/tolvi"))).entryList({"*.so"});
     EXPECT_EQ(modules, (QStringList{"libtolvi_desktop_gio.so", "libtolvi_https.so",
                                     "libtolvi_media_codecs.so", "libtolvi_media_playback.so"}));
+
+    // The build keeps its debugging information (about 100 MB in the program); what is
+    // installed carries none.
+    QStringList binaries{root.filePath("bin/tolvi"), root.filePath("bin/tolvi-defaults")};
+    for (const QString &module : modules)
+        binaries << root.filePath(QStringLiteral(TOLVI_INSTALL_LIBDIR "/tolvi/") + module);
+    for (const QString &binary : binaries) {
+        const QString sections = run(QStringLiteral("readelf"),
+                                     {QStringLiteral("-S"), QStringLiteral("-W"), binary}, &status);
+        ASSERT_EQ(status, 0) << sections.toStdString();
+        EXPECT_FALSE(sections.contains(QStringLiteral(".debug_"))) << binary.toStdString();
+    }
 
     const QString entry = root.filePath("share/applications/tolvi.desktop");
     ASSERT_TRUE(QFileInfo::exists(entry));
