@@ -3,18 +3,24 @@
 // A write changes one key and keeps every other, also in a file that could not be read in
 // full (the store keeps the file aside and writes what it could read, plus the change).
 
+#include "app/PreferenceKeys.h"
 #include "platform/linux/files/JsonFileDefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 using tolvi::JsonFileDefaultsStore;
+namespace PreferenceKeys = tolvi::PreferenceKeys;
 
 namespace {
+
+// The exit status of a command line that is not understood.
+constexpr int usageErrorStatus = 2;
 
 int usage()
 {
@@ -23,7 +29,7 @@ int usage()
                "       tolvi-defaults write KEY -array VALUE...\n"
                "       tolvi-defaults delete KEY\n",
                stderr);
-    return 2;
+    return usageErrorStatus;
 }
 
 int fail(const QString &message)
@@ -47,33 +53,54 @@ void print(const QJsonValue &value)
     std::printf("%s\n", text.constData());
 }
 
-std::optional<QJsonValue> parseValue(const QString &type, const QStringList &words)
+// A value read from the command line, or what is wrong with it.
+struct Parsed
+{
+    std::optional<QJsonValue> value;
+    QString problem;
+};
+
+Parsed refused(const QString &problem)
+{
+    return {std::nullopt, problem};
+}
+
+Parsed parseValue(const QString &type, const QStringList &words)
 {
     if (type == QLatin1String("-array"))
-        return QJsonArray::fromStringList(words);
+        return {QJsonArray::fromStringList(words), {}};
+    const bool known = type == QLatin1String("-string") || type == QLatin1String("-bool") ||
+                       type == QLatin1String("-int") || type == QLatin1String("-float");
+    if (!known)
+        return refused(
+            QStringLiteral("unknown type %1 (use -bool, -int, -float, -string or -array)")
+                .arg(type));
     if (words.size() != 1)
-        return std::nullopt;
+        return refused(QStringLiteral("%1 takes one value").arg(type));
     const QString &word = words.first();
     if (type == QLatin1String("-string"))
-        return QJsonValue(word);
+        return {QJsonValue(word), {}};
     if (type == QLatin1String("-bool")) {
         const QString lower = word.toLower();
         if (lower == QLatin1String("true") || lower == QLatin1String("yes") || lower == "1")
-            return QJsonValue(true);
+            return {QJsonValue(true), {}};
         if (lower == QLatin1String("false") || lower == QLatin1String("no") || lower == "0")
-            return QJsonValue(false);
-        return std::nullopt;
+            return {QJsonValue(false), {}};
+        return refused(
+            QStringLiteral("%1 is not a boolean (true, false, yes, no, 1 or 0)").arg(word));
     }
     bool ok = false;
     if (type == QLatin1String("-int")) {
         const qint64 number = word.toLongLong(&ok);
-        return ok ? std::optional<QJsonValue>(QJsonValue(number)) : std::nullopt;
+        if (!ok)
+            return refused(QStringLiteral("%1 is not a whole number").arg(word));
+        return {QJsonValue(number), {}};
     }
-    if (type == QLatin1String("-float")) {
-        const double number = word.toDouble(&ok);
-        return ok ? std::optional<QJsonValue>(QJsonValue(number)) : std::nullopt;
-    }
-    return std::nullopt;
+    // JSON has no spelling for infinity or "not a number": the file would hold null.
+    const double number = word.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return refused(QStringLiteral("%1 is not a number").arg(word));
+    return {QJsonValue(number), {}};
 }
 
 } // namespace
@@ -110,10 +137,17 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("write")) {
         if (arguments.size() < 3)
             return usage();
-        const auto value = parseValue(arguments.at(2), arguments.mid(3));
-        if (!value)
-            return usage();
-        store.setObject(arguments.at(1), *value);
+        const Parsed parsed = parseValue(arguments.at(2), arguments.mid(3));
+        if (!parsed.value) {
+            std::fprintf(stderr, "tolvi-defaults: %s\n", qPrintable(parsed.problem));
+            return usageErrorStatus;
+        }
+        // Written all the same (the tool edits the file, whatever it holds), but a misspelt
+        // key would otherwise change nothing without a word.
+        if (!PreferenceKeys::isKnown(arguments.at(1)))
+            std::fprintf(stderr, "tolvi-defaults: warning: %s is not a key Tolvi reads\n",
+                         qPrintable(arguments.at(1)));
+        store.setObject(arguments.at(1), *parsed.value);
         return store.flush(300000) ? 0
                                    : fail(QStringLiteral("could not write %1").arg(store.path()));
     }

@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+
+#include "app/PreferenceKeys.h"
 #include "app/UserNotice.h"
 
 #include "DesignSystem/TolviApplicationStyle.h"
@@ -102,8 +104,8 @@ bool AppDelegate::applicationDidFinishLaunching()
 {
     // Toasts are off unless the user turned them on, now or under the older setting.
     ToastManager::defaultIsEnabled = false;
-    ToastManager::migrateLegacyEnabledSetting(
-        QStringLiteral("tolvi.settings.showToastNotifications"), DefaultsStore::standard());
+    ToastManager::migrateLegacyEnabledSetting(PreferenceKeys::legacyToastsEnabled,
+                                              DefaultsStore::standard());
 
     // Every window, menu and dialog from here on, the start-up failure's message box
     // included, is drawn in the theme: the look is set up as the first of them is made.

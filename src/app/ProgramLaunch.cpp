@@ -186,12 +186,11 @@ std::optional<int> ProgramLaunch::afterApplication()
     // has, programs we start may see the environment as it was.
     QTimer::singleShot(0, [] { SessionBus::restoreEnvironment(); });
 
-    // The history's lock lives in its data folder, made here (private) on the first start.
-    // The demonstration folder is removed at every launch, so its lock lies beside it.
+    // The history's lock lives in its data folder, which the lock makes (private) on the
+    // first start and only once the start goes on: a refused start leaves no trace. The
+    // demonstration folder is removed at every launch, so its lock lies beside it.
     const bool demo = DemoMode::isOn();
     const QString dataFolder = DataFolder::path(demo);
-    if (!demo && !dataFolder.isEmpty())
-        FileTree::makePrivateDirectory(dataFolder);
     m_lock =
         SingleInstanceLock::forThisSession(SingleInstanceLock::historyLockPath(dataFolder, demo));
     switch (m_lock->tryLock()) {

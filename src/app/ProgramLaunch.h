@@ -24,7 +24,8 @@ public:
     std::optional<int> beforeApplication();
     // Once the application object exists and before anything touches data: takes the one-
     // instance locks, on the data folder and on the display ("Tolvi is already running"
-    // otherwise), and says once what a Wayland session means for Tolvi.
+    // otherwise, having written nothing), and says once what a Wayland session means for
+    // Tolvi.
     std::optional<int> afterApplication();
 
     static QString helpText();

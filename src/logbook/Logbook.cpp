@@ -43,26 +43,26 @@ Logbook::Logbook(DefaultsStore &defaults, QString subsystem, int maxRecentEntrie
 
 Logbook &Logbook::shared()
 {
-    static Logbook logbook(DefaultsStore::standard(), QStringLiteral("Logbook"), 500,
+    static Logbook logbook(DefaultsStore::standard(), sharedKeyPrefix, 500,
                            NotificationBus::defaultCenter());
     return logbook;
 }
 
 bool Logbook::isEnabled() const
 {
-    const QString key = m_keyPrefix + QStringLiteral(".isEnabled");
+    const QString key = m_keyPrefix + enabledKeySuffix;
     return m_defaults.boolValue(key);
 }
 
 void Logbook::setEnabled(bool enabled)
 {
-    m_defaults.setBool(m_keyPrefix + QStringLiteral(".isEnabled"), enabled);
+    m_defaults.setBool(m_keyPrefix + enabledKeySuffix, enabled);
     postSettingsChanged();
 }
 
 LogLevel Logbook::minimumLevel() const
 {
-    const auto raw = m_defaults.integerIfInteger(m_keyPrefix + QStringLiteral(".minimumLevel"));
+    const auto raw = m_defaults.integerIfInteger(m_keyPrefix + minimumLevelKeySuffix);
     if (!raw)
         return LogLevel::warning;
     return logLevelFromRawValue(*raw).value_or(LogLevel::warning);
@@ -70,13 +70,13 @@ LogLevel Logbook::minimumLevel() const
 
 void Logbook::setMinimumLevel(LogLevel level)
 {
-    m_defaults.setInteger(m_keyPrefix + QStringLiteral(".minimumLevel"), int(level));
+    m_defaults.setInteger(m_keyPrefix + minimumLevelKeySuffix, int(level));
     postSettingsChanged();
 }
 
 QSet<QString> Logbook::disabledCategories() const
 {
-    const auto list = m_defaults.stringArray(m_keyPrefix + QStringLiteral(".disabledCategories"));
+    const auto list = m_defaults.stringArray(m_keyPrefix + disabledCategoriesKeySuffix);
     if (!list)
         return {};
     return QSet<QString>(list->cbegin(), list->cend());
@@ -84,7 +84,7 @@ QSet<QString> Logbook::disabledCategories() const
 
 void Logbook::writeDisabledCategories(const QSet<QString> &categories)
 {
-    m_defaults.setStringArray(m_keyPrefix + QStringLiteral(".disabledCategories"),
+    m_defaults.setStringArray(m_keyPrefix + disabledCategoriesKeySuffix,
                               QStringList(categories.cbegin(), categories.cend()));
     postSettingsChanged();
 }

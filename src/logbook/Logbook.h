@@ -41,6 +41,13 @@ public:
     static Logbook &shared();
     static const QString settingsChangedNotification;
 
+    // The preferences a log reads are its key prefix (the shared log's is "Logbook") followed
+    // by one of these.
+    static inline const QString sharedKeyPrefix = QStringLiteral("Logbook");
+    static inline const QString enabledKeySuffix = QStringLiteral(".isEnabled");
+    static inline const QString minimumLevelKeySuffix = QStringLiteral(".minimumLevel");
+    static inline const QString disabledCategoriesKeySuffix = QStringLiteral(".disabledCategories");
+
     const QString &keyPrefix() const { return m_keyPrefix; }
     int maxRecentEntries() const { return m_maxRecentEntries; }
 

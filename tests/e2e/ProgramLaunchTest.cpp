@@ -1,5 +1,6 @@
 // How the real program answers its command line and keeps to one running instance.
 
+#include "support/FileSystemSnapshot.h"
 #include "support/ProgramUnderTest.h"
 
 #include <QDir>
@@ -123,6 +124,28 @@ TEST(ProgramLaunchTest, ASecondStartLeavesTheRunningInstanceAndItsDataAlone)
     third.start();
     EXPECT_TRUE(third.waitForOutput(startedLine, 15000)) << third.standardError().toStdString();
     third.stop(SIGTERM);
+}
+
+// Another history on the same display (same runtime folder) is refused for the display's
+// shortcuts, before its data folder, its lock or anything else of its home is made.
+TEST(ProgramLaunchTest, AStartRefusedForTheDisplayMakesNothing)
+{
+    test::ProgramUnderTest first;
+    first.logEverything();
+    first.start();
+    ASSERT_TRUE(first.waitForOutput(startedLine, 15000)) << first.standardError().toStdString();
+
+    test::ProgramUnderTest second;
+    second.environment().insert(QStringLiteral("XDG_RUNTIME_DIR"), first.home().runtimeDir());
+    const std::string before = test::fileSystemSnapshot(second.home().path());
+    second.start();
+    ASSERT_TRUE(second.waitForExit(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.standardError().contains(QStringLiteral("Tolvi is already running")))
+        << second.standardError().toStdString();
+    EXPECT_EQ(test::fileSystemSnapshot(second.home().path()), before);
+    EXPECT_FALSE(QFile::exists(second.home().dataHome() + QStringLiteral("/Tolvi")));
+    first.stop(SIGTERM);
 }
 
 TEST(ProgramLaunchTest, ARuntimeFolderOpenToOthersStillAllowsOneInstance)

@@ -1,5 +1,7 @@
 #include "platform/linux/files/SingleInstanceLock.h"
 
+#include "platform/linux/files/FileTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,37 +46,58 @@ bool isPrivateFolder(const QString &path, QString *why)
 
 using Outcome = SingleInstanceLock::Outcome;
 
-// Takes the lock on the file at `path` (made when missing, never through a link): on success
-// `fd` holds it, with the holder's process id written in for whoever looks at the file.
-Outcome lockFile(const QString &path, int &fd, QString &reason)
+// What meeting a lock file gave: a lock held (in `fd`), another holder, no such file yet, or a
+// failure (`reason` says why).
+enum class Met { locked, held, missing, failed };
+
+// Takes the lock on the file at `path`, never through a link. Without `create` a missing file
+// is only reported, so that a start that is refused makes nothing; with it the file is made
+// (mode 0600). Nothing is written into the file here: see writeHolder.
+Met lockFile(const QString &path, bool create, int &fd, QString &reason)
 {
-    const int opened = ::open(QFile::encodeName(path).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
+    const int opened = ::open(QFile::encodeName(path).constData(), flags, 0600);
     if (opened < 0) {
+        if (errno == ENOENT && !create)
+            return Met::missing;
         reason = QStringLiteral("cannot open %1: %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return Outcome::failed;
+        return Met::failed;
     }
     struct stat info;
     if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
         ::close(opened);
         reason = QStringLiteral("%1 is not a file of ours").arg(path);
-        return Outcome::failed;
+        return Met::failed;
     }
     if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(opened);
         if (error == EWOULDBLOCK)
-            return Outcome::alreadyRunning;
+            return Met::held;
         reason = QStringLiteral("cannot lock %1: %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(error)));
-        return Outcome::failed;
+        return Met::failed;
     }
     fd = opened;
+    return Met::locked;
+}
+
+// The holder's process id, for whoever looks at the file.
+void writeHolder(int fd)
+{
+    if (fd < 0)
+        return;
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
         const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
-    return Outcome::acquired;
+}
+
+void release(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
 } // namespace
@@ -144,7 +167,7 @@ QString SingleInstanceLock::fileNameForDisplay(const QString &display)
     return QStringLiteral("tolvi-%1.lock").arg(safe);
 }
 
-QString SingleInstanceLock::lockFolder()
+QString SingleInstanceLock::lockFolder(bool make)
 {
     QString why;
     if (!m_runtimeDir.isEmpty() && QDir::isAbsolutePath(m_runtimeDir) &&
@@ -155,7 +178,11 @@ QString SingleInstanceLock::lockFolder()
     // with mode 0700 and refused when someone else made (or linked) it first.
     const QString fallback =
         QDir::cleanPath(m_tempDir) + QStringLiteral("/tolvi-%1").arg(::geteuid());
-    if (::mkdir(QFile::encodeName(fallback).constData(), 0700) != 0 && errno != EEXIST) {
+    const QByteArray encoded = QFile::encodeName(fallback);
+    struct stat info;
+    if (!make && ::lstat(encoded.constData(), &info) != 0 && errno == ENOENT)
+        return fallback; // nobody can hold a lock in it yet; made once the start goes on
+    if (make && ::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
         m_reason = QStringLiteral("cannot make %1: %2")
                        .arg(fallback, QString::fromLocal8Bit(std::strerror(errno)));
         return {};
@@ -167,34 +194,78 @@ QString SingleInstanceLock::lockFolder()
     return fallback;
 }
 
-SingleInstanceLock::Outcome SingleInstanceLock::lockHistory()
+QString SingleInstanceLock::historyFolderState(bool *missing) const
 {
-    if (m_historyLockFile.isEmpty() || m_historyFd >= 0)
-        return Outcome::acquired;
+    *missing = false;
+    if (m_historyLockFile.isEmpty())
+        return {};
     // stat follows a link: the folder checked is the one the history really goes to. A
     // folder that is not ours is left alone here and refused where the history is opened.
     const QString folder = QFileInfo(m_historyLockFile).absolutePath();
     struct stat info;
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::geteuid())
-        return Outcome::acquired;
-    return lockFile(m_historyLockFile, m_historyFd, m_reason);
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+        *missing = errno == ENOENT;
+        return *missing ? folder : QString();
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return {};
+    return folder;
 }
 
 SingleInstanceLock::Outcome SingleInstanceLock::tryLock()
 {
     m_reason.clear();
-    // The history's lock first: a second program on the same history is refused whatever
-    // display it names.
-    if (const Outcome history = lockHistory(); history != Outcome::acquired)
-        return history;
     if (m_fd >= 0)
         return Outcome::acquired;
-    const QString folder = lockFolder();
+
+    // First the holders are met through the files already there, making nothing, so that a
+    // start that is refused leaves the file system as it found it. The history's lock comes
+    // first: a second program on the same history is refused whatever display it names. A
+    // lock file or folder that does not exist yet has no holder.
+    bool historyFolderMissing = false;
+    const QString historyFolder = historyFolderState(&historyFolderMissing);
+    bool historyFileMissing = historyFolderMissing;
+    const auto refuse = [this](Met met) {
+        release(m_historyFd);
+        release(m_fd);
+        return met == Met::held ? Outcome::alreadyRunning : Outcome::failed;
+    };
+    if (!historyFolder.isEmpty() && !historyFolderMissing) {
+        const Met met = lockFile(m_historyLockFile, false, m_historyFd, m_reason);
+        if (met == Met::held || met == Met::failed)
+            return refuse(met);
+        historyFileMissing = met == Met::missing;
+    }
+    QString folder = lockFolder(false);
     if (folder.isEmpty())
-        return Outcome::failed;
+        return refuse(Met::failed);
     m_path = folder + u'/' + fileNameForDisplay(m_display);
-    return lockFile(m_path, m_fd, m_reason);
+    const Met display = lockFile(m_path, false, m_fd, m_reason);
+    if (display == Met::held || display == Met::failed)
+        return refuse(display);
+
+    // Nobody holds either: what is missing is made now. Two first starts at the same moment
+    // can both get here; the one that loses makes nothing the winner does not make as well.
+    if (historyFileMissing) {
+        // The history's folder is made private on the first start; one that cannot be made
+        // is refused, with its own message, where the history is opened.
+        if (!historyFolderMissing || FileTree::makePrivateDirectory(historyFolder)) {
+            const Met met = lockFile(m_historyLockFile, true, m_historyFd, m_reason);
+            if (met != Met::locked)
+                return refuse(met);
+        }
+    }
+    if (display == Met::missing) {
+        folder = lockFolder(true);
+        if (folder.isEmpty())
+            return refuse(Met::failed);
+        const Met met = lockFile(m_path, true, m_fd, m_reason);
+        if (met != Met::locked)
+            return refuse(met);
+    }
+    writeHolder(m_historyFd);
+    writeHolder(m_fd);
+    return Outcome::acquired;
 }
 
 } // namespace tolvi

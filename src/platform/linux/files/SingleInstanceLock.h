@@ -10,8 +10,12 @@ namespace tolvi {
 // second program away: one on a file in the data folder itself, which every program that
 // would open the same history meets whatever its runtime folder or its spelling of the
 // display, and one on a file named after the display in the per-user runtime folder, for the
-// display's global shortcuts. The kernel drops both when the holder ends, however it ends, so
-// a crashed instance never leaves a stale lock behind.
+// display's global shortcuts (so another user, with a runtime folder and a history of their
+// own, has a Tolvi of their own on the same display). The kernel drops both when the holder
+// ends, however it ends, so a crashed instance never leaves a stale lock behind. A start that
+// is refused makes and writes nothing: the holders are met through the files already there,
+// and the data folder, the lock files and a fallback folder are made only once both locks
+// are free.
 class SingleInstanceLock
 {
 public:
@@ -25,8 +29,9 @@ public:
     // else a folder "tolvi-<uid>" that this class makes private (mode 0700) in the temporary
     // folder. display: the X display the instance serves ("" when none), e.g. ":0".
     // historyLockFile: the lock file of the history, in the data folder (see historyLockPath);
-    // empty for none. It is only taken in a folder of ours: a data folder of another user is
-    // refused by whatever opens the history, with its own message.
+    // empty for none. It is only taken in a folder of ours, which is made (private, mode 0700)
+    // when it does not exist yet: a data folder of another user, or one that cannot be made,
+    // is refused by whatever opens the history, with its own message.
     SingleInstanceLock(const QString &runtimeDir, const QString &tempDir, const QString &display,
                        const QString &historyLockFile = {});
     ~SingleInstanceLock();
@@ -49,8 +54,12 @@ public:
     static QString fileNameForDisplay(const QString &display);
 
 private:
-    QString lockFolder();
-    Outcome lockHistory();
+    // The folder for the display's lock; empty (with m_reason) when there is no private one.
+    // Without `make`, a fallback folder that does not exist yet is named but not made.
+    QString lockFolder(bool make);
+    // The folder the history's lock goes in; empty when there is none to take, or it is not
+    // ours. `missing`: the folder does not exist yet.
+    QString historyFolderState(bool *missing) const;
 
     QString m_runtimeDir;
     QString m_tempDir;

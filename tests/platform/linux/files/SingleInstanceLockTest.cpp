@@ -1,4 +1,5 @@
 #include "platform/linux/files/SingleInstanceLock.h"
+#include "support/FileSystemSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,82 @@ TEST_F(SingleInstanceLockTest, AHistoryFolderOfAnotherUserIsLeftToWhatOpensTheHi
                             SingleInstanceLock::historyLockPath(data, false));
     EXPECT_EQ(lock.tryLock(), Outcome::acquired);
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/.lock")));
+}
+
+// A start that is refused makes and writes nothing: not the data folder, not a lock file, not
+// its process id into a lock file a crashed instance left, not a fallback folder.
+TEST_F(SingleInstanceLockTest, ARefusedStartLeavesTheFileSystemAsItWas)
+{
+    QDir(root.path()).mkpath(QStringLiteral("other-runtime"));
+    const QString otherRuntime = root.path() + QStringLiteral("/other-runtime");
+    ::chmod(QFile::encodeName(otherRuntime).constData(), 0700);
+    const QString openRuntime = root.path() + QStringLiteral("/open-runtime");
+    QDir().mkpath(openRuntime);
+    ::chmod(QFile::encodeName(openRuntime).constData(), 0755);
+    const QString held = root.path() + QStringLiteral("/data/Tolvi");
+    ASSERT_TRUE(QDir().mkpath(held));
+    SingleInstanceLock holder(runtime(), temp(), QStringLiteral(":0"),
+                              SingleInstanceLock::historyLockPath(held, false));
+    ASSERT_EQ(holder.tryLock(), Outcome::acquired) << holder.reason().toStdString();
+
+    // A history a crashed instance left, with its lock file and that instance's process id.
+    const QString left = root.path() + QStringLiteral("/left/Tolvi");
+    QDir().mkpath(left);
+    QFile leftLock(left + QStringLiteral("/.lock"));
+    ASSERT_TRUE(leftLock.open(QIODevice::WriteOnly));
+    leftLock.write("12345\n");
+    leftLock.close();
+    // A history folder that exists but was never locked.
+    const QString unlocked = root.path() + QStringLiteral("/unlocked/Tolvi");
+    QDir().mkpath(unlocked);
+
+    struct Case
+    {
+        const char *name;
+        QString runtimeDir;
+        QString display;
+        QString dataFolder;
+    };
+    const Case cases[] = {
+        {"the same history from another runtime folder", otherRuntime, QStringLiteral(":5"), held},
+        {"the same history with no private runtime folder", openRuntime, QStringLiteral(":5"),
+         held},
+        {"a history not made yet, on the same display", runtime(), QStringLiteral(":0"),
+         root.path() + QStringLiteral("/fresh/share/Tolvi")},
+        {"a history a crashed instance left, on the same display", runtime(),
+         QStringLiteral(":0.0"), left},
+        {"a history never locked, on the same display", runtime(), QStringLiteral(":0"), unlocked},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = test::fileSystemSnapshot(root.path());
+        {
+            SingleInstanceLock second(c.runtimeDir, temp(), c.display,
+                                      SingleInstanceLock::historyLockPath(c.dataFolder, false));
+            EXPECT_EQ(second.tryLock(), Outcome::alreadyRunning) << second.reason().toStdString();
+        }
+        EXPECT_EQ(test::fileSystemSnapshot(root.path()), before);
+    }
+}
+
+// Where nothing holds a lock, the start goes on and makes what it needs, privately: a history
+// folder that does not exist yet is nobody's.
+TEST_F(SingleInstanceLockTest, AFirstStartMakesTheHistoryFolderAndItsLock)
+{
+    const QString data = root.path() + QStringLiteral("/share/Tolvi");
+    SingleInstanceLock lock(runtime(), temp(), QStringLiteral(":0"),
+                            SingleInstanceLock::historyLockPath(data, false));
+    ASSERT_EQ(lock.tryLock(), Outcome::acquired) << lock.reason().toStdString();
+    for (const QString &folder : {root.path() + QStringLiteral("/share"), data}) {
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+    QFile historyLock(data + QStringLiteral("/.lock"));
+    ASSERT_TRUE(historyLock.open(QIODevice::ReadOnly));
+    EXPECT_EQ(historyLock.readAll(), QByteArray::number(qint64(::getpid())) + '\n');
+    EXPECT_EQ(historyLock.permissions() & 0x0077, QFile::Permissions());
+    EXPECT_TRUE(QFile::exists(runtime() + QStringLiteral("/tolvi-_0.lock")));
 }
 
 TEST(SingleInstanceLockNames, OneFileNamePerDisplayServer)
