@@ -444,14 +444,9 @@ void HistoryPanelView::activateItem(const ClipboardItem &item)
 void HistoryPanelView::togglePin(const ClipboardItem &item)
 {
     // A toast only for what really happened: an item that is not stored, or a store that
-    // refused the change, is not reported as pinned.
-    if (!item.id)
+    // refused the change (which the view model logs), is not reported as pinned.
+    if (!m_viewModel.togglePin(item))
         return;
-    try {
-        m_viewModel.repository().setPinned(*item.id, !item.isPinned);
-    } catch (const std::exception &) {
-        return;
-    }
     if (m_services.toast)
         m_services.toast(true,
                          item.isPinned ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"),

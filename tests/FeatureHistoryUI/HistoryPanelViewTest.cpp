@@ -4,7 +4,9 @@
 #include "FeatureHistoryUI/preview/PreviewPaneView.h"
 #include "FeatureHistoryUI/preview/PreviewTextView.h"
 #include "PanelFixture.h"
+#include "logbook/Logbook.h"
 #include "models/ClipboardFormatting.h"
+#include "platform/DefaultsStore.h"
 
 #include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
@@ -238,6 +240,24 @@ TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
     unsaved.id.reset();
     view->togglePin(unsaved); // not stored: nothing changes and nothing is claimed
     EXPECT_EQ(toasts, QStringList{"success: Pinned"});
+    // A store that refuses the change: the item stays pinned, nothing is claimed, and the
+    // failure is logged like that of every other item action.
+    DefaultsStore::standard().setBool(QStringLiteral("Logbook.isEnabled"), true);
+    const auto failures = [] {
+        return Logbook::shared()
+            .recentLogs(LogLevel::warning, std::nullopt, QStringLiteral("HistoryItemActions"),
+                        QStringLiteral("setPinned failed"), 100)
+            .size();
+    };
+    const qsizetype failedBefore = failures();
+    repository.failPins = true;
+    view->togglePin(model->items().first());
+    repository.failPins = false;
+    DefaultsStore::standard().removeObject(QStringLiteral("Logbook.isEnabled"));
+    deliver();
+    EXPECT_TRUE(model->items().first().isPinned);
+    EXPECT_EQ(toasts, QStringList{"success: Pinned"});
+    EXPECT_EQ(failures(), failedBefore + 1);
 
     // Cancelling the confirmation keeps the item and says nothing.
     view->requestDelete(doomed);
