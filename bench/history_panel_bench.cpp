@@ -6,7 +6,6 @@
 
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
-#include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/preview/PreviewPaneView.h"
 #include "FeatureHistoryUI/preview/PreviewTextView.h"
 #include "clipboard/PasteBackCoordinator.h"
@@ -329,7 +328,7 @@ void BM_ArrowThroughList(benchmark::State &state)
             timingApp().takeLongest();
             const double cpuStart = threadCpuMs();
             const auto start = Clock::now();
-            PanelNotification::post(PanelNotification::navigateDown);
+            open.panel->perform(HistoryPanelView::Command::navigateDown);
             QCoreApplication::processEvents();
             open.panel->repaint();
             painted.push_back(msSince(start));
@@ -391,11 +390,11 @@ void BM_ArrowOntoLargeItems(benchmark::State &state)
     open.settle([] { return false; }, 500);
     std::vector<double> painted, longest;
     for (auto _ : state) {
-        for (const QString &command :
-             {PanelNotification::navigateDown, PanelNotification::navigateUp}) {
+        for (const HistoryPanelView::Command command :
+             {HistoryPanelView::Command::navigateDown, HistoryPanelView::Command::navigateUp}) {
             timingApp().takeLongest();
             const auto start = Clock::now();
-            PanelNotification::post(command);
+            open.panel->perform(command);
             QCoreApplication::processEvents();
             open.panel->repaint();
             painted.push_back(msSince(start));

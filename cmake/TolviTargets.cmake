@@ -1,31 +1,44 @@
 # tolvi_library(<name> SOURCES ... [FOLDER <folder>] [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per source folder (FOLDER, by default the folder of the CMakeLists.txt
-# that calls this); headers are included as "folder/Header.h". The library's include path
-# holds its own folder and, through its PUBLIC links, the folders of the libraries it links,
-# nothing else of src/, so an include of a folder it does not link fails with "No such
-# file". Our own libraries in DEPS must belong to folders below this one in TOLVI_LAYERS
-# (cmake/TolviLayers.cmake); since the folders are added from the bottom up, they exist
-# already.
-#
-# DEPS names every folder library whose headers this folder includes itself, and no other of
-# ours: a folder that includes only database headers lists tolvi_database alone, although
-# rowkit comes along with it; one that includes rowkit headers too lists both. So a DEPS
-# list reads as what the folder uses, and dropping a use from one folder cannot break
-# another.
+# that calls this); headers are included as "folder/Header.h". The library links the
+# libraries of the folders its line in cmake/TolviLayers.cmake says it uses, publicly; DEPS
+# and PRIVATE_DEPS name only what lies outside src/ (Qt, system libraries). The library's
+# include path holds its own folder and, through its public links, the folders of the
+# libraries it links, nothing else of src/, so an include of a folder it does not link
+# fails with "No such file" (the layering check, cmake/TolviLayerCheck.cmake, says so
+# before any compiler runs). Since the folders are added from the bottom up, the libraries
+# of the folders it uses exist already.
 function(tolvi_library name)
   cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT ARG_FOLDER)
     get_filename_component(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   endif()
+  if(NOT ARG_FOLDER IN_LIST TOLVI_LAYERS)
+    message(FATAL_ERROR "src/${ARG_FOLDER} has no line in cmake/TolviLayers.cmake")
+  endif()
   foreach(dep IN LISTS ARG_DEPS ARG_PRIVATE_DEPS)
-    if(dep MATCHES "^tolvi_" AND NOT TARGET ${dep})
-      message(FATAL_ERROR "${ARG_FOLDER} may not use ${dep}: a folder uses only the folders "
-                          "below it in TOLVI_LAYERS (cmake/TolviLayers.cmake)")
+    if(TARGET ${dep})
+      get_target_property(dep_folder ${dep} TOLVI_FOLDER)
+      if(dep_folder)
+        message(FATAL_ERROR "${ARG_FOLDER} links ${dep} in its CMakeLists.txt: the folders a "
+                            "folder uses are listed in cmake/TolviLayers.cmake alone")
+      endif()
     endif()
   endforeach()
+  set(uses "")
+  foreach(used IN LISTS TOLVI_LAYER_USES_${ARG_FOLDER})
+    get_property(library GLOBAL PROPERTY TOLVI_LIBRARY_OF_${used})
+    if(NOT library)
+      message(FATAL_ERROR "${ARG_FOLDER} uses ${used}, which has no library yet: the folders "
+                          "are added in the order of cmake/TolviLayers.cmake")
+    endif()
+    list(APPEND uses ${library})
+  endforeach()
   add_library(${name} STATIC ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES TOLVI_FOLDER ${ARG_FOLDER})
+  set_property(GLOBAL PROPERTY TOLVI_LIBRARY_OF_${ARG_FOLDER} ${name})
   tolvi_expose_folder(${name} ${ARG_FOLDER} PUBLIC)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_link_libraries(${name} PUBLIC ${uses} ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 

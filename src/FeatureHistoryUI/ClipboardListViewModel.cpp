@@ -192,9 +192,9 @@ void ClipboardListViewModel::selectPreviousFilter()
     setSelectedKindFilter(filterCycle[(index + filterCycle.size() - 1) % filterCycle.size()]);
 }
 
-void ClipboardListViewModel::togglePin(const ClipboardItem &item)
+bool ClipboardListViewModel::togglePin(const ClipboardItem &item)
 {
-    m_actions.togglePin(item);
+    return m_actions.togglePin(item);
 }
 
 ClipboardItemList ClipboardListViewModel::fetchQuickAccessItems(int limit)

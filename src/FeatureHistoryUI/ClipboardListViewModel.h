@@ -121,7 +121,8 @@ public:
     void moveSelectionUp();
     void selectNextFilter();
     void selectPreviousFilter();
-    void togglePin(const ClipboardItem &item);
+    // Pins an unpinned item, unpins a pinned one; true when the store took the change.
+    bool togglePin(const ClipboardItem &item);
     // The first `limit` items of the whole history, ignoring search and filter, as the list
     // holds them (the start of long texts; pasteBack pastes them whole); none when the read
     // fails.

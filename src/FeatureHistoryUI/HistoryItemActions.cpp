@@ -45,15 +45,17 @@ void HistoryItemActions::pasteBack(const ClipboardItem &item,
         m_pasteBackCoordinator.pasteBack(*stored, frontmostApp);
 }
 
-void HistoryItemActions::togglePin(const ClipboardItem &item)
+bool HistoryItemActions::togglePin(const ClipboardItem &item)
 {
     if (!item.id)
-        return;
+        return false;
     try {
         m_repository.setPinned(*item.id, !item.isPinned);
     } catch (const std::exception &error) {
         logFailure("setPinned", error); // the list simply stays as it is
+        return false;
     }
+    return true;
 }
 
 ClipboardItemList HistoryItemActions::firstItems(int limit)

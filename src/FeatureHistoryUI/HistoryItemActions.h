@@ -25,7 +25,8 @@ public:
     bool copy(const ClipboardItem &item);
     // Pastes the item, read whole, into `frontmostApp`; nothing when it cannot be read.
     void pasteBack(const ClipboardItem &item, const std::optional<RunningApp> &frontmostApp);
-    void togglePin(const ClipboardItem &item);
+    // Pins an unpinned item, unpins a pinned one; true when the store took the change.
+    bool togglePin(const ClipboardItem &item);
     // The first `limit` items of the whole history, as the list holds them; none when the
     // read fails.
     ClipboardItemList firstItems(int limit);

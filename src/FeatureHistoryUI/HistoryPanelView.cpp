@@ -14,7 +14,6 @@
 #include "FeatureHistoryUI/HistoryItemRowDelegate.h"
 #include "FeatureHistoryUI/HistoryKindStyle.h"
 #include "FeatureHistoryUI/HistoryListModel.h"
-#include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
 #include "FeatureHistoryUI/preview/PreviewPaneView.h"
 #include "FeatureHistoryUI/preview/PreviewParts.h"
@@ -258,7 +257,6 @@ HistoryPanelView::HistoryPanelView(ClipboardListViewModel &viewModel,
             &HistoryPanelView::itemsDidChange);
     connect(&m_viewModel, &ClipboardListViewModel::selectedIndexChanged, this,
             [this] { selectionDidChange(true); });
-    observePanelCommands();
 
     m_searchField->setText(m_viewModel.searchQuery());
     updateSearchTrailing();
@@ -372,37 +370,42 @@ QWidget *HistoryPanelView::buildFooter()
     return footer;
 }
 
-void HistoryPanelView::observePanelCommands()
+void HistoryPanelView::perform(Command command)
 {
-    NotificationBus &bus = NotificationBus::defaultCenter();
-    auto on = [&](const QString &name, std::function<void(const Notification &)> handler) {
-        m_subscriptions.push_back(bus.observe(name, std::move(handler), this));
-    };
-    on(PanelNotification::navigateDown,
-       [this](const Notification &) { m_viewModel.moveSelectionDown(); });
-    on(PanelNotification::navigateUp,
-       [this](const Notification &) { m_viewModel.moveSelectionUp(); });
-    on(PanelNotification::filterNext,
-       [this](const Notification &) { m_viewModel.selectNextFilter(); });
-    on(PanelNotification::filterPrevious,
-       [this](const Notification &) { m_viewModel.selectPreviousFilter(); });
-    on(PanelNotification::confirm, [this](const Notification &) { handleConfirm(); });
-    on(PanelNotification::didShow, [this](const Notification &) { handleDidShow(); });
-    on(PanelNotification::didHide, [this](const Notification &notification) {
-        if (PanelNotification::shouldResetState(notification.userInfo))
-            m_viewModel.resetFilters();
-    });
+    switch (command) {
+    case Command::navigateDown:
+        m_viewModel.moveSelectionDown();
+        break;
+    case Command::navigateUp:
+        m_viewModel.moveSelectionUp();
+        break;
+    case Command::filterNext:
+        m_viewModel.selectNextFilter();
+        break;
+    case Command::filterPrevious:
+        m_viewModel.selectPreviousFilter();
+        break;
+    case Command::confirm:
+        emit didPasteBack();
+        m_viewModel.pasteBackSelected();
+        break;
+    }
 }
 
-void HistoryPanelView::handleConfirm()
-{
-    PanelNotification::post(PanelNotification::didPasteBack);
-    m_viewModel.pasteBackSelected();
-}
-
-void HistoryPanelView::handleDidShow()
+void HistoryPanelView::panelDidShow()
 {
     refreshAges();
+    focusSearchFieldSoon();
+}
+
+void HistoryPanelView::panelDidHide(bool resetState)
+{
+    if (resetState)
+        m_viewModel.resetFilters();
+}
+
+void HistoryPanelView::focusSearchFieldSoon()
+{
     QPointer<QLineEdit> field(m_searchField);
     QTimer::singleShot(focusDelayMs, this, [field] {
         if (field)
@@ -417,7 +420,7 @@ void HistoryPanelView::showEvent(QShowEvent *event)
     updateSearchTrailing();
     if (!m_firstDisplayDone) {
         m_firstDisplayDone = true;
-        handleDidShow();
+        panelDidShow();
     } else {
         refreshAges();
     }
@@ -432,7 +435,7 @@ void HistoryPanelView::hideEvent(QHideEvent *event)
 void HistoryPanelView::activateItem(const ClipboardItem &item)
 {
     m_viewModel.select(item);
-    PanelNotification::post(PanelNotification::didPasteBack);
+    emit didPasteBack();
     // Through the view model, which pastes the stored item whole (the list holds only the
     // start of long texts).
     m_viewModel.pasteBack(item, m_viewModel.frontmostAppBeforeShow());
@@ -441,14 +444,9 @@ void HistoryPanelView::activateItem(const ClipboardItem &item)
 void HistoryPanelView::togglePin(const ClipboardItem &item)
 {
     // A toast only for what really happened: an item that is not stored, or a store that
-    // refused the change, is not reported as pinned.
-    if (!item.id)
+    // refused the change (which the view model logs), is not reported as pinned.
+    if (!m_viewModel.togglePin(item))
         return;
-    try {
-        m_viewModel.repository().setPinned(*item.id, !item.isPinned);
-    } catch (const std::exception &) {
-        return;
-    }
     if (m_services.toast)
         m_services.toast(true,
                          item.isPinned ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"),

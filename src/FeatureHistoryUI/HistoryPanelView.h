@@ -4,7 +4,6 @@
 #include "DesignSystem/ThemedText.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
 #include "models/ClipboardItem.h"
-#include "platform/NotificationBus.h"
 #include "rowkit/DatabaseObservation.h"
 
 #include <QList>
@@ -39,9 +38,9 @@ class TolviThemeManager;
 // kind chips, the history list (or its empty state), the preview of the selected item and
 // a footer with key hints and the settings button.
 //
-// It shows the shared list view model and edits it. It answers the panel commands that the
-// panel window posts, and posts didPasteBack itself when the user pastes from it. The panel
-// window builds a new one for every show.
+// It shows the shared list view model and edits it. It carries out the commands the panel
+// window gives it (`perform`, `panelDidShow`, `panelDidHide`), and signals didPasteBack when
+// the user pastes from it. The panel window builds a new one for every show.
 class HistoryPanelView : public QWidget
 {
     Q_OBJECT
@@ -80,6 +79,15 @@ public:
                      Services services, QWidget *parent = nullptr);
     ~HistoryPanelView() override;
 
+    // What the keys of the active panel ask of the view.
+    enum class Command { navigateDown, navigateUp, filterNext, filterPrevious, confirm };
+    void perform(Command command);
+    // The panel was shown.
+    void panelDidShow();
+    // The panel was ordered out; with `resetState`, search, filter and selection go back to
+    // where a first show finds them.
+    void panelDidHide(bool resetState);
+
     // Whether the delete confirmation is open (the window must not hide while it is).
     bool hasOpenDialog() const;
 
@@ -108,6 +116,10 @@ public:
     void togglePin(const ClipboardItem &item);
     void requestDelete(const ClipboardItem &item);
 
+signals:
+    // An item is being pasted from the panel (by Return or a click); the window hides.
+    void didPasteBack();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -116,9 +128,7 @@ private:
     QWidget *buildSearchRow();
     QWidget *buildChipRow();
     QWidget *buildFooter();
-    void observePanelCommands();
-    void handleConfirm();
-    void handleDidShow();
+    void focusSearchFieldSoon();
     void searchQueryDidChange();
     void filterDidChange();
     void itemsDidChange();
@@ -154,7 +164,6 @@ private:
     SymbolButton *m_settingsButton = nullptr;
     QPointer<TolviConfirmationSheet> m_deleteConfirmation;
     std::optional<ClipboardItem> m_pendingDelete;
-    std::vector<NotificationBus::Subscription> m_subscriptions;
     bool m_firstDisplayDone = false;
     // The read of the whole text of the selected item, when only its start is shown.
     struct WholeTextKey

@@ -2,7 +2,6 @@
 
 #include "FeatureHistoryUI/ClipboardListViewModel.h"
 #include "FeatureHistoryUI/HistoryPanelView.h"
-#include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/preview/PreviewImageLoader.h"
 #include "FeatureMenuBar/TolviPanel.h"
 #include "clipboard/PasteBackCoordinator.h"
@@ -74,16 +73,6 @@ PanelWindowController::PanelWindowController(ClipboardListViewModel &viewModel, 
         if (m_services.releaseMemory)
             m_services.releaseMemory();
     });
-    NotificationBus &bus = NotificationBus::defaultCenter();
-    m_subscriptions.push_back(bus.observe(
-        PanelNotification::escape, [this](const Notification &) { hide(true); }, this));
-    m_subscriptions.push_back(bus.observe(
-        PanelNotification::didPasteBack,
-        [this](const Notification &) {
-            // The paste runs to its end first; the panel goes on the next turn of the loop.
-            QTimer::singleShot(0, this, [this] { hideImmediately(true); });
-        },
-        this));
 }
 
 PanelWindowController::~PanelWindowController()
@@ -122,6 +111,13 @@ void PanelWindowController::show()
         if (self->m_onOpenSettings)
             self->m_onOpenSettings();
     });
+    connect(this, &PanelWindowController::commandGiven, view, &HistoryPanelView::perform);
+    connect(this, &PanelWindowController::didShow, view, &HistoryPanelView::panelDidShow);
+    connect(this, &PanelWindowController::didHide, view, &HistoryPanelView::panelDidHide);
+    connect(view, &HistoryPanelView::didPasteBack, this, [this] {
+        // The paste runs to its end first; the panel goes on the next turn of the loop.
+        QTimer::singleShot(0, this, [this] { hideImmediately(true); });
+    });
     auto *panel = new TolviPanel(view, m_services.compositor);
     m_panel = panel;
     connect(panel, &TolviPanel::didResignKey, this, &PanelWindowController::panelDidResignKey);
@@ -136,7 +132,7 @@ void PanelWindowController::show()
     tolviFadeIn(panel, true, m_services.motion);
     activatePanel();
     installKeyMonitor();
-    PanelNotification::post(PanelNotification::didShow);
+    emit didShow();
 }
 
 void PanelWindowController::hide(bool resetState)
@@ -158,7 +154,7 @@ void PanelWindowController::hide(bool resetState)
                     self->m_panel = nullptr;
                 self->dropPanel(animated);
             }
-            self->postDidHide(resetState);
+            self->announceDidHide(resetState);
             self->returnKeyboardIfLost(front);
         },
         m_services.motion);
@@ -188,7 +184,7 @@ void PanelWindowController::hideImmediately(bool resetState)
         m_panel = nullptr;
         dropPanel(panel);
     }
-    postDidHide(resetState);
+    announceDidHide(resetState);
 }
 
 void PanelWindowController::dropPanel(TolviPanel *panel)
@@ -199,11 +195,10 @@ void PanelWindowController::dropPanel(TolviPanel *panel)
     panel->deleteLater();
 }
 
-void PanelWindowController::postDidHide(bool resetState)
+void PanelWindowController::announceDidHide(bool resetState)
 {
     m_releaseTimer.start();
-    PanelNotification::post(PanelNotification::didHide,
-                            {{PanelNotification::didHideShouldResetStateKey, resetState}});
+    emit didHide(resetState);
 }
 
 std::optional<QPoint>
@@ -268,26 +263,27 @@ void PanelWindowController::activatePanel()
 PanelWindowController::KeyCommand PanelWindowController::commandForKey(int key,
                                                                        const QString &searchQuery)
 {
+    using Command = HistoryPanelView::Command;
     switch (key) {
     case Qt::Key_Return:
-        return {PanelNotification::confirm, true};
+        return {Command::confirm, false, true};
     case Qt::Key_Escape:
-        return {PanelNotification::escape, true};
+        return {std::nullopt, true, true};
     case Qt::Key_Left:
         // With text in the field, Left and Right move the caret.
         if (!searchQuery.isEmpty())
-            return {std::nullopt, false};
-        return {PanelNotification::filterPrevious, true};
+            return {};
+        return {Command::filterPrevious, false, true};
     case Qt::Key_Right:
         if (!searchQuery.isEmpty())
-            return {std::nullopt, false};
-        return {PanelNotification::filterNext, true};
+            return {};
+        return {Command::filterNext, false, true};
     case Qt::Key_Down:
-        return {PanelNotification::navigateDown, true};
+        return {Command::navigateDown, false, true};
     case Qt::Key_Up:
-        return {PanelNotification::navigateUp, true};
+        return {Command::navigateUp, false, true};
     default:
-        return {std::nullopt, false};
+        return {};
     }
 }
 
@@ -319,8 +315,10 @@ bool PanelWindowController::eventFilter(QObject *watched, QEvent *event)
         return false;
     const KeyCommand command =
         commandForKey(static_cast<QKeyEvent *>(event)->key(), m_viewModel.searchQuery());
-    if (command.notification)
-        PanelNotification::post(*command.notification);
+    if (command.command)
+        emit commandGiven(*command.command);
+    else if (command.hides)
+        hide(true);
     return command.swallowed;
 }
 

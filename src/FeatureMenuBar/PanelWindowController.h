@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DesignSystem/WindowAnimations.h"
+#include "FeatureHistoryUI/HistoryPanelView.h"
 #include "FeatureMenuBar/TolviPanel.h"
-#include "platform/NotificationBus.h"
 #include "platform/WindowSystem.h"
 
 #include <QObject>
@@ -79,14 +79,22 @@ public:
                                            const std::vector<std::pair<QRect, QRect>> &screens,
                                            std::optional<QRect> primaryAvailableGeometry);
 
-    // What a key press in the active panel does: the notification posted (none) and whether
-    // the key is swallowed. Modifiers do not matter.
+    // What a key press in the active panel does: a command for the panel view, or hiding the
+    // panel (Escape), or neither; and whether the key is swallowed. Modifiers do not matter.
     struct KeyCommand
     {
-        std::optional<QString> notification;
+        std::optional<HistoryPanelView::Command> command;
+        bool hides = false;
         bool swallowed = false;
     };
     static KeyCommand commandForKey(int key, const QString &searchQuery);
+
+signals:
+    // To the panel views: a command from the keys, the panel shown, the panel ordered out
+    // (`resetState` as handed to hide).
+    void commandGiven(HistoryPanelView::Command command);
+    void didShow();
+    void didHide(bool resetState);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -97,7 +105,7 @@ private:
     void installKeyMonitor();
     void removeKeyMonitor();
     void hideImmediately(bool resetState);
-    void postDidHide(bool resetState);
+    void announceDidHide(bool resetState);
     // A moment after the panel went, gives the keyboard back to `front` if no window has it.
     void returnKeyboardIfLost(const std::optional<RunningApp> &front);
     void panelDidResignKey();
@@ -113,7 +121,6 @@ private:
     bool m_resignedWhileDragged = false;
     QMetaObject::Connection m_pendingActivation;
     QTimer m_releaseTimer;
-    std::vector<NotificationBus::Subscription> m_subscriptions;
 };
 
 } // namespace tolvi

@@ -445,6 +445,11 @@ TEST_F(MediaCleanupTest, everyFailureIsLoggedWithItsOperation)
              repository.failDeletes = true;
              model->deleteItem(image);
          }},
+        {"HistoryItemActions", "setPinned",
+         [&] {
+             repository.failPins = true;
+             EXPECT_FALSE(model->togglePin(image));
+         }},
         {"HistoryItemActions", "deleteAll",
          [&] {
              repository.failDeletes = true;
@@ -468,7 +473,8 @@ TEST_F(MediaCleanupTest, everyFailureIsLoggedWithItsOperation)
          }},
     };
     for (const auto &failure : cases) {
-        repository.failDeletes = repository.failFetches = repository.failObservations = false;
+        repository.failDeletes = repository.failFetches = repository.failObservations =
+            repository.failPins = false;
         const QString expected = QString::fromLatin1(failure.operation) + QStringLiteral(" failed");
         const auto logged = [&] {
             return Logbook::shared().recentLogs(LogLevel::warning, std::nullopt,

@@ -1,11 +1,12 @@
 #include "FeatureHistoryUI/HistoryPanelView.h"
 #include "FeatureHistoryUI/HistoryListModel.h"
-#include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
 #include "FeatureHistoryUI/preview/PreviewPaneView.h"
 #include "FeatureHistoryUI/preview/PreviewTextView.h"
 #include "PanelFixture.h"
+#include "logbook/Logbook.h"
 #include "models/ClipboardFormatting.h"
+#include "platform/DefaultsStore.h"
 
 #include "DesignSystem/SymbolView.h"
 #include "DesignSystem/TolviConfirmationSheet.h"
@@ -22,6 +23,7 @@ namespace {
 using namespace test;
 using namespace std::chrono_literals;
 using Kind = ClipboardItemKind;
+using Command = HistoryPanelView::Command;
 
 class HistoryPanelViewTest : public PanelFixture
 {
@@ -32,10 +34,7 @@ protected:
         settle();
         makeView();
     }
-    void post(const QString &name, const QVariantMap &userInfo = {})
-    {
-        PanelNotification::post(name, userInfo);
-    }
+    void perform(HistoryPanelView::Command command) { view->perform(command); }
 };
 
 TEST_F(HistoryPanelViewTest, searchRowEndsWithTheClearButtonOrTheShortcutBadge)
@@ -126,45 +125,33 @@ TEST_F(HistoryPanelViewTest, panelCommandsDriveTheViewModel)
     storeText(QStringLiteral("two"), 20);
     storeText(QStringLiteral("three"), 10);
     start();
-    post(PanelNotification::navigateDown);
+    perform(Command::navigateDown);
     EXPECT_EQ(model->selectedIndex(), 1);
     EXPECT_TRUE(view->listView()->selectionModel()->isSelected(view->listModel()->index(1)));
-    post(PanelNotification::navigateUp);
-    post(PanelNotification::navigateUp);
+    perform(Command::navigateUp);
+    perform(Command::navigateUp);
     EXPECT_EQ(model->selectedIndex(), 2);
-    post(PanelNotification::filterNext);
+    perform(Command::filterNext);
     EXPECT_EQ(model->selectedKindFilter(), Kind::text);
-    post(PanelNotification::filterPrevious);
+    perform(Command::filterPrevious);
     EXPECT_EQ(model->selectedKindFilter(), std::nullopt);
     deliver();
 
     // Confirm announces the paste before it runs, then pastes the selection.
     QStringList order;
-    auto announced = NotificationBus::defaultCenter().observe(
-        PanelNotification::didPasteBack, [&](const Notification &) {
-            order << (pasteboard.items().empty() ? "announced before the paste" : "too late");
-        });
+    QObject::connect(view.get(), &HistoryPanelView::didPasteBack, [&] {
+        order << (pasteboard.items().empty() ? "announced before the paste" : "too late");
+    });
     model->setSelectedIndex(1);
-    post(PanelNotification::confirm);
+    perform(Command::confirm);
     EXPECT_EQ(order, QStringList{"announced before the paste"});
     EXPECT_EQ(pasteboard.string(PasteboardType::string), QStringLiteral("two"));
 
-    // didHide resets unless it says false in so many words.
-    struct Case
-    {
-        QVariantMap userInfo;
-        bool resets;
-    };
-    const Case cases[] = {
-        {{}, true},
-        {{{PanelNotification::didHideShouldResetStateKey, false}}, false},
-        {{{PanelNotification::didHideShouldResetStateKey, QStringLiteral("no")}}, true},
-        {{{PanelNotification::didHideShouldResetStateKey, true}}, true},
-    };
-    for (const Case &c : cases) {
+    // A hide resets the search only when asked to.
+    for (const bool resetState : {false, true}) {
         model->setSearchQuery(QStringLiteral("t"));
-        post(PanelNotification::didHide, c.userInfo);
-        EXPECT_EQ(model->searchQuery().isEmpty(), c.resets) << c.userInfo.size();
+        view->panelDidHide(resetState);
+        EXPECT_EQ(model->searchQuery().isEmpty(), resetState) << resetState;
     }
 }
 
@@ -209,18 +196,18 @@ TEST_F(HistoryPanelViewTest, aLongTextIsPreviewedByItsStartThenWhole)
 
     // Arrowing on lets go of it; arrowing back and on before the worker answers never
     // brings it back.
-    post(PanelNotification::navigateDown);
+    perform(Command::navigateDown);
     EXPECT_EQ(pane.textView()->text(), QStringLiteral("short one"));
-    post(PanelNotification::navigateUp);
+    perform(Command::navigateUp);
     EXPECT_TRUE(pane.item()->textIsCut);
-    post(PanelNotification::navigateDown);
+    perform(Command::navigateDown);
     deliver();
     QTest::qWait(50);
     EXPECT_EQ(pane.textView()->text(), QStringLiteral("short one"));
 
     // When the store cannot be read, the start stays, marked as a start.
     repository.failFetches = true;
-    post(PanelNotification::navigateUp);
+    perform(Command::navigateUp);
     deliver();
     QTest::qWait(50);
     EXPECT_TRUE(pane.item()->textIsCut);
@@ -235,7 +222,7 @@ TEST_F(HistoryPanelViewTest, theSearchFieldTakesTheFocusShortlyAfterEachShow)
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->searchField()->hasFocus(); }, 1000));
     view->searchField()->clearFocus();
-    post(PanelNotification::didShow);
+    view->panelDidShow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->searchField()->hasFocus(); }, 1000));
     view->setParent(nullptr);
 }
@@ -253,6 +240,24 @@ TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
     unsaved.id.reset();
     view->togglePin(unsaved); // not stored: nothing changes and nothing is claimed
     EXPECT_EQ(toasts, QStringList{"success: Pinned"});
+    // A store that refuses the change: the item stays pinned, nothing is claimed, and the
+    // failure is logged like that of every other item action.
+    DefaultsStore::standard().setBool(QStringLiteral("Logbook.isEnabled"), true);
+    const auto failures = [] {
+        return Logbook::shared()
+            .recentLogs(LogLevel::warning, std::nullopt, QStringLiteral("HistoryItemActions"),
+                        QStringLiteral("setPinned failed"), 100)
+            .size();
+    };
+    const qsizetype failedBefore = failures();
+    repository.failPins = true;
+    view->togglePin(model->items().first());
+    repository.failPins = false;
+    DefaultsStore::standard().removeObject(QStringLiteral("Logbook.isEnabled"));
+    deliver();
+    EXPECT_TRUE(model->items().first().isPinned);
+    EXPECT_EQ(toasts, QStringList{"success: Pinned"});
+    EXPECT_EQ(failures(), failedBefore + 1);
 
     // Cancelling the confirmation keeps the item and says nothing.
     view->requestDelete(doomed);
@@ -273,8 +278,7 @@ TEST_F(HistoryPanelViewTest, rowActionsPinDeleteAndPaste)
 
     // A click on a row pastes that item into the application recorded at show.
     int announced = 0;
-    auto subscription = NotificationBus::defaultCenter().observe(
-        PanelNotification::didPasteBack, [&](const Notification &) { ++announced; });
+    QObject::connect(view.get(), &HistoryPanelView::didPasteBack, [&] { ++announced; });
     deliver();
     view->activateItem(model->items().first());
     EXPECT_EQ(announced, 1);
@@ -366,7 +370,7 @@ TEST_P(PanelAgesTest, rowAndPreviewTellTheSameFreshAge)
         break;
     case AgeTrigger::selection:
         time.setNow(later);
-        post(PanelNotification::navigateDown);
+        perform(Command::navigateDown);
         break;
     case AgeTrigger::search:
         time.setNow(later);
@@ -404,7 +408,7 @@ TEST_F(HistoryPanelViewTest, onlyAShownPanelPlansItsAgeRefresh)
     EXPECT_EQ(time.pendingCount(), hidden + 1);
     view->hide();
     EXPECT_EQ(time.pendingCount(), hidden);
-    post(PanelNotification::navigateDown);
+    perform(Command::navigateDown);
     EXPECT_EQ(time.pendingCount(), hidden);
 
     time.advance(std::chrono::minutes(5));

@@ -44,6 +44,7 @@ public:
     }
     bool failDeletes = false;
     bool failFetches = false;
+    bool failPins = false;
 
     ClipboardItemListPublisher observeAll() override { return probe(m_store.observeAll()); }
     ClipboardItemListPublisher search(const QString &query) override
@@ -105,7 +106,12 @@ public:
     {
         return m_store.insertOrBumpDuplicate(item);
     }
-    void setPinned(qint64 id, bool pinned) override { m_store.setPinned(id, pinned); }
+    void setPinned(qint64 id, bool pinned) override
+    {
+        if (failPins)
+            throw failure();
+        m_store.setPinned(id, pinned);
+    }
     void deleteItem(qint64 id) override
     {
         if (failDeletes)

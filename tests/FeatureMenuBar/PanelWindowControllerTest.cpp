@@ -1,6 +1,5 @@
 #include "FeatureMenuBar/PanelWindowController.h"
 #include "../FeatureHistoryUI/PanelFixture.h"
-#include "FeatureHistoryUI/PanelNotifications.h"
 #include "FeatureHistoryUI/PanelParts.h"
 #include "FeatureMenuBar/TolviPanel.h"
 #include "platform/MotionPreference.h"
@@ -21,26 +20,29 @@ TEST(PanelKeys, keysBecomePanelCommandsWhateverTheModifiers)
     {
         int key;
         const char *search;
-        std::optional<QString> notification;
+        std::optional<HistoryPanelView::Command> command;
+        bool hides;
         bool swallowed;
     };
+    using Command = HistoryPanelView::Command;
     const Case cases[] = {
-        {Qt::Key_Return, "", PanelNotification::confirm, true},
-        {Qt::Key_Return, "x", PanelNotification::confirm, true},
-        {Qt::Key_Escape, "text", PanelNotification::escape, true},
-        {Qt::Key_Left, "", PanelNotification::filterPrevious, true},
-        {Qt::Key_Right, "", PanelNotification::filterNext, true},
-        {Qt::Key_Left, " ", std::nullopt, false}, // a space is text: the caret moves
-        {Qt::Key_Right, "abc", std::nullopt, false},
-        {Qt::Key_Down, "abc", PanelNotification::navigateDown, true},
-        {Qt::Key_Up, "", PanelNotification::navigateUp, true},
-        {Qt::Key_Enter, "", std::nullopt, false}, // the keypad's Enter is not Return
-        {Qt::Key_A, "", std::nullopt, false},
+        {Qt::Key_Return, "", Command::confirm, false, true},
+        {Qt::Key_Return, "x", Command::confirm, false, true},
+        {Qt::Key_Escape, "text", std::nullopt, true, true},
+        {Qt::Key_Left, "", Command::filterPrevious, false, true},
+        {Qt::Key_Right, "", Command::filterNext, false, true},
+        {Qt::Key_Left, " ", std::nullopt, false, false}, // a space is text: the caret moves
+        {Qt::Key_Right, "abc", std::nullopt, false, false},
+        {Qt::Key_Down, "abc", Command::navigateDown, false, true},
+        {Qt::Key_Up, "", Command::navigateUp, false, true},
+        {Qt::Key_Enter, "", std::nullopt, false, false}, // the keypad's Enter is not Return
+        {Qt::Key_A, "", std::nullopt, false, false},
     };
     for (const Case &c : cases) {
         const auto command =
             PanelWindowController::commandForKey(c.key, QString::fromUtf8(c.search));
-        EXPECT_EQ(command.notification, c.notification) << c.key << " " << c.search;
+        EXPECT_EQ(command.command, c.command) << c.key << " " << c.search;
+        EXPECT_EQ(command.hides, c.hides) << c.key << " " << c.search;
         EXPECT_EQ(command.swallowed, c.swallowed) << c.key << " " << c.search;
     }
 }
@@ -77,10 +79,6 @@ protected:
         storeText(QStringLiteral("beta"), 20);
         makeModel();
         settle();
-        hides = NotificationBus::defaultCenter().observe(
-            PanelNotification::didHide, [this](const Notification &n) {
-                didHide << PanelNotification::shouldResetState(n.userInfo);
-            });
         makeController(true);
     }
 
@@ -101,6 +99,8 @@ protected:
                         [] { return std::optional<QRect>(); },
                         [this] { ++releases; },
                     });
+        QObject::connect(controller.get(), &PanelWindowController::didHide,
+                         [this](bool resetState) { didHide << resetState; });
     }
     // Let deferred deletions and queued hops run.
     static void drain()
@@ -113,7 +113,6 @@ protected:
     FixedCompositorStatus compositor{false};
     std::unique_ptr<FixedMotionPreference> motion;
     std::unique_ptr<PanelWindowController> controller;
-    NotificationBus::Subscription hides;
     QList<bool> didHide;
     int releases = 0;
 };
@@ -169,9 +168,10 @@ TEST_F(PanelWindowTest, memoryIsReleasedOnceThePanelHasStayedHidden)
 
 TEST_F(PanelWindowTest, theHidesOfEachTrigger)
 {
-    // Escape and the settings button reset; a paste-back hides on the next turn.
+    // Escape (the hide that resets) and the settings button reset; a paste-back hides on
+    // the next turn.
     controller->show();
-    PanelNotification::post(PanelNotification::escape);
+    controller->hide(true);
     drain();
     EXPECT_FALSE(controller->panel());
 
@@ -184,18 +184,15 @@ TEST_F(PanelWindowTest, theHidesOfEachTrigger)
     EXPECT_FALSE(controller->isVisible());
 
     controller->show();
-    PanelNotification::post(PanelNotification::didPasteBack);
+    emit controller->panel()->view()->didPasteBack();
     EXPECT_TRUE(controller->panel()); // not yet
     drain();
     EXPECT_FALSE(controller->panel());
     EXPECT_EQ(didHide, (QList<bool>{true, true, true}));
 
-    // An animated hide with no panel posts nothing; the immediate one posts anyway.
+    // An animated hide with no panel announces nothing.
     controller->hide(true);
     EXPECT_EQ(didHide.size(), 3);
-    PanelNotification::post(PanelNotification::didPasteBack);
-    drain();
-    EXPECT_EQ(didHide.size(), 4);
 }
 
 // With motion on, Escape fades the panel out where a compositor shows the fade, and hides
@@ -213,7 +210,7 @@ TEST_F(PanelWindowTest, escapeHidesAtOnceWithoutACompositorAndAfterTheFadeWithOn
         time.advance(250ms); // shown whole
         drain();
         const int pending = time.pendingCount();
-        PanelNotification::post(PanelNotification::escape);
+        controller->hide(true); // Escape
         EXPECT_EQ(panel && panel->isVisible(), compositing);
         EXPECT_EQ(didHide.size(), compositing ? 0 : 1);
         EXPECT_EQ(time.pendingCount(), pending + (compositing ? 1 : 0)); // only a seen fade waits
