@@ -15,12 +15,15 @@
 #include "database/AppDatabase.h"
 #include "database/RowkitClipboardRepository.h"
 #include "platform/Clock.h"
+#include "platform/InMemoryDefaultsStore.h"
 #include "platform/linux/desktop/DesktopEntryDirectory.h"
 #include "platform/linux/files/FreedesktopTrash.h"
 #include "platform/linux/media/FfmpegVideoFrameExtractor.h"
 #include "platform/linux/media/QtImageCodec.h"
+#include "platform/x11/X11CopySource.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "system/SettingsStore.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -54,17 +57,15 @@ struct Pipeline
         database = std::make_unique<AppDatabase>(dataFolder() + QStringLiteral("/tolvi.sqlite"));
         repository = std::make_unique<RowkitClipboardRepository>(*database);
         windows = std::make_unique<X11WindowSystem>(applications);
+        settings = std::make_unique<SettingsStore>(defaults, applications);
         monitor = std::make_unique<PasteboardMonitor>(
-            changes, ClipboardContentClassifier(), *repository,
-            ImageStorage(dataFolder(), codec, trash),
-            VideoStorage(dataFolder(), frames, codec, trash), AudioStorage(dataFolder(), trash),
-            std::make_shared<OwnWriteTracker>(), PrivacyPolicy(),
-            [this] {
-                const std::optional<RunningApp> app = copyingApplication(changes, *windows);
-                return app ? FrontmostApp{app->bundleId, app->localizedName} : FrontmostApp{};
-            },
-            [] { return QSet<QString>{}; }, [this](const ClipboardItem &) { ++captured; },
+            changes, RecordingPolicy(*settings, std::make_unique<X11CopySource>(changes, *windows)),
+            std::make_shared<OwnWriteTracker>(), *repository,
+            HistoryMedia(ImageStorage(dataFolder(), codec, trash),
+                         VideoStorage(dataFolder(), frames, codec, trash),
+                         AudioStorage(dataFolder(), trash)),
             Clock::system(), Scheduler::mainThread(), std::make_unique<CaptureThread>());
+        QObject::connect(monitor.get(), &PasteboardMonitor::itemCaptured, [this] { ++captured; });
     }
     QString dataFolder() const { return home.path() + QStringLiteral("/data/Tolvi"); }
 
@@ -97,6 +98,8 @@ struct Pipeline
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<RowkitClipboardRepository> repository;
     std::unique_ptr<X11WindowSystem> windows;
+    InMemoryDefaultsStore defaults;
+    std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<PasteboardMonitor> monitor;
 };
 

@@ -36,6 +36,7 @@
 #include "platform/linux/files/FreedesktopTrash.h"
 #include "platform/linux/media/FfmpegVideoFrameExtractor.h"
 #include "platform/linux/media/QtImageCodec.h"
+#include "platform/x11/X11CopySource.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticInput.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -324,27 +325,15 @@ void AppDelegate::startClipboardEngine()
     // Every copy in turn, each stored while the next ones wait: none replaces another.
     m_clipboardChanges = std::make_unique<X11ClipboardChanges>(*m_pasteboard);
     m_windowSystem = std::make_unique<X11WindowSystem>(*m_applications);
-    X11WindowSystem *windows = m_windowSystem.get();
-    X11ClipboardChanges *changes = m_clipboardChanges.get();
-    const QPointer<SettingsStore> settings(m_settingsStore.get());
+    // What is recorded: every copy but the concealed ones and those of excluded applications.
+    RecordingPolicy policy(*m_settingsStore,
+                           std::make_unique<X11CopySource>(*m_clipboardChanges, *m_windowSystem));
     m_monitor = std::make_unique<PasteboardMonitor>(
-        *m_clipboardChanges, ClipboardContentClassifier(), *m_repository, m_media->images(),
-        m_media->videos(), m_media->audio(), m_ownWriteTracker, PrivacyPolicy(),
-        [windows, changes] {
-            const std::optional<RunningApp> app = copyingApplication(*changes, *windows);
-            if (!app)
-                return FrontmostApp{};
-            auto nonEmpty = [](const QString &text) {
-                return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-            };
-            return FrontmostApp{nonEmpty(app->bundleId), nonEmpty(app->localizedName)};
-        },
-        [settings] { return settings ? settings->excludedAppBundleIDs() : QSet<QString>{}; },
-        [](const ClipboardItem &) {
-            ToastManager::shared().success(QStringLiteral("Copied"), copiedToastDuration);
-        },
+        *m_clipboardChanges, std::move(policy), m_ownWriteTracker, *m_repository, *m_media,
         Clock::system(), Scheduler::mainThread(), std::make_unique<CaptureThread>());
-    m_monitor->setStoreFailureHandler(showUserNotice);
+    connect(m_monitor.get(), &PasteboardMonitor::itemCaptured, this,
+            [] { ToastManager::shared().success(QStringLiteral("Copied"), copiedToastDuration); });
+    connect(m_monitor.get(), &PasteboardMonitor::storeFailing, this, showUserNotice);
     // The copy that met a damaged history is saved in the fresh one.
     connect(m_historyGuard.get(), &HistoryGuard::recovered, this,
             [this] { m_monitor->storeCopyLostToDamage(); });
@@ -377,9 +366,9 @@ void AppDelegate::performRetentionSweep()
     // A limit that was not read from the user's preferences removes nothing.
     const SettingsStore::RetentionLimits limits = m_settingsStore->retentionLimits();
     // A capture stores its row on the GUI thread, and would wait there for the sweep's
-    // transaction (seconds, for a large prune): the monitor pauses until the rows are
-    // pruned and then records the copies made meanwhile.
-    m_monitor->stop();
+    // transaction (seconds, for a large prune): the monitor holds its poll until the rows
+    // are pruned and then records the copies made meanwhile.
+    m_monitor->holdPolling();
     // Read here, on the GUI thread; the sweep itself runs on its own thread.
     m_retentionSweep->request({limits.maxCount, limits.maxAge});
 }
@@ -389,10 +378,8 @@ void AppDelegate::resumeRecordingAfterPrune()
     // Polling again, and at once: the copy made while the rows were pruned is recorded now.
     // What the sweep does after the prune (media files, merging the full-text index) holds
     // the history's write lock only for short steps, which a copy can wait for.
-    if (!m_retentionSweep->hasWaitingRequest() && !m_monitor->isRunning()) {
-        m_monitor->start(pasteboardPollInterval);
-        m_monitor->pollOnce();
-    }
+    if (!m_retentionSweep->hasWaitingRequest())
+        m_monitor->resumePolling();
 }
 
 void AppDelegate::pasteItemAtIndex(int index)

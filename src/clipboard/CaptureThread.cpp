@@ -9,10 +9,9 @@ namespace tolvi {
 
 CaptureThread::CaptureThread() : m_receiver(std::make_unique<QObject>())
 {
-    m_thread = std::thread([this] {
-        pthread_setname_np(pthread_self(), "tolvi-capture");
-        loop();
-    });
+    m_thread = std::thread([this] { loop(); });
+    // Named here, through its handle: the name is there as soon as the thread is.
+    pthread_setname_np(m_thread.native_handle(), "tolvi-capture");
 }
 
 CaptureThread::~CaptureThread()

@@ -43,23 +43,18 @@ void setTextHash(ClipboardItem &item, const QString &text)
 
 } // namespace
 
-PasteboardMonitor::PasteboardMonitor(
-    PasteboardReading &pasteboard, ClipboardContentClassifier classifier,
-    ClipboardRepository &repository, ImageStorage imageStorage, VideoStorage videoStorage,
-    AudioStorage audioStorage, std::shared_ptr<OwnWriteTracker> ownWriteTracker,
-    PrivacyPolicy privacyPolicy, FrontmostAppProvider frontmostAppProvider,
-    ExcludedBundleIDsProvider excludedBundleIDsProvider, ItemCapturedCallback onItemCaptured,
-    Clock &clock, Scheduler &scheduler, std::unique_ptr<CaptureThread> captureThread)
-    : m_pasteboard(pasteboard)
-    , m_classifier(classifier)
-    , m_repository(repository)
-    , m_media(std::move(imageStorage), std::move(videoStorage), std::move(audioStorage))
+PasteboardMonitor::PasteboardMonitor(PasteboardReading &pasteboard, RecordingPolicy policy,
+                                     std::shared_ptr<OwnWriteTracker> ownWriteTracker,
+                                     ClipboardRepository &repository, HistoryMedia media,
+                                     Clock &clock, Scheduler &scheduler,
+                                     std::unique_ptr<CaptureThread> captureThread, QObject *parent)
+    : QObject(parent)
+    , m_pasteboard(pasteboard)
+    , m_policy(std::move(policy))
     , m_ownWriteTracker(ownWriteTracker ? std::move(ownWriteTracker)
                                         : std::make_shared<OwnWriteTracker>())
-    , m_privacyPolicy(privacyPolicy)
-    , m_frontmostAppProvider(std::move(frontmostAppProvider))
-    , m_excludedBundleIDsProvider(std::move(excludedBundleIDsProvider))
-    , m_onItemCaptured(std::move(onItemCaptured))
+    , m_repository(repository)
+    , m_media(std::move(media))
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_lastChangeCount(pasteboard.changeCount())
@@ -77,6 +72,7 @@ void PasteboardMonitor::start(double interval)
 {
     m_timer.reset();
     m_running = true;
+    m_interval = interval;
     // Every call below runs on the GUI thread, a poll to its end before the next is looked
     // at: polls never overlap. A pasteboard that tells of each change needs no timer, so an
     // idle program is never woken; one that cannot is looked at every `interval`.
@@ -89,12 +85,21 @@ void PasteboardMonitor::start(double interval)
     m_catchUp = m_scheduler.after(std::chrono::milliseconds(0), [this] { pollOnce(); });
 }
 
-void PasteboardMonitor::stop()
+void PasteboardMonitor::holdPolling()
 {
     m_running = false;
     m_pasteboard.setChangeHandler({});
     m_timer.reset();
     m_catchUp.reset();
+}
+
+void PasteboardMonitor::resumePolling()
+{
+    if (m_running || !m_interval)
+        return;
+    start(*m_interval);
+    // The copies made while held are recorded now, not a turn of the event loop later.
+    pollOnce();
 }
 
 std::optional<ClipboardItem> PasteboardMonitor::pollOnce()
@@ -130,16 +135,12 @@ std::optional<ClipboardItem> PasteboardMonitor::handleChange()
     try {
         if (m_ownWriteTracker->consumeIfMatches(changeCount))
             return std::nullopt;
-        if (m_privacyPolicy.isConcealed(m_pasteboard))
+        const RecordingPolicy::Decision decision = m_policy.judge(m_pasteboard);
+        if (!decision.records())
             return std::nullopt;
 
-        const FrontmostApp app = m_frontmostAppProvider ? m_frontmostAppProvider() : FrontmostApp{};
-        const QSet<QString> excluded =
-            m_excludedBundleIDsProvider ? m_excludedBundleIDsProvider() : QSet<QString>{};
-        if (m_privacyPolicy.isExcluded(app.bundleID, excluded))
-            return std::nullopt;
-
-        std::optional<ClassifiedContent> content = m_classifier.classify(m_pasteboard, app);
+        std::optional<ClassifiedContent> content =
+            m_classifier.classify(m_pasteboard, decision.source);
         if (!content)
             return std::nullopt;
         // Video and audio kept already are refreshed before anything is copied: their hash
@@ -264,8 +265,7 @@ std::optional<ClipboardItem> PasteboardMonitor::refreshStoredMedia(const Classif
     if (!stored)
         return std::nullopt;
     storeSucceeded();
-    if (m_onItemCaptured)
-        m_onItemCaptured(*stored);
+    emit itemCaptured(*stored);
     return stored;
 }
 
@@ -287,8 +287,7 @@ ClipboardItem PasteboardMonitor::save(const ClipboardItem &built)
     }
     storeSucceeded();
     m_media.discardDuplicateOf(built, stored);
-    if (m_onItemCaptured)
-        m_onItemCaptured(stored);
+    emit itemCaptured(stored);
     return stored;
 }
 
@@ -324,11 +323,10 @@ void PasteboardMonitor::storeFailed(const QString &operation, const QString &err
     if (m_failuresInARow < failuresBeforeTellingUser || m_userTold)
         return;
     m_userTold = true;
-    if (m_onStoreFailing)
-        m_onStoreFailing(QStringLiteral("Tolvi could not store the last %1 copies in its history "
-                                        "(%2: %3). It keeps trying with every new copy.")
-                             .arg(m_failuresInARow)
-                             .arg(operation, error));
+    emit storeFailing(QStringLiteral("Tolvi could not store the last %1 copies in its history "
+                                     "(%2: %3). It keeps trying with every new copy.")
+                          .arg(m_failuresInARow)
+                          .arg(operation, error));
 }
 
 void PasteboardMonitor::storeSucceeded()

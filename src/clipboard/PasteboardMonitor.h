@@ -5,13 +5,12 @@
 #include "clipboard/ClipboardContentClassifier.h"
 #include "clipboard/HistoryMedia.h"
 #include "clipboard/OwnWriteTracker.h"
-#include "clipboard/PrivacyPolicy.h"
+#include "clipboard/RecordingPolicy.h"
 #include "models/ClipboardItem.h"
 
-#include <QSet>
+#include <QObject>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,45 +28,48 @@ enum class ClassificationError { missingImageData, missingVideoFile, missingAudi
 
 // The capture pipeline. Whenever the pasteboard tells of a change (or, on a pasteboard that
 // cannot tell, on a repeating timer) it compares the pasteboard's change counter with the
-// one it saw last; when it moved it skips the history's own write, concealed
-// copies and excluded applications, classifies what is left, stores its media, hashes it
-// and lets the repository insert it or refresh the stored duplicate.
+// one it saw last; when it moved it skips the history's own write and every copy the
+// recording policy refuses, classifies what is left, stores its media, hashes it and lets
+// the repository insert it or refresh the stored duplicate.
 //
 // A pasteboard that keeps the changes made since it was last looked at moves on by one of
 // them each time its counter is read: a poll handles every change in turn. With a capture
 // thread, media are stored and contents hashed there, and each item is saved on the GUI
 // thread once it is built, in the order the copies were made; without one, all of it runs
 // within the poll.
-class PasteboardMonitor
+class PasteboardMonitor : public QObject
 {
-public:
-    using FrontmostAppProvider = std::function<FrontmostApp()>;
-    using ExcludedBundleIDsProvider = std::function<QSet<QString>()>;
-    using ItemCapturedCallback = std::function<void(const ClipboardItem &)>;
+    Q_OBJECT
 
+public:
     static constexpr double thumbnailMaxDimension = 240;
     static constexpr qsizetype previewTitleMaxLength = 120;
 
-    // Remembers the pasteboard's current change count: what is on the pasteboard when the
-    // monitor is made is never recorded. A null tracker becomes a fresh one, which then
-    // filters nothing since no writer knows it. Does not start polling.
-    PasteboardMonitor(PasteboardReading &pasteboard, ClipboardContentClassifier classifier,
-                      ClipboardRepository &repository, ImageStorage imageStorage,
-                      VideoStorage videoStorage, AudioStorage audioStorage,
-                      std::shared_ptr<OwnWriteTracker> ownWriteTracker, PrivacyPolicy privacyPolicy,
-                      FrontmostAppProvider frontmostAppProvider,
-                      ExcludedBundleIDsProvider excludedBundleIDsProvider,
-                      ItemCapturedCallback onItemCaptured, Clock &clock, Scheduler &scheduler,
-                      std::unique_ptr<CaptureThread> captureThread = nullptr);
-    ~PasteboardMonitor();
-    PasteboardMonitor(const PasteboardMonitor &) = delete;
-    PasteboardMonitor &operator=(const PasteboardMonitor &) = delete;
+    // What is read, and what of it is recorded: the changes of `pasteboard`, less the
+    // history's own writes (`ownWriteTracker`; a null one becomes a fresh one, which then
+    // filters nothing since no writer knows it) and the copies `policy` refuses. Where it
+    // goes: rows in `repository`, files in `media`, built on `captureThread` when there is
+    // one. Remembers the pasteboard's current change count: what is on the pasteboard when
+    // the monitor is made is never recorded. Does not start polling.
+    PasteboardMonitor(PasteboardReading &pasteboard, RecordingPolicy policy,
+                      std::shared_ptr<OwnWriteTracker> ownWriteTracker,
+                      ClipboardRepository &repository, HistoryMedia media, Clock &clock,
+                      Scheduler &scheduler, std::unique_ptr<CaptureThread> captureThread = nullptr,
+                      QObject *parent = nullptr);
+    ~PasteboardMonitor() override;
 
     // Polls from now on: at each change the pasteboard tells of, and every `interval`
-    // seconds when it cannot tell of them. Replaces a running timer. A change made while the
-    // monitor was stopped is looked at on the next turn, as the first tick would.
+    // seconds when it cannot tell of them. Replaces a running timer. A change made before
+    // is looked at on the next turn, as the first tick would.
     void start(double interval);
-    void stop();
+    // Holds the poll, for a while the history must not be written (the retention sweep's
+    // prune): the pasteboard keeps the copies made meanwhile, and resumePolling() records
+    // them, in the order they were made, each judged by the policy as any copy is. Not a way
+    // to stop recording: a copy that must not be recorded is the policy's to refuse.
+    void holdPolling();
+    // Polls again as start() last did, and at once; nothing when polling already, or when
+    // never started.
+    void resumePolling();
     bool isRunning() const { return m_running; }
 
     // For an end of the program: the changes seen by now are handled, and the copies handed
@@ -83,14 +85,10 @@ public:
     const std::shared_ptr<OwnWriteTracker> &ownWriteTracker() const { return m_ownWriteTracker; }
 
     // Every copy that cannot be stored is logged at error level with what failed and why
-    // (never with what was copied). When storing fails this many times in a row, `handler`
-    // is told once, with a message for the user; a stored copy ends the run of failures.
+    // (never with what was copied). When storing fails this many times in a row,
+    // storeFailing() is emitted once, with a message for the user; a stored copy ends the run
+    // of failures.
     static constexpr int failuresBeforeTellingUser = 3;
-    using StoreFailureHandler = std::function<void(const QString &message)>;
-    void setStoreFailureHandler(StoreFailureHandler handler)
-    {
-        m_onStoreFailing = std::move(handler);
-    }
 
     // A copy whose saving met a damaged history is kept (the last one only) until the history
     // has been set aside and started afresh; this saves it there, once, and forgets it. A
@@ -98,6 +96,11 @@ public:
     // Nothing happens when no copy is waiting.
     void storeCopyLostToDamage();
     bool hasCopyLostToDamage() const { return m_lostToDamage.has_value(); }
+
+signals:
+    // A copy was stored: inserted, or its stored duplicate refreshed.
+    void itemCaptured(const ClipboardItem &item);
+    void storeFailing(const QString &message);
 
 private:
     // What building an item came to: the item, or the step that failed and why.
@@ -127,22 +130,20 @@ private:
     static ClipboardItem buildFileItem(ClipboardItem item, const QString &path);
 
     PasteboardReading &m_pasteboard;
+    RecordingPolicy m_policy;
+    std::shared_ptr<OwnWriteTracker> m_ownWriteTracker;
     ClipboardContentClassifier m_classifier;
     ClipboardRepository &m_repository;
     HistoryMedia m_media;
-    std::shared_ptr<OwnWriteTracker> m_ownWriteTracker;
-    PrivacyPolicy m_privacyPolicy;
-    FrontmostAppProvider m_frontmostAppProvider;
-    ExcludedBundleIDsProvider m_excludedBundleIDsProvider;
-    ItemCapturedCallback m_onItemCaptured;
     Clock &m_clock;
     Scheduler &m_scheduler;
     bool m_running = false;
+    // The interval start() was given; none before it.
+    std::optional<double> m_interval;
     // Only where the pasteboard does not tell of its changes.
     std::unique_ptr<ScheduledCall> m_timer;
     std::unique_ptr<ScheduledCall> m_catchUp;
     qint64 m_lastChangeCount;
-    StoreFailureHandler m_onStoreFailing;
     std::optional<ClipboardItem> m_lostToDamage;
     int m_failuresInARow = 0;
     bool m_userTold = false;

@@ -25,10 +25,13 @@ TEST(OwnWriteTrackerTest, ConsumesOnlyAMatchingPendingCount)
     EXPECT_FALSE(tracker.consumeIfMatches(7)); // another application wrote after us
     EXPECT_TRUE(tracker.consumeIfMatches(5));  // the stale value was kept until now
     EXPECT_FALSE(tracker.consumeIfMatches(5)); // and is gone once consumed
+    // Two writes before the monitor looked: the display keeps both changes, and both are ours.
     tracker.markOwnWrite(8);
     tracker.markOwnWrite(9);
+    EXPECT_TRUE(tracker.consumeIfMatches(8));
     EXPECT_FALSE(tracker.consumeIfMatches(8));
     EXPECT_TRUE(tracker.consumeIfMatches(9));
+    EXPECT_FALSE(tracker.consumeIfMatches(9));
 }
 
 } // namespace

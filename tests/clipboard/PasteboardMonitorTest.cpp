@@ -1,18 +1,24 @@
 #include "clipboard/PasteboardMonitor.h"
+#include "FakeCopySource.h"
 #include "InMemoryClipboardRepository.h"
 #include "clipboard/ClipboardPasteboardWriter.h"
 #include "clipboard/ContentHasher.h"
 #include "models/ClipboardFormatting.h"
+#include "platform/InMemoryDefaultsStore.h"
+#include "support/FakeApplicationDirectory.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeTime.h"
 #include "support/MediaFixtures.h"
 #include "support/RecordingTrash.h"
+#include "system/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +29,38 @@ using namespace test;
 using namespace std::chrono_literals;
 using Item = Pasteboard::Item;
 
+// A display that keeps every change until the monitor has read it, as the X11 reader does:
+// each read of the counter moves on to the oldest change not yet seen, whose content is
+// then read.
+class KeptChanges final : public PasteboardReading
+{
+public:
+    // One more change, by another application or by the history's writer; its count.
+    qint64 add(std::vector<Item> items)
+    {
+        m_changes.emplace_back().copy(std::move(items));
+        return qint64(m_changes.size());
+    }
+    qint64 addText(const QString &text) { return add({{PasteboardType::string, text.toUtf8()}}); }
+
+    qint64 changeCount() const override
+    {
+        if (m_at < qint64(m_changes.size()))
+            ++m_at;
+        return m_at;
+    }
+    QStringList types() const override { return at().types(); }
+    std::optional<QString> string(const QString &type) const override { return at().string(type); }
+    std::optional<QByteArray> data(const QString &type) const override { return at().data(type); }
+    std::optional<QByteArray> heldUtf8Text() const override { return at().heldUtf8Text(); }
+    QList<QUrl> fileURLs() const override { return at().fileURLs(); }
+
+private:
+    const FakePasteboard &at() const { return m_changes.at(std::size_t(m_at - 1)); }
+    std::deque<FakePasteboard> m_changes;
+    mutable qint64 m_at = 0;
+};
+
 class PasteboardMonitorTest : public ::testing::Test, protected MediaDataFolder
 {
 protected:
@@ -31,16 +69,26 @@ protected:
     PasteboardMonitor &monitor()
     {
         if (!m_monitor)
-            m_monitor = std::make_unique<PasteboardMonitor>(
-                pasteboard, ClipboardContentClassifier(), repository, images, videos, audio,
-                tracker, PrivacyPolicy(),
-                [this] {
-                    ++frontmostCalls;
-                    return front;
-                },
-                [this] { return excluded; },
-                [this](const ClipboardItem &item) { captured.append(item); }, time, time);
+            m_monitor = makeMonitor(pasteboard);
         return *m_monitor;
+    }
+    // A monitor over `reading`, whose policy reads `settings` and `front`, and whose stored
+    // copies land in `captured`.
+    std::unique_ptr<PasteboardMonitor> makeMonitor(PasteboardReading &reading,
+                                                   std::unique_ptr<CaptureThread> thread = {})
+    {
+        auto made = std::make_unique<PasteboardMonitor>(
+            reading,
+            RecordingPolicy(settings, std::make_unique<FakeCopySource>(front, frontmostCalls)),
+            tracker, repository, HistoryMedia(images, videos, audio), time, time,
+            std::move(thread));
+        QObject::connect(made.get(), &PasteboardMonitor::itemCaptured,
+                         [this](const ClipboardItem &item) { captured.append(item); });
+        return made;
+    }
+    void exclude(const QSet<QString> &applications)
+    {
+        settings.setExcludedAppBundleIDs(applications);
     }
     void destroyMonitor() { m_monitor.reset(); }
     QString sourceFile(const QString &name, const QByteArray &bytes)
@@ -57,8 +105,10 @@ protected:
     FakePasteboard pasteboard;
     InMemoryClipboardRepository repository{time};
     std::shared_ptr<OwnWriteTracker> tracker = std::make_shared<OwnWriteTracker>();
+    InMemoryDefaultsStore defaults;
+    FakeApplicationDirectory applications;
+    SettingsStore settings{defaults, applications};
     FrontmostApp front{QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
-    QSet<QString> excluded;
     int frontmostCalls = 0;
     QList<ClipboardItem> captured;
 
@@ -283,12 +333,12 @@ TEST_F(PasteboardMonitorTest, SkipsOwnWritesConcealedCopiesAndExcludedApplicatio
     pasteboard.copy({{PasteboardType::string, "hunter2"}, {PasteboardType::concealed, "secret"}});
     EXPECT_FALSE(monitor().pollOnce());
 
-    excluded = {QStringLiteral("org.example.Editor")};
+    exclude({QStringLiteral("org.example.Editor")});
     pasteboard.copyText(QStringLiteral("from an excluded app"));
     EXPECT_FALSE(monitor().pollOnce());
     EXPECT_FALSE(monitor().pollOnce());
     // The list is asked at every copy, so a change counts from the next one.
-    excluded.clear();
+    exclude({});
     pasteboard.copyText(QStringLiteral("allowed again"));
     EXPECT_TRUE(monitor().pollOnce());
 
@@ -380,11 +430,9 @@ TEST_F(PasteboardMonitorTest, ACopyThatMetADamagedHistoryIsSavedOnceInTheFreshOn
 // handed on is left behind.
 TEST_F(PasteboardMonitorTest, ACaptureThreadStoresCopiesInTheOrderTheyWereMade)
 {
-    PasteboardMonitor threaded(
-        pasteboard, ClipboardContentClassifier(), repository, images, videos, audio, tracker,
-        PrivacyPolicy(), [this] { return front; }, [this] { return excluded; },
-        [this](const ClipboardItem &item) { captured.append(item); }, time, time,
-        std::make_unique<CaptureThread>());
+    const std::unique_ptr<PasteboardMonitor> made =
+        makeMonitor(pasteboard, std::make_unique<CaptureThread>());
+    PasteboardMonitor &threaded = *made;
     const QStringList copies{QStringLiteral("first text"), QStringLiteral("second text")};
     pasteboard.copy({{PasteboardType::png, imageBytes(2000, 1500)}});
     EXPECT_FALSE(threaded.pollOnce());
@@ -407,7 +455,7 @@ TEST_F(PasteboardMonitorTest, ACaptureThreadStoresCopiesInTheOrderTheyWereMade)
     EXPECT_EQ(repository.fetchAll().size(), 4);
 }
 
-TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilStopped)
+TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilHeld)
 {
     monitor().start(0.4);
     pasteboard.copyText(QStringLiteral("one"));
@@ -418,15 +466,15 @@ TEST_F(PasteboardMonitorTest, PollsOnItsTimerUntilStopped)
 
     monitor().start(0.4); // a restart replaces the timer rather than adding one
     EXPECT_EQ(time.pendingCount(), 1);
-    monitor().stop();
+    monitor().holdPolling();
     pasteboard.copyText(QStringLiteral("two"));
     time.advance(2s);
     EXPECT_EQ(captured.size(), 1);
 }
 
 // A pasteboard that tells of every copy wakes the monitor at once, and nothing else does:
-// no timer runs while nothing is copied. A copy made while the monitor was stopped is
-// recorded when it starts again.
+// no timer runs while nothing is copied. A copy made while the poll was held is recorded
+// when it starts again.
 TEST_F(PasteboardMonitorTest, PollsAtEachToldChangeAndSchedulesNothingMeanwhile)
 {
     pasteboard.announcing = true;
@@ -440,7 +488,7 @@ TEST_F(PasteboardMonitorTest, PollsAtEachToldChangeAndSchedulesNothingMeanwhile)
     EXPECT_EQ(captured.size(), 1);
     EXPECT_EQ(time.pendingCount(), 0);
 
-    monitor().stop();
+    monitor().holdPolling();
     pasteboard.copyText(QStringLiteral("two"));
     EXPECT_EQ(captured.size(), 1);
     monitor().start(0.4);
@@ -451,6 +499,38 @@ TEST_F(PasteboardMonitorTest, PollsAtEachToldChangeAndSchedulesNothingMeanwhile)
 
     destroyMonitor();
     EXPECT_FALSE(pasteboard.hasChangeHandler()) << "a monitor that is gone is never called";
+}
+
+// Holding the poll (for the retention sweep) records the copies made meanwhile once it
+// resumes: each once, in the order they were made, and judged as any copy is. The history's
+// own writes among them are all recognised, not only the last.
+TEST_F(PasteboardMonitorTest, AHeldPollRecordsTheCopiesMadeMeanwhileOnceInOrder)
+{
+    KeptChanges display;
+    display.addText(QStringLiteral("there before"));
+    const std::unique_ptr<PasteboardMonitor> held = makeMonitor(display);
+    held->resumePolling();
+    EXPECT_FALSE(held->isRunning()) << "never started: nothing to resume";
+    held->start(0.4);
+    held->holdPolling();
+
+    display.addText(QStringLiteral("one"));
+    tracker->markOwnWrite(display.addText(QStringLiteral("pasted back")));
+    display.add({{PasteboardType::string, "hunter2"}, {PasteboardType::concealed, "secret"}});
+    tracker->markOwnWrite(display.addText(QStringLiteral("pasted back again")));
+    display.addText(QStringLiteral("two"));
+    time.advance(10s);
+    EXPECT_TRUE(captured.isEmpty());
+
+    held->resumePolling();
+    QStringList recorded;
+    for (const ClipboardItem &item : captured)
+        recorded.append(*item.textContent);
+    EXPECT_EQ(recorded, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    held->resumePolling(); // polling already: nothing more
+    time.advance(1s);
+    EXPECT_EQ(captured.size(), 2);
+    EXPECT_EQ(repository.fetchAll().size(), 2);
 }
 
 } // namespace

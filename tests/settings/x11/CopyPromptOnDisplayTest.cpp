@@ -19,7 +19,9 @@
 #include "settings/ImportThemeSheet.h"
 #include "settings/ImportThemeWindowController.h"
 #include "settings/ThemeGenerationPrompt.h"
+#include "support/FakeApplicationDirectory.h"
 #include "support/RecordingTrash.h"
+#include "system/SettingsStore.h"
 
 #include <QDir>
 #include <QProcess>
@@ -39,12 +41,12 @@ protected:
         : trash(folder.filePath(QStringLiteral("Trash")))
         , database(folder.filePath(QStringLiteral("tolvi.sqlite")))
         , repository(database)
-        , monitor(
-              pasteboard, ClipboardContentClassifier(), repository,
-              ImageStorage(folder.path(), codec, trash),
-              VideoStorage(folder.path(), frames, codec, trash), AudioStorage(folder.path(), trash),
-              tracker, PrivacyPolicy(), [] { return FrontmostApp{}; },
-              [] { return QSet<QString>{}; }, nullptr, Clock::system(), Scheduler::mainThread())
+        , settings(defaults, applications)
+        , monitor(pasteboard, RecordingPolicy(settings, nullptr), tracker, repository,
+                  HistoryMedia(ImageStorage(folder.path(), codec, trash),
+                               VideoStorage(folder.path(), frames, codec, trash),
+                               AudioStorage(folder.path(), trash)),
+                  Clock::system(), Scheduler::mainThread())
         , manager(defaults, appearance)
         , importWindow(pasteboard, manager, defaults)
     {
@@ -70,8 +72,10 @@ protected:
     std::shared_ptr<OwnWriteTracker> tracker = std::make_shared<OwnWriteTracker>();
     AppDatabase database;
     RowkitClipboardRepository repository;
-    PasteboardMonitor monitor;
     InMemoryDefaultsStore defaults;
+    test::FakeApplicationDirectory applications;
+    SettingsStore settings;
+    PasteboardMonitor monitor;
     test::FakeAppearanceSource appearance;
     TolviThemeManager manager;
     ImportThemeWindowController importWindow;
