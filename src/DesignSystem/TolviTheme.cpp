@@ -169,6 +169,15 @@ QString TolviThemedColor::keyBase(Token token)
     return QString::fromUtf16(specOf(token).keyBase);
 }
 
+std::optional<TolviThemedColor::Token> TolviThemedColor::tokenNamed(QAnyStringView name)
+{
+    for (const TokenSpec &spec : tokenSpecs) {
+        if (QAnyStringView::equal(name, QStringView(spec.keyBase)))
+            return spec.token;
+    }
+    return std::nullopt;
+}
+
 Rgba TolviThemedColor::resolve(bool isDark) const
 {
     return resolve(TolviThemeManager::shared(), isDark);

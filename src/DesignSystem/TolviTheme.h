@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace tolvi {
 
@@ -64,6 +65,9 @@ struct TolviThemedColor
 
     // The cache key base, e.g. "accent", "categoryText", "textSecondary".
     static QString keyBase(Token token);
+    // The token whose key base is `name`; none for any other name. Lets a lower layer name a
+    // colour (a kind's tint) without seeing this header.
+    static std::optional<Token> tokenNamed(QAnyStringView name);
 
     // Through the shared manager's palettes and cache.
     Rgba resolve(bool isDark) const;

@@ -38,20 +38,17 @@ public:
     // scroll position: a refresh of the same search and filter, or a different list.
     enum class ItemsChange { refresh, newList };
 
-    // The filter cycle of the kind chips and the Left/Right commands: all kinds, then each
-    // kind in the chips' order.
-    static constexpr std::array<std::optional<ClipboardItemKind>, 10> filterCycle = {
-        std::nullopt,
-        ClipboardItemKind::text,
-        ClipboardItemKind::link,
-        ClipboardItemKind::image,
-        ClipboardItemKind::file,
-        ClipboardItemKind::video,
-        ClipboardItemKind::audio,
-        ClipboardItemKind::color,
-        ClipboardItemKind::email,
-        ClipboardItemKind::code,
-    };
+    // The filter cycle of the Left/Right commands, which is also the row of kind chips: all
+    // kinds, then each kind in its chip's order (clipboardItemKindsInChipOrder).
+    static constexpr std::array<std::optional<ClipboardItemKind>,
+                                clipboardItemKindsInChipOrder.size() + 1>
+        filterCycle = [] {
+            std::array<std::optional<ClipboardItemKind>, clipboardItemKindsInChipOrder.size() + 1>
+                cycle{};
+            for (std::size_t i = 0; i < clipboardItemKindsInChipOrder.size(); ++i)
+                cycle[i + 1] = clipboardItemKindsInChipOrder[i];
+            return cycle;
+        }();
     static constexpr std::chrono::milliseconds searchDebounce{150};
     // How many rows of a search result are shown before the whole result has been read:
     // more than the panel shows, so that the first screenful, the quick-paste slots and

@@ -5,8 +5,8 @@
 
 namespace tolvi {
 
-// The tint of a history item's kind: the theme's category colour (text takes the accent's
-// category tint). Its symbol is symbolName(kind).
+// The tint of a history item's kind: the theme colour its row in clipboardItemKindTraits names
+// (a category colour; text's follows the accent). Its symbol is symbolName(kind).
 TolviThemedColor kindTint(ClipboardItemKind kind);
 
 } // namespace tolvi

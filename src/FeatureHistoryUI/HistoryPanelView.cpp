@@ -41,24 +41,8 @@ namespace {
 using namespace TolviTheme;
 constexpr double toastSeconds = 2.5;
 
-// The chips, in the order of the view model's filter cycle.
-struct ChipSpec
-{
-    std::optional<ClipboardItemKind> filter;
-    const char *symbol;
-};
-constexpr ChipSpec chipSpecs[] = {
-    {std::nullopt, "tray.full"},
-    {ClipboardItemKind::text, "doc.text"},
-    {ClipboardItemKind::link, "link"},
-    {ClipboardItemKind::image, "photo"},
-    {ClipboardItemKind::file, "doc"},
-    {ClipboardItemKind::video, "video"},
-    {ClipboardItemKind::audio, "waveform"},
-    {ClipboardItemKind::color, "eyedropper"},
-    {ClipboardItemKind::email, "at"},
-    {ClipboardItemKind::code, "chevron.left.forwardslash.chevron.right"},
-};
+// The symbol of the chip for all kinds; a kind's chip shows the kind's own symbol.
+constexpr char allKindsSymbol[] = "tray.full";
 
 struct KeyHint
 {
@@ -305,10 +289,11 @@ QWidget *HistoryPanelView::buildChipRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(20, 0, 20, 12);
     layout->setSpacing(4);
-    for (const ChipSpec &spec : chipSpecs) {
-        const TolviThemedColor tint = spec.filter ? kindTint(*spec.filter) : TextColor::secondary;
-        auto *chip = new KindChip(spec.filter, QString::fromLatin1(spec.symbol), tint,
-                                  m_services.themeManager, row);
+    // One chip a step of the filter cycle, in its order.
+    for (const std::optional<ClipboardItemKind> filter : ClipboardListViewModel::filterCycle) {
+        const QString symbol = filter ? symbolName(*filter) : QString::fromLatin1(allKindsSymbol);
+        const TolviThemedColor tint = filter ? kindTint(*filter) : TextColor::secondary;
+        auto *chip = new KindChip(filter, symbol, tint, m_services.themeManager, row);
         connect(chip, &QAbstractButton::clicked, this, [this, chip] {
             // The active chip, and the first chip always, return to all kinds.
             m_viewModel.setSelectedKindFilter(chip->isActive() ? std::nullopt : chip->filter());

@@ -370,8 +370,7 @@ void MenuBarController::fillMenu(QMenu &menu, bool exported)
         // could vanish there. It names installed symbolic icons instead, which the host draws
         // in its own text colour, and goes without symbols where they are not installed.
         if (exported) {
-            action->setIcon(hostDrawnIcon(
-                entry.item ? StatusMenuModel::quickAccessSymbol(entry.item->kind) : entry.symbol));
+            action->setIcon(hostDrawnIcon(entry.symbol));
         } else if (entry.item) {
             action->setIcon(quickAccessIcon(menu, action, false));
         } else {
@@ -419,7 +418,7 @@ QIcon MenuBarController::quickAccessIcon(const QMenu &menu, const QAction *actio
         return {};
     const QColor colour =
         menu.palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text);
-    const QString symbol = StatusMenuModel::quickAccessSymbol(m_entries.at(index).item->kind);
+    const QString &symbol = m_entries.at(index).symbol;
     if (!SymbolGlyphs::contains(symbol))
         return {};
     return QIcon(SymbolGlyphs::pixmap(symbol, menuIconEdge, colour, menu.devicePixelRatioF()));

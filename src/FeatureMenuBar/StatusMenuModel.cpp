@@ -43,31 +43,6 @@ QString menuTitle(const QString &previewTitle)
     return previewTitle;
 }
 
-QString quickAccessSymbol(ClipboardItemKind kind)
-{
-    switch (kind) {
-    case ClipboardItemKind::text:
-        return QStringLiteral("doc.text");
-    case ClipboardItemKind::link:
-        return QStringLiteral("link");
-    case ClipboardItemKind::image:
-        return QStringLiteral("photo");
-    case ClipboardItemKind::file:
-        return QStringLiteral("doc");
-    case ClipboardItemKind::video:
-        return QStringLiteral("video");
-    case ClipboardItemKind::audio:
-        return QStringLiteral("waveform");
-    case ClipboardItemKind::color:
-        return QStringLiteral("eyedropper");
-    case ClipboardItemKind::email:
-        return QStringLiteral("at");
-    case ClipboardItemKind::code:
-        return QStringLiteral("chevron.left.forwardslash.chevron.right");
-    }
-    return {};
-}
-
 StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion, bool canBeInstalled)
 {
     if (!pendingUpdateVersion)
@@ -92,8 +67,8 @@ QList<StatusMenuEntry> build(const StatusMenuInputs &inputs)
         const ClipboardItem &item = inputs.recentItems.at(i);
         const int slot = int(i) + 1;
         entries.append({Action::pasteQuickAccessItem, menuTitle(item.previewTitle),
-                        quickAccessSymbol(item.kind),
-                        inputs.slotKey ? inputs.slotKey(slot) : std::nullopt, item});
+                        symbolName(item.kind), inputs.slotKey ? inputs.slotKey(slot) : std::nullopt,
+                        item});
     }
     if (shown > 0)
         entries.append(separator());

@@ -90,8 +90,5 @@ QString menuTitle(const QString &previewTitle);
 StatusMenuEntry updateEntry(const std::optional<QString> &pendingUpdateVersion,
                             bool canBeInstalled);
 
-// The symbol of a recent entry: the symbol of the item's kind.
-QString quickAccessSymbol(ClipboardItemKind kind);
-
 } // namespace StatusMenuModel
 } // namespace tolvi

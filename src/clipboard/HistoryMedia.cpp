@@ -17,18 +17,18 @@ void HistoryMedia::forEachFile(const ClipboardItem &item, Visit &&visit) const
     const auto visitIn = [&](const auto &storage) {
         forEachMediaPath(item, [&](const QString &path) { visit(storage, path); });
     };
-    switch (item.kind) {
-    case ClipboardItemKind::image:
+    switch (traitsOf(item.kind).media) {
+    case KindMedia::image:
         visitIn(m_images);
         break;
-    case ClipboardItemKind::video:
+    case KindMedia::video:
         visitIn(m_videos);
         break;
-    case ClipboardItemKind::audio:
+    case KindMedia::audio:
         visitIn(m_audio);
         break;
-    default:
-        break; // no media
+    case KindMedia::none:
+        break;
     }
 }
 

@@ -14,16 +14,17 @@ void StoredMediaReferences::add(const ClipboardItem &item)
     ++itemCount;
     // The folder the kind keeps its files in, and its count of items.
     const auto [paths, count] = [&]() -> std::pair<QSet<QString> *, int *> {
-        switch (item.kind) {
-        case ClipboardItemKind::image:
+        switch (traitsOf(item.kind).media) {
+        case KindMedia::image:
             return {&images, &imageItems};
-        case ClipboardItemKind::video:
+        case KindMedia::video:
             return {&videos, &videoItems};
-        case ClipboardItemKind::audio:
+        case KindMedia::audio:
             return {&audio, &audioItems};
-        default:
-            return {nullptr, nullptr};
+        case KindMedia::none:
+            break;
         }
+        return {nullptr, nullptr};
     }();
     if (!paths)
         return; // no media

@@ -6,10 +6,11 @@
 
 namespace tolvi {
 
-// Which fields of an item name its media files, by kind: an image its picture and thumbnail,
-// a video its copy and thumbnail, an audio item its copy. Other kinds have no media files,
-// whatever their path fields hold. All files of an item lie in the one media folder of its
-// kind; paths are relative to the data folder.
+// Which fields of an item name its media files, by the media its kind keeps
+// (traitsOf(kind).media): an image its picture and thumbnail, a video its copy and
+// thumbnail, an audio item its copy. Kinds without media have no media files, whatever their
+// path fields hold. All files of an item lie in the one media folder of its kind; paths are
+// relative to the data folder.
 struct MediaPathFields
 {
     using Field = std::optional<QString> ClipboardItem::*;
@@ -20,16 +21,17 @@ struct MediaPathFields
 
     static constexpr MediaPathFields of(ClipboardItemKind kind)
     {
-        switch (kind) {
-        case ClipboardItemKind::image:
+        switch (traitsOf(kind).media) {
+        case KindMedia::image:
             return {&ClipboardItem::imageRelativePath, &ClipboardItem::thumbnailRelativePath};
-        case ClipboardItemKind::video:
+        case KindMedia::video:
             return {&ClipboardItem::videoRelativePath, &ClipboardItem::thumbnailRelativePath};
-        case ClipboardItemKind::audio:
+        case KindMedia::audio:
             return {&ClipboardItem::audioRelativePath, nullptr};
-        default:
-            return {};
+        case KindMedia::none:
+            break;
         }
+        return {};
     }
 };
 

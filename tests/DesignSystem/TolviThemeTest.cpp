@@ -93,6 +93,19 @@ TEST_F(ThemedColours, CategoryFallbacksTurnTheSystemAccentHue)
     EXPECT_NEAR(T::Category::link.resolve(greyManager, false).toQColor().hsvHueF(), 0.25, 0.002);
 }
 
+// A colour named by a lower layer is found by its key base exactly.
+TEST(ThemedColourNames, EveryTokenIsFoundByItsKeyBaseAndNothingElse)
+{
+    using Token = TolviThemedColor::Token;
+    for (int value = 0; value <= int(Token::categoryCode); ++value) {
+        const auto token = Token(value);
+        EXPECT_EQ(TolviThemedColor::tokenNamed(TolviThemedColor::keyBase(token)), token) << value;
+    }
+    EXPECT_EQ(TolviThemedColor::tokenNamed(QLatin1String("categoryLink")), Token::categoryLink);
+    for (const char *name : {"", "categorylink", "categoryLink ", "category", "Accent"})
+        EXPECT_EQ(TolviThemedColor::tokenNamed(QLatin1String(name)), std::nullopt) << name;
+}
+
 TEST_F(ThemedColours, AccentFieldColoursAccentAndTextCategoryWithTheirOwnFallbacks)
 {
     useStoredTheme(QStringLiteral(R"({"accent":"#FF0000"})"),

@@ -117,6 +117,14 @@ TEST_F(HistoryPanelViewTest, chipsSetClearAndShowTheKindFilterInTheThemesTint)
     chips[5]->click();
     chips[0]->click(); // the first chip always does
     EXPECT_EQ(model->selectedKindFilter(), std::nullopt);
+
+    // Right walks the chips in their order and wraps round to all kinds.
+    for (std::size_t step = 1; step <= chips.size(); ++step) {
+        post(PanelNotification::filterNext);
+        const KindChip *active = chips[step % chips.size()];
+        EXPECT_TRUE(active->isActive()) << step;
+        EXPECT_EQ(active->filter(), model->selectedKindFilter()) << step;
+    }
 }
 
 TEST_F(HistoryPanelViewTest, panelCommandsDriveTheViewModel)

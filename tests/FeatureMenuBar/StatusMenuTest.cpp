@@ -484,8 +484,8 @@ TEST(StatusMenuSymbolicIconsTest, ReadOnDarkAndLightPanels)
     for (const StatusMenuEntry &entry : StatusMenuModel::build({}))
         if (!entry.symbol.isEmpty())
             symbols << entry.symbol;
-    for (int kind = 0; kind <= int(ClipboardItemKind::code); ++kind)
-        symbols << StatusMenuModel::quickAccessSymbol(ClipboardItemKind(kind));
+    for (const ClipboardItemKind kind : allClipboardItemKinds)
+        symbols << symbolName(kind);
     symbols << StatusMenuModel::updateEntry(QStringLiteral("9.9"), true).symbol;
     // Menus as panels draw them: a dark panel's menu (under a light or a dark desktop theme),
     // and light ones.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace tolvi {
 namespace {
@@ -41,6 +44,52 @@ TEST(ClipboardItemKindTest, OnlyExactRawValuesMakeAKind)
 {
     for (const char *raw : {"Text", "", "EMAIL", " email", "email ", "texts"})
         EXPECT_EQ(clipboardItemKindFromRawValue(QString::fromUtf8(raw)), std::nullopt) << raw;
+}
+
+// Each kind's row is whole and its own: names that are there and not another kind's, a chip
+// place in the row, and a preview that shows the media the kind keeps (and only such a
+// kind's preview looks for media files).
+TEST(ClipboardItemKindTest, EveryKindHasAllItsTraits)
+{
+    const std::pair<KindMedia, KindPreview> mediaPreviews[] = {
+        {KindMedia::image, KindPreview::image},
+        {KindMedia::video, KindPreview::video},
+        {KindMedia::audio, KindPreview::audio},
+    };
+    QSet<QString> raws, names, symbols, colours;
+    for (std::size_t i = 0; i < allClipboardItemKinds.size(); ++i) {
+        const ClipboardItemKind kind = allClipboardItemKinds[i];
+        const ClipboardItemKindTraits &traits = traitsOf(kind);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::size_t(kind), i); // every value of the enum, none twice
+        EXPECT_EQ(traits.kind, kind);
+        for (const char *name :
+             {traits.rawValue, traits.displayName, traits.symbol, traits.themeColor}) {
+            ASSERT_NE(name, nullptr);
+            EXPECT_STRNE(name, "");
+        }
+        raws.insert(QString::fromLatin1(traits.rawValue));
+        names.insert(QString::fromLatin1(traits.displayName));
+        symbols.insert(QString::fromLatin1(traits.symbol));
+        colours.insert(QString::fromLatin1(traits.themeColor));
+        EXPECT_LT(traits.chipPosition, allClipboardItemKinds.size());
+        for (const auto &[media, preview] : mediaPreviews)
+            EXPECT_EQ(traits.media == media, traits.preview == preview);
+    }
+    for (const QSet<QString> *distinct : {&raws, &names, &symbols, &colours})
+        EXPECT_EQ(std::size_t(distinct->size()), allClipboardItemKinds.size());
+}
+
+// The chips (and the filter cycle that follows them) show every kind once, each at its place.
+TEST(ClipboardItemKindTest, ChipOrderIsAPermutationOfTheKinds)
+{
+    std::array<ClipboardItemKind, allClipboardItemKinds.size()> sorted =
+        clipboardItemKindsInChipOrder;
+    std::ranges::sort(sorted);
+    EXPECT_EQ(sorted, allClipboardItemKinds);
+    for (const ClipboardItemKind kind : allClipboardItemKinds)
+        EXPECT_EQ(clipboardItemKindsInChipOrder.at(traitsOf(kind).chipPosition), kind)
+            << traitsOf(kind).rawValue;
 }
 
 ClipboardItem sampleItem()

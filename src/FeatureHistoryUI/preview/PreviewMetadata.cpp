@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Rgba.h"
 #include "models/ClipboardFormatting.h"
+#include "models/MediaPathFields.h"
 
 #include <QFileInfo>
 
@@ -52,16 +53,17 @@ QList<PreviewMetadataRow> previewMetadataRows(const ClipboardItem &item, const Q
                  ClipboardFormatting::relativeDateString(item.lastCopiedAt, now)});
     rows.append({QStringLiteral("Size"), sizeValue(item, facts)});
 
-    switch (item.kind) {
-    case ClipboardItemKind::image:
+    switch (traitsOf(item.kind).preview) {
+    case KindPreview::image:
         if (facts.imageDimensions) {
             rows.append({QStringLiteral("Dimensions"), QStringLiteral("%1 × %2")
                                                            .arg(facts.imageDimensions->width())
                                                            .arg(facts.imageDimensions->height())});
         }
         break;
-    case ClipboardItemKind::text:
-        if (item.textContent) {
+    case KindPreview::text:
+        // Plain texts only: e-mail addresses and code show no counts.
+        if (item.kind == ClipboardItemKind::text && item.textContent) {
             // A text the list keeps only the start of is counted as far as it is known.
             const QString more = item.textIsCut ? QStringLiteral("+") : QString();
             const auto count = [&](qsizetype PreviewTextFacts::*field) {
@@ -72,26 +74,23 @@ QList<PreviewMetadataRow> previewMetadataRows(const ClipboardItem &item, const Q
             rows.append({QStringLiteral("Words"), count(&PreviewTextFacts::words)});
         }
         break;
-    case ClipboardItemKind::video:
-        if (item.videoRelativePath)
-            rows.append({QStringLiteral("Path"), mediaPath(dataFolder, *item.videoRelativePath),
-                         Qt::ElideMiddle});
+    case KindPreview::video:
+    case KindPreview::audio: {
+        // The copy the item keeps.
+        const MediaPathFields::Field copy = MediaPathFields::of(item.kind).main;
+        if (copy && item.*copy)
+            rows.append(
+                {QStringLiteral("Path"), mediaPath(dataFolder, *(item.*copy)), Qt::ElideMiddle});
         break;
-    case ClipboardItemKind::audio:
-        if (item.audioRelativePath)
-            rows.append({QStringLiteral("Path"), mediaPath(dataFolder, *item.audioRelativePath),
-                         Qt::ElideMiddle});
-        break;
-    case ClipboardItemKind::color:
+    }
+    case KindPreview::colorCard:
         if (item.textContent) {
             if (const std::optional<Rgba> color = Rgba::fromTolviColorCode(*item.textContent))
                 rows.append({QStringLiteral("Hex"), color->tolviHexString()});
         }
         break;
-    case ClipboardItemKind::link:
-    case ClipboardItemKind::file:
-    case ClipboardItemKind::email:
-    case ClipboardItemKind::code:
+    case KindPreview::link:
+    case KindPreview::files:
         break;
     }
     return rows;

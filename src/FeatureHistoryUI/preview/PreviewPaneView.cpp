@@ -37,18 +37,15 @@ constexpr int maxCachedTextFacts = 256;
 // text usually follows before a longer count is done.
 constexpr qsizetype syncStartCountLimit = 16 * 1024;
 
-// Whether the item is previewed as text.
+KindPreview previewOf(const ClipboardItem &item)
+{
+    return traitsOf(item.kind).preview;
+}
+
+// Whether the item is previewed in the text view.
 bool isTextPreview(const ClipboardItem &item)
 {
-    switch (item.kind) {
-    case ClipboardItemKind::text:
-    case ClipboardItemKind::email:
-    case ClipboardItemKind::code:
-    case ClipboardItemKind::link:
-        return true;
-    default:
-        return false;
-    }
+    return previewOf(item) == KindPreview::text || previewOf(item) == KindPreview::link;
 }
 
 } // namespace
@@ -170,7 +167,7 @@ void PreviewPaneView::build()
                                      contentHost);
     m_contentStack->addWidget(m_image);
     connect(m_image, &PreviewPictureView::loaded, this, [this](std::optional<QSize> size) {
-        if (!m_item || m_item->kind != ClipboardItemKind::image || m_facts.imageDimensions == size)
+        if (!m_item || previewOf(*m_item) != KindPreview::image || m_facts.imageDimensions == size)
             return;
         m_facts.imageDimensions = size;
         refreshMetadata();
@@ -257,17 +254,12 @@ void PreviewPaneView::showWholeText(qsizetype shownLength)
     // Counts of the start still being worked out are of no use any more.
     m_generation->fetch_add(1);
     m_facts.text.reset();
-    switch (m_item->kind) {
-    case ClipboardItemKind::text:
-    case ClipboardItemKind::email:
-    case ClipboardItemKind::code:
+    if (previewOf(*m_item) == KindPreview::text) {
         // Where the user is in the start of the text, and what is selected there, stays.
         prepareText(m_item->textContent.value_or(QString()));
         m_textView->extendText(m_item->textContent.value_or(QString()), shownLength);
-        break;
-    default:
+    } else {
         showItemContent(*m_item);
-        break;
     }
 }
 
@@ -280,21 +272,20 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
 {
     // A text shown before is let go of (it may be tens of megabytes), a picture still
     // loading for the previous item is of no use any more, and what was playing stops.
+    const KindPreview preview = previewOf(item);
     if (!isTextPreview(item) && !m_textView->text().isEmpty())
         m_textView->setText(QString());
-    if (item.kind != ClipboardItemKind::image && m_image->path())
+    if (preview != KindPreview::image && m_image->path())
         m_image->setPath(std::nullopt);
-    if (item.kind != ClipboardItemKind::audio && m_audio && m_audio->path())
+    if (preview != KindPreview::audio && m_audio && m_audio->path())
         m_audio->setPath(std::nullopt);
-    if (item.kind != ClipboardItemKind::video && m_video && m_video->path())
+    if (preview != KindPreview::video && m_video && m_video->path())
         m_video->setPaths(std::nullopt, std::nullopt);
     const auto absolute = [this](const std::optional<QString> &relative) {
         return relative ? std::optional<QString>(mediaPath(*relative)) : std::nullopt;
     };
-    switch (item.kind) {
-    case ClipboardItemKind::text:
-    case ClipboardItemKind::email:
-    case ClipboardItemKind::code: {
+    switch (preview) {
+    case KindPreview::text: {
         const QString text = item.textContent.value_or(QString());
         prepareText(text);
         // Only the start of a long text is known yet: say that more follows. The start may be
@@ -312,14 +303,14 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
         showContent(m_textView, Content::text);
         break;
     }
-    case ClipboardItemKind::link:
+    case KindPreview::link:
         showText(item.url ? *item.url : item.textContent.value_or(QString()));
         break;
-    case ClipboardItemKind::color:
+    case KindPreview::colorCard:
         m_colorCard->setColorText(item.textContent.value_or(QString()));
         showContent(m_colorCard, Content::colorCard);
         break;
-    case ClipboardItemKind::file: {
+    case KindPreview::files: {
         startFileSize(item.textContent.value_or(QString()));
         const QStringList paths =
             item.textContent.value_or(QString()).split(u'\n', Qt::SkipEmptyParts);
@@ -332,13 +323,13 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
         }
         break;
     }
-    case ClipboardItemKind::image:
+    case KindPreview::image:
         showContent(m_image, Content::image);
         m_image->setPath(item.imageRelativePath
                              ? std::optional<QString>(mediaPath(*item.imageRelativePath))
                              : std::nullopt);
         break;
-    case ClipboardItemKind::video:
+    case KindPreview::video:
         if (!m_video) {
             m_video = new PreviewVideoView(m_manager, m_loader, m_contentHost);
             m_contentStack->addWidget(m_video);
@@ -346,7 +337,7 @@ void PreviewPaneView::showItemContent(const ClipboardItem &item)
         m_video->setPaths(absolute(item.videoRelativePath), absolute(item.thumbnailRelativePath));
         showContent(m_video, Content::video);
         break;
-    case ClipboardItemKind::audio:
+    case KindPreview::audio:
         if (!m_audio) {
             m_audio = new PreviewAudioView(m_manager, m_contentHost);
             m_contentStack->addWidget(m_audio);
