@@ -120,7 +120,7 @@ TEST_F(HistoryPanelViewTest, chipsSetClearAndShowTheKindFilterInTheThemesTint)
 
     // Right walks the chips in their order and wraps round to all kinds.
     for (std::size_t step = 1; step <= chips.size(); ++step) {
-        post(PanelNotification::filterNext);
+        perform(Command::filterNext);
         const KindChip *active = chips[step % chips.size()];
         EXPECT_TRUE(active->isActive()) << step;
         EXPECT_EQ(active->filter(), model->selectedKindFilter()) << step;
