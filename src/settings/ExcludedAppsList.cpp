@@ -4,14 +4,12 @@
 #include "DesignSystem/TolviTheme.h"
 #include "DesignSystem/TolviThemeManager.h"
 #include "platform/ApplicationIconSource.h"
+#include "settings/ApplicationIcons.h"
 #include "settings/SettingsRows.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <cmath>
 
@@ -32,10 +30,10 @@ constexpr int iconToName = 4;
 ExcludedAppsModel::ExcludedAppsModel(ApplicationIconSource &icons, AppIconCache &iconCache,
                                      Toggle toggle, QObject *parent)
     : QAbstractListModel(parent)
-    , m_iconSource(icons)
-    , m_iconCache(iconCache)
+    , m_icons(new ApplicationIcons(icons, iconCache, this))
     , m_toggle(std::move(toggle))
 {
+    connect(m_icons, &ApplicationIcons::iconFound, this, &ExcludedAppsModel::iconFound);
 }
 
 void ExcludedAppsModel::setEntries(QList<Entry> entries)
@@ -87,10 +85,10 @@ QVariant ExcludedAppsModel::data(const QModelIndex &index, int role) const
     case Qt::CheckStateRole:
         return entry.isOn ? Qt::Checked : Qt::Unchecked;
     case Qt::DecorationRole: {
-        const auto found = m_icons.constFind(entry.bundleID);
-        if (found != m_icons.constEnd())
-            return *found;
-        requestIcon(entry.bundleID, index.row());
+        const QImage icon = m_icons->icon(entry.bundleID);
+        if (!icon.isNull())
+            return icon;
+        m_askedAt.insert(entry.bundleID, index.row());
         return {};
     }
     case BundleIDRole:
@@ -120,39 +118,10 @@ Qt::ItemFlags ExcludedAppsModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
 }
 
-void ExcludedAppsModel::requestIcon(const QString &bundleID, int row) const
+void ExcludedAppsModel::iconFound(const QString &bundleID)
 {
-    if (m_requested.contains(bundleID))
-        return;
-    m_requested.insert(bundleID);
-    if (const auto cached = m_iconCache.find(bundleID)) {
-        m_icons.insert(bundleID, *cached);
-        return;
-    }
-    // The lookup reads desktop entries and image files: on the thread pool, as the icon
-    // views do. Its answer reaches the model only while the model exists.
-    QPointer<ExcludedAppsModel> self(const_cast<ExcludedAppsModel *>(this));
-    ApplicationIconSource *source = &m_iconSource;
-    AppIconCache *cache = &m_iconCache;
-    QThreadPool::globalInstance()->start([self, source, cache, bundleID, row] {
-        const std::optional<QImage> icon = source->iconForApplication(bundleID);
-        if (!icon || icon->isNull())
-            return;
-        cache->insert(bundleID, *icon);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, bundleID, row, image = *icon] {
-                if (self)
-                    self->iconFound(bundleID, row, image);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ExcludedAppsModel::iconFound(const QString &bundleID, int row, const QImage &icon)
-{
-    m_icons.insert(bundleID, icon);
     // Usually still where it was asked for; after a change of the list, looked up.
+    const int row = m_askedAt.take(bundleID);
     const int now =
         row < m_entries.size() && m_entries.at(row).bundleID == bundleID ? row : rowOf(bundleID);
     if (now < 0)

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QImage>
 #include <QListView>
-#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -13,6 +12,7 @@ namespace tolvi {
 
 class AppIconCache;
 class ApplicationIconSource;
+class ApplicationIcons;
 class TolviThemeManager;
 
 // The excluded applications as rows: each one's id, display name, whether it is a default
@@ -54,18 +54,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    // Starts the lookup of the id's icon unless one ran already.
-    void requestIcon(const QString &bundleID, int row) const;
-    // `row` is where the id was when its icon was asked for.
-    void iconFound(const QString &bundleID, int row, const QImage &icon);
+    void iconFound(const QString &bundleID);
 
-    ApplicationIconSource &m_iconSource;
-    AppIconCache &m_iconCache;
+    ApplicationIcons *m_icons;
     Toggle m_toggle;
     QList<Entry> m_entries;
     mutable QHash<QString, int> m_rows; // made when first asked: most lists never need it
-    mutable QHash<QString, QImage> m_icons;
-    mutable QSet<QString> m_requested;
+    // Where each icon still on its way was asked for: usually its row when it arrives, so a
+    // long list need not build m_rows for it.
+    mutable QHash<QString, int> m_askedAt;
 };
 
 // Draws one excluded application as the settings draw a row: a divider inset 12 px, then the

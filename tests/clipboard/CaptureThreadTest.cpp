@@ -1,7 +1,5 @@
 #include "clipboard/CaptureThread.h"
-
-#include <QDir>
-#include <QFile>
+#include "support/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +8,7 @@
 namespace tolvi {
 namespace {
 
-// The name of each of the process's threads, by thread id.
-std::map<QString, QString> threadNames()
-{
-    std::map<QString, QString> names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            names[id] = QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
-}
+using test::threadNames;
 
 // The thread is named by the code that starts it, so the name is there as soon as the
 // thread is, before it has run anything.

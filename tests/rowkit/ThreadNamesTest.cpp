@@ -1,8 +1,7 @@
+#include "support/ThreadNames.h"
 #include "rowkit/DatabasePool.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,18 +9,7 @@
 namespace tolvi {
 namespace {
 
-// The name of each of the process's threads, by thread id.
-std::map<QString, QString> threadNames()
-{
-    std::map<QString, QString> names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            names[id] = QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
-}
+using test::threadNames;
 
 // Every thread the pool starts (background readers, the log's checkpointer, the full-text
 // merger) carries a name of its own, so that top -H and a debugger tell them apart; an
