@@ -208,21 +208,28 @@ AppDatabase::AppDatabase(const QString &path) : AppDatabase(openPool(path))
 AppDatabase::AppDatabase(std::shared_ptr<DatabasePool> dbWriter) : m_dbWriter(std::move(dbWriter))
 {
     migrator().migrate(*m_dbWriter);
-    createHistoryOrderIndex();
+    createReadIndexes();
     mergeFullTextInBackground();
     rememberFileIdentity();
 }
 
-void AppDatabase::createHistoryOrderIndex()
+void AppDatabase::createReadIndexes()
 {
-    // Every list of the history is read in one order: pinned first by pin time, then by
-    // last copy. Without an index in exactly that order SQLite sorts whole rows, texts
-    // and all, on every read, which at 100,000 items costs seconds. Kept outside the
-    // migrations: it changes no result, and a file without it still reads the same.
+    // Kept outside the migrations: they change no result, and a file without them still
+    // reads the same (a file made before either is given it at its next opening).
     m_dbWriter->write([](Connection &db) {
+        // Every list of the history is read in one order: pinned first by pin time, then by
+        // last copy. Without an index in exactly that order SQLite sorts whole rows, texts
+        // and all, on every read, which at 100,000 items costs seconds.
         db.execute(
             R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_historyOrder" ON "clipboard_item"(
   "isPinned" DESC, (CASE WHEN isPinned THEN pinnedAt END) ASC, "lastCopiedAt" DESC))sql");
+        // The rows that can name a media file, for the sweep that trashes the files no row
+        // names: without it every sweep reads the whole table, texts and all (0.8 s of CPU
+        // at 100,000 items) to find the few dozen images among them. Partial, so a copy of
+        // text costs it nothing; the condition is the sweep's query's own, word for word.
+        db.execute(R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_media" ON "clipboard_item"("kind")
+  WHERE kind IN ('image', 'video', 'audio'))sql");
     });
 }
 
@@ -298,7 +305,7 @@ HistoryRecovery AppDatabase::recoverFromDamage(const QString &reason)
             HistoryRepair::replaceDamaged(path, reason, QDateTime::currentDateTime(), buildSalvage);
     });
     migrator().migrate(*m_dbWriter);
-    createHistoryOrderIndex();
+    createReadIndexes();
     mergeFullTextInBackground();
     rememberFileIdentity();
     m_dbWriter->announceAllTablesChanged();

@@ -85,7 +85,7 @@ public:
     void truncateWriteAheadLog();
 
 private:
-    void createHistoryOrderIndex();
+    void createReadIndexes();
     void mergeFullTextInBackground();
     void rememberFileIdentity();
     void writeCopy(const QString &kept);

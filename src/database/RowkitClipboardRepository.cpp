@@ -756,8 +756,8 @@ ClipboardItemList RowkitClipboardRepository::fetchAll()
 StoredMediaReferences RowkitClipboardRepository::fetchMediaReferences()
 {
     return m_dbWriter->read([](Connection &db) {
-        // The scan passes every row of the table; its pages are of no use to the reads that
-        // follow, so they are not kept.
+        // Read through the partial index of the media rows; the pages of those rows are of
+        // no use to the reads that follow, so they are not kept.
         const ScopedCacheSize small(db, mediaScanCacheKiB);
         StoredMediaReferences references;
         Statement &statement = db.cachedStatement(mediaReferencesSQL);

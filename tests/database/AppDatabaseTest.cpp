@@ -103,6 +103,7 @@ TEST_F(AppDatabaseTest, aFreshFileGetsExactlyTheHistorySchema)
         {"index", "clipboard_item_on_contentHash", "clipboard_item"},
         {"index", "idx_clipboard_historyOrder", "clipboard_item"},
         {"index", "idx_clipboard_lastCopiedAt", "clipboard_item"},
+        {"index", "idx_clipboard_media", "clipboard_item"},
         {"index", "sqlite_autoindex_rowkit_migrations_1", "rowkit_migrations"},
         {"table", "clipboard_item", "clipboard_item"},
         {"table", "clipboard_item_fts", "clipboard_item_fts"},
@@ -153,6 +154,14 @@ TEST_F(AppDatabaseTest, aFreshFileGetsExactlyTheHistorySchema)
     ASSERT_EQ(plan.size(), 1u);
     EXPECT_TRUE(plan[0].back().contains(QLatin1String("USING INDEX idx_clipboard_historyOrder")))
         << plan[0].back().toStdString();
+
+    // The sweep finds the rows that can name a media file without reading the others.
+    const Rows mediaPlan =
+        query(path(), "EXPLAIN QUERY PLAN SELECT kind, imageRelativePath FROM clipboard_item "
+                      "WHERE kind IN ('image', 'video', 'audio')");
+    ASSERT_EQ(mediaPlan.size(), 1u);
+    EXPECT_TRUE(mediaPlan[0].back().contains(QLatin1String("USING INDEX idx_clipboard_media")))
+        << mediaPlan[0].back().toStdString();
 
     // Opening again runs nothing and changes nothing.
     AppDatabase again(path());
