@@ -48,6 +48,11 @@ BackgroundRetentionSweep::onOwnConnection(QString databasePath, const ImageStora
                     toldPruned = true;
                     progress.pruned(database.deletedItemCount() > 0);
                 });
+            // Only a sweep that deleted items has words to merge out. Merging every segment
+            // rewrites the whole index, however little changed: at 100,000 items half a
+            // second of reading and writing at every start and every sweep, for nothing.
+            if (database.deletedItemCount() == 0)
+                return;
             while (!progress.stopRequested() &&
                    database.mergeFullTextIndexStep(mergePagesPerStep)) {
             }

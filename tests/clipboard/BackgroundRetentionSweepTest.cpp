@@ -184,6 +184,42 @@ TEST_F(BackgroundSweepTest, TheFirstSweepTakesTheOrphansOfTheRunBeforeButNoCaptu
                            QStringLiteral("underway.png.partial")}));
 }
 
+// Only a sweep that removed rows merges the full-text index, into one segment: merging
+// rewrites all of it, which a sweep that removed nothing must not pay for at every start.
+TEST_F(BackgroundSweepTest, OnlyASweepThatRemovedRowsMergesTheFullTextIndex)
+{
+    fill(300, 0);
+    database.dbWriter()->write([](Connection &db) {
+        db.execute("INSERT INTO clipboard_item(kind, textContent, previewTitle, contentHash, "
+                   "createdAt, lastCopiedAt) VALUES ('text', 'one more copy', 'one more', "
+                   "'more', datetime('now'), datetime('now'))");
+    });
+    database.dbWriter()->waitForFullTextMerges();
+    // A segment's pages are keyed by its id shifted left 37 bits; id 0 holds the index's
+    // own records.
+    const auto index = [&] {
+        return database.dbWriter()->read([](Connection &db) {
+            return std::pair{db.textValue("SELECT group_concat(id) FROM "
+                                          "(SELECT id FROM clipboard_item_fts_data ORDER BY id)"),
+                             db.integerValue("SELECT count(DISTINCT id >> 37) FROM "
+                                             "clipboard_item_fts_data WHERE id >> 37 > 0")};
+        });
+    };
+    const auto before = index();
+    ASSERT_GE(before.second, 2);
+    BackgroundRetentionSweep sweeper(
+        BackgroundRetentionSweep::onOwnConnection(path, images, videos, audio));
+
+    sweeper.request({1000, std::nullopt});
+    GuiTurnMeter::runLoop(10000, [&] { return sweeper.isIdle(); });
+    EXPECT_EQ(index(), before);
+
+    sweeper.request({100, std::nullopt});
+    GuiTurnMeter::runLoop(10000, [&] { return sweeper.isIdle(); });
+    EXPECT_EQ(repository.fetchAll().size(), 101);
+    EXPECT_EQ(index().second, 1);
+}
+
 // A media file that came into the folder at or after the given time is spared; older
 // orphans go.
 TEST_F(BackgroundSweepTest, OrphansThatArrivedSinceTheSweepWasAskedForAreSpared)
