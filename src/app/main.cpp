@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/ProgramLaunch.h"
 #include "platform/linux/AllocatorTuning.h"
+#include "platform/linux/FontConfigurationRelease.h"
 #include "platform/linux/TerminationSignals.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = launch.afterApplication())
         return *status;
 
+    // Declared here, it is destroyed after the delegate and its windows, before the
+    // application.
+    const tolvi::FontConfigurationRelease fontConfigurationRelease;
     tolvi::TerminationSignals terminationSignals;
     tolvi::AppDelegate delegate;
     if (!delegate.applicationDidFinishLaunching())
