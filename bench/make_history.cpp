@@ -77,6 +77,11 @@ int main(int argc, char **argv)
     QtImageCodec codec;
     FreedesktopTrash trash;
     const ImageStorage imageStorage(folder, codec, trash);
-    bench::fill(database, shape, QDateTime::currentDateTimeUtc(), &imageStorage);
+    // The newest item five minutes old, as a history stands a while after its last copy: a
+    // row younger than a minute redraws its age every second, which a probe that watches the
+    // panel's pixels for the end of a search would take for the result still being drawn.
+    constexpr qint64 newestAgeSeconds = 5 * 60;
+    bench::fill(database, shape, QDateTime::currentDateTimeUtc().addSecs(-newestAgeSeconds),
+                &imageStorage);
     return 0;
 }
