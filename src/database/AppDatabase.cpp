@@ -228,7 +228,8 @@ void AppDatabase::createReadIndexes()
         // names: without it every sweep reads the whole table, texts and all (0.8 s of CPU
         // at 100,000 items) to find the few dozen images among them. Partial, so a copy of
         // text costs it nothing; the condition is the sweep's query's own, word for word.
-        db.execute(R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_media" ON "clipboard_item"("kind")
+        db.execute(
+            R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_media" ON "clipboard_item"("kind")
   WHERE kind IN ('image', 'video', 'audio'))sql");
     });
 }
