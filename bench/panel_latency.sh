@@ -11,11 +11,14 @@
 #            view, and the preview counts a long text after it is shown) and of everything
 #            settled (nothing changed for a second, so a late scroll bar change counts)
 #   arrow    Down -> repainted list and preview, over the first 30 rows (median and max)
-#   copy     Down -> repainted while copies arrive (max): what a copy costs the open panel
+#   copy     Down -> repainted while copies arrive (max): what a copy costs the open panel;
+#            the first change (the key's answer) and the settled panel, which also holds
+#            the copied row landing and, rows under a minute old counting their age each
+#            second, an age changing
 #   big      a 50 MB text and a 4K screenshot copied last: arrowing between them 5 times,
-#            Down/Up -> settled (max; for the text until its whole length is read into the
-#            preview's scroll range), and memory before opening, with the text selected
-#            and after hiding
+#            Down/Up -> first change and settled (max; for the text until its whole length
+#            is read into the preview's scroll range and its facts are counted), and memory
+#            before opening, with the text selected and after hiding
 #   memory   resident memory of the idle program, with the panel open, and after hiding it;
 #            the peak during the searches (from the first search to the last, the program's
 #            high-water mark reset before them)
@@ -120,9 +123,10 @@ for items in $sizes; do
   copies=()
   for run in 1 2 3 4 5; do
     printf 'copy %s while the panel is open %s' "$run" "$RANDOM" | xclip -selection clipboard -t UTF8_STRING -i
-    for step in 1 2 3; do copies+=("$("$probe" key Down | awk '{print $2}')"); done
+    for step in 1 2 3; do copies+=("$("$probe" key Down | awk '{print $2, $4}')"); done
   done
-  copy_max=$(printf '%s\n' "${copies[@]}" | maximum)
+  copy_max=$(printf '%s\n' "${copies[@]}" | awk '{print $1}' | maximum)
+  copy_first_max=$(printf '%s\n' "${copies[@]}" | awk '{print $2}' | maximum)
   "$probe" key Escape >/dev/null
 
   # The 50 MB text, then the 4K screenshot: the two newest items.
@@ -134,12 +138,14 @@ for items in $sizes; do
   "$probe" open >/dev/null
   big_text=() big_image=()
   for run in 1 2 3 4 5; do
-    big_text+=("$("$probe" key Down | awk '{print $2}')")
+    big_text+=("$("$probe" key Down | awk '{print $2, $4}')")
     [[ $run == 1 ]] && big_rss=$(rss_mb $app)
-    big_image+=("$("$probe" key Up | awk '{print $2}')")
+    big_image+=("$("$probe" key Up | awk '{print $2, $4}')")
   done
-  big_text_max=$(printf '%s\n' "${big_text[@]}" | maximum)
-  big_image_max=$(printf '%s\n' "${big_image[@]}" | maximum)
+  big_text_max=$(printf '%s\n' "${big_text[@]}" | awk '{print $1}' | maximum)
+  big_text_first_max=$(printf '%s\n' "${big_text[@]}" | awk '{print $2}' | maximum)
+  big_image_max=$(printf '%s\n' "${big_image[@]}" | awk '{print $1}' | maximum)
+  big_image_first_max=$(printf '%s\n' "${big_image[@]}" | awk '{print $2}' | maximum)
   "$probe" key Escape >/dev/null
   sleep 7 # the store's quiet-period release gives freed heap back
   big_hidden=$(rss_mb $app)
@@ -147,8 +153,9 @@ for items in $sizes; do
   echo "items $items: open focused ${focused} ms, painted ${painted} ms; Escape to unmapped median ${hide_median} ms, max ${hide_max} ms;" \
        "search '${word}' ${search} ms after the debounce;" \
        "search by word (median/max after the debounce):${by_word}" \
-       "arrow median ${arrow_median} ms, max ${arrow_max} ms; Down while copying max ${copy_max} ms;" \
-       "Down onto the 50 MB text: settled max ${big_text_max} ms; Up onto the 4K image: settled max ${big_image_max} ms;" \
+       "arrow median ${arrow_median} ms, max ${arrow_max} ms; Down while copying: first change max ${copy_first_max} ms, settled max ${copy_max} ms;" \
+       "Down onto the 50 MB text: first change max ${big_text_first_max} ms, settled max ${big_text_max} ms;" \
+       "Up onto the 4K image: first change max ${big_image_first_max} ms, settled max ${big_image_max} ms;" \
        "memory before opening ${big_before} MB, with the 50 MB text selected ${big_rss} MB, after hiding ${big_hidden} MB;" \
        "memory idle ${idle} MB, open ${open_rss} MB, hidden ${hidden} MB, peak during the searches ${search_peak} MB"
   kill $app; wait $app 2>/dev/null || true

@@ -13,6 +13,10 @@
 // (which moves again when more rows are added below those in view) and from the preview
 // (which reads and counts a long text after the list is shown).
 //
+// Type and key also print "first_ms", the first change after the key: its answer, apart from
+// what may follow it within the settle time (a row copied meanwhile landing, the age of a
+// row copied within the minute counting on, the facts of a long text arriving).
+//
 // "Painted" is the first moment the focused window's pixels are what they are once nothing
 // has changed on it for `settle` ms (300): the time of the last change that followed the
 // key press, read by grabbing the window's area over and over.
@@ -190,7 +194,9 @@ size_t frameHash(Area area)
 
 // The time from `start` to the last change of the area, once it has stayed the same for
 // `settle`. The first frame grabbed counts as a change when it differs from `before`.
-std::optional<double> settledAfter(Clock::time_point start, const Area &area, size_t before)
+// `firstChange`, when given, receives the time of the first change (-1 when none came).
+std::optional<double> settledAfter(Clock::time_point start, const Area &area, size_t before,
+                                   double *firstChange = nullptr)
 {
     size_t last = before;
     Clock::time_point lastChange = start;
@@ -198,6 +204,8 @@ std::optional<double> settledAfter(Clock::time_point start, const Area &area, si
         const size_t hash = frameHash(area);
         const Clock::time_point now = Clock::now();
         if (hash != last) {
+            if (firstChange && lastChange == start)
+                *firstChange = msSince(start, now);
             last = hash;
             lastChange = now;
         } else if (now - lastChange >= settle && lastChange != start) {
@@ -211,7 +219,7 @@ std::optional<double> settledAfter(Clock::time_point start, const Area &area, si
 // settledAfter for both hashes: the times of the last change of the whole area and of the
 // area outside the skipped columns, once the whole area has stayed the same for `settle`.
 std::optional<std::pair<double, double>> bothSettledAfter(Clock::time_point start, const Area &area,
-                                                          Hashes before)
+                                                          Hashes before, double &firstChange)
 {
     Hashes last = before;
     Clock::time_point lastChange = start, lastOutsideChange = start;
@@ -224,6 +232,8 @@ std::optional<std::pair<double, double>> bothSettledAfter(Clock::time_point star
             std::fprintf(stderr, "change at %.1f ms%s\n", msSince(start, now),
                          hashes.outside != last.outside ? " (outside too)" : "");
         if (hashes.whole != last.whole) {
+            if (lastChange == start)
+                firstChange = msSince(start, now);
             last = hashes;
             lastChange = now;
         } else if (now - lastChange >= settle && lastChange != start) {
@@ -269,14 +279,15 @@ int typeOrKey(const std::vector<xcb_keysym_t> &keys)
     for (xcb_keysym_t key : keys)
         chord({}, key);
     const Clock::time_point start = Clock::now();
+    double first = -1;
     if (skippedColumns().second > 0) {
-        const auto painted = bothSettledAfter(start, *area, before);
-        std::printf("repainted_ms %.1f outside_ms %.1f\n", painted ? painted->first : -1.0,
-                    painted ? painted->second : -1.0);
+        const auto painted = bothSettledAfter(start, *area, before, first);
+        std::printf("repainted_ms %.1f outside_ms %.1f first_ms %.1f\n",
+                    painted ? painted->first : -1.0, painted ? painted->second : -1.0, first);
         return 0;
     }
-    const std::optional<double> painted = settledAfter(start, *area, before.whole);
-    std::printf("repainted_ms %.1f\n", painted.value_or(-1));
+    const std::optional<double> painted = settledAfter(start, *area, before.whole, &first);
+    std::printf("repainted_ms %.1f first_ms %.1f\n", painted.value_or(-1), first);
     return 0;
 }
 
