@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -227,10 +228,10 @@ void AppDatabase::createReadIndexes()
         // The rows that can name a media file, for the sweep that trashes the files no row
         // names: without it every sweep reads the whole table, texts and all (0.8 s of CPU
         // at 100,000 items) to find the few dozen images among them. Partial, so a copy of
-        // text costs it nothing; the condition is the sweep's query's own, word for word.
-        db.execute(
-            R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_media" ON "clipboard_item"("kind")
-  WHERE kind IN ('image', 'video', 'audio'))sql");
+        // text costs it nothing.
+        db.execute(std::string(R"sql(CREATE INDEX IF NOT EXISTS "idx_clipboard_media" ON )sql"
+                               R"sql("clipboard_item"("kind") WHERE )sql") +
+                   std::string(mediaRowsCondition));
     });
 }
 

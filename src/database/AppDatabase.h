@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -20,6 +21,11 @@ namespace tolvi {
 class AppDatabase
 {
 public:
+    // The rows that can name a media file. The history keeps a partial index of them made
+    // with this condition, and SQLite answers a query from that index only when the query
+    // asks for them in these very words.
+    static constexpr std::string_view mediaRowsCondition = "kind IN ('image', 'video', 'audio')";
+
     // The database file in the data folder, creating the folder (owner-only) when it is
     // missing. A folder that cannot be made is not reported here: opening then fails.
     static QString defaultDatabaseURL();

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace tolvi {
@@ -143,10 +144,11 @@ constexpr const char *searchOrderSQL =
 #undef HISTORY_ORDER
 
 constexpr const char *countAllSQL = "SELECT count(*) FROM clipboard_item";
-// Only the rows that can keep files, and none of their texts.
-constexpr const char *mediaReferencesSQL =
+// Only the rows that can keep files (read through their own index), and none of their texts.
+const std::string mediaReferencesSQL =
     "SELECT kind, imageRelativePath, thumbnailRelativePath, videoRelativePath, "
-    "audioRelativePath FROM clipboard_item WHERE kind IN ('image', 'video', 'audio')";
+    "audioRelativePath FROM clipboard_item WHERE " +
+    std::string(AppDatabase::mediaRowsCondition);
 constexpr const char *countUnpinnedSQL = "SELECT count(*) FROM clipboard_item WHERE isPinned = 0";
 constexpr const char *countOlderUnpinnedSQL =
     "SELECT count(*) FROM clipboard_item WHERE isPinned = 0 AND lastCopiedAt < ?";
